@@ -1,0 +1,107 @@
+# Helpers that give every deliverable and every stand-in host library the
+# shape its Windows counterpart has: one shared library named as the
+# deliverable (no "lib" prefix), exactly the listed exports (the
+# module-definition file of the Windows build becomes a linker version
+# script), and a version block the host's version reader can find.
+
+# _kel_version_script(<out> <symbols...>)
+function(_kel_version_script out)
+  set(body "{\n  global:\n")
+  foreach(sym IN LISTS ARGN)
+    string(APPEND body "    ${sym};\n")
+  endforeach()
+  string(APPEND body "  local: *;\n};\n")
+  file(GENERATE OUTPUT ${out} CONTENT "${body}")
+endfunction()
+
+# _kel_version_block(<out> <KEY=VALUE...>): a C source that places the
+# version texts in the ".winver" section, as a Windows build would carry a
+# VERSIONINFO resource. The section holds KEY NUL VALUE NUL pairs and ends
+# with an empty key.
+function(_kel_version_block out)
+  set(body "/* generated: version block of the module */\n")
+  string(APPEND body "__attribute__((section(\".winver\"), used)) static const char kVersionBlock[] =\n")
+  foreach(pair IN LISTS ARGN)
+    string(FIND "${pair}" "=" eq)
+    string(SUBSTRING "${pair}" 0 ${eq} key)
+    math(EXPR vstart "${eq} + 1")
+    string(SUBSTRING "${pair}" ${vstart} -1 value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    # Key and value in separate literals: a value starting with a digit
+    # would otherwise extend the octal escape "\0".
+    string(APPEND body "  \"${key}\\0\" \"${value}\\0\"\n")
+  endforeach()
+  string(APPEND body "  \"\\0\";\n")
+  file(GENERATE OUTPUT ${out} CONTENT "${body}")
+endfunction()
+
+# kel_plugin(<name> ARCH x86|x64|both SOURCES ... EXPORTS ... [LINK ...]
+#            [VERSION KEY=VALUE ...] [DATA files...])
+# A plug-in deliverable. ARCH says in which build it exists. DATA files
+# (message texts and the like) are copied beside the library.
+function(kel_plugin name)
+  cmake_parse_arguments(P "" "ARCH" "SOURCES;EXPORTS;LINK;VERSION;DATA" ${ARGN})
+  if(NOT P_ARCH STREQUAL "both" AND NOT P_ARCH STREQUAL KEL_ARCH)
+    return()
+  endif()
+  set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  set(vb ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
+  _kel_version_script(${vs} ${P_EXPORTS})
+  _kel_version_block(${vb} ${P_VERSION})
+  add_library(${name} SHARED ${P_SOURCES} ${vb} $<TARGET_OBJECTS:winplat_dllentry>)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LINK_DEPENDS ${vs})
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${vs}" "-Wl,--no-undefined")
+  target_link_libraries(${name} PRIVATE host_contract winplat ${P_LINK})
+  set_property(TARGET ${name} PROPERTY KEL_EXPORTS ${P_EXPORTS})
+  foreach(f IN LISTS P_DATA)
+    get_filename_component(fn ${f} NAME)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${CMAKE_BINARY_DIR}/bin/${fn})
+  endforeach()
+  if(KEL_TESTS)
+    add_test(NAME ${name}.exports
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DEXPECTED=${P_EXPORTS}"
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  endif()
+endfunction()
+
+# kel_host_library(<name> SOURCES ... EXPORTS ... [LINK ...])
+# A stand-in host library (hostmsg.so, ...): exactly the host functions,
+# plus the ordinal table through which GetProcAddress finds an export by
+# its ordinal.
+function(kel_host_library name)
+  cmake_parse_arguments(P "" "" "SOURCES;EXPORTS;LINK" ${ARGN})
+  set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  _kel_version_script(${vs} ${P_EXPORTS} WinExportOrdinals)
+  _kel_version_block(${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c
+    "CompanyName=Vorlan stand-in host" "FileDescription=${name} (stand-in)" "InternalName=${name}")
+  add_library(${name} SHARED ${P_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LINK_DEPENDS ${vs})
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${vs}" "-Wl,--no-undefined")
+  target_link_libraries(${name} PRIVATE ${P_LINK})
+  target_link_libraries(${name} PUBLIC host_contract)
+  if(KEL_TESTS)
+    add_test(NAME ${name}.exports
+      COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> "-DEXPECTED=${P_EXPORTS};WinExportOrdinals"
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  endif()
+endfunction()
+
+# kel_test(<name> SOURCES ... [LINK ...]): a GoogleTest executable whose
+# tests run from the architecture's bin folder, where the plug-ins are.
+function(kel_test name)
+  if(NOT KEL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LINK;DEPENDS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main host_contract ${T_LINK})
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    PROPERTIES ENVIRONMENT "KEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};KEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

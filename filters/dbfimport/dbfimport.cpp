@@ -1,0 +1,299 @@
+// The import of a dBase III table: one host channel per D, F, L or N field
+// with one value per data record; C fields can give the data set's title,
+// author and comment lines, as the three specification variables choose.
+#include "dbfload.h"
+#include "dbftable.h"
+
+#include <host/hostdata.h>
+#include <host/hostmsg.h>
+#include <host/hostplug.h>
+#include <kelframe/helpers.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+TDbfVarSlots g_aDbfVarSlots[kDbfNumVariables];
+bool g_fDbfInsideLoad = false;
+WORD g_wDbfLanguage = 0;
+LONG g_hDbfMessages = 0;
+
+namespace {
+
+// Gate of the loads: a load runs at first use and after every confirmed
+// options dialog; after a cancelled one, loads do nothing until a dialog is
+// confirmed again.
+bool g_fDialogConfirmed = false;
+bool g_fLoadAllowed = true;
+
+// Channel property set to 1 on every channel of a finished load.
+constexpr LONG kPropLoadedChannel = 136;
+constexpr int kTitleChars = 72;    // of a 73-byte data-set text, terminator included
+constexpr int kCommentChars = 72;
+constexpr int kMaxCommentLines = 100;
+
+// State of one load.
+struct ToDbfLoad {
+  ToMemMappedFileRead reader;
+  ToDbfLayout layout;
+  TChnHeader chnHeader{};
+  TDataSetHeader dataSetHeader{};
+  std::vector<LONG> aChannels;  // per numeric field, in field order
+  LONG lLastChannel = 0;
+  LONG lCapacity = 0;
+  LONG lRows = 0;  // data records accepted
+  double dNoValue = 0.0;
+  int nTitleField = -1;
+  int nAuthorField = -1;
+  bool fTitleWritten = false;
+  bool fAuthorWritten = false;
+  bool fCommentsWanted = false;
+  ToDbfCommentPlan commentPlan;
+  int nCommentLines = 0;
+};
+
+void InitDataSetHeader(ToDbfLoad& load) {
+  TDataSetHeader& h = load.dataSetHeader;
+  std::memset(&h, 0, sizeof(h));
+  h.lSize = kDataSetHeaderSize;
+  KelStrCopy(h.szTitle, "---");
+  KelStrCopy(h.szAuthor, "---");
+  KelStrCopy(h.szDateFormat, "#dd.mm.yyyy hh:nn:ss");
+  h.dGapValue = 9.9e34;
+  h.lReserved7655 = 0;
+  DataSetHeaderSet(&h);
+}
+
+int CreateDbfChannels(ToDbfLoad& load) {
+  const auto& fields = load.layout.aFields;
+  load.aChannels.reserve(load.layout.nNumericFields);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const ToDbfField& f = fields[i];
+    if (!DbfIsNumericType(f.cType)) continue;
+    TChnHeader& h = load.chnHeader;
+    KelStrCopy(h.szName, f.szName);
+    QbxSprintf(h.szComment, sizeof(h.szComment), "DBF-Feldnumber: %d", static_cast<int>(i + 1));
+    KelStrCopy(h.szUnit, "");
+    h.lDateFlag = f.cType == 'D' ? 1 : 0;
+    const LONG channel = lChnCreate(f.szName, load.lCapacity, 1, load.lLastChannel);
+    if (channel < 1) return eDbfChannelCreate;
+    load.lLastChannel = channel;
+    load.aChannels.push_back(channel);
+    ChnHeaderSet(channel, &h);
+  }
+  return load.aChannels.empty() ? eDbfNoNumericField : eDbfOk;
+}
+
+void WriteHeaderText(ToDbfLoad& load, int field, const BYTE* record, bool author) {
+  const ToDbfField& f = load.layout.aFields[field];
+  TDataSetHeader& h = load.dataSetHeader;
+  h.lSize = kDataSetHeaderSize;
+  DataSetHeaderGet(&h);
+  h.lSize = kDataSetHeaderSize;
+  DbfFieldText(record + f.dwOffset, f.nLength, author ? h.szAuthor : h.szTitle, kTitleChars);
+  DataSetHeaderSet(&h);
+}
+
+void WriteComments(ToDbfLoad& load, const BYTE* record) {
+  for (int field : load.commentPlan.aFields) {
+    if (load.nCommentLines >= kMaxCommentLines) break;
+    const ToDbfField& f = load.layout.aFields[field];
+    char text[kCommentChars + 1];
+    DbfFieldText(record + f.dwOffset, f.nLength, text, kCommentChars);
+    DataSetTextSet(load.nCommentLines++, text, kDataSetTextLen);
+  }
+  switch (load.commentPlan.eOutcome) {
+    case ToDbfCommentPlan::eRunsThrough:
+      break;
+    case ToDbfCommentPlan::eClearVariable:
+      g_aDbfVarSlots[eDbfVarComment].szValue[0] = '\0';
+      load.fCommentsWanted = false;
+      break;
+    case ToDbfCommentPlan::eStopComments:
+      load.fCommentsWanted = false;
+      break;
+  }
+}
+
+double FieldValue(const ToDbfLoad& load, const ToDbfField& f, const BYTE* text) {
+  switch (f.cType) {
+    case 'N':
+    case 'F': {
+      double v = 0.0;
+      return DbfParseNumber(text, f.nLength, &v) ? v : load.dNoValue;
+    }
+    case 'L': {
+      const int b = f.nLength > 0 ? DbfLogicalValue(static_cast<char>(text[0])) : -1;
+      return b < 0 ? load.dNoValue : static_cast<double>(b);
+    }
+    default: {  // 'D'
+      char buffer[kDbfTextBuffer];
+      std::memcpy(buffer, text, f.nLength);
+      buffer[f.nLength] = '\0';
+      double v = load.dNoValue;
+      DateTimeParse("yyyymmdd", buffer, &v);
+      return v;
+    }
+  }
+}
+
+// Returns 0, or 2 when the records end before the announced count and
+// before an end-of-data byte.
+int ReadDbfRecords(ToDbfLoad& load) {
+  KelProgressStart();
+  const auto& fields = load.layout.aFields;
+  std::vector<TStatistics> stats(load.aChannels.size());
+  for (TStatistics& s : stats) {
+    s.lSize = kStatisticsSize;
+    StatisticsInit(&s);
+  }
+  LONG row = 1;
+  LONG lastPercent = -1;
+  const ULONGLONG count = load.layout.dwRecordCount;
+  for (ULONGLONG slot = 1; slot <= count; ++slot) {
+    const BYTE* record = nullptr;
+    const TDbfSlot kind = DbfNextSlot(load.reader, load.layout, &record);
+    if (kind == TDbfSlot::Truncated) {
+      KelProgressEnd();
+      return eDbfReadError;
+    }
+    if (kind == TDbfSlot::EndOfData) break;
+    if (kind == TDbfSlot::Data && row <= load.lCapacity) {
+      size_t k = 0;
+      for (const ToDbfField& f : fields) {
+        if (!DbfIsNumericType(f.cType)) continue;
+        const double v = FieldValue(load, f, record + f.dwOffset);
+        ChnValueSet(load.aChannels[k], row, v);
+        StatisticsAdd(v, &stats[k]);
+        ++k;
+      }
+      if (load.nTitleField >= 0 && !load.fTitleWritten) {
+        WriteHeaderText(load, load.nTitleField, record, false);
+        load.fTitleWritten = true;
+      }
+      if (load.nAuthorField >= 0 && !load.fAuthorWritten) {
+        WriteHeaderText(load, load.nAuthorField, record, true);
+        load.fAuthorWritten = true;
+      }
+      if (load.fCommentsWanted) WriteComments(load, record);
+      ++row;
+    }
+    const LONG percent = static_cast<LONG>(slot * 100 / count);
+    if (percent != lastPercent) {
+      KelProgressSet(percent);
+      lastPercent = percent;
+    }
+  }
+  load.lRows = row - 1;
+  for (size_t k = 0; k < load.aChannels.size(); ++k) {
+    TValueCount vc{load.lRows, load.lRows};
+    ChnPropertyAccess(load.aChannels[k], eChnPropValueCountSet, sizeof(vc), &vc);
+    LONG one = 1;
+    PropertySet(kPropLoadedChannel, load.aChannels[k], 0, &one);
+    ChnStatisticsSet(load.aChannels[k], &stats[k]);
+  }
+  // ParseFieldSpec: a specification of no known form is emptied.
+  for (int var : {eDbfVarName, eDbfVarOwnerName})
+    if (!DbfSpecFormOk(g_aDbfVarSlots[var].szValue)) g_aDbfVarSlots[var].szValue[0] = '\0';
+  KelProgressEnd();
+  return eDbfOk;
+}
+
+// The file's last modification time, local, as the data set's date and time.
+void SetDataSetFileTime(ToDbfLoad& load, const char* fullName) {
+  HANDLE file = CreateFileA(fullName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILETIME written{}, local{};
+  SYSTEMTIME t{};
+  const bool ok = GetFileTime(file, nullptr, nullptr, &written) && FileTimeToLocalFileTime(&written, &local) &&
+                  FileTimeToSystemTime(&local, &t);
+  CloseHandle(file);
+  if (!ok) return;
+  TDataSetHeader& h = load.dataSetHeader;
+  h.lSize = kDataSetHeaderSize;
+  DataSetHeaderGet(&h);
+  h.lSize = kDataSetHeaderSize;
+  QbxSprintf(h.szDate, sizeof(h.szDate), "%02u.%02u.%04u", unsigned{t.wDay}, unsigned{t.wMonth},
+             unsigned{t.wYear});
+  QbxSprintf(h.szTime, sizeof(h.szTime), "%02u:%02u:%02u", unsigned{t.wHour}, unsigned{t.wMinute},
+             unsigned{t.wSecond});
+  DataSetHeaderSet(&h);
+}
+
+int RunLoad(ToDbfLoad& load, const char* fullName) {
+  if (!load.reader.Open(fullName)) return eDbfReadError;
+  if (load.reader.AtEnd()) return eDbfEmptyFile;
+  int error = DbfReadHeader(load.reader, load.layout);
+  if (error != eDbfOk) return error;
+  if (load.layout.nNumericFields >= kDbfMaxNumericFields) {
+    nMsgrErrorExtW(g_wDbfLanguage, g_hDbfMessages + kDbfMessageGroup, eDbfTooManyFields, nullptr, 0);
+    return eDbfReadError;
+  }
+  load.lCapacity = DbfRecordCapacity(load.layout, load.reader.Size());
+  load.lLastChannel = 0;
+  error = CreateDbfChannels(load);
+  if (error != eDbfOk) return error;
+  load.nTitleField = DbfFindSpecField(g_aDbfVarSlots[eDbfVarName].szValue, load.layout);
+  load.nAuthorField = DbfFindSpecField(g_aDbfVarSlots[eDbfVarOwnerName].szValue, load.layout);
+  if (load.fCommentsWanted) load.commentPlan = DbfPlanComments(g_aDbfVarSlots[eDbfVarComment].szValue, load.layout);
+  return ReadDbfRecords(load);
+}
+
+void ReportError(int error, const char* fullName) {
+  WCHAR name[MAX_PATH] = {};
+  MultiByteToWideChar(CP_ACP, 0, fullName, -1, name, MAX_PATH - 1);
+  name[MAX_PATH - 1] = 0;
+  nMsgrErrorExtW(g_wDbfLanguage, g_hDbfMessages + kDbfMessageGroup, static_cast<WORD>(error), name, 1);
+}
+
+}  // namespace
+
+void LoadDbfFile(const char* fullName) {
+  if (!g_fDialogConfirmed && !g_fLoadAllowed) return;
+  if (fullName == nullptr) fullName = "";
+  g_fDbfInsideLoad = true;
+  g_fLoadAllowed = true;
+
+  ToDbfLoad* load = new (std::nothrow) ToDbfLoad;
+  HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  g_wDbfLanguage = hMsgrGet();
+  g_hDbfMessages = 0;
+  if (nMsgrNewMsgFileInit(g_wDbfLanguage, kDbfMessageModule, &g_hDbfMessages) != 0 || g_hDbfMessages == 0) {
+    MessageBoxA(nullptr, "Initialization Error dBASE.DLL.", "dBASE", MB_OK | MB_ICONSTOP);
+    SetCursor(previous);
+    delete load;
+    g_fDbfInsideLoad = false;
+    return;
+  }
+  int error = eDbfNoMemory;
+  if (load != nullptr) {
+    load->chnHeader.lSize = kChnHeaderSize;
+    InitDataSetHeader(*load);
+    NoValueGet(&load->dNoValue);
+    char* comment = g_aDbfVarSlots[eDbfVarComment].szValue;
+    char spec[kDbfSlotSize];
+    KelStrCopy(spec, comment);
+    TrimSpaces(spec);
+    load->fCommentsWanted = spec[0] != '\0';
+    if (!load->fCommentsWanted) comment[0] = '\0';
+    try {
+      error = RunLoad(*load, fullName);
+    } catch (const std::bad_alloc&) {
+      error = eDbfNoMemory;
+    }
+    if (error == eDbfOk) SetDataSetFileTime(*load, fullName);
+  }
+  SetCursor(previous);
+  if (error != eDbfOk) ReportError(error, fullName);
+  nMsgrMsgFileDeInit(g_wDbfLanguage, &g_hDbfMessages);
+  delete load;  // closes the file, releases the field table
+  g_fDbfInsideLoad = false;
+}
+
+LONG FileLoadDialog() {
+  const LONG result = ShowLoadOptionsDialog();
+  g_fDialogConfirmed = result == IDOK;
+  g_fLoadAllowed = false;
+  return result == IDOK ? 0 : 1;
+}

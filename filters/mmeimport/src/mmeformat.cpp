@@ -1,0 +1,275 @@
+#include "mmeformat.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace mme {
+
+namespace {
+
+constexpr size_t kBlockSize = 256 * 1024;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Length of the well-formed UTF-8 sequence starting at s[i], 0 if there is
+// none (overlong forms, surrogates and values beyond U+10FFFF included).
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n;
+  unsigned cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// ToDataSetNames
+
+ToDataSetNames::ToDataSetNames(std::string_view mainFile) {
+  size_t slash = mainFile.find_last_of("\\/");
+  std::string_view dir = slash == std::string_view::npos ? std::string_view() : mainFile.substr(0, slash + 1);
+  std::string_view name = slash == std::string_view::npos ? mainFile : mainFile.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  m_sBase.reserve(dir.size() + name.size() + 10);
+  m_sBase.append(dir).append("CHANNEL\\").append(name).append(".");
+  m_sChannelList = m_sBase + "CHN";
+}
+
+std::string ToDataSetNames::ChannelFile(long lNumber) const {
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%03ld", lNumber);
+  return m_sBase + std::string(digits, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// ---------------------------------------------------------------------------
+// ToLineReader
+
+ToLineReader::~ToLineReader() { Close(); }
+
+bool ToLineReader::Open(const char* szFileName) {
+  Close();
+  m_hFile = CreateFileA(szFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (m_hFile == INVALID_HANDLE_VALUE) return false;
+  m_aBuffer.resize(kBlockSize);
+  m_nBegin = m_nEnd = 0;
+  m_bEof = false;
+  m_bStarted = false;
+  m_lLine = 0;
+  m_nTotal = 0;
+  return true;
+}
+
+void ToLineReader::Close() {
+  if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
+  m_hFile = INVALID_HANDLE_VALUE;
+}
+
+bool ToLineReader::Fill() {
+  if (m_bEof) return true;
+  // Keep the unread rest at the front; grow when a line fills the buffer.
+  if (m_nBegin > 0) {
+    std::memmove(m_aBuffer.data(), m_aBuffer.data() + m_nBegin, m_nEnd - m_nBegin);
+    m_nEnd -= m_nBegin;
+    m_nBegin = 0;
+  }
+  if (m_nEnd == m_aBuffer.size()) m_aBuffer.resize(m_aBuffer.size() * 2);
+  DWORD got = 0;
+  if (!ReadFile(m_hFile, m_aBuffer.data() + m_nEnd, static_cast<DWORD>(m_aBuffer.size() - m_nEnd), &got, nullptr))
+    return false;
+  if (got == 0) m_bEof = true;
+  m_nEnd += got;
+  m_nTotal += got;
+  if (!m_bStarted && (m_nEnd >= 3 || m_bEof)) {
+    m_bStarted = true;
+    if (m_nEnd >= 3 && std::memcmp(m_aBuffer.data(), "\xEF\xBB\xBF", 3) == 0) m_nBegin = 3;
+  }
+  return true;
+}
+
+bool ToLineReader::IsEmpty(bool* pbError) {
+  *pbError = false;
+  while (!m_bEof && m_nEnd - m_nBegin == 0 && m_nTotal == 0) {
+    if (!Fill()) {
+      *pbError = true;
+      return false;
+    }
+  }
+  return m_nTotal == 0;
+}
+
+ToLineReader::eResult ToLineReader::Next(std::string_view* pLine) {
+  if (m_hFile == INVALID_HANDLE_VALUE) return eERROR;
+  size_t scanned = m_nBegin;
+  for (;;) {
+    const char* base = m_aBuffer.data();
+    const void* nl = std::memchr(base + scanned, '\n', m_nEnd - scanned);
+    if (nl != nullptr) {
+      size_t pos = static_cast<const char*>(nl) - base;
+      size_t len = pos - m_nBegin;
+      if (len > 0 && base[pos - 1] == '\r') --len;
+      *pLine = std::string_view(base + m_nBegin, len);
+      m_nBegin = pos + 1;
+      ++m_lLine;
+      return eLINE;
+    }
+    if (m_bEof) {
+      if (m_nEnd == m_nBegin) return eEND;
+      size_t len = m_nEnd - m_nBegin;
+      if (base[m_nEnd - 1] == '\r') --len;
+      *pLine = std::string_view(base + m_nBegin, len);
+      m_nBegin = m_nEnd;
+      ++m_lLine;
+      return eLINE;
+    }
+    size_t keep = m_nEnd - m_nBegin;
+    if (!Fill()) return eERROR;
+    scanned = m_nBegin + keep;  // Fill moved the rest to the front
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Header lines
+
+THeaderLine SplitHeaderLine(std::string_view line, size_t nNoKeyLength) {
+  THeaderLine out;
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos && colon < kKeyWidth) {
+    out.key = TrimRight(line.substr(0, colon));
+    out.value = TrimRight(TrimLeft(line.substr(colon + 1)));
+    return out;
+  }
+  if (line.size() <= nNoKeyLength) return out;
+  out.key = TrimRight(line.substr(0, kKeyWidth));
+  if (line.size() > kKeyWidth + 1) out.value = TrimRight(line.substr(kKeyWidth + 1));
+  return out;
+}
+
+bool IsBlank(std::string_view line) { return TrimLeft(line).empty(); }
+
+bool KeyEquals(std::string_view key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (Lower(key[i]) != Lower(name[i])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+bool IsNoValueText(std::string_view text) { return KeyEquals(TrimRight(TrimLeft(text)), kNoValueText); }
+
+LONG ReadLong(std::string_view text) {
+  LONG value = 0;
+  ReadCount(text, &value);
+  return value;
+}
+
+bool ReadCount(std::string_view text, LONG* plValue) {
+  text = TrimLeft(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.front() < '0' || text.front() > '9') {
+    *plValue = 0;
+    return false;
+  }
+  long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + (c - '0');
+    if (v > 0x7FFFFFFFLL) v = 0x7FFFFFFFLL + (negative ? 1 : 0);  // saturate as strtol does
+  }
+  *plValue = static_cast<LONG>(negative ? -v : v);
+  return true;
+}
+
+double ReadDouble(std::string_view text) {
+  text = TrimLeft(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  double value = 0.0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc::invalid_argument) return 0.0;
+  return negative ? -value : value;
+}
+
+eValueKind ReadValueLine(std::string_view line, double* pdValue) {
+  line = TrimRight(line);
+  const char* p = line.data();
+  const char* end = p + line.size();
+  if (p != end && *p == '+') {
+    ++p;
+    if (p != end && (*p == '-' || *p == '+')) return eValueKind::eMALFORMED;
+  }
+  auto res = std::from_chars(p, end, *pdValue);
+  if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
+  if (IsNoValueText(line)) return eValueKind::eGAP;
+  return eValueKind::eMALFORMED;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+std::string HostText(std::string_view text) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) return std::string(text);  // not UTF-8: already the host's code page
+    if (n > 1) beyondAscii = true;
+    i += n;
+  }
+  if (!beyondAscii) return std::string(text);
+  int len = static_cast<int>(text.size());
+  std::u16string wide(text.size(), u'\0');
+  int nWide = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, wide.data(), len);
+  if (nWide <= 0) return std::string(text);
+  std::string out(static_cast<size_t>(nWide) * 2 + 1, '\0');
+  int nOut = WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, out.data(), static_cast<int>(out.size()), "?",
+                                 nullptr);
+  if (nOut <= 0) return std::string(text);
+  out.resize(static_cast<size_t>(nOut));
+  return out;
+}
+
+}  // namespace mme

@@ -1,0 +1,133 @@
+// The ISO-MME data set as text: reading files line by line, splitting
+// header lines into key and value, reading numbers with the C conventions,
+// turning texts into the host's code page and naming the files of a data
+// set. Nothing here talks to the host.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mme {
+
+// ---------------------------------------------------------------------------
+// Files of one data set
+
+// The files that belong to the main file the user chose: the channel list
+// and the channel files in the sub-directory "CHANNEL\" beside it, named as
+// the main file with the text after its last dot replaced (the channel
+// list by "CHN", channel file i by i written with at least three digits).
+class ToDataSetNames {
+ public:
+  explicit ToDataSetNames(std::string_view mainFile);
+
+  const std::string& ChannelList() const { return m_sChannelList; }
+  std::string ChannelFile(long lNumber) const;
+
+ private:
+  std::string m_sBase;  // directory + "CHANNEL\" + name without extension + "."
+  std::string m_sChannelList;
+};
+
+// ---------------------------------------------------------------------------
+// Reading lines
+
+// Reads a text file through the platform in large blocks and hands out its
+// lines without the line end ("\n" or "\r\n"); lines may be of any length.
+// A UTF-8 byte-order mark at the start is skipped.
+class ToLineReader {
+ public:
+  enum eResult { eLINE, eEND, eERROR };
+
+  ToLineReader() = default;
+  ~ToLineReader();
+  ToLineReader(const ToLineReader&) = delete;
+  ToLineReader& operator=(const ToLineReader&) = delete;
+
+  // Opens the file for reading, shared with other readers and writers.
+  bool Open(const char* szFileName);
+  void Close();
+  // True when the file holds no byte at all; reads the first block.
+  // Sets *pbError when that read fails.
+  bool IsEmpty(bool* pbError);
+  // The next line; the view stays valid until the next call.
+  eResult Next(std::string_view* pLine);
+  // Number of the line Next handed out last (from 1).
+  long LineNumber() const { return m_lLine; }
+
+ private:
+  bool Fill();  // false on a read error
+
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  std::vector<char> m_aBuffer;
+  size_t m_nBegin = 0;  // first byte not yet handed out
+  size_t m_nEnd = 0;    // end of the bytes read
+  bool m_bEof = false;
+  bool m_bStarted = false;
+  long m_lLine = 0;
+  unsigned long long m_nTotal = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Header lines
+
+// Width of the key column; column 29 (index 28) separates key and value.
+constexpr size_t kKeyWidth = 28;
+
+struct THeaderLine {
+  std::string_view key;    // without trailing white space; empty = no key
+  std::string_view value;  // without trailing white space
+};
+
+// Splits a header line. The key stands in columns 1 to 28 and the value
+// from column 30 on; a line of at most nNoKeyLength characters has no key.
+// A line whose first ':' comes before column 29 (a short key followed by
+// tabs, as some writers produce) is split at that ':' instead, the value
+// then losing leading white space too.
+THeaderLine SplitHeaderLine(std::string_view line, size_t nNoKeyLength);
+
+// True for a line that holds only white space (or nothing).
+bool IsBlank(std::string_view line);
+
+// A value line begins with '-', '+' or a digit.
+inline bool IsValueLine(std::string_view line) {
+  if (line.empty()) return false;
+  char c = line.front();
+  return c == '-' || c == '+' || (c >= '0' && c <= '9');
+}
+
+// Keys are compared without regard to case.
+bool KeyEquals(std::string_view key, std::string_view name);
+
+// ---------------------------------------------------------------------------
+// Numbers, always with the C conventions whatever the user's locale
+
+// The text that marks a missing value in the data set.
+constexpr std::string_view kNoValueText = "NOVALUE";
+bool IsNoValueText(std::string_view text);
+
+// As atol: leading white space, a sign and digits; 0 when there are none.
+LONG ReadLong(std::string_view text);
+// A whole number that must be there: leading white space, optional sign,
+// at least one digit (anything after the digits is ignored, as atol does).
+bool ReadCount(std::string_view text, LONG* plValue);
+// As atof: leading white space, then the longest number; 0 when there is
+// none.
+double ReadDouble(std::string_view text);
+
+// One value line: a number taking the whole line (trailing white space
+// allowed), "NOVALUE" for a gap, or neither.
+enum class eValueKind { eNUMBER, eGAP, eMALFORMED };
+eValueKind ReadValueLine(std::string_view line, double* pdValue);
+
+// ---------------------------------------------------------------------------
+// Texts
+
+// The host's 8-bit text of a file text: a line that is well-formed UTF-8
+// with characters beyond ASCII is converted to the Windows code page
+// ('?' where it has no character); any other text is taken as it stands.
+std::string HostText(std::string_view text);
+
+}  // namespace mme

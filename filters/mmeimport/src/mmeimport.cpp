@@ -1,0 +1,450 @@
+#include "mmeimport.h"
+
+#include <host/hostdata.h>
+#include <host/hostmsg.h>
+#include <host/hostplug.h>
+#include <kelframe/helpers.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "mmeformat.h"
+
+namespace mme {
+
+namespace {
+
+// Lines of at most this many characters have no key: main file, channel list.
+constexpr size_t kMainNoKeyLength = 28;
+constexpr size_t kListNoKeyLength = 27;
+constexpr size_t kRefTextLength = 35;  // customer test reference, pre-filter type
+// Consecutive missing channel files after which the rest of the list is
+// taken as missing without looking for each file.
+constexpr LONG kMaxMissingInARow = 1000;
+
+// Global-text property ids of the data set.
+constexpr LONG kTextTitle = 2;
+constexpr LONG kTextAuthor = 4;
+constexpr LONG kTextDate = 6;
+constexpr LONG kTextTime = 8;
+constexpr LONG kAttrValue = 10;
+constexpr LONG kAttrName = 12;
+
+constexpr LONG kAttrSignInstr = 11;
+constexpr LONG kAttrChannelCount = 12;
+constexpr LONG kAttrCustomerRef = 6;
+constexpr LONG kAttrTitle = 7;
+
+// Channel property ids.
+enum : LONG {
+  ePropChnUnknown116 = 116,
+  ePropChnMinimum = 118,
+  ePropChnMaximum = 120,
+  ePropChnDouble = 126,
+  ePropChnText = 128,
+  ePropChnLong = 130,
+  ePropChnImported = 136,
+  ePropChnCode = 82,
+  ePropChnName = 84,
+  ePropChnUnit = 86,
+};
+
+// Main-file keys and the global attribute each one sets.
+struct TMainKey {
+  std::string sKey;
+  LONG lIndex;
+};
+
+const std::vector<TMainKey>& MainKeys() {
+  static const std::vector<TMainKey> keys = [] {
+    std::vector<TMainKey> k = {
+        {"Laboratory name", 0},
+        {"Laboratory contact name", 1},
+        {"Laboratory contact phone", 2},
+        {"Laboratory contact fax", 3},
+        {"Customer name", 4},
+        {"Laboratory test ref. number", 5},
+        {"Customer test ref. number", kAttrCustomerRef},
+        {"Title", kAttrTitle},
+        {"Medium No./number of media", 8},
+        {"Type of the test", 9},
+        {"Date of the test", 10},
+        {"Data format edition number", 13},
+        {"Number of test objects", 19},
+    };
+    const char* perObject[5] = {"Name of test object %d", "Velocity test object %d", "Mass test object %d",
+                                "Driver position object %d", "Impact side test object %d"};
+    for (int obj = 1; obj <= 9; ++obj)
+      for (int f = 0; f < 5; ++f) {
+        char key[40];
+        std::snprintf(key, sizeof key, perObject[f], obj);
+        k.push_back({key, 20 + 5 * (obj - 1) + f});
+      }
+    return k;
+  }();
+  return keys;
+}
+
+LONG MainKeyIndex(std::string_view key) {
+  for (const TMainKey& k : MainKeys())
+    if (KeyEquals(key, k.sKey)) return k.lIndex;
+  return -1;
+}
+
+std::string Cut(std::string s, size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+// What one channel file's header says about its channel.
+struct TChannelHeader {
+  bool bHaveSamples = false;
+  LONG lSamples = 0;
+  LONG lTestObject = 0;
+  std::string sPreFilter;
+  double dAmplitudeClass;
+  double dSamplingInterval;
+  double dFirstSampleTime;
+  double dMaximum;
+  double dMaximumTime;
+  double dMinimum;
+  double dMinimumTime;
+  LONG lBitResolution = 0;
+  std::string sUnit;
+  std::string sName;
+  std::string sCode;
+};
+
+class ToMmeImport {
+ public:
+  void Run(const char* szFullName);
+
+ private:
+  // Each step answers 0 or the message number; m_sErrorText is the text
+  // that goes with the message.
+  WORD ParseMain(ToLineReader& reader);
+  WORD ParseChannelList(ToLineReader& reader);
+  WORD ParseChannel(ToLineReader& reader);
+  WORD OpenNonEmpty(ToLineReader& reader, const std::string& name);
+  WORD CheckNonEmpty(ToLineReader& reader);
+  double HeaderDouble(std::string_view value) const {
+    return IsNoValueText(value) ? m_dNoValue : ReadDouble(value);
+  }
+  void Report(WORD nMessage, const std::string& text);
+
+  WORD m_wLanguage = 0;
+  LONG m_hMessage = 0;
+  double m_dNoValue = 0.0;
+  LONG m_lChannelCount = 0;
+  LONG m_lChannelIndex = 0;
+  LONG m_lLastChannel = 0;
+  std::string m_sCustomerRef;
+  std::string m_sErrorText;
+};
+
+void ToMmeImport::Report(WORD nMessage, const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  int n = text.empty() ? 0
+                       : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                             static_cast<int>(wide.size()));
+  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  nMsgrErrorExtW(m_wLanguage, m_hMessage + kMessageGroup, nMessage, wide.c_str(), 1);
+}
+
+WORD ToMmeImport::OpenNonEmpty(ToLineReader& reader, const std::string& name) {
+  m_sErrorText = name;
+  if (!reader.Open(name.c_str())) return eMsgFileOpen;
+  return CheckNonEmpty(reader);
+}
+
+WORD ToMmeImport::CheckNonEmpty(ToLineReader& reader) {
+  bool error = false;
+  if (reader.IsEmpty(&error)) return eMsgFileEmpty;
+  return error ? eMsgFileFormat : 0;
+}
+
+WORD ToMmeImport::ParseMain(ToLineReader& reader) {
+  std::string_view line;
+  for (;;) {
+    ToLineReader::eResult r = reader.Next(&line);
+    if (r == ToLineReader::eERROR) return eMsgFileFormat;
+    if (r == ToLineReader::eEND) break;
+    if (IsBlank(line)) continue;
+    THeaderLine h = SplitHeaderLine(line, kMainNoKeyLength);
+    if (h.key.empty()) break;
+    std::string key = HostText(h.key);
+    std::string value = HostText(h.value);
+    LONG index = MainKeyIndex(h.key);
+    if (index >= 0) {
+      PropertySet(kAttrValue, index, 0, value.c_str());
+      PropertySet(kAttrName, index, 0, key.c_str());
+      if (index == kAttrTitle) PropertySet(kTextTitle, 0, 0, value.c_str());
+      if (index == kAttrCustomerRef) m_sCustomerRef = Cut(value, kRefTextLength);
+    }
+    DynAddTestInfo(value, key);
+  }
+  PropertySet(kTextAuthor, 0, 0, "Qbx");
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  char text[64];
+  QbxSprintf(text, sizeof text, "%02d-%02d-%d", now.wMonth, now.wDay, now.wYear);
+  PropertySet(kTextDate, 0, 0, text);
+  QbxSprintf(text, sizeof text, "%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
+  PropertySet(kTextTime, 0, 0, text);
+  return 0;
+}
+
+WORD ToMmeImport::ParseChannelList(ToLineReader& reader) {
+  std::string sign, instr;
+  std::string_view line;
+  for (;;) {
+    ToLineReader::eResult r = reader.Next(&line);
+    if (r == ToLineReader::eERROR) return eMsgFileFormat;
+    if (r == ToLineReader::eEND) break;
+    if (IsBlank(line)) continue;
+    THeaderLine h = SplitHeaderLine(line, kListNoKeyLength);
+    if (h.key.empty()) break;
+    if (KeyEquals(h.key, "Number of channels")) {
+      m_lChannelCount = ReadLong(h.value);
+      std::string value = HostText(h.value);
+      std::string key = HostText(h.key);
+      PropertySet(kAttrValue, kAttrChannelCount, 0, value.c_str());
+      PropertySet(kAttrName, kAttrChannelCount, 0, key.c_str());
+    } else if (KeyEquals(h.key, "Sign convention")) {
+      sign = HostText(h.value);
+    } else if (KeyEquals(h.key, "Instrumentation standard")) {
+      instr = HostText(h.value);
+    }
+  }
+  DynAddTestInfo(sign, "Sign convention");
+  std::string both = sign + "/" + instr;
+  PropertySet(kAttrValue, kAttrSignInstr, 0, both.c_str());
+  PropertySet(kAttrName, kAttrSignInstr, 0, "Sign convent/Instr.Standard");
+  DynAddTestInfo(instr, "Instrumentation standard");
+  return 0;
+}
+
+WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
+  TChannelHeader ch;
+  ch.dAmplitudeClass = ch.dSamplingInterval = ch.dFirstSampleTime = m_dNoValue;
+  ch.dMaximum = ch.dMaximumTime = ch.dMinimum = ch.dMinimumTime = m_dNoValue;
+
+  // Header lines up to the first value line.
+  DynBeginChannel();
+  std::string_view line;
+  for (;;) {
+    ToLineReader::eResult r = reader.Next(&line);
+    if (r != ToLineReader::eLINE) {
+      DynEndChannel();
+      return eMsgFileFormat;  // a read error, or the file ends before its values
+    }
+    if (IsValueLine(line)) break;
+    if (IsBlank(line)) continue;
+    THeaderLine h = SplitHeaderLine(line, 0);
+    if (h.key.empty()) {
+      DynEndChannel();
+      return eMsgFileFormat;
+    }
+    std::string value = HostText(h.value);
+    std::string_view k = h.key;
+    if (KeyEquals(k, "Number of samples"))
+      ch.bHaveSamples = ReadCount(h.value, &ch.lSamples) && ch.lSamples >= 0;
+    else if (KeyEquals(k, "Test object number"))
+      ch.lTestObject = ReadLong(h.value);
+    else if (KeyEquals(k, "Pre-filter type"))
+      ch.sPreFilter = Cut(value, kRefTextLength);
+    else if (KeyEquals(k, "Channel amplitude class"))
+      ch.dAmplitudeClass = HeaderDouble(h.value);
+    else if (KeyEquals(k, "Sampling interval"))
+      ch.dSamplingInterval = HeaderDouble(h.value);
+    else if (KeyEquals(k, "Time of first sample"))
+      ch.dFirstSampleTime = HeaderDouble(h.value);
+    else if (KeyEquals(k, "First global maximum value"))
+      ch.dMaximum = HeaderDouble(h.value);
+    else if (KeyEquals(k, "Time of maximum value"))
+      ch.dMaximumTime = HeaderDouble(h.value);
+    else if (KeyEquals(k, "First global minimum value"))
+      ch.dMinimum = HeaderDouble(h.value);
+    else if (KeyEquals(k, "Time of minimum value"))
+      ch.dMinimumTime = HeaderDouble(h.value);
+    else if (KeyEquals(k, "Bit resolution"))
+      ch.lBitResolution = ReadLong(h.value);
+    else if (KeyEquals(k, "Unit"))
+      ch.sUnit = value;
+    else if (KeyEquals(k, "Name of the channel"))
+      ch.sName = value;
+    else if (KeyEquals(k, "Channel code"))
+      ch.sCode = value;
+    DynAddChannelLine(value, HostText(h.key));
+  }
+  DynEndChannel();
+  // Without a usable number of samples the channel's size is unknown.
+  if (!ch.bHaveSamples) return eMsgFileFormat;
+
+  // The channel and its header record.
+  LONG channel = lChnCreate(Cut(ch.sCode, 16).c_str(), ch.lSamples, 1, m_lLastChannel);
+  if (channel < 1) return eMsgChannelCreate;
+  TChnHeader header{};
+  header.lSize = kChnHeaderSize;
+  KelStrCopy(header.szName, ch.sCode.c_str());
+  KelStrCopy(header.szComment, ch.sName.c_str());
+  KelStrCopy(header.szUnit, ch.sUnit.c_str());
+  header.lDateFlag = 0;
+  ChnHeaderSet(channel, &header);
+  LONG one = 1;
+  PropertySet(ePropChnImported, channel, 0, &one);
+  m_lLastChannel = channel;
+
+  // Its properties.
+  LONG zero = 0;
+  PropertySet(ePropChnText, channel, 0, m_sCustomerRef.c_str());
+  PropertySet(ePropChnLong, channel, 0, &ch.lTestObject);
+  PropertySet(ePropChnText, channel, 1, ch.sPreFilter.c_str());
+  PropertySet(ePropChnDouble, channel, 0, &ch.dAmplitudeClass);
+  PropertySet(ePropChnDouble, channel, 1, &ch.dSamplingInterval);
+  PropertySet(ePropChnDouble, channel, 2, &ch.dFirstSampleTime);
+  PropertySet(ePropChnUnknown116, channel, 0, &zero);
+  PropertySet(ePropChnMaximum, channel, 0, &ch.dMaximum);
+  PropertySet(ePropChnDouble, channel, 3, &ch.dMaximumTime);
+  PropertySet(ePropChnMinimum, channel, 0, &ch.dMinimum);
+  PropertySet(ePropChnDouble, channel, 4, &ch.dMinimumTime);
+  PropertySet(ePropChnLong, channel, 1, &ch.lBitResolution);
+  PropertySet(ePropChnUnit, channel, 0, ch.sUnit.c_str());
+  PropertySet(ePropChnName, channel, 0, ch.sName.c_str());
+  PropertySet(ePropChnCode, channel, 0, ch.sCode.c_str());
+
+  // The values: at most the number of samples, starting with the line that
+  // ended the header; a gap ("NOVALUE") keeps its row with the gap marker.
+  TStatistics stats{};
+  stats.lSize = kStatisticsSize;
+  StatisticsInit(&stats);
+  LONG rows = 0;
+  WORD result = 0;
+  while (rows < ch.lSamples) {
+    double value;
+    eValueKind kind = ReadValueLine(line, &value);
+    if (kind == eValueKind::eMALFORMED) {
+      char where[32];
+      QbxSprintf(where, sizeof where, " (Zeile %ld)", static_cast<long>(reader.LineNumber()));
+      m_sErrorText += where;
+      result = eMsgValueMalformed;
+      break;
+    }
+    ++rows;
+    if (kind == eValueKind::eNUMBER) {
+      ChnValueSet(channel, rows, value);
+      StatisticsAdd(value, &stats);
+    } else {
+      ChnValueSet(channel, rows, m_dNoValue);
+      StatisticsAdd(m_dNoValue, &stats);  // the host counts the gap
+    }
+    if (rows == ch.lSamples) break;
+    ToLineReader::eResult r = reader.Next(&line);
+    if (r == ToLineReader::eERROR) {
+      result = eMsgFileFormat;
+      break;
+    }
+    if (r == ToLineReader::eEND || line.empty()) break;
+  }
+  TValueCount count{ch.lSamples, rows};
+  ChnPropertyAccess(channel, eChnPropValueCountSet, sizeof count, &count);
+  ChnStatisticsSet(channel, &stats);
+  if (result != 0) return result;
+  ++m_lChannelIndex;
+  return 0;
+}
+
+void ToMmeImport::Run(const char* szFullName) {
+  DynVariables().DynUnRegister();
+  HCURSOR hOldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+
+  m_wLanguage = hMsgrGet();
+  m_hMessage = 0;
+  if (nMsgrNewMsgFileInit(m_wLanguage, kMessageModule, &m_hMessage) != 0 || m_hMessage == 0) {
+    SetCursor(hOldCursor);
+    MessageBox(hMsgrMainWindowGet(), "Initialization Error MME.DLL.", "MME", MB_OK | MB_ICONERROR);
+    return;
+  }
+  NoValueGet(&m_dNoValue);
+
+  TDataSetHeader* pHeader = new TDataSetHeader{};
+  pHeader->lSize = kDataSetHeaderSize;
+  KelStrCopy(pHeader->szDateFormat, "#dd.mm.yyyy hh:nn:ss");
+  pHeader->dGapValue = 9.9e34;
+  pHeader->lReserved7655 = 0;
+  DataSetHeaderSet(pHeader);
+  delete pHeader;
+
+  bool progress = false;
+  WORD error = 0;
+  {
+    ToLineReader main;
+    error = OpenNonEmpty(main, szFullName);
+    if (error == 0) error = ParseMain(main);
+  }
+  ToDataSetNames names(szFullName);
+  if (error == 0) {
+    ToLineReader list;
+    error = OpenNonEmpty(list, names.ChannelList());
+    if (error == 0) error = ParseChannelList(list);
+  }
+  if (error == 0) {
+    m_lLastChannel = 0;
+    KelProgressStart();
+    progress = true;
+    m_lChannelIndex = 0;
+    LONG lastPercent = 0;
+    std::string firstMissing;
+    LONG missing = 0;
+    LONG missingInARow = 0;
+    for (LONG i = 1; i <= m_lChannelCount; ++i) {
+      ToLineReader file;
+      std::string name = names.ChannelFile(i);
+      if (!file.Open(name.c_str())) {
+        // Skipped; the user learns of it once, after the other channels.
+        if (missing++ == 0) firstMissing = name;
+        // Channel files are numbered without gaps: a list whose count runs
+        // far beyond the files there is not searched to its end.
+        if (++missingInARow >= kMaxMissingInARow) {
+          missing += m_lChannelCount - i;
+          break;
+        }
+        continue;
+      }
+      missingInARow = 0;
+      m_sErrorText = name;
+      error = CheckNonEmpty(file);
+      if (error == 0) error = ParseChannel(file);
+      if (error != 0) break;
+      LONG percent = static_cast<LONG>(static_cast<long long>(i) * 100 / m_lChannelCount);
+      if (percent != lastPercent) {
+        KelProgressSet(percent);
+        lastPercent = percent;
+      }
+    }
+    if (missing > 0) {
+      std::string text = firstMissing;
+      if (missing > 1) text += " und " + std::to_string(missing - 1) + " weitere";
+      Report(eMsgChannelMissing, text);
+    }
+  }
+
+  if (error != 0) {
+    Report(error, m_sErrorText);
+    DynVariables().DynUnRegister();
+  }
+  if (progress) KelProgressEnd();
+  if (error == 0) DynVariables().DynRegister();
+  SetCursor(hOldCursor);
+  nMsgrMsgFileDeInit(m_wLanguage, &m_hMessage);
+}
+
+}  // namespace
+
+void Import(const char* szFullName) {
+  ToMmeImport import;
+  import.Run(szFullName);
+}
+
+}  // namespace mme

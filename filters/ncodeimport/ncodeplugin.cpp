@@ -1,0 +1,56 @@
+// Entry points of the nCode/nSoft filter: the information callback, which
+// offers one file driver, the file-driver function, which only loads, and
+// WEP.
+#include <windows.h>
+
+#include <host/kelplugin.h>
+#include <kelframe/singleframe.h>
+
+#include "ncodeimport.h"
+
+namespace {
+
+// One file driver that only loads; no variables, commands or message module.
+const kelframe::SingleDriverConfig kConfig = {
+    /*texts=*/{
+        "NCODEIMPORT",                            // szName
+        "nSoft-File-Filter",                      // szDescription
+        "Copyright (C) Vorlan Messtechnik GmbH",  // szCopyright
+        "",                                       // szCompany
+        "www.vorlan-messtechnik.de",              // szAddress
+        "",                                       // szPhone
+        "1",                                      // szVersion
+    },
+    /*szOwnFileName=*/"NCODEIMPORT.DLL",
+    /*overwrite=*/kelframe::VersionOverwrite::NameDescriptionCopyrightCompany,
+    /*lNumOfItems=*/1,
+    /*szItemName=*/"QbxnCodeDriver",
+    /*lItemId=*/1,
+    /*szFunction=*/"FileFct",
+    /*lFlags=*/eKelFILELOAD,
+    /*szFilter=*/"nSoft Data File Format (*.*)",
+    /*szExtension=*/"*",
+};
+
+}  // namespace
+
+extern "C" DLLEXPORT LONG WINAPI KelCallBack(HANDLE hKelInstV, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
+  return kelframe::SingleDriverCallBack(kConfig, hKelInstV, uCommandV, InParaV, OutParaV);
+}
+
+extern "C" DLLEXPORT LONG WINAPI FileFct(UINT uCodeV, TFileFctParams* pParamsV) {
+  if (static_cast<WORD>(uCodeV & 0xFFFF) == eKelFILELOAD && pParamsV != nullptr) {
+    // The host's field need not hold its terminator: copy it bounded.
+    char fullName[sizeof pParamsV->szFullName + 1];
+    size_t len = 0;
+    while (len < sizeof pParamsV->szFullName && pParamsV->szFullName[len] != '\0') {
+      fullName[len] = pParamsV->szFullName[len];
+      ++len;
+    }
+    fullName[len] = '\0';
+    ReadNcodeFile(fullName);
+  }
+  return 0;
+}
+
+extern "C" DLLEXPORT LONG WINAPI WEP(LONG /*nParameter*/) { return 1; }

@@ -1,0 +1,316 @@
+// Import of an RPC III file: one generated time channel plus one channel per
+// file channel, with names, units, limits, provenance properties and the
+// file's type information as global attributes.
+#include <windows.h>
+
+#include <host/hostdata.h>
+#include <host/hostmsg.h>
+#include <host/hostplug.h>
+#include <kelframe/helpers.h>
+
+#include <string>
+#include <vector>
+
+#include "rpc3filter.h"
+#include "rpc3format.h"
+#include "rpc3host.h"
+
+namespace rpc3filter {
+
+namespace {
+
+// Channel property ids the import writes.
+constexpr LONG kPropOrigin = 68;         // empty text
+constexpr LONG kPropOriginIndex = 70;    // "0"
+constexpr LONG kPropChannelText = 72;    // "RPC3 channel n"
+constexpr LONG kPropFileDriver = 74;     // the host variable KelFileDriver
+constexpr LONG kPropFileNameExt = 76;    // name and extension
+constexpr LONG kPropDirectory = 78;      // drive and directory
+constexpr LONG kPropFileName = 80;       // name without directory and extension
+constexpr LONG kPropLimits = 126;        // sub-index 0 lower, 1 upper limit
+constexpr LONG kPropImported = 136;      // int32 1
+
+constexpr const char* kChannelText = "RPC3 channel";
+
+// A ByteSource over an open file.
+class FileSource : public rpc3::ByteSource {
+ public:
+  explicit FileSource(HANDLE file) : m_file(file) {}
+  size_t Read(void* buffer, size_t size) override {
+    // ReadFile takes 32-bit counts; the group buffer stays below 2 GiB.
+    DWORD got = 0;
+    if (!ReadFile(m_file, buffer, static_cast<DWORD>(size), &got, nullptr)) return 0;
+    return got;
+  }
+
+ private:
+  HANDLE m_file;
+};
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : m_h(h) {}
+  ~FileHandle() {
+    if (IsValid()) CloseHandle(m_h);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool IsValid() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
+  HANDLE Get() const { return m_h; }
+
+ private:
+  HANDLE m_h;
+};
+
+// The texts every channel of one import carries as provenance.
+struct Provenance {
+  std::u16string fileName;     // without directory and extension
+  std::u16string fileNameExt;  // with extension
+  std::u16string directory;    // drive and directory
+  std::u16string fileDriver;   // host variable KelFileDriver
+
+  explicit Provenance(const char* file) {
+    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {}, ext[_MAX_EXT] = {};
+    _splitpath(file, drive, dir, name, ext);
+    fileName = Wide(name);
+    fileNameExt = Wide((std::string(name) + ext).c_str());
+    directory = Wide((std::string(drive) + dir).c_str());
+    char buffer[256] = "KelFileDriver";
+    nKelVarValueGet(buffer, sizeof buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    fileDriver = Wide(buffer);
+  }
+
+  void Set(LONG channel) const {
+    PropertySet(kPropFileName, channel, 0, fileName.c_str());
+    PropertySet(kPropFileNameExt, channel, 0, fileNameExt.c_str());
+    PropertySet(kPropDirectory, channel, 0, directory.c_str());
+    PropertySet(kPropFileDriver, channel, 0, fileDriver.c_str());
+    char text[64];
+    QbxSprintf(text, sizeof text, "%s %ld", kChannelText, static_cast<long>(channel));
+    PropertySet(kPropChannelText, channel, 0, Wide(text).c_str());
+    PropertySet(kPropOriginIndex, channel, 0, u"0");
+    PropertySet(kPropOrigin, channel, 0, u"");
+    SetImported(channel);
+  }
+
+  static void SetImported(LONG channel) {
+    const LONG one = 1;
+    PropertySet(kPropImported, channel, 0, &one);
+  }
+};
+
+void ResetDataSetHeader() {
+  static TDataSetHeader header;  // 7951 bytes: kept off the stack
+  header = TDataSetHeader{};
+  header.lSize = kDataSetHeaderSize;
+  KelStrCopy(header.szDateFormat, "#dd.mm.yyyy hh:nn:ss");
+  header.dGapValue = 9.9e34;
+  header.lReserved7655 = 0;
+  DataSetHeaderSet(&header);
+}
+
+// A double quote inside the text would end the quoted value the host
+// reads; it becomes an apostrophe.
+std::string QuotedForHost(const std::string& text) {
+  std::string inner = text;
+  for (char& c : inner)
+    if (c == '"') c = '\'';
+  return "\"" + inner + "\"";
+}
+
+// Stores the values of the data walk in the host channels, with their
+// statistics, the rows stored per channel and the progress.
+class HostSink {
+ public:
+  HostSink(LONG first, int channels, int valueBytes, uint64_t dataBytes)
+      : m_first(first), m_stats(channels), m_rows(channels, 0), m_bytesPerRound(static_cast<uint64_t>(valueBytes) * channels),
+        m_dataBytes(dataBytes) {
+    for (TStatistics& s : m_stats) {
+      s.lSize = kStatisticsSize;
+      StatisticsInit(&s);
+    }
+  }
+  void Value(int channel, int64_t row, double v) {
+    ChnValueSet(m_first + channel, static_cast<LONG>(row), v);
+    StatisticsAdd(v, &m_stats[channel]);
+    m_rows[channel] = row;
+  }
+  bool Continue(int64_t offset) {
+    if (m_dataBytes > 0) {
+      uint64_t percent = static_cast<uint64_t>(offset) * m_bytesPerRound * 100 / m_dataBytes;
+      LONG p = static_cast<LONG>(std::min<uint64_t>(percent, 100));
+      if (p != m_lastPercent) {
+        m_lastPercent = p;
+        KelProgressSet(p);
+      }
+    }
+    return !fKelBreakGet();
+  }
+  const TStatistics& Stats(int channel) const { return m_stats[channel]; }
+  int64_t Rows(int channel) const { return m_rows[channel]; }
+
+ private:
+  LONG m_first;
+  std::vector<TStatistics> m_stats;
+  std::vector<int64_t> m_rows;
+  uint64_t m_bytesPerRound;
+  uint64_t m_dataBytes;
+  LONG m_lastPercent = 0;
+};
+
+void SetValueCount(LONG channel, LONG capacity, LONG count) {
+  TValueCount vc{capacity, count};
+  ChnPropertyAccess(channel, eChnPropValueCountSet, sizeof vc, &vc);
+}
+
+void SetGlobalAttribute(LONG index, const char* name, const std::string& value) {
+  PropertySet(ePropAttributeValue, index, 0, value.c_str());
+  PropertySet(ePropAttributeName, index, 0, name);
+}
+
+void ImportFile(const MessageModule& messages, const char* file) {
+  TChnHeader chn{};
+  chn.lSize = kChnHeaderSize;
+  ResetDataSetHeader();
+
+  FileHandle f(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.IsValid()) {
+    messages.Error(kMsgCannotOpen, file);
+    return;
+  }
+  const Provenance provenance(file);
+
+  double noValue = 0;
+  NoValueGet(&noValue);
+  FileSource source(f.Get());
+  rpc3::Header h;
+  std::string error;
+  LARGE_INTEGER size{};
+  if (!rpc3::ParseHeader(source, noValue, h, error) || !GetFileSizeEx(f.Get(), &size)) {
+    DebugMessage("rpc3filter: %s: %s", file, error.c_str());
+    messages.Error(kMsgReadError, file);
+    return;
+  }
+  const int64_t headerBytes = static_cast<int64_t>(h.numHeaderBlocks) * rpc3::kBlockSize;
+  const uint64_t dataBytes = size.QuadPart > headerBytes ? static_cast<uint64_t>(size.QuadPart - headerBytes) : 0;
+  if (!rpc3::CheckDataSize(h, dataBytes, error)) {
+    DebugMessage("rpc3filter: %s: %s", file, error.c_str());
+    messages.Error(kMsgReadError, file);
+    return;
+  }
+  // Records before NUM_HEADER_BLOCKS are part of the header: the data
+  // begin after the blocks it gives.
+  LARGE_INTEGER start{};
+  start.QuadPart = headerBytes;
+  if (!SetFilePointerEx(f.Get(), start, nullptr, FILE_BEGIN)) {
+    messages.Error(kMsgReadError, file);
+    return;
+  }
+  const LONG values = static_cast<LONG>(h.valuesPerChannel);
+
+  // The time channel, named provisionally until its values are in.
+  KelStrCopy(chn.szName, messages.Text(kTxtTimeChannelName).c_str());
+  KelStrCopy(chn.szComment, messages.Text(kTxtTimeChannelComment).c_str());
+  const LONG timeChannel = lChnCreate(chn.szName, values, 1, 1);
+  if (timeChannel < 1) {
+    messages.Error(kMsgCannotCreateChannels, file);
+    return;
+  }
+  ChnHeaderSet(timeChannel, &chn);
+
+  const LONG first = lChnCreate("", values, h.channels, 0);
+  if (first < 1) {
+    messages.Error(kMsgCannotCreateChannels, file);
+    return;
+  }
+  for (int i = 0; i < h.channels; ++i) {
+    const LONG channel = first + i;
+    TChnHeader ch{};
+    ch.lSize = kChnHeaderSize;
+    KelStrCopy(ch.szName, h.desc[i].c_str());
+    KelStrCopy(ch.szComment, h.desc[i].c_str());
+    KelStrCopy(ch.szUnit, h.units[i].c_str());
+    ch.lDateFlag = 0;
+    ChnHeaderSet(channel, &ch);
+    SetValueCount(channel, values, values);
+    provenance.Set(channel);
+    char target[32];
+    QbxSprintf(target, sizeof target, "CN(%ld)", static_cast<long>(channel));
+    nKelVarValueSet(target, 1023, QuotedForHost(h.desc[i]).c_str());
+    Provenance::SetImported(channel);
+  }
+
+  HostSink sink(first, h.channels, rpc3::ValueBytes(h.dataType), dataBytes);
+  KelProgressStart();
+  const rpc3::DataEnd end = rpc3::ReadData(h, source, dataBytes, sink);
+  KelProgressEnd();
+  if (end == rpc3::DataEnd::NoMemory) {
+    DebugMessage("rpc3filter: Memory allocation error in RPC3 import buffer.");
+    messages.Error(kMsgReadError, file);
+    return;
+  }
+
+  // The rows actually read: all of them for a complete file.
+  int64_t timeRows = 0;
+  for (int i = 0; i < h.channels; ++i) {
+    const LONG channel = first + i;
+    const int64_t rows = sink.Rows(i);
+    timeRows = std::max(timeRows, rows);
+    if (rows < values) SetValueCount(channel, values, static_cast<LONG>(rows));
+    PropertySet(kPropLimits, channel, 0, &h.lowerLimit[i]);
+    PropertySet(kPropLimits, channel, 1, &h.upperLimit[i]);
+    ChnStatisticsSet(channel, &sink.Stats(i));
+  }
+
+  // Time values 0, dt, 2 dt, ... summed step by step, for the rows read.
+  TStatistics timeStats{};
+  timeStats.lSize = kStatisticsSize;
+  StatisticsInit(&timeStats);
+  double t = 0;
+  for (LONG r = 1; r <= timeRows; ++r) {
+    ChnValueSet(timeChannel, r, t);
+    StatisticsAdd(t, &timeStats);
+    t += h.deltaT;
+  }
+  ChnStatisticsSet(timeChannel, &timeStats);
+  SetValueCount(timeChannel, values, static_cast<LONG>(timeRows));
+  KelStrCopy(chn.szName, StringText(IDS_TIME_CHANNEL).c_str());
+  KelStrCopy(chn.szComment, StringText(IDS_TIME_CHANNEL_COMMENT).c_str());
+  KelStrCopy(chn.szUnit, "s");
+  chn.lDateFlag = 0;
+  ChnHeaderSet(timeChannel, &chn);
+  provenance.Set(timeChannel);
+
+  SetGlobalAttribute(0, "Quelle", "RPCIII");
+  SetGlobalAttribute(1, "FILE_TYPE", h.fileType);
+  SetGlobalAttribute(2, "TIME_TYPE", h.timeType);
+  for (size_t n = 1; n <= h.parents.size(); ++n) {
+    char name[32];
+    QbxSprintf(name, sizeof name, "PARENT_%d", static_cast<int>(n));
+    SetGlobalAttribute(static_cast<LONG>(2 + n), name, h.parents[n - 1]);
+  }
+  std::string time, day;
+  rpc3::SplitDate(h.date, time, day);
+  PropertySet(ePropDataSetDate, 0, 0, day.c_str());
+  PropertySet(ePropDataSetTime, 0, 0, time.c_str());
+}
+
+}  // namespace
+
+void Import(const char* file) {
+  MessageModule messages;
+  if (!messages.IsOpen()) {
+    ShowInitError();
+    return;
+  }
+  try {
+    ImportFile(messages, file);
+  } catch (const std::bad_alloc&) {
+    DebugMessage("rpc3filter: out of memory importing %s", file);
+    messages.Error(kMsgReadError, file);
+  }
+}
+
+}  // namespace rpc3filter

@@ -1,0 +1,61 @@
+// hostdata: the host's data store. Channels are numbered from 1 and hold
+// values by row from 1; each has a header, properties and statistics; one
+// data-set header describes the whole store.
+#pragma once
+
+#include <host/hostrecords.h>
+
+extern "C" {
+
+void WINAPI ChnValueGet(LONG lChannel, LONG lRow, double* pValue);                 // ord 10
+void WINAPI ChnValueSet(LONG lChannel, LONG lRow, double dValue);                  // ord 11
+LONG WINAPI lChnCountGet(void);                                                    // ord 12
+void WINAPI NoValueGet(double* pNoValue);                                          // ord 13
+void WINAPI ChnHeaderGet(LONG lChannel, TChnHeader* pHeader);                      // ord 14
+void WINAPI ChnHeaderSet(LONG lChannel, const TChnHeader* pHeader);                // ord 15
+void WINAPI ChnDelete(LONG lChannel);                                              // ord 18
+// Creates lCount channels of lValues rows each; the first new channel's
+// number, the others follow. Below 1: failed. lReference is 0, 1 or the last
+// created channel.
+LONG WINAPI lChnCreate(const char* szName, LONG lValues, LONG lCount, LONG lReference);    // ord 20
+void WINAPI ChnTextValueSet(LONG lChannel, LONG lRow, const WCHAR* szValue);       // ord 26
+LONG WINAPI lChnTextCreate(const WCHAR* szName, LONG lValues, LONG lCount, LONG lReference);  // ord 27
+void WINAPI ChnDoubleValueSet(LONG lChannel, LONG lRegister, double dValue);       // ord 31
+void WINAPI ChnStringValueSet(LONG lChannel, LONG lRegister, const char* szValue); // ord 33
+void WINAPI ChnLongValueSet(LONG lChannel, LONG lRegister, LONG lValue);           // ord 35
+// Reads or writes one property block of a channel (ids in TChnPropertyId);
+// the result is 0 when done, nonzero when refused.
+LONG WINAPI ChnPropertyAccess(LONG lChannel, LONG lId, LONG lSize, void* pBuffer); // ord 100
+void WINAPI DataSetHeaderGet(TDataSetHeader* pHeader);                             // ord 110
+void WINAPI DataSetHeaderSet(const TDataSetHeader* pHeader);                       // ord 111
+void WINAPI DataLoadAbort(void);                                                   // ord 112
+void WINAPI DataSetTextSet(LONG lLine, const char* szText, LONG lLength);          // ord 114
+void WINAPI DataSetCommentSet(LONG lLine, const char* szLabel, LONG lLength);      // ord 116
+void WINAPI StatisticsInit(TStatistics* pStatistics);                              // ord 120
+void WINAPI StatisticsAdd(double dValue, TStatistics* pStatistics);                // ord 121
+void WINAPI ChnStatisticsSet(LONG lChannel, const TStatistics* pStatistics);       // ord 122
+// Parses the text by the picture; leaves *pValue as the caller preset it (the
+// gap marker) when the text does not fit the picture.
+void WINAPI DateTimeParse(const char* szPicture, const char* szText, double* pValue);     // ord 130
+// {day, month, year, hour, minute, second} to the host's time value.
+void WINAPI DateTimeToValue(const LONG* pFields, double* pValue);                  // ord 132
+// Channel and data-set properties by id; index is the channel for channel
+// properties. Ids 68 to 80 and 30 take UTF-16 texts, the others 8-bit texts
+// or numbers as each caller documents.
+void WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue);  // ord 200
+
+}  // extern "C"
+
+// Data-set property ids of PropertySet that the stand-in host gives a
+// meaning to. The channel ids the filters write are kept per (id, index,
+// sub-index); an id the stand-in host does not know is refused and logged
+// (it cannot know how many bytes to read).
+enum TDataSetPropertyId : LONG {
+  ePropDataSetTitle = 2,
+  ePropDataSetAuthor = 4,
+  ePropDataSetDate = 6,
+  ePropDataSetTime = 8,
+  ePropAttributeValue = 10,  // index = attribute number, 8-bit text
+  ePropAttributeName = 12,   // index = attribute number, 8-bit text
+  ePropDataSetComment = 30,  // index = line 0..99, UTF-16 text
+};

@@ -1,0 +1,32 @@
+// hostmsg: the host's message library. Message modules are opened by name,
+// numbered messages are shown from the module's text file, entries of the
+// text file can be read field by field.
+//
+// A module is addressed by the language index (hMsgrGet) and the module
+// handle that nMsgrNewMsgFileInit writes into the caller's slot; message
+// calls take that handle plus a small group number (handle + group), which
+// selects a section of the module's text file.
+#pragma once
+
+#include <windows.h>
+
+// Module handles are multiples of this step, so handle + group decodes.
+constexpr LONG kMsgrHandleStep = 1000;
+
+extern "C" {
+
+WORD WINAPI hMsgrGet(void);                                                       // ord 30
+SHORT WINAPI nMsgrNewMsgFileInit(WORD wLanguage, const char* szModule, LONG* phModule);  // ord 27
+SHORT WINAPI nMsgrMsgFileDeInit(WORD wLanguage, LONG* phModule);                  // ord 28
+SHORT WINAPI nMsgrTextFileAnnounce(const char* szTextFile);                       // ord 29
+SHORT WINAPI nMsgrErrorExtW(WORD wLanguage, LONG hModuleGroup, WORD nMessage, const WCHAR* szText,
+                            LONG lHasText);                                       // ord 50
+void WINAPI MsgrInfoExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, const char* szText,
+                        SHORT nReserved);                                         // ord 10
+SHORT WINAPI nMsgrTextGet(WORD wLanguage, LONG hModuleGroup, LONG lMessage, LONG lField, char* szBuffer,
+                          LONG lMaxChars);                                        // ord 54
+SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG lField, char* szBuffer,
+                           LONG lBufferSize);                                     // ord 25
+HWND WINAPI hMsgrMainWindowGet(void);                                             // ord 55
+
+}  // extern "C"

@@ -1,0 +1,166 @@
+// Inside the stand-in host: the one state object and the implementations the
+// thin host libraries (hostmsg.so, hostplug.so, hostdata.so, hostdesk.so)
+// forward to.
+#pragma once
+
+#include <hostsim/host.h>
+#include <hostsim/textfile.h>
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#define HOSTCORE_API __attribute__((visibility("default")))
+
+namespace hostsim {
+
+struct OpenModule {
+  std::string name;  // as the plug-in named it
+  std::string file;  // the text file read
+  TextFile text;
+};
+
+// A channel as the store keeps it: values beyond the value count may be
+// stored (the count can be lowered through property 1).
+struct StoredChannel {
+  Channel view;                     // everything but values/texts
+  std::vector<double> values;       // rows 1..values.size()
+  std::vector<std::u16string> texts;
+  bool infoComputed = false;
+  TChnInfoBlock info{};
+};
+
+struct HostToken {
+  HMODULE module;
+};
+
+struct State {
+  // messages
+  std::vector<Message> messages;
+  std::function<void(const Message&)> messageListener;
+  WORD language = 1;
+  std::vector<std::string> textDirectories;  // kept by Reset
+  std::vector<std::string> announced;
+  std::map<LONG, OpenModule> modules;
+  std::map<LONG, std::string> closedModules;
+  LONG nextHandle = kMsgrHandleStepValue;
+  std::vector<std::string> textProblems;
+
+  // message boxes and debug output
+  std::vector<MessageBoxRecord> boxes;
+  std::deque<int> answers;
+  std::function<void(const MessageBoxRecord&)> boxListener;
+  std::vector<std::string> debug;
+
+  // progress, break, silent
+  ProgressState progress;
+  std::function<void(ProgressEvent, LONG)> progressListener;
+  bool breakFlag = false;
+  int breakAfter = 0;
+  int breakPolls = 0;
+  bool silent = false;
+
+  // host variables (key: upper-case name) and directories
+  std::map<std::string, std::string> hostVariables;
+  std::set<std::string> pinnedVariables;
+  std::map<LONG, std::string> directories;
+
+  // instances (kept by Reset: they belong to loaded plug-ins)
+  std::map<HMODULE, HANDLE> instances;
+  std::map<HMODULE, std::unique_ptr<HostToken>> tokens;
+  std::vector<std::string> pluginDirectories;  // kept by Reset
+
+  std::vector<DynamicVariable> dynamicVariables;
+  std::vector<HelpRequest> help;
+
+  // store
+  std::vector<std::unique_ptr<StoredChannel>> channels;  // channel n at n - 1
+  TDataSetHeader dataSet{};
+  std::map<LONG, std::string> dataSetLabels;  // line -> label (Windows-1252)
+  std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> dataSetProperties;
+  std::vector<StoreRefusal> refusals;
+  int aborts = 0;
+
+  static constexpr LONG kMsgrHandleStepValue = 1000;
+};
+
+State& S();
+void ResetStore();
+void ResetMessages();
+void Refuse(const char* function, LONG channel, LONG row, const std::string& reason);
+StoredChannel* FindChannel(LONG number);
+
+// Texts
+HOSTCORE_API std::string AnsiToUtf8(const std::string& text);
+std::string Utf8ToAnsi(const std::string& text);
+HOSTCORE_API std::string WideToUtf8(const WCHAR* text);
+HOSTCORE_API std::string WideToAnsi(const WCHAR* text);
+std::string Upper(std::string text);
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string FormatNumber(double value);
+std::string ProgramDirectory();
+std::string WorkingDirectory();
+std::string WithSlash(std::string directory);
+std::string DirectoryOf(const std::string& path);
+// A file in a folder by name: the exact name, else the one entry that
+// matches without regard to case; empty when there is none.
+std::string FindInDirectory(const std::string& directory, const std::string& name);
+
+namespace impl {
+
+// hostmsg
+HOSTCORE_API WORD MsgrGet();
+HOSTCORE_API SHORT MsgrNewMsgFileInit(WORD language, const char* module, LONG* handle);
+HOSTCORE_API SHORT MsgrMsgFileDeInit(WORD language, LONG* handle);
+HOSTCORE_API SHORT MsgrTextFileAnnounce(const char* file);
+HOSTCORE_API SHORT MsgrShow(MessageKind kind, WORD language, LONG moduleGroup, WORD number,
+                            const std::string& parameterUtf8, bool hasParameter);
+HOSTCORE_API SHORT MsgrTextRead(WORD language, LONG moduleGroup, LONG entry, LONG field, char* buffer,
+                                LONG size);
+HOSTCORE_API HWND MainWindow();
+
+// hostplug
+HOSTCORE_API HANDLE InstanceGet(HINSTANCE module);
+HOSTCORE_API BOOL BreakGet();
+HOSTCORE_API void ProgressStart();
+HOSTCORE_API void ProgressSet(LONG percent);
+HOSTCORE_API void ProgressEnd();
+HOSTCORE_API BOOL SilentModeGet();
+HOSTCORE_API void DirectoryGet(char* buffer, LONG size, LONG kind);
+HOSTCORE_API SHORT DynVarRegister(HANDLE host, const char* name, LONG id, const TVarDescr* descr);
+HOSTCORE_API SHORT DynVarUnRegister(const char* name);
+HOSTCORE_API void VersionInfoGet(const char* file, char* const buffers[12]);
+HOSTCORE_API SHORT VarValueGet(char* buffer, LONG size);
+HOSTCORE_API SHORT VarValueSet(const char* target, LONG targetSize, const char* value);
+HOSTCORE_API LONG HelpShow(const char* library, const char* topic, LONG context);
+
+// hostdata
+HOSTCORE_API void ChnValueGet(LONG channel, LONG row, double* value);
+HOSTCORE_API void ChnValueSet(LONG channel, LONG row, double value);
+HOSTCORE_API LONG ChnCountGet();
+HOSTCORE_API void NoValueGet(double* value);
+HOSTCORE_API void ChnHeaderGet(LONG channel, TChnHeader* header);
+HOSTCORE_API void ChnHeaderSet(LONG channel, const TChnHeader* header);
+HOSTCORE_API void ChnDelete(LONG channel);
+HOSTCORE_API LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, LONG reference);
+HOSTCORE_API void ChnTextValueSet(LONG channel, LONG row, const WCHAR* value);
+HOSTCORE_API void ChnDoubleValueSet(LONG channel, LONG index, double value);
+HOSTCORE_API void ChnStringValueSet(LONG channel, LONG index, const char* value);
+HOSTCORE_API void ChnLongValueSet(LONG channel, LONG index, LONG value);
+HOSTCORE_API LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer);
+HOSTCORE_API void DataSetHeaderGet(TDataSetHeader* header);
+HOSTCORE_API void DataSetHeaderSet(const TDataSetHeader* header);
+HOSTCORE_API void DataLoadAbort();
+HOSTCORE_API void DataSetTextSet(LONG line, const char* text, LONG length);
+HOSTCORE_API void DataSetCommentSet(LONG line, const char* label, LONG length);
+HOSTCORE_API void StatisticsInit(TStatistics* statistics);
+HOSTCORE_API void StatisticsAdd(double value, TStatistics* statistics);
+HOSTCORE_API void ChnStatisticsSet(LONG channel, const TStatistics* statistics);
+HOSTCORE_API void DateTimeParse(const char* picture, const char* text, double* value);
+HOSTCORE_API void DateTimeToValue(const LONG* fields, double* value);
+HOSTCORE_API void PropertySet(LONG id, LONG index, LONG subIndex, const void* value);
+
+}  // namespace impl
+}  // namespace hostsim

@@ -1,0 +1,210 @@
+// The store written as CSV and JSON for other tools, and CSV read back (the
+// command-line host's --from-csv).
+#include "internal.h"
+
+#include <winplat/hooks.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+
+namespace hostsim {
+
+namespace {
+
+std::string CsvQuoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  return CsvQuoted(text);
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(double v) {
+  if (v == kNoValue || !std::isfinite(v)) return "null";
+  return FormatNumber(v);
+}
+
+std::string FieldText(const char* field, size_t size) { return AnsiToUtf8(std::string(field, strnlen(field, size))); }
+
+// Splits one CSV record; a quoted field may hold separators and doubled
+// quotes. Reads further lines while a quote is open.
+bool CsvRecord(std::istream& in, std::vector<std::string>* fields) {
+  fields->clear();
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0;; ++i) {
+    if (i == line.size()) {
+      if (quoted) {
+        std::string next;
+        if (!std::getline(in, next)) break;
+        field += '\n';
+        line = next;
+        i = static_cast<size_t>(-1);
+        continue;
+      }
+      break;
+    }
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields->push_back(field);
+      field.clear();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  fields->push_back(field);
+  return true;
+}
+
+}  // namespace
+
+void WriteCsv(std::ostream& out) {
+  LONG n = ChannelCount();
+  std::vector<Channel> channels;
+  size_t rows = 0;
+  for (LONG i = 1; i <= n; ++i) {
+    channels.push_back(GetChannel(i));
+    rows = std::max(rows, static_cast<size_t>(channels.back().count));
+  }
+  auto line = [&](auto cell) {
+    for (size_t k = 0; k < channels.size(); ++k) {
+      if (k > 0) out << ',';
+      out << cell(channels[k]);
+    }
+    out << '\n';
+  };
+  line([](const Channel& c) { return CsvField(c.name); });
+  line([](const Channel& c) { return CsvField(c.unit); });
+  for (size_t r = 0; r < rows; ++r) {
+    line([r](const Channel& c) -> std::string {
+      if (r >= static_cast<size_t>(c.count)) return "";
+      if (c.isText) return CsvQuoted(winplat::Utf16ToUtf8(c.texts[r]));
+      return c.values[r] == kNoValue ? std::string() : FormatNumber(c.values[r]);
+    });
+  }
+}
+
+bool ReadCsv(std::istream& in, std::string* error) {
+  std::vector<std::string> names, units, fields;
+  if (!CsvRecord(in, &names) || !CsvRecord(in, &units)) {
+    if (error) *error = "a CSV file needs a row of names and a row of units";
+    return false;
+  }
+  std::vector<std::vector<double>> columns(names.size());
+  int row = 2;
+  while (CsvRecord(in, &fields)) {
+    ++row;
+    if (fields.size() == 1 && fields[0].empty()) continue;
+    if (fields.size() > names.size()) {
+      if (error) *error = "row " + std::to_string(row) + ": more fields than names";
+      return false;
+    }
+    for (size_t k = 0; k < names.size(); ++k) {
+      std::string f = k < fields.size() ? fields[k] : std::string();
+      double v = kNoValue;
+      if (!f.empty()) {
+        auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+        if (r.ec != std::errc() || r.ptr != f.data() + f.size()) {
+          if (error) *error = "row " + std::to_string(row) + ": not a number: " + f;
+          return false;
+        }
+      }
+      columns[k].push_back(v);
+    }
+  }
+  for (size_t k = 0; k < names.size(); ++k) {
+    AddChannel(names[k], k < units.size() ? units[k] : std::string(), columns[k]);
+  }
+  return true;
+}
+
+void WriteJson(std::ostream& out) {
+  TDataSetHeader d = DataSet();
+  out << "{\n  \"dataset\": {\n";
+  out << "    \"title\": " << JsonString(FieldText(d.szTitle, sizeof d.szTitle)) << ",\n";
+  out << "    \"author\": " << JsonString(FieldText(d.szAuthor, sizeof d.szAuthor)) << ",\n";
+  out << "    \"date\": " << JsonString(FieldText(d.szDate, sizeof d.szDate)) << ",\n";
+  out << "    \"time\": " << JsonString(FieldText(d.szTime, sizeof d.szTime)) << ",\n";
+  out << "    \"texts\": [";
+  bool first = true;
+  for (const auto& t : DataSetTexts()) {
+    out << (first ? "\n" : ",\n") << "      {\"line\": " << t.line << ", \"label\": " << JsonString(t.label)
+        << ", \"text\": " << JsonString(t.text) << "}";
+    first = false;
+  }
+  out << (first ? "]\n" : "\n    ]\n") << "  },\n  \"attributes\": [";
+  first = true;
+  for (const auto& a : Attributes()) {
+    out << (first ? "\n" : ",\n") << "    {\"index\": " << a.index << ", \"name\": " << JsonString(a.name)
+        << ", \"value\": " << JsonString(a.value) << "}";
+    first = false;
+  }
+  out << (first ? "],\n" : "\n  ],\n") << "  \"channels\": [";
+  first = true;
+  for (LONG i = 1; i <= ChannelCount(); ++i) {
+    Channel c = GetChannel(i);
+    TChnInfoBlock info = ComputeInfoBlock(i);
+    out << (first ? "\n" : ",\n") << "    {\"number\": " << c.number << ", \"name\": " << JsonString(c.name)
+        << ", \"unit\": " << JsonString(c.unit) << ", \"comment\": " << JsonString(c.comment)
+        << ", \"count\": " << c.count << ", \"min\": " << JsonNumber(info.dMinimum)
+        << ", \"max\": " << JsonNumber(info.dMaximum) << ",\n      \"values\": [";
+    for (LONG r = 0; r < c.count; ++r) {
+      if (r > 0) out << ", ";
+      if (c.isText) {
+        out << JsonString(winplat::Utf16ToUtf8(c.texts[static_cast<size_t>(r)]));
+      } else {
+        out << JsonNumber(c.values[static_cast<size_t>(r)]);
+      }
+    }
+    out << "]}";
+    first = false;
+  }
+  out << (first ? "]\n" : "\n  ]\n") << "}\n";
+}
+
+}  // namespace hostsim

@@ -1,0 +1,599 @@
+// hostdata: the in-memory data store. Strict on purpose: a write beyond a
+// channel's capacity, a row below 1, a missing channel, a wrong record size
+// or an unknown id is refused, not stored, and logged as a refusal, so that
+// a plug-in's overrun shows in its tests.
+#include "internal.h"
+
+#include <host/hostdata.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace hostsim {
+
+namespace {
+
+// A channel larger than this is refused at creation: the stand-in keeps
+// every value in memory.
+constexpr LONG kMaxChannelValues = 64 * 1024 * 1024;
+
+template <size_t N>
+void SetField(char (&field)[N], const std::string& text) {
+  CopyBounded(text, field, N);
+  if (text.size() < N) std::memset(field + text.size() + 1, 0, N - text.size() - 1);
+}
+
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
+
+TDataSetHeader EmptyDataSet() {
+  TDataSetHeader header;
+  std::memset(&header, 0, sizeof header);
+  header.lSize = kDataSetHeaderSize;
+  header.dGapValue = kNoValue;
+  return header;
+}
+
+void InvalidateRange(StoredChannel* c) {
+  c->view.range = TRangePair{kNoValue, kNoValue};
+  c->infoComputed = false;
+}
+
+void Renumber() {
+  auto& channels = S().channels;
+  for (size_t i = 0; i < channels.size(); ++i) channels[i]->view.number = static_cast<LONG>(i + 1);
+}
+
+// Statistics record, host part: minimum at 4, maximum at 12 (doubles), the
+// number of values added at 20 and the gap state at 24 (0 nothing added,
+// 1 no NoValue, 2 NoValues added).
+constexpr size_t kStatMin = 4, kStatMax = 12, kStatCount = 20, kStatGaps = 24;
+
+template <class T>
+T Load(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const BYTE*>(base) + offset, sizeof value);
+  return value;
+}
+
+template <class T>
+void Store(void* base, size_t offset, T value) {
+  std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof value);
+}
+
+bool StatisticsRecordOk(const char* function, LONG channel, const TStatistics* statistics) {
+  if (statistics == nullptr) {
+    Refuse(function, channel, 0, "null statistics record");
+    return false;
+  }
+  if (statistics->lSize != kStatisticsSize) {
+    Refuse(function, channel, 0, "statistics record size " + std::to_string(statistics->lSize) + ", expected 28");
+    return false;
+  }
+  return true;
+}
+
+std::string FieldOf(const std::string& ansi, size_t limit) { return ansi.substr(0, limit); }
+
+}  // namespace
+
+void ResetStore() {
+  State& s = S();
+  s.channels.clear();
+  s.dataSet = EmptyDataSet();
+  s.dataSetLabels.clear();
+  s.dataSetProperties.clear();
+  s.refusals.clear();
+  s.aborts = 0;
+}
+
+void Refuse(const char* function, LONG channel, LONG row, const std::string& reason) {
+  S().refusals.push_back(StoreRefusal{function, channel, row, reason});
+}
+
+StoredChannel* FindChannel(LONG number) {
+  auto& channels = S().channels;
+  if (number < 1 || static_cast<size_t>(number) > channels.size()) return nullptr;
+  return channels[static_cast<size_t>(number - 1)].get();
+}
+
+PropertyKind PropertyKindOf(LONG id) {
+  switch (id) {
+    case 2: case 4: case 6: case 8: case 10: case 12:
+    case 82: case 84: case 86: case 128:
+      return PropertyKind::NarrowText;
+    case 30:
+      return PropertyKind::WideText;
+    case 118: case 120: case 126:
+      return PropertyKind::Double;
+    case 116: case 130: case 136:
+      return PropertyKind::Long;
+    default:
+      if (id >= 68 && id <= 80) return PropertyKind::WideText;
+      return PropertyKind::Unknown;
+  }
+}
+
+bool IsChannelProperty(LONG id) { return id >= 68; }
+
+TChnInfoBlock ComputeInfoBlock(LONG number) {
+  StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  TChnInfoBlock block;
+  std::memset(&block, 0, sizeof block);
+  Store<LONG>(&block, 8, c->view.count);
+  double minimum = kNoValue, maximum = kNoValue;
+  bool gaps = false, rising = true, falling = true, first = true;
+  double previous = 0;
+  if (!c->view.isText) {
+    for (LONG row = 1; row <= c->view.count; ++row) {
+      double v = static_cast<size_t>(row) <= c->values.size() ? c->values[static_cast<size_t>(row - 1)] : kNoValue;
+      if (v == kNoValue) {
+        gaps = true;
+        continue;
+      }
+      if (first) {
+        minimum = maximum = v;
+        first = false;
+      } else {
+        minimum = std::min(minimum, v);
+        maximum = std::max(maximum, v);
+        if (!(v > previous)) rising = false;
+        if (!(v < previous)) falling = false;
+      }
+      previous = v;
+    }
+  }
+  block.dMinimum = minimum;
+  block.dMaximum = maximum;
+  // Registers: five doubles from 48, two 33-byte texts at 88 and 121, five
+  // int32 from 154.
+  for (size_t i = 0; i < 5; ++i) Store<double>(&block, 48 + 8 * i, c->view.doubleRegisters[i]);
+  for (size_t i = 0; i < 2; ++i) {
+    std::string text = Utf8ToAnsi(c->view.stringRegisters[i]).substr(0, 32);
+    std::memcpy(reinterpret_cast<BYTE*>(&block) + 88 + 33 * i, text.data(), text.size());
+  }
+  for (size_t i = 0; i < 5; ++i) Store<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
+  block.lReserved174 = gaps ? 2 : 1;
+  // Monotony: 1 none, 2 falling, 3 rising (strictly, over the values that
+  // are not NoValue); a channel with fewer than two such values rises.
+  block.lNotMonotonic = rising ? 3 : (falling ? 2 : 1);
+  return block;
+}
+
+namespace impl {
+
+LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, LONG reference) {
+  const char* function = text ? "lChnTextCreate" : "lChnCreate";
+  if (count < 1) {
+    Refuse(function, 0, 0, "channel count " + std::to_string(count));
+    return 0;
+  }
+  if (values < 0 || values > kMaxChannelValues) {
+    Refuse(function, 0, 0, "values per channel " + std::to_string(values));
+    return 0;
+  }
+  State& s = S();
+  LONG first = static_cast<LONG>(s.channels.size()) + 1;
+  for (LONG i = 0; i < count; ++i) {
+    auto c = std::make_unique<StoredChannel>();
+    Channel& v = c->view;
+    v.number = first + i;
+    v.isText = text;
+    std::memset(&v.header, 0, sizeof v.header);
+    v.header.lSize = kChnHeaderSize;
+    SetField(v.header.szName, nameAnsi);
+    v.name = AnsiToUtf8(nameAnsi);
+    v.capacity = values;
+    v.reference = reference;
+    std::memset(&v.descriptor, 0, sizeof v.descriptor);
+    std::memset(&v.dataType, 0, sizeof v.dataType);
+    v.dataType.lSize = sizeof(TChnDataType);
+    s.channels.push_back(std::move(c));
+  }
+  return first;
+}
+
+void ChnValueSet(LONG channel, LONG row, double value) {
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnValueSet", channel, row, "no such channel");
+  if (c->view.isText) return Refuse("ChnValueSet", channel, row, "text channel");
+  if (row < 1 || row > c->view.capacity) {
+    return Refuse("ChnValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
+  }
+  if (c->values.size() < static_cast<size_t>(row)) c->values.resize(static_cast<size_t>(row), kNoValue);
+  c->values[static_cast<size_t>(row - 1)] = value;
+  c->view.count = std::max(c->view.count, row);
+  InvalidateRange(c);
+}
+
+void ChnValueGet(LONG channel, LONG row, double* value) {
+  if (value == nullptr) return Refuse("ChnValueGet", channel, row, "null value pointer");
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) {
+    *value = kNoValue;
+    return Refuse("ChnValueGet", channel, row, "no such channel");
+  }
+  if (c->view.isText || row < 1 || row > c->view.capacity) {
+    *value = kNoValue;
+    return Refuse("ChnValueGet", channel, row,
+                  c->view.isText ? "text channel" : "row outside 1.." + std::to_string(c->view.capacity));
+  }
+  *value = static_cast<size_t>(row) <= c->values.size() ? c->values[static_cast<size_t>(row - 1)] : kNoValue;
+}
+
+void ChnTextValueSet(LONG channel, LONG row, const WCHAR* value) {
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnTextValueSet", channel, row, "no such channel");
+  if (!c->view.isText) return Refuse("ChnTextValueSet", channel, row, "numeric channel");
+  if (row < 1 || row > c->view.capacity) {
+    return Refuse("ChnTextValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
+  }
+  if (c->texts.size() < static_cast<size_t>(row)) c->texts.resize(static_cast<size_t>(row));
+  c->texts[static_cast<size_t>(row - 1)] = value != nullptr ? std::u16string(value) : std::u16string();
+  c->view.count = std::max(c->view.count, row);
+}
+
+LONG ChnCountGet() { return static_cast<LONG>(S().channels.size()); }
+
+void NoValueGet(double* value) {
+  if (value != nullptr) *value = kNoValue;
+}
+
+void ChnHeaderGet(LONG channel, TChnHeader* header) {
+  if (header == nullptr) return Refuse("ChnHeaderGet", channel, 0, "null header");
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnHeaderGet", channel, 0, "no such channel");
+  *header = c->view.header;
+  header->lSize = kChnHeaderSize;
+}
+
+void ChnHeaderSet(LONG channel, const TChnHeader* header) {
+  if (header == nullptr) return Refuse("ChnHeaderSet", channel, 0, "null header");
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnHeaderSet", channel, 0, "no such channel");
+  if (header->lSize != kChnHeaderSize) {
+    return Refuse("ChnHeaderSet", channel, 0, "header size " + std::to_string(header->lSize) + ", expected 127");
+  }
+  Channel& v = c->view;
+  std::string name = FieldText(header->szName);
+  // The full name (set through "CN(n)") stays while the header keeps its
+  // beginning.
+  if (Utf8ToAnsi(v.name).substr(0, sizeof v.header.szName - 1) != name) v.name = AnsiToUtf8(name);
+  v.header = *header;
+  v.header.szName[sizeof v.header.szName - 1] = '\0';
+  v.header.szComment[sizeof v.header.szComment - 1] = '\0';
+  v.header.szUnit[sizeof v.header.szUnit - 1] = '\0';
+  v.comment = AnsiToUtf8(FieldText(header->szComment));
+  v.unit = AnsiToUtf8(FieldText(header->szUnit));
+}
+
+void ChnDelete(LONG channel) {
+  if (FindChannel(channel) == nullptr) return Refuse("ChnDelete", channel, 0, "no such channel");
+  auto& channels = S().channels;
+  channels.erase(channels.begin() + (channel - 1));
+  Renumber();
+}
+
+void ChnDoubleValueSet(LONG channel, LONG index, double value) {
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnDoubleValueSet", channel, index, "no such channel");
+  if (index < 0 || index > 5) return Refuse("ChnDoubleValueSet", channel, index, "register outside 0..5");
+  c->view.doubleRegisters[index] = value;
+}
+
+void ChnStringValueSet(LONG channel, LONG index, const char* value) {
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnStringValueSet", channel, index, "no such channel");
+  if (index < 0 || index > 1) return Refuse("ChnStringValueSet", channel, index, "register outside 0..1");
+  c->view.stringRegisters[index] = value != nullptr ? AnsiToUtf8(value) : std::string();
+}
+
+void ChnLongValueSet(LONG channel, LONG index, LONG value) {
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnLongValueSet", channel, index, "no such channel");
+  if (index < 0 || index > 4) return Refuse("ChnLongValueSet", channel, index, "register outside 0..4");
+  c->view.longRegisters[index] = value;
+}
+
+LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer) {
+  const char* f = "ChnPropertyAccess";
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) {
+    Refuse(f, channel, id, "no such channel");
+    return 1;
+  }
+  if (buffer == nullptr) {
+    Refuse(f, channel, id, "null buffer");
+    return 1;
+  }
+  LONG expected;
+  switch (id) {
+    case eChnPropValueCountGet: case eChnPropValueCountSet: expected = sizeof(TValueCount); break;
+    case eChnPropRangeGet: expected = sizeof(TRangePair); break;
+    case eChnPropFlagWord: expected = sizeof(LONG); break;
+    case eChnPropInfoGet: case eChnPropInfoCompute: expected = sizeof(TChnInfoBlock); break;
+    case eChnPropDescriptorGet: case eChnPropDescriptorSet: expected = sizeof(TChnDescriptor); break;
+    case eChnPropDataTypeGet: case eChnPropDataTypeSet: expected = sizeof(TChnDataType); break;
+    default:
+      Refuse(f, channel, id, "unknown property id " + std::to_string(id));
+      return 3;
+  }
+  if (size != expected) {
+    Refuse(f, channel, id,
+           "property " + std::to_string(id) + " size " + std::to_string(size) + ", expected " + std::to_string(expected));
+    return 2;
+  }
+  Channel& v = c->view;
+  switch (id) {
+    case eChnPropValueCountGet: {
+      TValueCount block{v.capacity, v.count};
+      std::memcpy(buffer, &block, sizeof block);
+      return 0;
+    }
+    case eChnPropValueCountSet: {
+      TValueCount block;
+      std::memcpy(&block, buffer, sizeof block);
+      if (block.lCount < 0 || block.lCount > v.capacity) {
+        Refuse(f, channel, id, "value count " + std::to_string(block.lCount) + " outside 0.." + std::to_string(v.capacity));
+        return 4;
+      }
+      v.count = block.lCount;
+      InvalidateRange(c);
+      return 0;
+    }
+    case eChnPropRangeGet:
+      std::memcpy(buffer, &v.range, sizeof v.range);
+      return 0;
+    case eChnPropFlagWord:
+      std::memcpy(buffer, &v.flagWord, sizeof v.flagWord);
+      return 0;
+    case eChnPropInfoGet: {
+      TChnInfoBlock block;
+      if (c->infoComputed) {
+        block = c->info;
+      } else {
+        std::memset(&block, 0, sizeof block);
+        Store<LONG>(&block, 8, v.count);
+        block.dMinimum = v.range.dMin;
+        block.dMaximum = v.range.dMax;
+      }
+      std::memcpy(buffer, &block, sizeof block);
+      return 0;
+    }
+    case eChnPropInfoCompute: {
+      c->info = ComputeInfoBlock(channel);
+      c->infoComputed = true;
+      v.range = TRangePair{c->info.dMinimum, c->info.dMaximum};
+      std::memcpy(buffer, &c->info, sizeof c->info);
+      return 0;
+    }
+    case eChnPropDescriptorGet:
+      std::memcpy(buffer, &v.descriptor, sizeof v.descriptor);
+      return 0;
+    case eChnPropDescriptorSet:
+      std::memcpy(&v.descriptor, buffer, sizeof v.descriptor);
+      v.descriptor.szText[sizeof v.descriptor.szText - 1] = '\0';
+      return 0;
+    case eChnPropDataTypeGet:
+      std::memcpy(buffer, &v.dataType, sizeof v.dataType);
+      return 0;
+    case eChnPropDataTypeSet: {
+      TChnDataType block;
+      std::memcpy(&block, buffer, sizeof block);
+      if (block.lSize != static_cast<LONG>(sizeof(TChnDataType))) {
+        Refuse(f, channel, id, "data-type block size field " + std::to_string(block.lSize) + ", expected 29");
+        return 2;
+      }
+      v.dataType = block;
+      return 0;
+    }
+  }
+  return 3;
+}
+
+void DataSetHeaderGet(TDataSetHeader* header) {
+  if (header == nullptr) return Refuse("DataSetHeaderGet", 0, 0, "null header");
+  *header = S().dataSet;
+  header->lSize = kDataSetHeaderSize;
+}
+
+void DataSetHeaderSet(const TDataSetHeader* header) {
+  if (header == nullptr) return Refuse("DataSetHeaderSet", 0, 0, "null header");
+  if (header->lSize != kDataSetHeaderSize) {
+    return Refuse("DataSetHeaderSet", 0, 0, "header size " + std::to_string(header->lSize) + ", expected 7951");
+  }
+  TDataSetHeader& d = S().dataSet;
+  d = *header;
+  d.szTitle[kDataSetTextLen - 1] = d.szAuthor[kDataSetTextLen - 1] = '\0';
+  d.szDate[kDataSetTextLen - 1] = d.szTime[kDataSetTextLen - 1] = '\0';
+  for (auto& line : d.aszComment) line[kDataSetTextLen - 1] = '\0';
+  for (auto& line : d.aszText) line[kDataSetTextLen - 1] = '\0';
+  d.szDateFormat[sizeof d.szDateFormat - 1] = '\0';
+}
+
+void DataLoadAbort() { ++S().aborts; }
+
+void DataSetTextSet(LONG line, const char* text, LONG length) {
+  if (line < 0 || line >= kDataSetCommentLines) return Refuse("DataSetTextSet", 0, line, "line outside 0..99");
+  if (length < 1) return Refuse("DataSetTextSet", 0, line, "length " + std::to_string(length));
+  size_t limit = static_cast<size_t>(std::min<LONG>(length, kDataSetTextLen) - 1);
+  std::string t = text != nullptr ? std::string(text, strnlen(text, limit)) : std::string();
+  SetField(S().dataSet.aszComment[line], t);
+}
+
+void DataSetCommentSet(LONG line, const char* label, LONG length) {
+  if (line < 0 || line >= kDataSetCommentLines) return Refuse("DataSetCommentSet", 0, line, "line outside 0..99");
+  if (length < 1) return Refuse("DataSetCommentSet", 0, line, "length " + std::to_string(length));
+  size_t limit = static_cast<size_t>(std::min<LONG>(length, 31) - 1);
+  S().dataSetLabels[line] = label != nullptr ? std::string(label, strnlen(label, limit)) : std::string();
+}
+
+void StatisticsInit(TStatistics* statistics) {
+  if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
+  Store<double>(statistics, kStatMin, kNoValue);
+  Store<double>(statistics, kStatMax, kNoValue);
+  Store<LONG>(statistics, kStatCount, 0);
+  Store<LONG>(statistics, kStatGaps, 0);
+}
+
+void StatisticsAdd(double value, TStatistics* statistics) {
+  if (!StatisticsRecordOk("StatisticsAdd", 0, statistics)) return;
+  Store<LONG>(statistics, kStatCount, Load<LONG>(statistics, kStatCount) + 1);
+  if (value == kNoValue) {
+    Store<LONG>(statistics, kStatGaps, 2);
+    return;
+  }
+  if (Load<LONG>(statistics, kStatGaps) == 0) Store<LONG>(statistics, kStatGaps, 1);
+  double minimum = Load<double>(statistics, kStatMin);
+  double maximum = Load<double>(statistics, kStatMax);
+  if (minimum == kNoValue || value < minimum) Store<double>(statistics, kStatMin, value);
+  if (maximum == kNoValue || value > maximum) Store<double>(statistics, kStatMax, value);
+}
+
+void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
+  if (!StatisticsRecordOk("ChnStatisticsSet", channel, statistics)) return;
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnStatisticsSet", channel, 0, "no such channel");
+  Statistics& st = c->view.statistics;
+  st.set = true;
+  st.count = Load<LONG>(statistics, kStatCount);
+  st.minimum = Load<double>(statistics, kStatMin);
+  st.maximum = Load<double>(statistics, kStatMax);
+  st.hasNoValue = Load<LONG>(statistics, kStatGaps) == 2;
+  c->view.range = TRangePair{st.minimum, st.maximum};
+  c->infoComputed = false;
+}
+
+void PropertySet(LONG id, LONG index, LONG subIndex, const void* value) {
+  const char* f = "PropertySet";
+  if (value == nullptr) return Refuse(f, index, id, "null value for property " + std::to_string(id));
+  PropertyKind kind = PropertyKindOf(id);
+  if (kind == PropertyKind::Unknown) return Refuse(f, index, id, "unknown property id " + std::to_string(id));
+  PropertyValue p;
+  p.kind = kind;
+  std::string ansi;
+  switch (kind) {
+    case PropertyKind::NarrowText:
+      ansi = static_cast<const char*>(value);
+      p.text = AnsiToUtf8(ansi);
+      break;
+    case PropertyKind::WideText:
+      p.text = WideToUtf8(static_cast<const WCHAR*>(value));
+      ansi = Utf8ToAnsi(p.text);
+      break;
+    case PropertyKind::Double:
+      std::memcpy(&p.number, value, sizeof p.number);
+      break;
+    case PropertyKind::Long:
+      std::memcpy(&p.integer, value, sizeof p.integer);
+      break;
+    case PropertyKind::Unknown:
+      break;
+  }
+  if (IsChannelProperty(id)) {
+    StoredChannel* c = FindChannel(index);
+    if (c == nullptr) return Refuse(f, index, id, "no such channel for property " + std::to_string(id));
+    Channel& v = c->view;
+    v.properties[{id, subIndex}] = p;
+    // Name, comment and unit texts are the channel's header texts.
+    if (id == 82) {
+      SetField(v.header.szName, ansi);
+      v.name = p.text;
+    } else if (id == 84) {
+      SetField(v.header.szComment, ansi);
+      v.comment = AnsiToUtf8(FieldOf(ansi, sizeof v.header.szComment - 1));
+    } else if (id == 86) {
+      SetField(v.header.szUnit, ansi);
+      v.unit = AnsiToUtf8(FieldOf(ansi, sizeof v.header.szUnit - 1));
+    }
+    return;
+  }
+  TDataSetHeader& d = S().dataSet;
+  if (id == ePropDataSetComment && (index < 0 || index >= kDataSetCommentLines)) {
+    return Refuse(f, index, id, "comment line outside 0..99");
+  }
+  S().dataSetProperties[{id, index, subIndex}] = p;
+  switch (id) {
+    case ePropDataSetTitle: SetField(d.szTitle, ansi); break;
+    case ePropDataSetAuthor: SetField(d.szAuthor, ansi); break;
+    case ePropDataSetDate: SetField(d.szDate, ansi); break;
+    case ePropDataSetTime: SetField(d.szTime, ansi); break;
+    case ePropDataSetComment: SetField(d.aszComment[index], ansi); break;
+    default: break;
+  }
+}
+
+}  // namespace impl
+
+// ---------------------------------------------------------------------------
+// Control API
+
+LONG ChannelCount() { return static_cast<LONG>(S().channels.size()); }
+
+Channel GetChannel(LONG number) {
+  StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  Channel v = c->view;
+  size_t n = static_cast<size_t>(v.count);
+  if (v.isText) {
+    v.texts.assign(c->texts.begin(), c->texts.begin() + static_cast<long>(std::min(n, c->texts.size())));
+    v.texts.resize(n);
+  } else {
+    v.values.assign(c->values.begin(), c->values.begin() + static_cast<long>(std::min(n, c->values.size())));
+    v.values.resize(n, kNoValue);
+  }
+  return v;
+}
+
+TDataSetHeader DataSet() { return S().dataSet; }
+
+std::vector<Attribute> Attributes() {
+  std::map<LONG, Attribute> byIndex;
+  for (const auto& [key, value] : S().dataSetProperties) {
+    auto [id, index, sub] = key;
+    if (sub != 0 || (id != ePropAttributeValue && id != ePropAttributeName)) continue;
+    Attribute& a = byIndex[index];
+    a.index = index;
+    (id == ePropAttributeValue ? a.value : a.name) = value.text;
+  }
+  std::vector<Attribute> result;
+  for (auto& [index, a] : byIndex) result.push_back(a);
+  return result;
+}
+
+std::vector<DataSetText> DataSetTexts() {
+  std::vector<DataSetText> result;
+  const State& s = S();
+  for (LONG line = 0; line < kDataSetCommentLines; ++line) {
+    std::string text = FieldText(s.dataSet.aszComment[line]);
+    auto label = s.dataSetLabels.find(line);
+    if (text.empty() && label == s.dataSetLabels.end()) continue;
+    result.push_back(DataSetText{line, label == s.dataSetLabels.end() ? std::string() : AnsiToUtf8(label->second),
+                                 AnsiToUtf8(text)});
+  }
+  return result;
+}
+
+std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> DataSetProperties() { return S().dataSetProperties; }
+const std::vector<StoreRefusal>& StoreRefusals() { return S().refusals; }
+int DataLoadAborts() { return S().aborts; }
+
+LONG AddChannel(const std::string& name, const std::string& unit, const std::vector<double>& values,
+                const std::string& comment) {
+  LONG n = impl::ChnCreate(Utf8ToAnsi(name), false, static_cast<LONG>(values.size()), 1, 0);
+  if (n < 1) throw HostError("cannot create channel " + name);
+  StoredChannel* c = FindChannel(n);
+  c->view.name = name;
+  SetField(c->view.header.szComment, Utf8ToAnsi(comment));
+  SetField(c->view.header.szUnit, Utf8ToAnsi(unit));
+  c->view.comment = comment;
+  c->view.unit = unit;
+  c->values = values;
+  c->view.count = static_cast<LONG>(values.size());
+  return n;
+}
+
+}  // namespace hostsim

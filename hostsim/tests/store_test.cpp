@@ -1,0 +1,384 @@
+// The data store: strictness, value counts, properties, headers, statistics,
+// data-set texts and attributes, CSV and JSON.
+#include <host/hostdata.h>
+#include <host/hostplug.h>
+#include <hostsim/host.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "testutil.h"
+
+namespace {
+
+using hostsim::GetChannel;
+using hostsim::kNoValue;
+using hostsim::StoreRefusals;
+
+class Store : public testutil::HostTest {};
+
+TEST_F(Store, ChannelsAreNumberedFromOneAndCreatedInRuns) {
+  EXPECT_EQ(lChnCreate("A", 10, 1, 0), 1);
+  EXPECT_EQ(lChnCreate("B", 5, 3, 1), 2);
+  EXPECT_EQ(lChnCountGet(), 4);
+  EXPECT_EQ(lChnCreate("bad", 5, 0, 0), 0);
+  EXPECT_EQ(lChnCreate("bad", -1, 1, 0), 0);
+  EXPECT_EQ(lChnCountGet(), 4);
+  EXPECT_EQ(StoreRefusals().size(), 2u);
+  auto c = GetChannel(3);
+  EXPECT_EQ(c.name, "B");
+  EXPECT_EQ(c.capacity, 5);
+  EXPECT_EQ(c.count, 0);
+  EXPECT_EQ(c.reference, 1);
+  EXPECT_EQ(+c.header.lSize, kChnHeaderSize);
+  EXPECT_EQ(+c.dataType.lSize, 29);
+  EXPECT_EQ(+c.range.dMin, kNoValue);
+  EXPECT_THROW(GetChannel(5), hostsim::HostError);
+}
+
+TEST_F(Store, WritesOutsideTheChannelAreRefusedAndLoggedNotStored) {
+  LONG ch = lChnCreate("A", 3, 1, 0);
+  struct Case {
+    LONG channel, row;
+    bool stored;
+  } cases[] = {{ch, 1, true}, {ch, 3, true}, {ch, 4, false}, {ch, 0, false}, {ch, -1, false},
+               {ch + 1, 1, false}, {0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channel << "/" << c.row);
+    size_t before = StoreRefusals().size();
+    ChnValueSet(c.channel, c.row, 7.5);
+    EXPECT_EQ(StoreRefusals().size(), before + (c.stored ? 0 : 1));
+    if (!c.stored) {
+      EXPECT_EQ(StoreRefusals().back().function, "ChnValueSet");
+      EXPECT_EQ(StoreRefusals().back().channel, c.channel);
+      EXPECT_EQ(StoreRefusals().back().row, c.row);
+    }
+  }
+  auto c = GetChannel(ch);
+  EXPECT_EQ(c.count, 3);
+  EXPECT_EQ(c.values, (std::vector<double>{7.5, kNoValue, 7.5}));
+  double v = 0;
+  ChnValueGet(ch, 2, &v);
+  EXPECT_EQ(v, kNoValue);
+  ChnValueGet(ch, 9, &v);
+  EXPECT_EQ(v, kNoValue);
+  EXPECT_EQ(StoreRefusals().back().function, "ChnValueGet");
+}
+
+TEST_F(Store, ValueCountFollowsTheHighestRowAndPropertyOneWithinCapacity) {
+  LONG ch = lChnCreate("A", 10, 1, 0);
+  ChnValueSet(ch, 4, 1);
+  TValueCount count{};
+  ASSERT_EQ(ChnPropertyAccess(ch, eChnPropValueCountGet, sizeof count, &count), 0);
+  EXPECT_EQ(+count.lCapacity, 10);
+  EXPECT_EQ(+count.lCount, 4);
+  TValueCount set{10, 8};
+  EXPECT_EQ(ChnPropertyAccess(ch, eChnPropValueCountSet, sizeof set, &set), 0);
+  EXPECT_EQ(GetChannel(ch).count, 8);
+  EXPECT_EQ(GetChannel(ch).values.size(), 8u);
+  TValueCount beyond{11, 11};
+  EXPECT_NE(ChnPropertyAccess(ch, eChnPropValueCountSet, sizeof beyond, &beyond), 0);
+  EXPECT_EQ(GetChannel(ch).count, 8);
+  EXPECT_NE(ChnPropertyAccess(ch, eChnPropValueCountGet, 4, &count), 0);
+  EXPECT_NE(ChnPropertyAccess(ch + 1, eChnPropValueCountGet, sizeof count, &count), 0);
+  EXPECT_NE(ChnPropertyAccess(ch, 77, sizeof count, &count), 0);
+  EXPECT_EQ(StoreRefusals().size(), 4u);
+}
+
+TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
+  struct Case {
+    std::vector<double> values;
+    double min, max;
+    LONG gaps, monotony;
+  } cases[] = {
+      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 3},
+      {{4, 3, -2}, -2, 4, 1, 2},
+      {{1, 3, 2}, 1, 3, 1, 1},
+      {{1, 1, 2}, 1, 2, 1, 1},
+      {{1, kNoValue, 2}, 1, 2, 2, 3},
+      {{kNoValue}, kNoValue, kNoValue, 2, 3},
+  };
+  for (const auto& c : cases) {
+    hostsim::Reset();
+    LONG ch = lChnCreate("A", 10, 1, 0);
+    for (size_t i = 0; i < c.values.size(); ++i) ChnValueSet(ch, static_cast<LONG>(i + 1), c.values[i]);
+    TRangePair range{};
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropRangeGet, sizeof range, &range), 0);
+    EXPECT_EQ(+range.dMin, kNoValue);
+    EXPECT_EQ(+range.dMax, kNoValue);
+    TChnInfoBlock info;
+    std::memset(&info, 0xAB, sizeof info);
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info), 0);
+    EXPECT_EQ(+info.dMinimum, c.min);
+    EXPECT_EQ(+info.dMaximum, c.max);
+    EXPECT_EQ(+info.lReserved174, c.gaps);
+    EXPECT_EQ(+info.lNotMonotonic, c.monotony);
+    LONG length;
+    std::memcpy(&length, reinterpret_cast<BYTE*>(&info) + 8, 4);
+    EXPECT_EQ(length, static_cast<LONG>(c.values.size()));
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropRangeGet, sizeof range, &range), 0);
+    EXPECT_EQ(+range.dMin, c.min);
+    EXPECT_EQ(+range.dMax, c.max);
+    TChnInfoBlock again{};
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoGet, sizeof again, &again), 0);
+    EXPECT_EQ(std::memcmp(&again, &info, sizeof info), 0);
+  }
+}
+
+TEST_F(Store, AWriteAfterComputingMakesTheRangeUnknownAgain) {
+  LONG ch = lChnCreate("A", 3, 1, 0);
+  ChnValueSet(ch, 1, 1);
+  TChnInfoBlock info;
+  ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info);
+  ChnValueSet(ch, 2, 5);
+  TRangePair range{};
+  ChnPropertyAccess(ch, eChnPropRangeGet, sizeof range, &range);
+  EXPECT_EQ(+range.dMax, kNoValue);
+}
+
+TEST_F(Store, DescriptorAndDataTypeBlocksRoundTripAndCheckTheirSizeField) {
+  LONG ch = lChnCreate("A", 3, 1, 0);
+  TChnDataType type{};
+  ASSERT_EQ(ChnPropertyAccess(ch, eChnPropDataTypeGet, sizeof type, &type), 0);
+  EXPECT_EQ(+type.lSize, 29);
+  EXPECT_EQ(+type.lKind, 0);
+  type.lKind = 1;
+  EXPECT_EQ(ChnPropertyAccess(ch, eChnPropDataTypeSet, sizeof type, &type), 0);
+  EXPECT_EQ(+GetChannel(ch).dataType.lKind, 1);
+  TChnDataType bad = type;
+  bad.lSize = 0;
+  bad.lKind = 5;
+  EXPECT_NE(ChnPropertyAccess(ch, eChnPropDataTypeSet, sizeof bad, &bad), 0);
+  EXPECT_EQ(+GetChannel(ch).dataType.lKind, 1);
+  TChnDescriptor d{};
+  d.dValue = 1.0;
+  std::strcpy(d.szText, "a");
+  EXPECT_EQ(ChnPropertyAccess(ch, eChnPropDescriptorSet, sizeof d, &d), 0);
+  TChnDescriptor back{};
+  EXPECT_EQ(ChnPropertyAccess(ch, eChnPropDescriptorGet, sizeof back, &back), 0);
+  EXPECT_EQ(+back.dValue, 1.0);
+  EXPECT_STREQ(back.szText, "a");
+  LONG flag = -1;
+  EXPECT_EQ(ChnPropertyAccess(ch, eChnPropFlagWord, sizeof flag, &flag), 0);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST_F(Store, HeaderSetChecksTheSizeFieldAndKeepsALongerFullName) {
+  LONG ch = lChnCreate("Kanal", 3, 1, 0);
+  TChnHeader h{};
+  ChnHeaderGet(ch, &h);
+  EXPECT_EQ(+h.lSize, 127);
+  EXPECT_STREQ(h.szName, "Kanal");
+  std::strcpy(h.szComment, "Kommentar");
+  std::strcpy(h.szUnit, "m/s\xB2");
+  ChnHeaderSet(ch, &h);
+  EXPECT_EQ(GetChannel(ch).comment, "Kommentar");
+  EXPECT_EQ(GetChannel(ch).unit, "m/s\xC2\xB2");
+  h.lSize = 0;
+  std::strcpy(h.szUnit, "V");
+  ChnHeaderSet(ch, &h);
+  EXPECT_EQ(GetChannel(ch).unit, "m/s\xC2\xB2");
+  EXPECT_EQ(StoreRefusals().back().function, "ChnHeaderSet");
+
+  char target[32];
+  std::snprintf(target, sizeof target, "CN(%ld)", static_cast<long>(ch));
+  nKelVarValueSet(target, 1023, "\"A very long channel description\"");
+  EXPECT_EQ(GetChannel(ch).name, "A very long channel description");
+  ChnHeaderGet(ch, &h);
+  EXPECT_STREQ(h.szName, "A very long chan");
+  ChnHeaderSet(ch, &h);
+  EXPECT_EQ(GetChannel(ch).name, "A very long channel description");
+  std::strcpy(h.szName, "Other");
+  ChnHeaderSet(ch, &h);
+  EXPECT_EQ(GetChannel(ch).name, "Other");
+}
+
+TEST_F(Store, TextChannelsHoldWideTextsAndRefuseNumbers) {
+  LONG ch = lChnTextCreate(u"Texte", 2, 1, 1);
+  ChnTextValueSet(ch, 1, u"\u00c4pfel");
+  ChnTextValueSet(ch, 2, nullptr);
+  ChnTextValueSet(ch, 3, u"too far");
+  ChnValueSet(ch, 1, 1.0);
+  auto c = GetChannel(ch);
+  EXPECT_TRUE(c.isText);
+  EXPECT_EQ(c.name, "Texte");
+  EXPECT_EQ(c.texts, (std::vector<std::u16string>{u"\u00c4pfel", u""}));
+  EXPECT_EQ(StoreRefusals().size(), 2u);
+}
+
+TEST_F(Store, DeletingAChannelRenumbersTheOnesAfterIt) {
+  lChnCreate("A", 1, 1, 0);
+  lChnCreate("B", 1, 1, 0);
+  lChnCreate("C", 1, 1, 0);
+  ChnDelete(2);
+  ASSERT_EQ(lChnCountGet(), 2);
+  EXPECT_EQ(GetChannel(2).name, "C");
+  EXPECT_EQ(GetChannel(2).number, 2);
+  ChnDelete(3);
+  EXPECT_EQ(StoreRefusals().size(), 1u);
+}
+
+TEST_F(Store, RegistersKeepTheirIndexRanges) {
+  LONG ch = lChnCreate("A", 1, 1, 0);
+  ChnDoubleValueSet(ch, 5, 2.5);
+  ChnDoubleValueSet(ch, 6, 1);
+  ChnStringValueSet(ch, 1, "Gr\xFC\xDF");
+  ChnStringValueSet(ch, 2, "x");
+  ChnLongValueSet(ch, 4, 9);
+  ChnLongValueSet(ch, -1, 9);
+  auto c = GetChannel(ch);
+  EXPECT_EQ(c.doubleRegisters[5], 2.5);
+  EXPECT_EQ(c.stringRegisters[1], "Gr\xC3\xBC\xC3\x9F");
+  EXPECT_EQ(c.longRegisters[4], 9);
+  EXPECT_EQ(StoreRefusals().size(), 3u);
+}
+
+TEST_F(Store, StatisticsKeepCountMinimumMaximumAndSetTheRange) {
+  LONG ch = lChnCreate("A", 5, 1, 0);
+  TStatistics st{};
+  st.lSize = kStatisticsSize;
+  StatisticsInit(&st);
+  for (double v : {3.0, -1.0, kNoValue, 8.0}) StatisticsAdd(v, &st);
+  ChnStatisticsSet(ch, &st);
+  auto c = GetChannel(ch);
+  EXPECT_TRUE(c.statistics.set);
+  EXPECT_EQ(c.statistics.count, 4);
+  EXPECT_EQ(c.statistics.minimum, -1.0);
+  EXPECT_EQ(c.statistics.maximum, 8.0);
+  EXPECT_TRUE(c.statistics.hasNoValue);
+  EXPECT_EQ(+c.range.dMin, -1.0);
+  EXPECT_EQ(+c.range.dMax, 8.0);
+
+  TStatistics empty{};
+  empty.lSize = kStatisticsSize;
+  StatisticsInit(&empty);
+  ChnStatisticsSet(ch, &empty);
+  EXPECT_EQ(+GetChannel(ch).range.dMin, kNoValue);
+
+  TStatistics wrong{};
+  StatisticsInit(&wrong);
+  StatisticsAdd(1.0, &wrong);
+  ChnStatisticsSet(ch, &wrong);
+  ChnStatisticsSet(ch + 1, &st);
+  EXPECT_EQ(StoreRefusals().size(), 4u);
+  for (BYTE b : wrong.abHost) EXPECT_EQ(b, 0);
+}
+
+TEST_F(Store, PropertiesReachTheDataSetTheAttributesAndTheChannelHeader) {
+  LONG ch = lChnCreate("A", 1, 1, 0);
+  PropertySet(ePropDataSetTitle, 0, 0, "Titel");
+  PropertySet(ePropDataSetAuthor, 0, 0, "Qbx");
+  PropertySet(ePropDataSetDate, 0, 0, "01.02.2003");
+  PropertySet(ePropDataSetTime, 0, 0, "12:00:00");
+  PropertySet(ePropDataSetComment, 5, 0, u"Zeile f\u00fcnf");
+  PropertySet(ePropDataSetComment, 100, 0, u"beyond");
+  PropertySet(ePropAttributeName, 0, 0, "Quelle");
+  PropertySet(ePropAttributeValue, 0, 0, "RPCIII");
+  PropertySet(ePropAttributeValue, 2, 0, "only a value");
+  PropertySet(82, ch, 0, "Neuer Name");
+  PropertySet(84, ch, 0, "Kommentar");
+  PropertySet(86, ch, 0, "bar");
+  PropertySet(80, ch, 0, u"sample");
+  double lower = -5;
+  PropertySet(126, ch, 1, &lower);
+  LONG one = 1;
+  PropertySet(136, ch, 0, &one);
+  PropertySet(136, ch + 1, 0, &one);
+  PropertySet(999, 0, 0, &one);
+  PropertySet(2, 0, 0, nullptr);
+
+  auto ds = hostsim::DataSet();
+  EXPECT_STREQ(ds.szTitle, "Titel");
+  EXPECT_STREQ(ds.szAuthor, "Qbx");
+  EXPECT_STREQ(ds.szDate, "01.02.2003");
+  EXPECT_STREQ(ds.szTime, "12:00:00");
+  EXPECT_STREQ(ds.aszComment[5], "Zeile f\xFCnf");
+  EXPECT_EQ(+ds.dGapValue, kNoValue);
+  auto attributes = hostsim::Attributes();
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(attributes[0].name, "Quelle");
+  EXPECT_EQ(attributes[0].value, "RPCIII");
+  EXPECT_EQ(attributes[1].index, 2);
+  EXPECT_EQ(attributes[1].name, "");
+  auto c = GetChannel(ch);
+  EXPECT_STREQ(c.header.szName, "Neuer Name");
+  EXPECT_EQ(c.name, "Neuer Name");
+  EXPECT_EQ(c.comment, "Kommentar");
+  EXPECT_EQ(c.unit, "bar");
+  EXPECT_EQ(c.properties.at({80, 0}).text, "sample");
+  EXPECT_EQ(c.properties.at({126, 1}).number, -5);
+  EXPECT_EQ(c.properties.at({136, 0}).integer, 1);
+  EXPECT_EQ(StoreRefusals().size(), 4u);  // line 100, channel 2, id 999, null value
+}
+
+TEST_F(Store, DataSetHeaderAndTextLinesAreBoundedAndChecked) {
+  TDataSetHeader h;
+  std::memset(&h, 0, sizeof h);
+  DataSetHeaderGet(&h);
+  EXPECT_EQ(+h.lSize, kDataSetHeaderSize);
+  EXPECT_EQ(+h.dGapValue, kNoValue);
+  std::strcpy(h.szTitle, "Versuch");
+  std::strcpy(h.szDateFormat, "#dd.mm.yyyy hh:nn:ss");
+  DataSetHeaderSet(&h);
+  EXPECT_STREQ(hostsim::DataSet().szTitle, "Versuch");
+  h.lSize = 100;
+  std::strcpy(h.szTitle, "refused");
+  DataSetHeaderSet(&h);
+  EXPECT_STREQ(hostsim::DataSet().szTitle, "Versuch");
+
+  std::string longText(100, 'x');
+  DataSetTextSet(0, "erste Zeile", 73);
+  DataSetTextSet(99, longText.c_str(), 73);
+  DataSetTextSet(100, "beyond", 73);
+  DataSetCommentSet(0, "Bezeichnung", 31);
+  DataSetCommentSet(3, longText.c_str(), 31);
+  DataSetCommentSet(-1, "beyond", 31);
+  auto texts = hostsim::DataSetTexts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].line, 0);
+  EXPECT_EQ(texts[0].label, "Bezeichnung");
+  EXPECT_EQ(texts[0].text, "erste Zeile");
+  EXPECT_EQ(texts[1].line, 3);
+  EXPECT_EQ(texts[1].label, std::string(30, 'x'));
+  EXPECT_EQ(texts[2].line, 99);
+  EXPECT_EQ(texts[2].text, std::string(72, 'x'));
+  EXPECT_EQ(StoreRefusals().size(), 3u);
+  DataLoadAbort();
+  EXPECT_EQ(hostsim::DataLoadAborts(), 1);
+  double nv = 0;
+  NoValueGet(&nv);
+  EXPECT_EQ(nv, 9.9e34);
+}
+
+TEST_F(Store, CsvRoundTripAndJsonCarryNamesUnitsAndGaps) {
+  hostsim::AddChannel("Zeit", "s", {0, 0.5, 1});
+  hostsim::AddChannel("Kraft, links", "N", {10, kNoValue});
+  std::ostringstream csv;
+  hostsim::WriteCsv(csv);
+  EXPECT_EQ(csv.str(), "Zeit,\"Kraft, links\"\ns,N\n0,10\n0.5,\n1,\n");
+
+  std::ostringstream json;
+  PropertySet(ePropDataSetTitle, 0, 0, "T\"1");
+  hostsim::WriteJson(json);
+  EXPECT_NE(json.str().find("\"title\": \"T\\\"1\""), std::string::npos) << json.str();
+  EXPECT_NE(json.str().find("\"name\": \"Kraft, links\", \"unit\": \"N\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"min\": 10, \"max\": 10"), std::string::npos);
+  EXPECT_NE(json.str().find("[10, null]"), std::string::npos);
+
+  hostsim::Reset();
+  std::istringstream in(csv.str());
+  std::string error;
+  ASSERT_TRUE(hostsim::ReadCsv(in, &error)) << error;
+  ASSERT_EQ(hostsim::ChannelCount(), 2);
+  EXPECT_EQ(GetChannel(2).name, "Kraft, links");
+  EXPECT_EQ(GetChannel(2).unit, "N");
+  EXPECT_EQ(GetChannel(2).values, (std::vector<double>{10, kNoValue, kNoValue}));
+  std::istringstream bad("a\nu\n1,2\n");
+  EXPECT_FALSE(hostsim::ReadCsv(bad, &error));
+  std::istringstream word("a\nu\nx\n");
+  EXPECT_FALSE(hostsim::ReadCsv(word, &error));
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The ordinal part of a library's export table. A library that callers bind
+// by ordinal (GetProcAddress(h, MAKEINTRESOURCE(n))) defines this table,
+// ended by {0, nullptr}; GetProcAddress maps the ordinal to the name and
+// looks the name up.
+#pragma once
+
+#include <windows.h>
+
+struct WinExportOrdinal {
+  WORD wOrdinal;
+  const char* szName;
+};
+
+extern "C" DLLEXPORT const WinExportOrdinal WinExportOrdinals[];

@@ -1,0 +1,41 @@
+// Shared internals of the platform layer (not part of its API).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace winplat::detail {
+
+// The Windows error code for an errno value of a failed call.
+DWORD ErrorFromErrno(int err);
+// SetLastError(ErrorFromErrno(err)).
+void SetErrorFromErrno(int err);
+
+// Handle values for kernel objects and movable memory blocks: addresses in
+// a reserved, inaccessible region, so that no handle equals a pointer of the
+// heap and a handle used as a pointer faults at once. A value is reused
+// only after all others have been handed out.
+uintptr_t NewHandleValue();
+void ReleaseHandleValue(uintptr_t value);
+
+// Path resolution from a Windows path already in UTF-8.
+std::string ResolveUtf8(std::string_view windowsPath);
+
+// UTF-16 text of a null-terminated wide string (null gives "").
+std::u16string WideFromPointer(const WCHAR* text);
+
+// Directory part of a host path ("" when it has none).
+std::string DirectoryOf(const std::string& path);
+
+// Path of the running program.
+std::string ProgramPath();
+
+}  // namespace winplat::detail
+
+// Reported by the entry object of a module after its DllMain ran for
+// DLL_PROCESS_ATTACH, so that LoadLibrary can refuse a module whose
+// initialisation failed.
+extern "C" WINPLAT_API void WinplatDllAttachResult(HINSTANCE module, BOOL result);
