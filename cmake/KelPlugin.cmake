@@ -49,7 +49,11 @@ function(kel_plugin name)
   set(vb ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
   _kel_version_script(${vs} ${P_EXPORTS})
   _kel_version_block(${vb} ${P_VERSION})
-  add_library(${name} SHARED ${P_SOURCES} ${vb} $<TARGET_OBJECTS:winplat_dllentry>)
+  # The library entry is compiled as the module's last source: CMake puts
+  # the objects of an object library before the module's own objects, and
+  # the entry's constructor must run after the module's global objects (and
+  # its weak default DllMain must come after the module's own).
+  add_library(${name} SHARED ${P_SOURCES} ${vb} ${PROJECT_SOURCE_DIR}/platform/src/dllentry.cpp)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LINK_DEPENDS ${vs})
   target_link_options(${name} PRIVATE "-Wl,--version-script=${vs}" "-Wl,--no-undefined")
   target_link_libraries(${name} PRIVATE host_contract winplat ${P_LINK})
@@ -90,18 +94,26 @@ endfunction()
 
 # kel_test(<name> SOURCES ... [LINK ...]): a GoogleTest executable whose
 # tests run from the architecture's bin folder, where the plug-ins are.
+if(KEL_TESTS AND NOT TARGET kel_test_main)
+  add_library(kel_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
+  target_link_libraries(kel_test_main PUBLIC GTest::gtest)
+endif()
 function(kel_test name)
   if(NOT KEL_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LINK;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main host_contract ${T_LINK})
+  target_link_libraries(${name} PRIVATE GTest::gtest kel_test_main host_contract ${T_LINK})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
+  # Tests run in the bin folder, where the plug-ins are (KEL_BIN_DIR is that
+  # folder); KEL_SOURCE_DIR is the repository. A test counts as skipped only
+  # with the marker line of kel_test_main, never when it failed.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-    PROPERTIES ENVIRONMENT "KEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};KEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    PROPERTIES ENVIRONMENT "KEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               SKIP_REGULAR_EXPRESSION "KEL: skipped, nothing failed"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,6 +3,7 @@
 // process with the filter's own decoding (no host calls), in one run.
 #include <dbftable.h>
 
+#include <host/hostdata.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -116,15 +118,60 @@ void BM_PlainParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The floor of any import through the host: the plain parse plus the two
+// host calls per value that an import makes (value and statistics), on
+// channels created up front.
+void BM_PlainParseWithHostCalls(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    state.ResumeTiming();
+    ToMemMappedFileRead reader;
+    ToDbfLayout layout;
+    if (!reader.Open(g_table.c_str()) || DbfReadHeader(reader, layout) != eDbfOk) {
+      state.SkipWithError("bad table");
+      return;
+    }
+    const LONG capacity = DbfRecordCapacity(layout, reader.Size());
+    LONG channels[kFields];
+    TStatistics stats[kFields];
+    LONG last = 0;
+    for (int k = 0; k < kFields; ++k) {
+      channels[k] = last = lChnCreate(layout.aFields[k].szName, capacity, 1, last);
+      stats[k].lSize = kStatisticsSize;
+      StatisticsInit(&stats[k]);
+    }
+    LONG row = 1;
+    for (DWORD slot = 0; slot < layout.dwRecordCount; ++slot) {
+      const BYTE* record = nullptr;
+      const TDbfSlot kind = DbfNextSlot(reader, layout, &record);
+      if (kind == TDbfSlot::EndOfData || kind == TDbfSlot::Truncated) break;
+      if (kind != TDbfSlot::Data) continue;
+      for (int k = 0; k < kFields; ++k) {
+        const ToDbfField& f = layout.aFields[k];
+        double v = 0;
+        if (!DbfParseNumber(record + f.dwOffset, f.nLength, &v)) v = 9.9e34;
+        ChnValueSet(channels[k], row, v);
+        StatisticsAdd(v, &stats[k]);
+      }
+      ++row;
+    }
+    if (row - 1 != kRecords) state.SkipWithError("short parse");
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainParseWithHostCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  char templ[] = "/tmp/dbfbench-XXXXXX";
-  if (mkdtemp(templ) == nullptr) return 1;
-  g_dir = templ;
+  std::random_device random;
+  do {
+    g_dir = std::filesystem::temp_directory_path() / ("dbfbench-" + std::to_string(random()));
+  } while (!std::filesystem::create_directory(g_dir));
   g_table = (g_dir / "bench.dbf").string();
   WriteTable(g_table);
   benchmark::Initialize(&argc, argv);

@@ -115,22 +115,30 @@ void WriteComments(ToDbfLoad& load, const BYTE* record) {
   }
 }
 
-double FieldValue(const ToDbfLoad& load, const ToDbfField& f, const BYTE* text) {
+// A numeric field as the record loop reads it.
+struct ToNumericField {
+  DWORD dwOffset;
+  BYTE nLength;
+  char cType;
+  LONG lChannel;
+};
+
+inline double FieldValue(const ToNumericField& f, const BYTE* text, double noValue) {
   switch (f.cType) {
     case 'N':
     case 'F': {
       double v = 0.0;
-      return DbfParseNumber(text, f.nLength, &v) ? v : load.dNoValue;
+      return DbfParseNumber(text, f.nLength, &v) ? v : noValue;
     }
     case 'L': {
       const int b = f.nLength > 0 ? DbfLogicalValue(static_cast<char>(text[0])) : -1;
-      return b < 0 ? load.dNoValue : static_cast<double>(b);
+      return b < 0 ? noValue : static_cast<double>(b);
     }
     default: {  // 'D'
       char buffer[kDbfTextBuffer];
       std::memcpy(buffer, text, f.nLength);
       buffer[f.nLength] = '\0';
-      double v = load.dNoValue;
+      double v = noValue;
       DateTimeParse("yyyymmdd", buffer, &v);
       return v;
     }
@@ -141,8 +149,13 @@ double FieldValue(const ToDbfLoad& load, const ToDbfField& f, const BYTE* text) 
 // before an end-of-data byte.
 int ReadDbfRecords(ToDbfLoad& load) {
   KelProgressStart();
-  const auto& fields = load.layout.aFields;
-  std::vector<TStatistics> stats(load.aChannels.size());
+  std::vector<ToNumericField> numeric;
+  numeric.reserve(load.aChannels.size());
+  for (const ToDbfField& f : load.layout.aFields) {
+    if (DbfIsNumericType(f.cType))
+      numeric.push_back({f.dwOffset, f.nLength, f.cType, load.aChannels[numeric.size()]});
+  }
+  std::vector<TStatistics> stats(numeric.size());
   for (TStatistics& s : stats) {
     s.lSize = kStatisticsSize;
     StatisticsInit(&s);
@@ -150,6 +163,7 @@ int ReadDbfRecords(ToDbfLoad& load) {
   LONG row = 1;
   LONG lastPercent = -1;
   const ULONGLONG count = load.layout.dwRecordCount;
+  ULONGLONG nextProgressSlot = 1;
   for (ULONGLONG slot = 1; slot <= count; ++slot) {
     const BYTE* record = nullptr;
     const TDbfSlot kind = DbfNextSlot(load.reader, load.layout, &record);
@@ -159,13 +173,11 @@ int ReadDbfRecords(ToDbfLoad& load) {
     }
     if (kind == TDbfSlot::EndOfData) break;
     if (kind == TDbfSlot::Data && row <= load.lCapacity) {
-      size_t k = 0;
-      for (const ToDbfField& f : fields) {
-        if (!DbfIsNumericType(f.cType)) continue;
-        const double v = FieldValue(load, f, record + f.dwOffset);
-        ChnValueSet(load.aChannels[k], row, v);
+      for (size_t k = 0; k < numeric.size(); ++k) {
+        const ToNumericField& f = numeric[k];
+        const double v = FieldValue(f, record + f.dwOffset, load.dNoValue);
+        ChnValueSet(f.lChannel, row, v);
         StatisticsAdd(v, &stats[k]);
-        ++k;
       }
       if (load.nTitleField >= 0 && !load.fTitleWritten) {
         WriteHeaderText(load, load.nTitleField, record, false);
@@ -178,10 +190,15 @@ int ReadDbfRecords(ToDbfLoad& load) {
       if (load.fCommentsWanted) WriteComments(load, record);
       ++row;
     }
-    const LONG percent = static_cast<LONG>(slot * 100 / count);
-    if (percent != lastPercent) {
-      KelProgressSet(percent);
-      lastPercent = percent;
+    // The percentage is passed when it changes; the slot at which it next
+    // changes is worked out once per percent.
+    if (slot >= nextProgressSlot) {
+      const LONG percent = static_cast<LONG>(slot * 100 / count);
+      if (percent != lastPercent) {
+        KelProgressSet(percent);
+        lastPercent = percent;
+      }
+      nextProgressSlot = ((static_cast<ULONGLONG>(percent) + 1) * count + 99) / 100;
     }
   }
   load.lRows = row - 1;

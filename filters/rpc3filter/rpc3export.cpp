@@ -14,6 +14,8 @@
 #include <host/hostplug.h>
 #include <kelframe/helpers.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,28 +114,53 @@ WORD MakePlan(Plan& plan) {
   return 0;
 }
 
+// The output file, written through a staging buffer the caller provides
+// (blocks of 512 bytes are too small for one write each).
 class OutFile {
  public:
-  explicit OutFile(const char* name)
-      : m_h(CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OutFile(const char* name, std::vector<BYTE>& staging)
+      : m_h(CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
+        m_staging(staging) {}
   ~OutFile() { Close(); }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   bool IsOpen() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
   bool Write(const void* data, size_t size) {
-    DWORD written = 0;
-    return WriteFile(m_h, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+    const BYTE* p = static_cast<const BYTE*>(data);
+    while (size > 0) {
+      if (m_used == m_staging.size() && !Flush()) return false;
+      const size_t n = std::min(size, m_staging.size() - m_used);
+      std::memcpy(m_staging.data() + m_used, p, n);
+      m_used += n;
+      p += n;
+      size -= n;
+    }
+    return true;
   }
+  // Writes what is staged and closes; false when a write or the close fails.
   bool Close() {
     if (!IsOpen()) return true;
-    BOOL ok = CloseHandle(m_h);
+    const bool flushed = Flush();
+    const BOOL closed = CloseHandle(m_h);
     m_h = INVALID_HANDLE_VALUE;
-    return ok != FALSE;
+    return flushed && closed != FALSE;
   }
 
  private:
+  bool Flush() {
+    DWORD written = 0;
+    const bool ok = m_used == 0 || (WriteFile(m_h, m_staging.data(), static_cast<DWORD>(m_used), &written, nullptr) &&
+                                    written == m_used);
+    m_used = 0;
+    return ok;
+  }
+
   HANDLE m_h;
+  std::vector<BYTE>& m_staging;
+  size_t m_used = 0;
 };
+
+constexpr size_t kStagingBytes = 64 * 1024;
 
 std::vector<char> MakeHeader(const Plan& plan) {
   SYSTEMTIME now{};
@@ -200,6 +227,7 @@ void ExportFile(const MessageModule& messages, const char* file) {
     return;
   }
   const std::vector<char> header = MakeHeader(plan);
+  std::vector<BYTE> staging(kStagingBytes);
 
   char temp[MAX_PATH] = {};
   if (!TempNameBeside(file, temp)) {
@@ -208,7 +236,7 @@ void ExportFile(const MessageModule& messages, const char* file) {
   }
   bool written;
   {
-    OutFile out(temp);
+    OutFile out(temp, staging);
     if (!out.IsOpen()) {
       DeleteFileA(temp);
       messages.Error(kMsgCannotOpen, file);

@@ -339,28 +339,9 @@ std::vector<char> BuildExportHeader(const SYSTEMTIME& time, double deltaT, int f
   return header;
 }
 
-int16_t EncodeValue(double value, double factor, double noValue) {
-  if (KelDoubleEqual(value, noValue)) return 0;
-  double v = std::trunc(value * factor);
-  if (std::isnan(v)) return 0;
-  if (v >= 32767.0) return 32767;
-  if (v <= -32768.0) return -32768;
-  return static_cast<int16_t>(v);
-}
-
 double ExportFactor(double lower, double upper) {
   double m = std::max(std::fabs(lower), std::fabs(upper));
   return m == 0 ? 1.0 : 32767.0 / m;
-}
-
-bool KelDoubleEqual(double a, double b) {
-  const int ca = std::fpclassify(a), cb = std::fpclassify(b);
-  if (ca != cb || std::signbit(a) != std::signbit(b)) return false;
-  if (ca == FP_ZERO || ca == FP_INFINITE || ca == FP_NAN) return true;
-  if (a == b) return true;
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  if (larger <= 1e-300) return true;
-  return std::fabs(a - b) <= larger * 2.220446e-16;
 }
 
 }  // namespace rpc3

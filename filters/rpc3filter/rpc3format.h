@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -255,11 +256,6 @@ std::string QuoteIfBlank(const std::string& text);
 std::vector<char> BuildExportHeader(const SYSTEMTIME& time, double deltaT, int frames,
                                     const std::vector<ExportChannel>& channels);
 
-// The 16-bit value of a physical value: the gap marker becomes 0, any other
-// value is multiplied by the factor, truncated towards zero and saturated
-// to -32768..32767 (a not-a-number gives 0).
-int16_t EncodeValue(double value, double factor, double noValue);
-
 // The channel's factor from its limits: 32767 / max(|lower|, |upper|), or 1
 // when both are 0.
 double ExportFactor(double lower, double upper);
@@ -269,6 +265,28 @@ double ExportFactor(double lower, double upper);
 // of one class are equal; finite numbers when identical, when the larger
 // magnitude is at most 1e-300, or when their difference is at most the
 // larger magnitude x 2.220446e-16.
-bool KelDoubleEqual(double a, double b);
+inline bool KelDoubleEqual(double a, double b) {
+  const double larger = std::max(std::fabs(a), std::fabs(b));
+  // Clearly apart (the usual case): no class can make them equal.
+  if (std::fabs(a - b) > larger * 2.220446e-16 && larger > 1e-300) return false;
+  const int ca = std::fpclassify(a), cb = std::fpclassify(b);
+  if (ca != cb || std::signbit(a) != std::signbit(b)) return false;
+  if (ca == FP_ZERO || ca == FP_INFINITE || ca == FP_NAN) return true;
+  if (a == b) return true;
+  if (larger <= 1e-300) return true;
+  return std::fabs(a - b) <= larger * 2.220446e-16;
+}
+
+// The 16-bit value of a physical value: the gap marker becomes 0, any other
+// value is multiplied by the factor, truncated towards zero and saturated
+// to -32768..32767 (a not-a-number gives 0).
+inline int16_t EncodeValue(double value, double factor, double noValue) {
+  if (KelDoubleEqual(value, noValue)) return 0;
+  const double p = value * factor;
+  if (p != p) return 0;
+  if (p >= 32767.0) return 32767;
+  if (p <= -32768.0) return -32768;
+  return static_cast<int16_t>(static_cast<int>(p));  // the conversion truncates towards zero
+}
 
 }  // namespace rpc3

@@ -76,6 +76,11 @@ class LineReader {
   FILE* m_stream;
 };
 
+// The size, sampling and time-group passes stop at DATA, and at a line the
+// contents pass refuses, so that the samples after an embedded header are
+// not searched.
+bool EndsEarlyPass(const HeaderLine& line) { return line.first.nKind != eTokWord || line.IsWord("DATA"); }
+
 // Numbers in a list separated by blanks and/or commas; false when an item
 // is not a number.
 bool ParseNumberList(const std::string& text, std::vector<double>* values) {
@@ -154,7 +159,7 @@ bool PassSize(TeacHeader* h, LONG* error) {
   HeaderLine line;
   long long series = 0;
   while (reader.Next(&line)) {
-    if (line.IsWord("DATA")) break;
+    if (EndsEarlyPass(line)) break;
     bool columns = line.IsWord("NUM_COLUMNS");
     if (columns || line.IsWord("NUM_SERIES")) {
       TeacCharStream rest = line.Rest();
@@ -198,7 +203,7 @@ bool PassSampling(TeacHeader* h, LONG* error) {
   LineReader reader(h->pStream);
   HeaderLine line;
   while (reader.Next(&line)) {
-    if (line.IsWord("DATA")) break;
+    if (EndsEarlyPass(line)) break;
     bool interval = line.IsWord("INTERVAL");
     if (!interval && !line.IsWord("RATE")) continue;
     std::vector<double> v;
@@ -233,10 +238,15 @@ bool PassTimeGroups(TeacHeader* h, LONG* error) {
   LineReader reader(h->pStream);
   HeaderLine line;
   while (reader.Next(&line)) {
-    if (line.IsWord("DATA")) break;
+    if (EndsEarlyPass(line)) break;
     if (h->bMultiRate && line.IsWord("RATE_MULTI")) {
       std::vector<double> rates;
       ParseNumberList(line.text.substr(line.restPos), &rates);  // checked in pass 1
+      // Every series needs its rate.
+      if (rates.size() != h->channels.size()) {
+        *error = eTeacErrUnexpected;
+        return false;
+      }
       LONG minRate = LONG_MAX;
       for (size_t k = 0; k < rates.size() && k < h->channels.size(); ++k) {
         if (!(rates[k] >= 1.0) || rates[k] > static_cast<double>(LONG_MAX)) {
@@ -421,8 +431,8 @@ bool PassContents(TeacHeader* h, LONG* error) {
     } else if (word == "VERT_UNITS") {
       std::vector<std::string> units = Words(rest);
       for (size_t k = 0; k < h->channels.size() && !units.empty(); ++k) {
-        const std::string& u = units.size() == 1 ? units[0] : (k < units.size() ? units[k] : std::string());
         if (units.size() > 1 && k >= units.size()) break;
+        const std::string& u = units.size() == 1 ? units[0] : units[k];
         KelStrCopy(h->channels[k].szUnit, u.substr(0, 16).c_str());
       }
     } else if (word == "HORZ_UNITS") {

@@ -6,6 +6,8 @@
 #include <hostsim/loader.h>
 #include <winplat/hooks.h>
 
+#include <unistd.h>
+
 #if __has_include(<winplat/dialogscript.h>) && defined(HOSTSIM_HAVE_DIALOGS)
 #include <winplat/dialogscript.h>
 #define HOSTSIM_DIALOGS 1
@@ -232,6 +234,8 @@ void InstallEcho() {
     std::cout << "message box \"" << b.caption << "\": " << b.text << " -> " << AnswerName(b.answer)
               << (b.silent ? " (silent mode)" : "") << "\n";
   });
+  // The bar is drawn on a terminal only; a log gets no carriage returns.
+  if (!isatty(STDERR_FILENO)) return;
   hostsim::SetProgressListener([](hostsim::ProgressEvent e, LONG percent) {
     if (e == hostsim::ProgressEvent::Start) percent = 0;
     if (e == hostsim::ProgressEvent::End) {

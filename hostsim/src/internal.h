@@ -3,6 +3,7 @@
 // forward to.
 #pragma once
 
+#include <host/hostmsg.h>
 #include <hostsim/host.h>
 #include <hostsim/textfile.h>
 
@@ -45,7 +46,7 @@ struct State {
   std::vector<std::string> announced;
   std::map<LONG, OpenModule> modules;
   std::map<LONG, std::string> closedModules;
-  LONG nextHandle = kMsgrHandleStepValue;
+  LONG nextHandle = kMsgrHandleStep;
   std::vector<std::string> textProblems;
 
   // message boxes and debug output
@@ -83,7 +84,6 @@ struct State {
   std::vector<StoreRefusal> refusals;
   int aborts = 0;
 
-  static constexpr LONG kMsgrHandleStepValue = 1000;
 };
 
 State& S();

@@ -127,6 +127,17 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
 
 Plugin::~Plugin() {
   if (callback_ != nullptr) callback_(instance_, eKelEXIT, 0, nullptr);
+  // Dynamic variables the plug-in left registered would name an accessor in
+  // a library that is gone.
+  auto& dynamic = S().dynamicVariables;
+  for (auto it = dynamic.begin(); it != dynamic.end();) {
+    if (it->module == module_) {
+      S().debug.push_back("hostsim: dynamic variable " + it->name + " dropped with its unloaded plug-in");
+      it = dynamic.erase(it);
+    } else {
+      ++it;
+    }
+  }
   ForgetInstanceHandle(module_);
   FreeLibrary(module_);
 }

@@ -18,7 +18,7 @@ void ResetMessages() {
   s.announced.clear();
   s.modules.clear();
   s.closedModules.clear();
-  s.nextHandle = State::kMsgrHandleStepValue;
+  s.nextHandle = kMsgrHandleStep;
   s.textProblems.clear();
 }
 
@@ -114,7 +114,7 @@ void SplitHandle(LONG moduleGroup, LONG* handle, LONG* group) {
     *group = moduleGroup;
     return;
   }
-  *group = moduleGroup % State::kMsgrHandleStepValue;
+  *group = moduleGroup % kMsgrHandleStep;
   *handle = moduleGroup - *group;
 }
 
@@ -170,7 +170,7 @@ SHORT MsgrNewMsgFileInit(WORD language, const char* module, LONG* handle) {
   }
   State& s = S();
   LONG h = s.nextHandle;
-  s.nextHandle += State::kMsgrHandleStepValue;
+  s.nextHandle += kMsgrHandleStep;
   s.modules[h] = std::move(open);
   *handle = h;
   return 0;

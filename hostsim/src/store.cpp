@@ -7,6 +7,7 @@
 #include <host/hostdata.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace hostsim {
@@ -165,6 +166,9 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
 
 namespace impl {
 
+// Rows of a new numeric channel whose storage is set aside at creation.
+constexpr LONG kReservedRowsLimit = LONG{1} << 22;
+
 LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, LONG reference) {
   const char* function = text ? "lChnTextCreate" : "lChnCreate";
   if (count < 1) {
@@ -191,6 +195,15 @@ LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, 
     std::memset(&v.descriptor, 0, sizeof v.descriptor);
     std::memset(&v.dataType, 0, sizeof v.dataType);
     v.dataType.lSize = sizeof(TChnDataType);
+    // Storage for the rows the channel was made for, up to a bound, so that
+    // filling it row by row does not reallocate; larger channels grow.
+    if (!text) {
+      try {
+        c->values.reserve(static_cast<size_t>(std::min<LONG>(values, kReservedRowsLimit)));
+      } catch (const std::bad_alloc&) {
+        // No room to set it aside (a 32-bit host): the rows grow as written.
+      }
+    }
     s.channels.push_back(std::move(c));
   }
   return first;
@@ -203,9 +216,14 @@ void ChnValueSet(LONG channel, LONG row, double value) {
   if (row < 1 || row > c->view.capacity) {
     return Refuse("ChnValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
   }
-  if (c->values.size() < static_cast<size_t>(row)) c->values.resize(static_cast<size_t>(row), kNoValue);
-  c->values[static_cast<size_t>(row - 1)] = value;
-  c->view.count = std::max(c->view.count, row);
+  const size_t index = static_cast<size_t>(row - 1);
+  if (index == c->values.size()) {
+    c->values.push_back(value);  // the common case: the next row
+  } else {
+    if (index > c->values.size()) c->values.resize(index + 1, kNoValue);
+    c->values[index] = value;
+  }
+  if (row > c->view.count) c->view.count = row;
   InvalidateRange(c);
 }
 

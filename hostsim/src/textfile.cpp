@@ -68,9 +68,10 @@ bool ParseNumber(std::string_view s, LONG* value) {
   return result.ec == std::errc() && result.ptr == s.data() + s.size() && *value >= 0;
 }
 
-// Resolves the escapes of an entry's text and splits it into fields.
-// Leading blanks are dropped by the caller; trailing blanks that are not
-// escaped are dropped here.
+// Resolves the escapes of an entry's text and splits it into fields. The
+// entry's leading blanks are dropped by the caller, its trailing blanks
+// here; each field also loses its leading and trailing blanks. Escaped
+// blanks stay.
 void ParseValue(std::string_view raw, TextEntry* entry) {
   std::string whole;
   std::string field;
@@ -108,8 +109,10 @@ void ParseValue(std::string_view raw, TextEntry* entry) {
       continue;
     }
     whole += c;
+    bool blank = IsBlank(c) || c == '\r';
+    if (blank && field.empty()) continue;  // leading blanks of a field
     field += c;
-    if (!IsBlank(c) && c != '\r') {
+    if (!blank) {
       keepWhole = whole.size();
       keepField = field.size();
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "testutil.h"
@@ -159,10 +160,16 @@ TEST_P(Loader, CommandsAndExportsTakeTheirArguments) {
   EXPECT_THROW(plugin_->CallExport("Missing"), HostError);
 }
 
-TEST_P(Loader, UnloadRunsExit) {
+TEST_P(Loader, UnloadRunsExitAndDropsTheDynamicVariablesLeftBehind) {
+  testutil::TempDir dir;
+  plugin_->FileFct(eKelFILELOAD, dir.Write("a.min", ""));
+  ASSERT_EQ(hostsim::DynamicVariables().size(), 1u);
+  hostsim::ClearMessages();
   plugin_.reset();
-  ASSERT_FALSE(hostsim::DebugOutput().empty());
-  EXPECT_EQ(hostsim::DebugOutput().back(), std::string(GetParam()) + ".DLL");
+  const auto& debug = hostsim::DebugOutput();
+  EXPECT_NE(std::find(debug.begin(), debug.end(), std::string(GetParam()) + ".DLL"), debug.end());
+  EXPECT_TRUE(hostsim::DynamicVariables().empty());
+  EXPECT_THROW(hostsim::DynVariableGet("MiniDyn"), HostError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Loader, testing::Values("miniplugin", "miniinstance"));

@@ -28,7 +28,8 @@ TEST(TextFile, EntryTextsAndFieldsResolveEscapesAndSplitAtUnescapedBars) {
       {"1 = two\\nlines\\ttab", "two\nlines\ttab", {"two\nlines\ttab"}},
       {"1 = keep blank\\ ", "keep blank ", {"keep blank "}},
       {"1 = other \\q stays", "other \\q stays", {"other \\q stays"}},
-      {"1 = field blanks | kept inside |", "field blanks | kept inside |", {"field blanks", " kept inside", ""}},
+      {"1 = Name | 48 |  1 |", "Name | 48 |  1 |", {"Name", "48", "1", ""}},
+      {"1 = a\\ | \\ b", "a |  b", {"a ", " b"}},
       {"1 =", "", {""}},
       {"1 = crlf\r", "crlf", {"crlf"}},
   };

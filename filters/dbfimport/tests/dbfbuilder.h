@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,9 +91,11 @@ inline std::string Build(const TableDef& t) {
 // A scratch folder of the test process, removed at exit.
 inline std::filesystem::path ScratchDir() {
   static const std::filesystem::path dir = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "dbftest-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    std::filesystem::path p = made != nullptr ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+    std::random_device random;
+    std::filesystem::path p;
+    do {
+      p = std::filesystem::temp_directory_path() / ("dbftest-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(p));
     static struct Cleanup {
       std::filesystem::path p;
       ~Cleanup() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -242,11 +241,10 @@ TEST_F(DbfImport, ChannelsHeadersValuesAndDataSet) {
   EXPECT_STREQ(h.szDateFormat, "#dd.mm.yyyy hh:nn:ss");
   EXPECT_EQ(+h.dGapValue, 9.9e34);
   // date and time: the file's modification time, local
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  const std::time_t mtime = st.st_mtime;
-  std::tm local{};
-  localtime_r(&mtime, &local);
+  const auto written = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path));
+  const std::time_t mtime = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(written));
+  const std::tm local = *std::localtime(&mtime);
   char date[16], time[16];
   std::strftime(date, sizeof date, "%d.%m.%Y", &local);
   std::strftime(time, sizeof time, "%H:%M:%S", &local);

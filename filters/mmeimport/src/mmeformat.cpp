@@ -227,6 +227,7 @@ double ReadDouble(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0;
   }
   double value = 0.0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), value);

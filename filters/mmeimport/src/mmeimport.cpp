@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "mmeformat.h"
 
@@ -132,6 +134,16 @@ class ToMmeImport {
     return IsNoValueText(value) ? m_dNoValue : ReadDouble(value);
   }
   void Report(WORD nMessage, const std::string& text);
+
+ public:
+  // Ends an import that was cut short: unregisters and empties the dynamic
+  // variables, closes what is open.
+  void Abort();
+
+ private:
+  bool m_bProgress = false;
+  bool m_bCursor = false;
+  HCURSOR m_hOldCursor = nullptr;
 
   WORD m_wLanguage = 0;
   LONG m_hMessage = 0;
@@ -355,28 +367,40 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
   return 0;
 }
 
+void ToMmeImport::Abort() {
+  DynVariables().DynUnRegister();
+  if (m_bProgress) KelProgressEnd();
+  m_bProgress = false;
+  if (m_bCursor) SetCursor(m_hOldCursor);
+  m_bCursor = false;
+  if (m_hMessage != 0) nMsgrMsgFileDeInit(m_wLanguage, &m_hMessage);
+  m_hMessage = 0;
+}
+
 void ToMmeImport::Run(const char* szFullName) {
   DynVariables().DynUnRegister();
-  HCURSOR hOldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  m_hOldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  m_bCursor = true;
 
   m_wLanguage = hMsgrGet();
   m_hMessage = 0;
   if (nMsgrNewMsgFileInit(m_wLanguage, kMessageModule, &m_hMessage) != 0 || m_hMessage == 0) {
-    SetCursor(hOldCursor);
+    m_hMessage = 0;
+    SetCursor(m_hOldCursor);
+    m_bCursor = false;
     MessageBox(hMsgrMainWindowGet(), "Initialization Error MME.DLL.", "MME", MB_OK | MB_ICONERROR);
     return;
   }
   NoValueGet(&m_dNoValue);
 
-  TDataSetHeader* pHeader = new TDataSetHeader{};
+  auto pHeader = std::make_unique<TDataSetHeader>();
   pHeader->lSize = kDataSetHeaderSize;
   KelStrCopy(pHeader->szDateFormat, "#dd.mm.yyyy hh:nn:ss");
   pHeader->dGapValue = 9.9e34;
   pHeader->lReserved7655 = 0;
-  DataSetHeaderSet(pHeader);
-  delete pHeader;
+  DataSetHeaderSet(pHeader.get());
+  pHeader.reset();
 
-  bool progress = false;
   WORD error = 0;
   {
     ToLineReader main;
@@ -392,7 +416,7 @@ void ToMmeImport::Run(const char* szFullName) {
   if (error == 0) {
     m_lLastChannel = 0;
     KelProgressStart();
-    progress = true;
+    m_bProgress = true;
     m_lChannelIndex = 0;
     LONG lastPercent = 0;
     std::string firstMissing;
@@ -434,17 +458,26 @@ void ToMmeImport::Run(const char* szFullName) {
     Report(error, m_sErrorText);
     DynVariables().DynUnRegister();
   }
-  if (progress) KelProgressEnd();
+  if (m_bProgress) KelProgressEnd();
+  m_bProgress = false;
   if (error == 0) DynVariables().DynRegister();
-  SetCursor(hOldCursor);
+  SetCursor(m_hOldCursor);
+  m_bCursor = false;
   nMsgrMsgFileDeInit(m_wLanguage, &m_hMessage);
+  m_hMessage = 0;
 }
 
 }  // namespace
 
 void Import(const char* szFullName) {
   ToMmeImport import;
-  import.Run(szFullName);
+  try {
+    import.Run(szFullName);
+  } catch (...) {
+    // Out of memory on the way: nothing may reach the host; end as a
+    // failed import does, with what was stored so far kept.
+    import.Abort();
+  }
 }
 
 }  // namespace mme

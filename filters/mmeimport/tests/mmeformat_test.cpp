@@ -108,6 +108,7 @@ TEST(MmeNumbers, HeaderNumbersReadAsAtolAndAtof) {
   EXPECT_DOUBLE_EQ(ReadDouble(" -0.1"), -0.1);
   EXPECT_DOUBLE_EQ(ReadDouble("35 g"), 35.0);
   EXPECT_DOUBLE_EQ(ReadDouble("abc"), 0.0);
+  EXPECT_DOUBLE_EQ(ReadDouble("--5"), 0.0);
   EXPECT_TRUE(IsNoValueText(" NOVALUE"));
   EXPECT_FALSE(IsNoValueText("NOVALUES"));
 }

@@ -27,9 +27,11 @@ namespace {
 constexpr LONG kGroup = 2;
 const HANDLE kNoInstance = nullptr;
 
-std::string EnvDir(const char* name) {
+// A folder the test run names in the environment; the tests run in the bin
+// folder, so that is the fallback for KEL_BIN_DIR.
+std::string EnvDir(const char* name, const char* fallback = "") {
   const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
+  return v != nullptr && v[0] != '\0' ? v : fallback;
 }
 
 // A header line in the layout of the format: key in columns 1 to 28, ':' in
@@ -84,14 +86,14 @@ bool Registered() { return !hostsim::DynamicVariables().empty(); }
 class MmeImport : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    std::string error;
-    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR") + "/mmeimport.so", &error);
-    ASSERT_NE(plugin_, nullptr) << error;
+    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/mmeimport.so", &loadError_);
   }
   static void TearDownTestSuite() { plugin_.reset(); }
 
   void SetUp() override {
-    ASSERT_NE(plugin_, nullptr);
+    // Failing here (not in SetUpTestSuite) marks every test failed rather
+    // than skipped.
+    if (plugin_ == nullptr) FAIL() << "mmeimport.so does not load: " << loadError_;
     hostsim::Reset();
     winplat::SetLocalTimeSource([] {
       SYSTEMTIME t{};
@@ -151,10 +153,12 @@ class MmeImport : public ::testing::Test {
   }
 
   static std::unique_ptr<hostsim::Plugin> plugin_;
+  static std::string loadError_;
   fs::path dir_;
 };
 
 std::unique_ptr<hostsim::Plugin> MmeImport::plugin_;
+std::string MmeImport::loadError_;
 
 // ---------------------------------------------------------------------------
 // Information callback and file-driver codes

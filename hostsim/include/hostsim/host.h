@@ -45,7 +45,8 @@ struct HostError : std::runtime_error {
 // message log, open message modules, announced text files, message boxes
 // and their answers, debug output, progress, break and silent settings,
 // host variables, directories, dynamic variables, help requests, refusals.
-// The text directories and the instance handles of loaded plug-ins stay.
+// The text and plug-in directories, the instance handles of loaded plug-ins
+// and the listeners stay.
 HOSTSIM_API void Reset();
 
 // ---------------------------------------------------------------------------

@@ -37,7 +37,8 @@ class HOSTSIM_API Plugin {
   // when the library does not load or has no callback.
   static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
 
-  // Runs eKelEXIT, forgets the instance handle and frees the library.
+  // Runs eKelEXIT, drops the dynamic variables the plug-in left registered,
+  // forgets the instance handle and frees the library.
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;

@@ -4,6 +4,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,26 @@ TEST_F(DialogTest, DataExchangeShowsTheMembersAndTakesTheEditsBackOnOk) {
   EXPECT_TRUE(log[0].scriptError.empty()) << log[0].scriptError;
 }
 
+TEST_F(DialogTest, ADialogObjectRunsAgainWithItsMembersBoundAfresh) {
+  CTestDlg dlg;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    winplat::PushDialogScript([&](winplat::DialogSession& s) {
+      EXPECT_EQ(s.text(IDC_COUNT), run == 0 ? "5" : "6");
+      EXPECT_EQ(dlg.m_list.GetItemCount(), 3);
+      s.keyDown(IDC_KEY_EDIT, 'A', true);
+      s.keyUp(IDC_KEY_EDIT, 'A', true);
+      EXPECT_EQ(winplat::ClipboardText(), "Var:=\"Wert\";");
+      s.setText(IDC_COUNT, run == 0 ? "6" : "7");
+      s.ok();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_list.m_hWnd, nullptr);
+  }
+  EXPECT_EQ(dlg.m_count, 7);
+  EXPECT_EQ(dlg.m_initCalls, 2);
+}
+
 TEST_F(DialogTest, AFieldThatFailsValidationKeepsTheDialogOpenWithTheStandardNotice) {
   struct Case {
     int control;
@@ -504,6 +525,49 @@ TEST_F(DialogTest, SpinMovesWithinItsRangeUpdatesItsBuddyAndCanBeRefused) {
   ASSERT_EQ(dlg.DoModal(), IDOK);
 }
 
+TEST_F(DialogTest, SpinBuddyTextsAndProgressPositionsFollowTheWindowsControls) {
+  constexpr UINT IDD_SPIN_ONLY = 504;
+  AfxRegisterDialogTemplate(AfxGetInstanceHandle(), IDD_SPIN_ONLY,
+                            AfxDialogTemplate{"Spin", WS_POPUP, 0, 0, 100, 60,
+                                              {afxdlg::EditText(10, 5, 5, 50, 14),
+                                               afxdlg::UpDown(11, 55, 5, 11, 14, UDS_SETBUDDYINT | UDS_AUTOBUDDY),
+                                               afxdlg::Progress(12, 5, 25, 80, 10)}});
+  CDialog dlg(IDD_SPIN_ONLY);
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
+    CSpinButtonCtrl* spin = static_cast<CSpinButtonCtrl*>(dlg.GetDlgItem(11));
+    int lower = 0;
+    int upper = 0;
+    spin->GetRange32(lower, upper);
+    EXPECT_EQ(lower, 100);  // the Windows default range runs downwards
+    EXPECT_EQ(upper, 0);
+    spin->SetRange32(-5000, 2000000);
+    struct Case {
+      int pos;
+      const char* shown;
+    } cases[] = {{1234567, "1,234,567"}, {999, "999"}, {-1500, "-1,500"}, {-9000, "-5,000"}, {3000000, "2,000,000"}};
+    for (const Case& c : cases) {
+      spin->SetPos32(c.pos);
+      EXPECT_EQ(s.text(10), c.shown) << c.pos;
+    }
+    BOOL error = FALSE;
+    dlg.SetDlgItemText(10, "12,345");
+    EXPECT_EQ(spin->GetPos32(&error), 12345);
+    EXPECT_FALSE(error);
+    dlg.SetDlgItemText(10, "zwei");
+    spin->GetPos32(&error);
+    EXPECT_TRUE(error);
+    CProgressCtrl* progress = static_cast<CProgressCtrl*>(dlg.GetDlgItem(12));
+    progress->SetRange(0, 50);
+    progress->SetPos(60);
+    EXPECT_EQ(progress->GetPos(), 50);
+    progress->SetPos(10);
+    progress->SetStep(15);
+    progress->StepIt();
+    EXPECT_EQ(s.scrollPos(12), 25);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST_F(DialogTest, ScrollBarCodesReachTheOwnerWhichMovesTheThumb) {
   CTestDlg dlg;
   winplat::PushDialogScript([&](winplat::DialogSession& s) {
@@ -586,6 +650,87 @@ TEST_F(DialogTest, AnEditSubclassSeesCtrlWithItsScanCodeAndCopiesAnAssignment) {
   ASSERT_EQ(dlg.DoModal(), IDOK);
   ASSERT_FALSE(dlg.m_keyEdit.m_flagsSeen.empty());
   EXPECT_EQ(dlg.m_keyEdit.m_flagsSeen[0] & 0xFF, 0x1Du);  // Ctrl's scan code
+}
+
+TEST_F(DialogTest, DialogKeysPressTheDefaultButtonCancelAndMoveTheFocus) {
+  struct Case {
+    const char* name;
+    std::function<void(winplat::DialogSession&)> keys;
+    INT_PTR result;
+    int count;
+    int buttonClicks = 0;
+  } cases[] = {
+      {"EnterInAnEditIsOk",
+       [](winplat::DialogSession& s) {
+         s.setText(IDC_COUNT, "8");
+         s.keyPress(IDC_COUNT, VK_RETURN);
+       },
+       IDOK, 8},
+      {"EnterWithABadFieldStaysOpen",
+       [](winplat::DialogSession& s) {
+         s.setText(IDC_COUNT, "x");
+         s.keyPress(IDC_COUNT, VK_RETURN);
+         EXPECT_TRUE(s.isOpen());
+         EXPECT_EQ(s.notices().size(), 1u);
+         s.keyPress(IDC_COUNT, VK_ESCAPE);
+       },
+       IDCANCEL, 5},
+      {"EnterOnAPushButtonPressesIt",
+       [](winplat::DialogSession& s) {
+         s.keyPress(IDC_COUNT_BUTTON, VK_RETURN);
+         EXPECT_TRUE(s.isOpen());
+         s.cancel();
+       },
+       IDCANCEL, 5, 1},
+      {"TabMovesToTheNextTabStop",
+       [](winplat::DialogSession& s) {
+         s.keyPress(IDC_COUNT, VK_TAB);
+         EXPECT_EQ(s.focusId(), IDC_FACTOR);
+         s.cancel();
+       },
+       IDCANCEL, 5},
+  };
+  for (const Case& c : cases) {
+    CTestDlg dlg;
+    winplat::PushDialogScript(c.keys);
+    EXPECT_EQ(dlg.DoModal(), c.result) << c.name;
+    EXPECT_EQ(dlg.m_count, c.count) << c.name;
+    EXPECT_EQ(dlg.m_buttonClicks, c.buttonClicks) << c.name;
+  }
+}
+
+TEST_F(DialogTest, ComboAndListBoxesKeepTheirItemsAndSelectionConsistent) {
+  CTestDlg test;
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
+    CComboBox* combo = static_cast<CComboBox*>(test.GetDlgItem(IDC_LEVEL));
+    EXPECT_EQ(combo->GetCount(), 3);
+    EXPECT_EQ(combo->FindStringExact(-1, "MITTEL"), 1);
+    EXPECT_EQ(combo->FindString(-1, "Ma"), 2);
+    EXPECT_EQ(combo->FindStringExact(-1, "Mit"), CB_ERR);
+    EXPECT_EQ(combo->SelectString(-1, "mi"), 1);
+    EXPECT_EQ(s.text(IDC_LEVEL), "Mittel");
+    EXPECT_EQ(combo->InsertString(0, "Null"), 0);
+    EXPECT_EQ(combo->GetCurSel(), 2);  // the selection moves with its item
+    CString text;
+    combo->GetLBText(combo->GetCurSel(), text);
+    EXPECT_STREQ(text, "Mittel");
+    EXPECT_EQ(combo->DeleteString(2), 3);
+    EXPECT_EQ(combo->GetCurSel(), CB_ERR);  // its item is gone
+    EXPECT_EQ(combo->SetCurSel(7), CB_ERR);
+    EXPECT_EQ(combo->InsertString(9, "x"), CB_ERR);
+    EXPECT_EQ(s.comboItems(IDC_LEVEL), (std::vector<std::string>{"Null", "Aus", "Max"}));
+    combo->ResetContent();
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_EQ(test.GetDlgItemInt(IDC_COUNT), 5u);
+    BOOL ok = TRUE;
+    test.SetDlgItemText(IDC_COUNT, "  -12");
+    EXPECT_EQ(static_cast<int>(test.GetDlgItemInt(IDC_COUNT, &ok, TRUE)), -12);
+    EXPECT_TRUE(ok);
+    test.GetDlgItemInt(IDC_COUNT, &ok, FALSE);
+    EXPECT_FALSE(ok);
+    s.cancel();
+  });
+  EXPECT_EQ(test.DoModal(), IDCANCEL);
 }
 
 TEST_F(DialogTest, HiddenAndDisabledControlsCannotBeUsedByAScript) {

@@ -14,8 +14,8 @@ typedef LONG(WINAPI* PluginStateFn)();
 TEST(PluginDialogTest, APluginHasItsOwnApplicationTemplatesAndCaptions) {
   HMODULE plugin = LoadLibraryA("mfcplugin.DLL");
   ASSERT_NE(plugin, nullptr);
-  auto state = reinterpret_cast<PluginStateFn>(GetProcAddress(plugin, "PluginState"));
-  auto run = reinterpret_cast<RunPluginDialogFn>(GetProcAddress(plugin, "RunPluginDialog"));
+  auto state = reinterpret_cast<PluginStateFn>(reinterpret_cast<void*>(GetProcAddress(plugin, "PluginState")));
+  auto run = reinterpret_cast<RunPluginDialogFn>(reinterpret_cast<void*>(GetProcAddress(plugin, "RunPluginDialog")));
   ASSERT_NE(state, nullptr);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(state(), 7);

@@ -35,7 +35,8 @@ for rec in t:
 t.close()
 PY
 
-# LibreOffice Calc: numbers, dates, texts, an empty number and date
+# LibreOffice Calc: numbers, logicals (TRUE/FALSE read as such), dates,
+# texts, an empty number and date
 tmp=$(mktemp -d)
 cat > "$tmp/lo_mixed.csv" <<'CSV'
 NAME,VALUE,FLAG,DAY,NOTE
@@ -44,7 +45,8 @@ beta,-2.25,FALSE,1999-12-01,
 gamma,,TRUE,,empty number
 delta,1000.125,FALSE,2000-02-29,last row
 CSV
-HOME="$tmp" soffice --headless --convert-to dbf --outdir "$here" "$tmp/lo_mixed.csv"
+HOME="$tmp" soffice --headless --infilter="CSV:44,34,76,1,,1033,false,true" \
+  --convert-to dbf --outdir "$here" "$tmp/lo_mixed.csv"
 rm -rf "$tmp"
 
 # What python3-dbfread reads (for the tables of a further folder: into

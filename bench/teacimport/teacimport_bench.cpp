@@ -1,0 +1,159 @@
+// TEAC import speed: an interleaved recording of 16 series by 10,000,000
+// 16-bit samples, generated at start in a temporary folder, imported
+// through the plug-in into the stand-in host in full and reduced (types 0,
+// 1 and 4, blocks of 1000 samples), and the same bytes decoded in process
+// into one vector of doubles per series.
+#include <benchmark/benchmark.h>
+#include <host/hostdata.h>
+#include <hostsim/host.h>
+#include <hostsim/loader.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSeries = 16;
+constexpr int32_t kSamples = 10'000'000;
+constexpr int64_t kBytes = int64_t{kSeries} * kSamples * 2;
+std::string g_data;
+std::unique_ptr<hostsim::Plugin> g_plugin;
+
+void WriteRecording(const fs::path& dir) {
+  const fs::path header = dir / "bench.hdr";
+  FILE* h = std::fopen(header.c_str(), "wb");
+  if (h == nullptr) throw std::runtime_error("cannot write " + header.string());
+  std::fprintf(h, "DATASET bench\nNUM_SERIES %d\nFILE_TYPE INTEGER\nNUM_SAMPS %d\nRATE 100000\nSLOPE 0.001\n"
+               "STORAGE_MODE INTERLACED\nDATA\n", kSeries, static_cast<int>(kSamples));
+  std::fclose(h);
+  g_data = (dir / "bench.DAT").string();
+  FILE* f = std::fopen(g_data.c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error("cannot write " + g_data);
+  std::vector<int16_t> frames(size_t{kSeries} * 65536);
+  for (int32_t done = 0; done < kSamples;) {
+    const int32_t n = std::min<int32_t>(65536, kSamples - done);
+    for (int32_t i = 0; i < n; ++i)
+      for (int s = 0; s < kSeries; ++s)
+        frames[static_cast<size_t>(i) * kSeries + static_cast<size_t>(s)] =
+            static_cast<int16_t>(((done + i) * (s + 3)) % 20011 - 10005);
+    std::fwrite(frames.data(), sizeof(int16_t), static_cast<size_t>(n) * kSeries, f);
+    done += n;
+  }
+  std::fclose(f);
+}
+
+void SetVariables(LONG reduce, LONG type) {
+  g_plugin->VariableSet("TEACReduceFlag", std::to_string(reduce));
+  g_plugin->VariableSet("TEACReduceType", std::to_string(type));
+  g_plugin->VariableSet("TEACRedStart", "0");
+  g_plugin->VariableSet("TEACRedEnd", std::to_string(kSamples - 1));
+  g_plugin->VariableSet("TEACRedLength", "1000");
+  g_plugin->VariableSet("TEACRedNumber", std::to_string(kSamples / 1000));
+  // Types 4 and 5 follow one series.
+  for (int s = 1; s <= kSeries; ++s) g_plugin->VariableSet("TEACChannels", s, 0, type >= 4 && s > 1 ? "0" : "1");
+}
+
+// state.range(0): -1 the full load, else the reduction type.
+void BM_PluginImport(benchmark::State& state) {
+  const LONG type = static_cast<LONG>(state.range(0));
+  SetVariables(type >= 0 ? 1 : 0, std::max<LONG>(0, type));
+  const LONG channels = type >= 4 ? 2 : kSeries + 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    state.ResumeTiming();
+    g_plugin->FileFct(eKelFILELOAD, g_data);
+    if (hostsim::ChannelCount() != channels || !hostsim::Messages().empty()) state.SkipWithError("import failed");
+  }
+  hostsim::Reset();  // after the timed loop: the store's memory back for the next run
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+// The same bytes read through one buffer and decoded into a vector of
+// doubles per series.
+void BM_PlainDecode(benchmark::State& state) {
+  std::vector<int16_t> buffer(size_t{kSeries} * 65536);
+  for (auto _ : state) {
+    std::vector<std::vector<double>> series(kSeries, std::vector<double>(kSamples));
+    FILE* f = std::fopen(g_data.c_str(), "rb");
+    if (f == nullptr) {
+      state.SkipWithError("cannot read the recording");
+      break;
+    }
+    size_t row = 0;
+    for (;;) {
+      const size_t frames = std::fread(buffer.data(), sizeof(int16_t) * kSeries, 65536, f);
+      if (frames == 0) break;
+      for (size_t i = 0; i < frames; ++i)
+        for (int s = 0; s < kSeries; ++s) series[static_cast<size_t>(s)][row + i] = buffer[i * kSeries + static_cast<size_t>(s)] * 0.001;
+      row += frames;
+    }
+    std::fclose(f);
+    benchmark::DoNotOptimize(series.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+// What the stand-in host alone costs for the channels of the full load:
+// 17 channels of 10,000,000 rows, each value stored and added to the
+// channel's statistics, no file read. The full load cannot be faster than
+// this plus the decode.
+void BM_HostStoreFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    state.ResumeTiming();
+    for (int c = 0; c <= kSeries; ++c) {
+      const LONG ch = lChnCreate("floor", kSamples, 1, 0);
+      TStatistics stats{};
+      stats.lSize = kStatisticsSize;
+      StatisticsInit(&stats);
+      for (LONG row = 1; row <= kSamples; ++row) {
+        const double v = static_cast<double>(row % 4096);
+        ChnValueSet(ch, row, v);
+        StatisticsAdd(v, &stats);
+      }
+      ChnStatisticsSet(ch, &stats);
+    }
+  }
+  hostsim::Reset();
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+BENCHMARK(BM_PluginImport)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  const fs::path dir = fs::temp_directory_path() / ("teacimport_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  WriteRecording(dir);
+  std::string error;
+  g_plugin = hostsim::Plugin::Load((bin / "teacimport.so").string(), &error);
+  if (g_plugin == nullptr) {
+    std::fprintf(stderr, "cannot load teacimport.so: %s\n", error.c_str());
+    fs::remove_all(dir);
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_plugin.reset();
+  hostsim::Reset();
+  fs::remove_all(dir);
+  return 0;
+}

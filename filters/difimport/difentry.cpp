@@ -1,0 +1,35 @@
+// The exports of the DIF filter: the information callback and the variable
+// accessor of the instance-based frame, the file-driver function, and the
+// import and its options dialog.
+#include <windows.h>
+
+#include <kelframe/explframe.h>
+
+#include "difimport.h"
+
+extern "C" DLLEXPORT LONG WINAPI KelCallBack(HANDLE hKelInstV, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
+  return kelframe::KelExplCallBack(g_difConfig, hKelInstV, uCommandV, InParaV, OutParaV);
+}
+
+extern "C" DLLEXPORT LONG WINAPI fVariableDo(HANDLE hKelInstP, LONG_PTR hVarNumberV, UINT uActionV, LONG lRowV,
+                                             LONG lColumnV, LPVOID ValueP) {
+  return kelframe::KelExplVariableDo(static_cast<kelframe::TKelExplInstance*>(hKelInstP), hVarNumberV, uActionV,
+                                     lRowV, lColumnV, ValueP);
+}
+
+extern "C" DLLEXPORT void WINAPI DIFImport(char* path) { DifRunImport(path); }
+
+extern "C" DLLEXPORT LONG WINAPI DIFImportDialog(char* path) { return DifRunImportDialog(path); }
+
+extern "C" DLLEXPORT LONG WINAPI FileFct(UINT uCodeV, TFileFctParams* pParamsV) {
+  if (pParamsV == nullptr) return 0;
+  switch (uCodeV & 0xFFFF) {
+    case eKelFILELOAD:
+      DIFImport(pParamsV->szFullName);
+      return 0;
+    case eKelFILELOADDLG:
+      return DIFImportDialog(pParamsV->szFullName);
+    default:
+      return 0;
+  }
+}

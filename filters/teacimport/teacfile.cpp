@@ -1,0 +1,191 @@
+// The two paths of the TEAC file driver: the load options (header, then
+// the channel selection dialog, whose choices go into the variables) and
+// the load (header, the variables applied, the channels, the data-set
+// attributes).
+#include <windows.h>
+
+#include <host/hostdata.h>
+#include <host/hostmsg.h>
+#include <host/hostplug.h>
+#include <host/hostrecords.h>
+#include <kelframe/helpers.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "teacdialog.h"
+#include "teacheader.h"
+#include "teacimport.h"
+#include "teacload.h"
+
+namespace {
+
+constexpr char kModuleName[] = "teacimport";
+
+// One load or load-options run: the message module, the header and the
+// data file, released on every exit.
+class TeacOperation {
+ public:
+  TeacOperation() { reduce.pHeader = &header; reduce.pData = &data; }
+  ~TeacOperation() {
+    if (moduleOpen) nMsgrMsgFileDeInit(language, &hMessages);
+    ResetTeacHeader(&header);
+    CloseHeaderStream();
+    data.Close();
+  }
+  TeacOperation(const TeacOperation&) = delete;
+  TeacOperation& operator=(const TeacOperation&) = delete;
+
+  bool OpenModule() {
+    silent = fKelSilentModeGet() != 0;
+    language = hMsgrGet();
+    hMessages = 0;
+    moduleOpen = nMsgrNewMsgFileInit(language, kModuleName, &hMessages) == 0 && hMessages != 0;
+    return moduleOpen;
+  }
+
+  void Report(LONG number, bool withName) {
+    std::u16string text;
+    if (withName) {
+      int n = MultiByteToWideChar(CP_ACP, 0, shortName.c_str(), -1, nullptr, 0);
+      if (n > 0) {
+        text.resize(static_cast<size_t>(n));
+        MultiByteToWideChar(CP_ACP, 0, shortName.c_str(), -1, text.data(), n);
+        text.resize(static_cast<size_t>(n - 1));
+      }
+    }
+    nMsgrErrorExtW(language, hMessages + kTeacMessageGroup, static_cast<WORD>(number), withName ? text.c_str() : nullptr,
+                   withName ? 1 : 0);
+  }
+
+  // Header, data file and reduction record; false after the failure was
+  // reported. headerExtension: ".hdr" or ".HDR" (the file is found
+  // whatever the case of its name).
+  bool CommonOpening(const char* fullName, const char* headerExtension) {
+    const std::string full = fullName;
+    const size_t slash = full.find_last_of("\\/:");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = full.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot >= nameStart;
+    shortName = full.substr(nameStart, hasExt ? dot - nameStart : std::string::npos);
+    const std::string headerName = (hasExt ? full.substr(0, dot) : full) + headerExtension;
+
+    header.pStream = _fsopen(headerName.c_str(), "rb", _SH_DENYNO);
+    if (header.pStream == nullptr) {
+      error = eTeacErrNoData;
+      header.pStream = _fsopen(fullName, "rb", _SH_DENYNO);
+      header.bEmbedded = true;
+    }
+    if (header.pStream == nullptr || std::fseek(header.pStream, 0, SEEK_END) != 0 || std::ftell(header.pStream) <= 0) {
+      Report(eTeacErrNoData, false);
+      return false;
+    }
+    KelStrCopy(header.szDataSet, shortName.substr(0, kTeacShortTextSize - 1).c_str());
+    if (!ParseDadispHeader(&header, &error)) {
+      // The ASCII file type has shown its own notice.
+      if (error != 0) Report(error, true);
+      return false;
+    }
+    CloseHeaderStream();
+    if (!data.Open(fullName)) {
+      Report(eTeacErrOpenData, true);
+      return false;
+    }
+    if (data.Size() <= header.lDataOffset) {
+      Report(eTeacErrEmptyData, true);
+      return false;
+    }
+    ResetTeacReduce(&reduce);
+    return true;
+  }
+
+  void CloseHeaderStream() {
+    if (header.pStream != nullptr) std::fclose(header.pStream);
+    header.pStream = nullptr;
+  }
+
+  bool silent = false;
+  WORD language = 0;
+  LONG hMessages = 0;
+  bool moduleOpen = false;
+  LONG error = 0;
+  std::string shortName;
+  TeacHeader header;
+  TeacReduce reduce;
+  TeacDataStream data;
+};
+
+LONG& Var(int variable, int element = 0) { return g_aTeacVars[variable].alValue[element]; }
+
+}  // namespace
+
+LONG TeacOptionsDialog(const char* szFullName) {
+  TeacOperation op;
+  if (!op.OpenModule()) {
+    if (!op.silent) MessageBoxA(hMsgrMainWindowGet(), "Initialization Error teacimport.DLL.", "Error", MB_OK | MB_ICONSTOP);
+    return 2;
+  }
+  if (!op.CommonOpening(szFullName, ".hdr")) return 1;
+  // Without a user there is nothing to choose: the variables stand.
+  if (op.silent) return 0;
+  CUserDialog dialog(op.language, op.hMessages);
+  if (dialog.Run(&op.reduce, &op.header) != 1) return 1;
+  Var(eTeacNumChannels) = op.header.lNumSeries;
+  for (LONG k = 0; k < op.header.lNumSeries && k < kTeacVarElements; ++k)
+    Var(eTeacChannels, k) = op.header.channels[static_cast<size_t>(k)].bSelected ? 1 : 0;
+  Var(eTeacReduceFlag) = op.reduce.bReduce ? 1 : 0;
+  Var(eTeacReduceType) = op.reduce.lType;
+  Var(eTeacRedStart) = op.reduce.lStart;
+  Var(eTeacRedEnd) = op.reduce.lEnd;
+  Var(eTeacRedNumber) = op.reduce.lNumber;
+  Var(eTeacRedLength) = op.reduce.lLength;
+  return 0;
+}
+
+void LoadTeacFile(const char* szFullName) {
+  TDataSetHeader dataSet{};
+  dataSet.lSize = kDataSetHeaderSize;
+  DataSetHeaderGet(&dataSet);
+  dataSet.lSize = kDataSetHeaderSize;
+
+  TeacOperation op;
+  if (!op.OpenModule()) {
+    if (!op.silent) MessageBoxA(hMsgrMainWindowGet(), "Initialization Error DADISP.DLL.", "Error", MB_OK | MB_ICONSTOP);
+    return;
+  }
+  if (!op.CommonOpening(szFullName, ".HDR")) return;
+
+  // The variables: the selection of the first series they cover, and the
+  // reduction.
+  const LONG covered = std::min<LONG>({op.header.lNumSeries, Var(eTeacNumChannels), kTeacVarElements});
+  for (LONG k = 0; k < covered; ++k) op.header.channels[static_cast<size_t>(k)].bSelected = Var(eTeacChannels, k) != 0;
+  op.reduce.bReduce = Var(eTeacReduceFlag) != 0;
+  if (op.reduce.bReduce) {
+    op.reduce.lType = Var(eTeacReduceType);
+    op.reduce.lStart = Var(eTeacRedStart);
+    op.reduce.lEnd = Var(eTeacRedEnd);
+    op.reduce.lNumber = Var(eTeacRedNumber);
+    op.reduce.lLength = Var(eTeacRedLength);
+  }
+
+  SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  LONG lastChannel = 0;
+  if (!LoadTeacChannels(&op.reduce, &op.header, &lastChannel)) {
+    op.Report(op.reduce.lError, true);
+    return;
+  }
+
+  KelStrCopy(dataSet.szTitle, op.header.szDataSet);
+  KelStrCopy(dataSet.szAuthor, "Qbx");
+  KelStrCopy(dataSet.szDate, op.header.szDate);
+  KelStrCopy(dataSet.szTime, op.header.szTime);
+  DataSetHeaderSet(&dataSet);
+  DataSetCommentSet(0, "DATASET", 31);
+  DataSetTextSet(0, op.header.szDataSet, kDataSetTextLen);
+  DataSetCommentSet(1, "VERSION", 31);
+  DataSetTextSet(1, op.header.szVersion, kDataSetTextLen);
+  DataSetCommentSet(2, "DATA_TYPE", 31);
+  DataSetTextSet(2, op.header.szDataType, kDataSetTextLen);
+}
