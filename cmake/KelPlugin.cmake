@@ -36,6 +36,11 @@ function(_kel_version_block out)
   file(GENERATE OUTPUT ${out} CONTENT "${body}")
 endfunction()
 
+# The maker of the plug-in family, as every version block and DLL
+# information names it (the same texts stand in kelframe/frame.h).
+set(KEL_MAKER_COMPANY "Vorlan Messtechnik GmbH")
+set(KEL_MAKER_COPYRIGHT "Copyright (C) Vorlan Messtechnik GmbH")
+
 # kel_plugin(<name> ARCH x86|x64|both SOURCES ... EXPORTS ... [LINK ...]
 #            [VERSION KEY=VALUE ...] [DATA files...])
 # A plug-in deliverable. ARCH says in which build it exists. DATA files
@@ -47,6 +52,15 @@ function(kel_plugin name)
   endif()
   set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
   set(vb ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
+  # The maker's entries, unless the plug-in gives its own.
+  foreach(entry "CompanyName=${KEL_MAKER_COMPANY}" "LegalCopyright=${KEL_MAKER_COPYRIGHT}")
+    string(REGEX REPLACE "=.*" "" key "${entry}")
+    set(given "${P_VERSION}")
+    list(FILTER given INCLUDE REGEX "^${key}=")
+    if(NOT given)
+      list(PREPEND P_VERSION "${entry}")
+    endif()
+  endforeach()
   _kel_version_script(${vs} ${P_EXPORTS})
   _kel_version_block(${vb} ${P_VERSION})
   # The library entry is compiled as the module's last source: CMake puts

@@ -37,9 +37,9 @@ constexpr LONG kDbfDriverFlags = eKelFILELOAD | eKelFILELOADDLG;
 const kelframe::DllTexts kDbfTexts = {
     .szName = "dBASE",
     .szDescription = "dBASE-Files Import Datafilter",
-    .szCopyright = "(c) Vorlan plug-in team",
+    .szCopyright = kelframe::kMakerCopyright,
     .szCompany = "",
-    .szAddress = "https://plugins.vorlan.example/",
+    .szAddress = kelframe::kMakerWebAddress,
     .szPhone = "",
     .szVersion = "2.03  27.10.2000",
 };

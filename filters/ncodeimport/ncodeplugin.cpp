@@ -15,9 +15,9 @@ const kelframe::SingleDriverConfig kConfig = {
     /*texts=*/{
         "NCODEIMPORT",                            // szName
         "nSoft-File-Filter",                      // szDescription
-        "Copyright (C) Vorlan Messtechnik GmbH",  // szCopyright
+        kelframe::kMakerCopyright,               // szCopyright
         "",                                       // szCompany
-        "www.vorlan-messtechnik.de",              // szAddress
+        kelframe::kMakerWebAddress,              // szAddress
         "",                                       // szPhone
         "1",                                      // szVersion
     },

@@ -40,9 +40,9 @@ kelframe::TableFrameConfig Config() {
   c.aFileDriverInfo = aFileDriverInfo;
   c.lNumOfFilters = sizeof aFileDriverInfo / sizeof aFileDriverInfo[0];
   c.texts.szDescription = "RPC3 Files Import & Export";
-  c.texts.szCopyright = "Copyright (C) 2001 Vorlan plug-in developers";
-  c.texts.szCompany = "Vorlan plug-in developers";
-  c.texts.szAddress = "https://vorlan.example/plugins";
+  c.texts.szCopyright = kelframe::kMakerCopyright;
+  c.texts.szCompany = kelframe::kMakerCompany;
+  c.texts.szAddress = kelframe::kMakerWebAddress;
   c.texts.szVersion = "1.06 14.02.01";
   c.szOwnFileName = "rpc3filter.DLL";
   return c;

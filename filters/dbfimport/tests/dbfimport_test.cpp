@@ -2,6 +2,7 @@
 // variables, and imports of generated, committed and real tables.
 #include "dbfbuilder.h"
 
+#include <kelframe/frame.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -91,7 +92,7 @@ TEST_F(DbfImport, DllInfoTakesTheVersionBlockButNotTheCompany) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "dBASE");
   EXPECT_STREQ(info.szDescription, "dBASE-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, "(c) Vorlan plug-in team");
+  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
   EXPECT_STREQ(info.szCompany, "");  // the block has a company; the dBase filter keeps its field empty
   EXPECT_STRNE(info.szAddress, "");
   EXPECT_STREQ(info.szPhone, "");

@@ -1,6 +1,7 @@
 // The ISO-MME filter through the stand-in host: its information callback,
 // the import of whole data sets (fixtures, real files of another project
 // and data sets written here with one fault each) and its dynamic variables.
+#include <kelframe/frame.h>
 #include <gtest/gtest.h>
 
 #include <hostsim/host.h>
@@ -167,8 +168,8 @@ TEST_F(MmeImport, CallbackAnswersAsTheSingleDriverFrame) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "MME");
   EXPECT_STREQ(info.szDescription, "MME-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
-  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
+  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "2.07  2003/08/21");
   EXPECT_EQ(+info.lInterfaceVersion, 200);

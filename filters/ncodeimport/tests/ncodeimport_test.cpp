@@ -2,6 +2,7 @@
 // answers, and generated files of each kind imported into the host store,
 // compared with the bytes written; damaged files end with a diagnostic and
 // never write past a channel.
+#include <kelframe/frame.h>
 #include <gtest/gtest.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
@@ -131,9 +132,9 @@ TEST_F(NcodeImport, DllInformationTakesTheVersionBlockTexts) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "NCODEIMPORT");
   EXPECT_STREQ(info.szDescription, "nSoft-File-Filter");
-  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
-  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");  // own text empty: from the version block
-  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.de");
+  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
+  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);  // own text empty: from the version block
+  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1");
   EXPECT_EQ(Val(info.lInterfaceVersion), 200);

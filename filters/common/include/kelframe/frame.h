@@ -12,6 +12,12 @@
 
 namespace kelframe {
 
+// The maker of the plug-in family, as the DLL information of every filter
+// names it (the version blocks carry the same company and copyright).
+inline constexpr const char* kMakerCompany = "Vorlan Messtechnik GmbH";
+inline constexpr const char* kMakerCopyright = "Copyright (C) Vorlan Messtechnik GmbH";
+inline constexpr const char* kMakerWebAddress = "www.vorlan-messtechnik.example";
+
 // The plug-in's own texts for the DLL information. Null pointers count as
 // empty texts.
 struct DllTexts {
