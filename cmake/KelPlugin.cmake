@@ -67,7 +67,7 @@ function(kel_plugin name)
   # the objects of an object library before the module's own objects, and
   # the entry's constructor must run after the module's global objects (and
   # its weak default DllMain must come after the module's own).
-  add_library(${name} SHARED ${P_SOURCES} ${vb} ${PROJECT_SOURCE_DIR}/platform/src/dllentry.cpp)
+  add_library(${name} SHARED ${P_SOURCES} ${vb} ${KEL_DLLENTRY_SOURCE})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LINK_DEPENDS ${vs})
   target_link_options(${name} PRIVATE "-Wl,--version-script=${vs}" "-Wl,--no-undefined")
   target_link_libraries(${name} PRIVATE host_contract winplat ${P_LINK})

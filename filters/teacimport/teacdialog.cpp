@@ -1,3 +1,6 @@
+// The channel selection dialog of the TEAC filter on template 101: the
+// series list with check images, the reduction settings and the
+// recomputation of the derived quantity.
 #include "teacdialog.h"
 
 #include <host/hostmsg.h>

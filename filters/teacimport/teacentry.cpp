@@ -35,7 +35,7 @@ const kelframe::DllTexts kTeacTexts = {
     .szDescription = "TEAC File Filter: DADiSP & TAFFmat format",
     .szCopyright = "",
     .szCompany = "",
-    .szAddress = "www.vorlan-messtechnik.de",
+    .szAddress = kelframe::kMakerWebAddress,
     .szPhone = "",
     .szVersion = "1.16  08.11.03  00:00:00",
 };

@@ -551,7 +551,7 @@ double TeacReduce::ReadValue(LONG series) {
   const TeacChannelDescr& c = pHeader->channels[static_cast<size_t>(series)];
   BYTE bytes[8];
   const size_t size = static_cast<size_t>(c.lSize);
-  if (size == 0 || size > sizeof bytes || !KnownType(c.lType, c.lSize)) {
+  if (size == 0 || size > sizeof bytes || c.lType < eTeacBYTE || c.lType > eTeacDOUBLE) {
     lError = eTeacErrShortData;
     return 0.0;
   }

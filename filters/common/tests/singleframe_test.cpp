@@ -34,7 +34,9 @@ class SingleFrameTest : public testing::Test {
     plugin = frametest::LoadPlugin("framedyn");
     ASSERT_NE(plugin, nullptr);
     dyn = Export<TKelVarFct>(*plugin, "_fDynVariableDo@24");
-    path = testing::TempDir() + "framedyn_set.FDY";
+    // One file per test and architecture: ctest runs the tests in parallel.
+    path = testing::TempDir() + "framedyn_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+           (sizeof(void*) == 4 ? "_x86" : "_x64") + ".FDY";
     FILE* f = fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs(kDataSet.c_str(), f);

@@ -2,6 +2,7 @@
 // and variables, imports of a real recording and of generated recordings
 // (sox samples with headers written here) compared with a computation over
 // the same bytes for every layout and reduction type, and the refusals.
+#include <kelframe/frame.h>
 #include <winplat/dialogscript.h>
 
 #include <cmath>
@@ -57,9 +58,9 @@ TEST_F(TeacImport, DllInformationTakesTheVersionBlockTexts) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "TEAC");
   EXPECT_STREQ(info.szDescription, "TEAC File Filter: DADiSP & TAFFmat format");
-  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
-  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
-  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.de");
+  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
+  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
+  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1.16  08.11.03  00:00:00");
   EXPECT_EQ(Val(info.lInterfaceVersion), 200);
@@ -348,7 +349,8 @@ TEST_F(TeacImport, HeaderFoundWhateverTheCaseOfItsExtension) {
 TEST_F(TeacImport, ExtremeTypesLoadOnlyTheFirstSelectedSeries) {
   const auto series = TestSeries(3, 100);
   const std::string path =
-      Recording("ext", "NUM_SERIES 3\nSERIES a,b,c\nFILE_TYPE INTEGER\nNUM_SAMPS 100\nDATA\n", Int16Interleaved(series));
+      Recording("ext", "NUM_SERIES 3\nSERIES a,b,c\nFILE_TYPE INTEGER\nNUM_SAMPS 100\nSLOPE 2\nDATA\n",
+                Int16Interleaved(series));
   SetVar("TEACReduceFlag", 1);
   SetVar("TEACReduceType", 5);
   SetVar("TEACRedEnd", 99);
@@ -361,7 +363,7 @@ TEST_F(TeacImport, ExtremeTypesLoadOnlyTheFirstSelectedSeries) {
   hostsim::Channel b = hostsim::GetChannel(2);
   EXPECT_EQ(b.name, "b");
   Reduced r = ReduceSeries(std::vector<double>(series[1].begin(), series[1].end()), 5, 0, 99, 10, 10, 0.0, 1.0);
-  ExpectValues(b, r.values, 0);
+  ExpectValues(b, Scaled(r.values, 2.0, 0.0), 0);  // a slope alone shifts nothing
   ExpectValues(hostsim::GetChannel(1), r.times, 0);
 }
 
@@ -421,6 +423,21 @@ TEST_F(TeacImport, MultiRateInterleavedFramesHoldEachSeriesRateMultiple) {
   ExpectValues(hostsim::GetChannel(2), std::vector<double>(s1.begin(), s1.end()), 0);
   ExpectValues(hostsim::GetChannel(3), Times(5, 0.0, 1.0 / 100), 1e-12);
   ExpectValues(hostsim::GetChannel(4), std::vector<double>(s2.begin(), s2.end()), 0);
+}
+
+TEST_F(TeacImport, MultiRateSequentialBlocksHoldEachSeriesOwnCount) {
+  std::vector<std::vector<int16_t>> series = {TestSeries(1, 10)[0], TestSeries(2, 5)[1]};
+  const std::string path = Recording(
+      "multiseq", "RATE_MULTI 200 100\nSTORAGE_MODE SEQUENTIAL\nFILE_TYPE INTEGER\nNUM_SAMPS 5\nDATA\n",
+      Int16Sequential(series));
+  EXPECT_EQ(Load(path), 0);
+  ExpectNoRefusals();
+  EXPECT_TRUE(hostsim::Messages().empty());
+  ASSERT_EQ(hostsim::ChannelCount(), 4);
+  ExpectValues(hostsim::GetChannel(1), Times(10, 0.0, 1.0 / 200), 1e-12);
+  ExpectValues(hostsim::GetChannel(2), std::vector<double>(series[0].begin(), series[0].end()), 0);
+  ExpectValues(hostsim::GetChannel(3), Times(5, 0.0, 1.0 / 100), 1e-12);
+  ExpectValues(hostsim::GetChannel(4), std::vector<double>(series[1].begin(), series[1].end()), 0);
 }
 
 // ---------------------------------------------------------------------------
