@@ -4,6 +4,7 @@
 #include <dbftable.h>
 
 #include <host/hostdata.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -67,7 +68,7 @@ void BM_PluginImport(benchmark::State& state) {
   hostsim::Reset();
   std::string error;
   // the plug-in lies beside the benchmark, in the build's bin folder
-  const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  const std::filesystem::path bin = hostsim::testdirs::ProgramDir();
   std::unique_ptr<hostsim::Plugin> plugin = hostsim::Plugin::Load((bin / "dbfimport.so").string(), &error);
   if (!plugin) {
     state.SkipWithError(error.c_str());

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <host/hostdata.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -77,11 +78,7 @@ DataSet& Data() {
   return data;
 }
 
-std::string BinDir() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return self.parent_path().string();
-}
+std::string BinDir() { return hostsim::testdirs::ProgramDir(); }
 
 void BM_PluginImport(benchmark::State& state) {
   DataSet& data = Data();

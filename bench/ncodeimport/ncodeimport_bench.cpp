@@ -4,9 +4,9 @@
 // file decoded in process into a vector of doubles.
 #include <benchmark/benchmark.h>
 #include <host/hostdata.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -124,9 +124,8 @@ BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-  fs::path dir = fs::temp_directory_path() / ("ncodeimport_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  fs::path bin = hostsim::testdirs::ProgramDir();
+  fs::path dir = hostsim::testdirs::UniqueTempDir("ncodeimport_bench");
   g_file = (dir / "series.DAC").string();
   WriteSeries(g_file);
   std::string error;

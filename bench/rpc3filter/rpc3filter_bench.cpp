@@ -7,10 +7,10 @@
 // what the process held before it, next to the size of the store's values.
 #include <benchmark/benchmark.h>
 
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -42,8 +42,7 @@ void Record(std::vector<char>& header, int index, const std::string& keyword, co
 
 // The input file: channel c holds a saw tooth of its own period.
 void MakeInput() {
-  g_dir = std::filesystem::temp_directory_path() / ("rpc3bench_" + std::to_string(getpid()));
-  std::filesystem::create_directories(g_dir);
+  g_dir = hostsim::testdirs::UniqueTempDir("rpc3bench");
   g_file = (g_dir / "input.rsp").string();
   std::vector<char> header(kHeaderBlocks * 512, 0);
   int i = 0;
@@ -171,9 +170,7 @@ BENCHMARK(BM_PlainEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string bin = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path().string() : ".";
+  const std::string bin = hostsim::testdirs::ProgramDir();
   std::string error;
   g_plugin = hostsim::Plugin::Load(bin + "/rpc3filter.so", &error);
   if (!g_plugin) {

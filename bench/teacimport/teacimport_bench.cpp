@@ -5,9 +5,9 @@
 // into one vector of doubles per series.
 #include <benchmark/benchmark.h>
 #include <host/hostdata.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -139,9 +139,8 @@ BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-  const fs::path dir = fs::temp_directory_path() / ("teacimport_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const fs::path bin = hostsim::testdirs::ProgramDir();
+  const fs::path dir = hostsim::testdirs::UniqueTempDir("teacimport_bench");
   WriteRecording(dir);
   std::string error;
   g_plugin = hostsim::Plugin::Load((bin / "teacimport.so").string(), &error);

@@ -3,6 +3,7 @@
 #include "dbfbuilder.h"
 
 #include <kelframe/frame.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -31,15 +32,9 @@ using dbftest::TableDef;
 using dbftest::WriteFile;
 using hostsim::kNoValue;
 
-std::string BinDir() {
-  const char* d = std::getenv("KEL_BIN_DIR");
-  return d != nullptr ? d : ".";
-}
+using hostsim::testdirs::BinDir;
 
-std::filesystem::path SourceDir() {
-  const char* d = std::getenv("KEL_SOURCE_DIR");
-  return d != nullptr ? d : "..";
-}
+std::filesystem::path SourceDir() { return hostsim::testdirs::SourceDir(); }
 
 std::filesystem::path FixtureDir() { return SourceDir() / "filters/dbfimport/tests/data"; }
 

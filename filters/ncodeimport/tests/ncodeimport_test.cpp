@@ -4,9 +4,9 @@
 // never write past a channel.
 #include <kelframe/frame.h>
 #include <gtest/gtest.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +31,7 @@ T Val(T v) {
   return v;
 }
 
-std::string BinDir() {
-  const char* dir = std::getenv("KEL_BIN_DIR");
-  return dir != nullptr ? dir : ".";
-}
+using hostsim::testdirs::BinDir;
 
 class NcodeImport : public ::testing::Test {
  protected:
@@ -53,9 +50,7 @@ class NcodeImport : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    dir_ = fs::temp_directory_path() / ("ncodeimport_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = hostsim::testdirs::UniqueTempDir("ncodeimport_" + name);
   }
   void TearDown() override {
     std::error_code ec;

@@ -2,6 +2,7 @@
 // loader: one load per test program, the host reset before each test.
 #pragma once
 
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
@@ -16,20 +17,16 @@
 
 namespace rpc3test {
 
-inline std::string EnvOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && v[0] != '\0' ? v : fallback;
-}
-
-inline std::string BinDir() { return EnvOr("KEL_BIN_DIR", "."); }
-inline std::string SourceDir() { return EnvOr("KEL_SOURCE_DIR", "."); }
+using hostsim::testdirs::BinDir;
+using hostsim::testdirs::EnvOr;
+using hostsim::testdirs::SourceDir;
 // Small fixtures of this filter.
 inline std::string DataFile(const std::string& name) {
   return SourceDir() + "/filters/rpc3filter/tests/data/" + name;
 }
 // Real files written by other programs, read in place.
 inline std::string RealDataDir() {
-  return EnvOr("KEL_RPC3_TESTDATA", SourceDir() + "/../shared/testdata/rpc3");
+  return EnvOr("KEL_RPC3_TESTDATA", hostsim::testdirs::SharedTestData("rpc3"));
 }
 
 inline std::vector<char> ReadBytes(const std::string& path) {

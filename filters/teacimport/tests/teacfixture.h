@@ -4,9 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,9 +40,7 @@ class TeacPlugin : public ::testing::Test {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = std::filesystem::temp_directory_path() / ("teacimport_" + std::to_string(getpid()) + "_" + name);
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = hostsim::testdirs::UniqueTempDir("teacimport_" + name);
   }
   void TearDown() override {
     std::error_code ec;

@@ -1,8 +1,8 @@
 // The TEAC header parser in process: the tokenizer, the three passes over
 // small headers (one table per behaviour), the refusals and the lone header
 // of a real recorder.
+#include <hostsim/testdirs.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <winplat/hooks.h>
 
 #include <cmath>
@@ -27,8 +27,7 @@ struct Parsed {
 };
 
 fs::path TempFile(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("teacheader_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  static const fs::path dir = hostsim::testdirs::UniqueTempDir("teacheader");
   return dir / name;
 }
 
@@ -46,10 +45,7 @@ void Parse(const std::string& text, Parsed* p, bool embedded = false) {
   p->header.pStream = nullptr;
 }
 
-std::string RealDir() {
-  const char* src = std::getenv("KEL_SOURCE_DIR");
-  return std::string(src != nullptr ? src : "..") + "/../shared/testdata/teac";
-}
+std::string RealDir() { return hostsim::testdirs::SharedTestData("teac"); }
 
 TEST(TeacToken, KindsValuesAndTexts) {
   struct Case {

@@ -2,6 +2,7 @@
 // and variables, imports of a real recording and of generated recordings
 // (sox samples with headers written here) compared with a computation over
 // the same bytes for every layout and reduction type, and the refusals.
+#include <hostsim/testdirs.h>
 #include <kelframe/frame.h>
 #include <winplat/dialogscript.h>
 
@@ -14,14 +15,8 @@
 
 namespace {
 
-std::string DataDir() {
-  const char* src = std::getenv("KEL_SOURCE_DIR");
-  return std::string(src != nullptr ? src : "..") + "/filters/teacimport/tests/data";
-}
-std::string RealDir() {
-  const char* src = std::getenv("KEL_SOURCE_DIR");
-  return std::string(src != nullptr ? src : "..") + "/../shared/testdata/teac";
-}
+std::string DataDir() { return hostsim::testdirs::SourceDir() + "/filters/teacimport/tests/data"; }
+std::string RealDir() { return hostsim::testdirs::SharedTestData("teac"); }
 
 void ExpectValues(const hostsim::Channel& c, const std::vector<double>& expected, double tolerance = 1e-9) {
   SCOPED_TRACE("channel " + std::to_string(c.number) + " " + c.name);
