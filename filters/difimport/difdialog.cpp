@@ -97,7 +97,6 @@ AfxDialogRegistrar g_tplReduc(IDD_DIF_REDUC,
                                                 333, 171, ReducItems()});
 
 constexpr int kHelpTopicSize = 52;
-constexpr int kMaxCommentRows = 100;
 
 class CDifApp : public CWinApp {};
 CDifApp theApp;
@@ -118,43 +117,6 @@ CWnd* HostWindow() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-
-std::vector<LONG> DifParseCommentList(const char* text) {
-  std::vector<LONG> rows;
-  if (text == nullptr) return rows;
-  const std::string s = text;
-  const size_t n = s.size();
-  size_t pos = 0;
-  bool inRange = false;
-  LONG rangeStart = 0;
-  auto append = [&](LONG row) {
-    if (rows.size() < kMaxCommentRows) rows.push_back(row);
-  };
-  while (pos < n && rows.size() < kMaxCommentRows) {
-    // The end of the item: a comma or a hyphen from its second character on,
-    // before the last character of the text.
-    size_t end = n;
-    for (size_t i = pos + 1; i + 1 < n; ++i)
-      if (s[i] == ',' || s[i] == '-') {
-        end = i;
-        break;
-      }
-    const LONG number = std::strtol(s.substr(pos, end - pos + 1).c_str(), nullptr, 10);
-    const char separator = end < n ? s[end] : '\0';
-    if (separator == '-') {
-      inRange = true;
-      rangeStart = number;
-    } else if (inRange) {
-      for (LONG r = rangeStart; r <= number && rows.size() < kMaxCommentRows; ++r)
-        if (r > 0) append(r);
-      inRange = false;
-    } else if (number > 0) {
-      append(number);
-    }
-    pos = end + 1;
-  }
-  return rows;
-}
 
 LONG DifDeskHelpShow(const char* topic) {
   HMODULE desk = LoadLibraryA(kHostDeskLibrary);
@@ -360,7 +322,7 @@ LONG DifRunImportDialog(const char* path) {
   const DifMessages msgs = DifMessages::Current();
   DifLineReader reader;
   if (!reader.Open(path)) {
-    msgs.Error(kDifGroupImport, kDifMsgOpen, path);
+    msgs.Error(kDifGroupImport, kDifMsgOpen, path != nullptr && path[0] != '\0' ? path : nullptr);
     return 1;
   }
   switch (DifReadHeader(reader, nullptr)) {

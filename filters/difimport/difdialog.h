@@ -33,9 +33,6 @@ constexpr int IDC_REDUC_COLUMN0 = 1080;  // column buttons 1080 .. 1083
 constexpr int IDC_REDUC_HELP = 1084;
 constexpr int kReducRows = 10;
 
-// The comment-row list "1-3,5" as row numbers (at most 100).
-std::vector<LONG> DifParseCommentList(const char* text);
-
 class CReduc : public CDialog {
  public:
   CReduc() : CDialog(IDD_DIF_REDUC, nullptr) {}

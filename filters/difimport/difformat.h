@@ -6,6 +6,7 @@
 #include <afx.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The lines of a file, without their line ends (LF or CR LF).
@@ -23,9 +24,17 @@ class DifLineReader {
   bool Rewind();
   // The next line; false at the end of the file.
   bool Next(std::string& line);
+  // Passes over lines up to one that begins with one of the two keywords
+  // (three characters each) and answers 1 or 2 for it; 0 at the end of the
+  // file. Lines inside the read buffer are looked at in place.
+  int SkipTo(const char* first, const char* second);
+  // The next two lines (the type and the value line of a value) as views,
+  // valid until the next call; false at the end of the file.
+  bool NextPair(std::string_view& first, std::string_view& second);
 
  private:
   bool Fill();
+  bool NextView(std::string_view& line, std::string& spill);
 
   CFile m_file;
   bool m_open = false;
@@ -33,22 +42,26 @@ class DifLineReader {
   size_t m_pos = 0;
   size_t m_len = 0;
   bool m_eof = false;
+  std::string m_spill;
+  std::string m_spillFirst;
+  std::string m_spillSecond;
 };
 
-inline bool DifBeginsWith(const std::string& line, const char* keyword) {
-  return line.compare(0, std::char_traits<char>::length(keyword), keyword) == 0;
+inline bool DifBeginsWith(std::string_view line, const char* keyword) {
+  const size_t n = std::char_traits<char>::length(keyword);
+  return line.size() >= n && line.compare(0, n, keyword) == 0;
 }
 
 // The text of a value line: one enclosing double quote on each side is
 // removed when present.
-std::string DifText(const std::string& valueLine);
+std::string DifText(std::string_view valueLine);
 
 // The number of a type line "0,<number>", read from the text after the
 // comma with a comma inside it taken as the decimal point, the way atof
 // reads (0 when there is no number). C conventions, whatever the locale.
-double DifNumber(const std::string& typeLine);
+double DifNumber(std::string_view typeLine);
 // The text after "0," of a type line.
-std::string DifNumberText(const std::string& typeLine);
+std::string DifNumberText(std::string_view typeLine);
 
 // The column number of a LABEL or UNITS item line "<column>,0".
 long DifColumnNumber(const std::string& line);
@@ -58,10 +71,10 @@ enum class DifPairEnd { Value, Bot, Eod, EndOfFile };
 
 // Reads one value (type line and value line). Bot and Eod when the value
 // line begins with "BOT" or "EOD"; EndOfFile when the file ends inside.
-DifPairEnd DifReadPair(DifLineReader& reader, std::string& typeLine, std::string& valueLine);
+DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::string_view& valueLine);
 
 // Skips lines up to one that begins with "BOT" (Bot) or "EOD" (Eod).
-DifPairEnd DifSkipToTuple(DifLineReader& reader, std::string& line);
+DifPairEnd DifSkipToTuple(DifLineReader& reader);
 
 // The header section up to the line "DATA".
 struct DifHeaderItem {
@@ -75,3 +88,20 @@ enum class DifHeaderResult { Ok, NotDif, EndOfFile };
 // no DATA line or the header lacks VECTORS or TUPLES; EndOfFile when the
 // file ends inside a LABEL or UNITS item.
 DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>* items);
+
+// The comment-row list of the options dialog ("1-3,5") as row numbers, at
+// most 100. An item ends at a comma or a hyphen found from its second
+// character on, before the last character of the text; a hyphen makes it the
+// start of a range that the next item ends; single numbers count when above
+// 0.
+std::vector<LONG> DifParseCommentList(const char* text);
+
+// Spreadsheet programs of today write the texts of a DIF table in UTF-8,
+// older ones in the Windows code page. A text that is valid UTF-8 with
+// characters beyond ASCII is taken as UTF-8; any other text byte by byte.
+bool DifIsUtf8(const std::string& text);
+// The text as the host's 8-bit text (Windows-1252).
+std::string DifTextToAnsi(const std::string& text);
+// The text as a wide (UTF-16) text; a text that is not UTF-8 has each byte
+// widened to a 16-bit character.
+std::u16string DifTextToWide(const std::string& text);

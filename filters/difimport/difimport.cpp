@@ -78,12 +78,24 @@ namespace {
 
 enum class Role { Comment, Title, Author, Names, Comments, Units, Data };
 
-Role RoleOf(const DifOptions& o, LONG row, int* commentIndex) {
-  for (int k = 0; k < kDifCommentRows; ++k)
-    if (o.alCommentRows[k] != 0 && o.alCommentRows[k] == row) {
+// The rows the options give a role; the comment rows as (row, position in
+// the list) for the nonzero entries only.
+struct Roles {
+  explicit Roles(const DifOptions& o) : options(o) {
+    for (int k = 0; k < kDifCommentRows; ++k)
+      if (o.alCommentRows[k] != 0) comments.emplace_back(o.alCommentRows[k], k);
+  }
+  const DifOptions& options;
+  std::vector<std::pair<LONG, int>> comments;
+};
+
+Role RoleOf(const Roles& roles, LONG row, int* commentIndex) {
+  for (const auto& [commentRow, k] : roles.comments)
+    if (commentRow == row) {
       *commentIndex = k;
       return Role::Comment;
     }
+  const DifOptions& o = roles.options;
   if (o.lTitleRow != 0 && row == o.lTitleRow) return Role::Title;
   if (o.lAuthorRow != 0 && row == o.lAuthorRow) return Role::Author;
   if (o.lNamesRow != 0 && row == o.lNamesRow) return Role::Names;
@@ -118,9 +130,9 @@ void AppendBounded(std::string& joined, const std::string& text) {
 
 // The text of a value for the texts of the option rows: a text without its
 // quotes, a number as it stands after "0,".
-std::string ValueText(const std::string& typeLine, const std::string& valueLine) {
+std::string ValueText(std::string_view typeLine, std::string_view valueLine) {
   if (DifBeginsWith(typeLine, "0")) return DifNumberText(typeLine);
-  return DifText(valueLine);
+  return DifTextToAnsi(DifText(valueLine));
 }
 
 struct Column {
@@ -141,6 +153,7 @@ enum class Outcome { Ok, EndOfFile, NotDif };
 // The pre-scan: tuples, data rows, and the column kinds from the first tuple
 // that plays no option role.
 Outcome PreScan(DifLineReader& reader, const DifOptions& o, ScanResult* scan) {
+  const Roles roles(o);
   switch (DifReadHeader(reader, nullptr)) {
     case DifHeaderResult::NotDif:
       return Outcome::NotDif;
@@ -149,19 +162,19 @@ Outcome PreScan(DifLineReader& reader, const DifOptions& o, ScanResult* scan) {
     case DifHeaderResult::Ok:
       break;
   }
-  std::string type, value;
+  std::string_view type, value;
   bool defined = false;
   bool atBot = false;
   for (;;) {
     if (!atBot) {
-      const DifPairEnd e = DifSkipToTuple(reader, value);
+      const DifPairEnd e = DifSkipToTuple(reader);
       if (e == DifPairEnd::EndOfFile) return Outcome::EndOfFile;
       if (e == DifPairEnd::Eod) return Outcome::Ok;
     }
     atBot = false;
     ++scan->tuples;
     int dummy = 0;
-    const bool data = RoleOf(o, scan->tuples, &dummy) == Role::Data;
+    const bool data = RoleOf(roles, scan->tuples, &dummy) == Role::Data;
     if (data) ++scan->dataRows;
     if (defined || !data) continue;
     defined = true;
@@ -210,7 +223,7 @@ class Import {
   bool ReadHeaderItems();
   void DataSection();
   void Complete();
-  void StoreValue(LONG column, const std::string& type, const std::string& value);
+  void StoreValue(LONG column, std::string_view type, std::string_view value);
   void StoreGap(LONG column);
   void Error(WORD number, bool withName) { m_msgs.Error(kDifGroupImport, number, withName ? m_path.c_str() : nullptr); }
 
@@ -336,7 +349,8 @@ bool Import::ReadHeaderItems() {
   for (const DifHeaderItem& item : items) {
     // Column numbers outside the table are ignored.
     if (item.column < 1 || item.column > static_cast<long>(m_columns.size())) continue;
-    const std::string text = item.text.empty() ? std::string(" ") : item.text.substr(0, 16);
+    const std::string ansi = DifTextToAnsi(item.text);
+    const std::string text = ansi.empty() ? std::string(" ") : ansi.substr(0, 16);
     TChnHeader& h = m_columns[static_cast<size_t>(item.column - 1)].header;
     if (item.isLabel) {
       KelStrCopy(h.szName, text.c_str());
@@ -361,13 +375,13 @@ void Import::StoreGap(LONG column) {
   StatisticsAdd(m_gap, &c.stats);
 }
 
-void Import::StoreValue(LONG column, const std::string& type, const std::string& value) {
+void Import::StoreValue(LONG column, std::string_view type, std::string_view value) {
   Column& c = m_columns[static_cast<size_t>(column)];
   const bool dateColumn = column + 1 == m_o.lDateColumn;
   double v = m_gap;
   bool counts = false;
-  const char* text = nullptr;
-  std::string textValue;
+  bool isText = false;  // the value is a text, not a number
+  std::string text;     // what a text channel keeps
   if (DifBeginsWith(type, "0")) {
     if (DifBeginsWith(value, "V")) {
       if (dateColumn) {
@@ -376,38 +390,37 @@ void Import::StoreValue(LONG column, const std::string& type, const std::string&
       } else {
         v = DifNumber(type);
         counts = true;
-        if (c.kind == 't') {
-          // A number in a text column is kept as its text.
-          textValue = DifNumberText(type);
-          text = textValue.c_str();
-        }
+        // A number in a text column is kept as its text.
+        if (c.kind == 't') text = DifNumberText(type);
       }
     }
   } else if (dateColumn) {
-    std::string t = DifText(value).substr(0, 50);
+    const std::string t = DifText(value).substr(0, 50);
     DateTimeParse(m_o.szPicture, t.c_str(), &v);
     counts = v != m_gap;
-  } else if (c.kind == 't') {
-    textValue = DifText(value);
-    text = textValue.c_str();
-    counts = true;
+  } else {
+    isText = true;
+    if (c.kind == 't') {
+      text = DifText(value);
+      counts = true;
+    }
   }
   if (std::fabs(v) >= 1e308 || std::isnan(v)) {
     v = m_gap;
-    if (text == nullptr) counts = false;
+    if (c.kind != 't') counts = false;
   }
-  if (!counts && text == nullptr) v = m_gap;
+  if (!counts) v = m_gap;
   if (m_reduced) {
+    // The reducers take numbers; a text is a gap.
     ReducSelect(column + 1);
-    ReducAdd(text != nullptr ? m_gap : v);
+    ReducAdd(isText ? m_gap : v);
     return;
   }
   if (m_dataRow > m_scan.dataRows) return;  // never past the channels' capacity
   const LONG channel = m_firstChannel + column;
   if (c.kind == 't') {
-    if (text != nullptr) {
-      std::u16string wide;
-      for (const char* p = text; *p != '\0'; ++p) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+    if (counts) {
+      const std::u16string wide = DifTextToWide(text);
       ChnTextValueSet(channel, m_dataRow, reinterpret_cast<const WCHAR*>(wide.c_str()));
     }
     v = m_gap;  // a text channel takes no number; its statistics see the gap
@@ -421,15 +434,16 @@ void Import::StoreValue(LONG column, const std::string& type, const std::string&
 void Import::DataSection() {
   KelProgressStart();
   m_msgs.Info(kDifGroupImport, kDifMsgReading, "");
+  const Roles roles(m_o);
   const LONG columns = static_cast<LONG>(m_columns.size());
-  std::string line, type, value;
+  std::string_view type, value;
   bool atBot = false;
   bool eod = false;
   for (LONG t = 0; t < m_scan.tuples && !eod; ++t) {
     const LONG percent = static_cast<LONG>(static_cast<long long>(t) * 100 / m_scan.tuples);
     if (percent % 5 == 0) KelProgressSet(percent);
     if (!atBot) {
-      const DifPairEnd e = DifSkipToTuple(m_reader, line);
+      const DifPairEnd e = DifSkipToTuple(m_reader);
       if (e == DifPairEnd::EndOfFile) {
         KelProgressEnd();
         if (m_reduced) ReducFinishAll();
@@ -439,7 +453,7 @@ void Import::DataSection() {
     }
     atBot = false;
     int commentIndex = 0;
-    const Role role = RoleOf(m_o, t + 1, &commentIndex);
+    const Role role = RoleOf(roles, t + 1, &commentIndex);
     if (role == Role::Data) ++m_dataRow;
     std::string joined;
     for (LONG j = 0; j < columns; ++j) {

@@ -62,7 +62,7 @@ void WriteDataSetHeader() {
 }
 
 std::string FileNameOf(const std::string& path) {
-  const size_t cut = path.find_last_of("\\:");
+  const size_t cut = path.find_last_of("\\/:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 

@@ -196,6 +196,16 @@ long ElementIndex(const TExplVarRow& row, LONG r, LONG c) {
   return static_cast<long>(r - 1) * row.lColumns + (c - 1);
 }
 
+// A library name into a description's 13-byte field: a name that does not
+// fit loses its ".DLL" (the library still loads by its base name) before it
+// is cut.
+std::string DescrDllName(const char* name) {
+  std::string n = name;
+  constexpr size_t kField = sizeof(TVarDescr::szDllName) - 1;
+  if (n.size() > kField && n.size() > 4 && EqualNoCase(n.c_str() + n.size() - 4, ".DLL")) n.resize(n.size() - 4);
+  return n;
+}
+
 }  // namespace
 
 LONG KelExplMessageHandle(const TKelExplInstance* instance, WORD language) { return HandleFor(instance, language); }
@@ -319,10 +329,11 @@ LONG KelExplGetItemInfo(TKelExplInstance* instance, const KelExplConfig& config,
   const LONG index = static_cast<LONG>(lId & 0xFFFF);
   if (kind == eKelVARIABLE && index < vars) {
     const TExplVarRow& row = instance->pVarRows[index];
-    FillVarDescr(static_cast<TVarDescr*>(out), row.nType, row.lRows, row.lColumns, row.szDllName, row.szFunction);
+    FillVarDescr(static_cast<TVarDescr*>(out), row.nType, row.lRows, row.lColumns, DescrDllName(row.szDllName).c_str(),
+                 row.szFunction);
   } else if (kind == eKelCOMMAND && index < cmds) {
     const TExplCmdRow& row = instance->pCmdRows[index];
-    FillCmdDescr(static_cast<TCmdDescr*>(out), row.szDllName, row.szFunction, row.nFlags, row.nNumOfParams,
+    FillCmdDescr(static_cast<TCmdDescr*>(out), DescrDllName(row.szDllName).c_str(), row.szFunction, row.nFlags, row.nNumOfParams,
                  row.aParam);
   }
   return 1;
