@@ -2,6 +2,7 @@
 
 #include <host/hostdesk.h>
 #include <host/hostmsg.h>
+#include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 
 #include <cstring>
@@ -31,7 +32,6 @@ AfxDialogRegistrar g_dlgLoadOptions(
                        afxdlg::EditText(IDC_DBASE_OWNER, 100, 55, 140, 14, ES_AUTOHSCROLL)}});
 
 constexpr const char* kHelpTopic = "DlgDBaseDataLoad_Dialog";
-constexpr int kHelpTopicSize = 52;
 // Scan-code bits of the Ctrl key in the flags of a key message.
 constexpr UINT kCtrlScanMask = 0x1D;
 
@@ -146,23 +146,9 @@ void ToUserDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-void ToUserDlg::OnHelpButton() { DbfDeskHelpShow(kHelpTopic); }
+void ToUserDlg::OnHelpButton() { kelframe::DeskHelpShow(kHelpTopic); }
 
 // ---------------------------------------------------------------------------
-
-LONG DbfDeskHelpShow(const char* topic) {
-  HMODULE desk = LoadLibraryA(kHostDeskLibrary);
-  if (desk == nullptr) return -1;
-  FARPROC entry = GetProcAddress(desk, MAKEINTRESOURCE(kDeskHelpShowOrdinal));
-  auto show = reinterpret_cast<TDeskHelpShow>(reinterpret_cast<void*>(entry));
-  if (show != nullptr) {
-    char buffer[kHelpTopicSize];
-    KelStrCopy(buffer, topic);
-    show(buffer, 0);
-  }
-  FreeLibrary(desk);
-  return 1;
-}
 
 LONG ShowLoadOptionsDialog() {
   // Inside a load the dialog uses the load's message module.

@@ -66,4 +66,3 @@ class ToUserDlg : public CDialog {
 
 // Shows a help topic through hostdesk, bound at run time: -1 when the
 // library does not load, 1 otherwise (also when it lacks the entry).
-LONG DbfDeskHelpShow(const char* topic);

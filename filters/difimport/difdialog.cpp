@@ -4,6 +4,7 @@
 
 #include <host/hostdesk.h>
 #include <host/hostmsg.h>
+#include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 
 #include <cstdlib>
@@ -96,7 +97,6 @@ AfxDialogRegistrar g_tplReduc(IDD_DIF_REDUC,
                                                 DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
                                                 333, 171, ReducItems()});
 
-constexpr int kHelpTopicSize = 52;
 
 class CDifApp : public CWinApp {};
 CDifApp theApp;
@@ -118,19 +118,6 @@ CWnd* HostWindow() {
 
 // ---------------------------------------------------------------------------
 
-LONG DifDeskHelpShow(const char* topic) {
-  HMODULE desk = LoadLibraryA(kHostDeskLibrary);
-  if (desk == nullptr) return -1;
-  FARPROC entry = GetProcAddress(desk, MAKEINTRESOURCE(kDeskHelpShowOrdinal));
-  auto show = reinterpret_cast<TDeskHelpShow>(reinterpret_cast<void*>(entry));
-  if (show != nullptr) {
-    char buffer[kHelpTopicSize];
-    KelStrCopy(buffer, topic);
-    show(buffer, 0);
-  }
-  FreeLibrary(desk);
-  return 1;
-}
 
 // ---------------------------------------------------------------------------
 // CReduc
@@ -240,7 +227,7 @@ void CReduc::OnOK() {
   CDialog::OnOK();
 }
 
-void CReduc::OnHelpButton() { DifDeskHelpShow("DlgDif_Reduc_Dialog"); }
+void CReduc::OnHelpButton() { kelframe::DeskHelpShow("DlgDif_Reduc_Dialog"); }
 
 // ---------------------------------------------------------------------------
 // CDif
@@ -288,7 +275,7 @@ void CDif::OnReducedButton() {
   if (m_dlgReduc.DoModal() == IDOK && m_dlgReduc.m_lWidth > 0) m_lReducChosen = 1;
 }
 
-void CDif::OnHelpButton() { DifDeskHelpShow("DlgDIFDataLoad_Dialog"); }
+void CDif::OnHelpButton() { kelframe::DeskHelpShow("DlgDIFDataLoad_Dialog"); }
 
 // ---------------------------------------------------------------------------
 

@@ -76,4 +76,3 @@ LONG DifRunImportDialog(const char* path);
 
 // Shows a help topic through hostdesk, bound at run time: -1 when the
 // library does not load, 1 otherwise (also when it lacks the entry).
-LONG DifDeskHelpShow(const char* topic);

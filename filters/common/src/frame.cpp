@@ -2,6 +2,7 @@
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 
+#include <host/hostdesk.h>
 #include <host/hostplug.h>
 
 #include <cstring>
@@ -171,6 +172,20 @@ size_t ShapeElementCount(LONG rows, LONG columns) {
     return 0;
   }
   return n;
+}
+
+LONG DeskHelpShow(const char* topic) {
+  HMODULE desk = LoadLibraryA(kHostDeskLibrary);
+  if (desk == nullptr) return -1;
+  FARPROC entry = GetProcAddress(desk, MAKEINTRESOURCE(kDeskHelpShowOrdinal));
+  auto show = reinterpret_cast<TDeskHelpShow>(reinterpret_cast<void*>(entry));
+  if (show != nullptr) {
+    char buffer[kDeskHelpTopicSize];
+    KelStrCopy(buffer, topic);
+    show(buffer, 0);
+  }
+  FreeLibrary(desk);
+  return 1;
 }
 
 }  // namespace kelframe

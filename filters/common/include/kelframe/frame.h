@@ -61,6 +61,12 @@ void FillFileDriverDescr(TFileDriverDescr* descr, const char* dllName, const cha
 void KelModuleSet(HINSTANCE module);
 HINSTANCE KelModuleGet(const char* ownFileName);
 
+// Help through hostdesk, bound at run time: loads the library by its file
+// name, calls the entry with ordinal 80 with the topic (cut to the host's
+// 52-byte buffer) and frees the library. -1 when the library does not load,
+// else 1 (also when the entry is missing: then nothing is shown).
+LONG DeskHelpShow(const char* topic);
+
 // The module file name of the plug-in without path and extension,
 // upper-cased, ".DLL" appended ("RPC3FILTER.DLL"). When that does not fit
 // the field, the name without ".DLL" (which still loads the library) when it
