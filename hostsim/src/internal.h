@@ -7,6 +7,8 @@
 #include <hostsim/host.h>
 #include <hostsim/textfile.h>
 
+#include <atomic>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
@@ -31,6 +33,10 @@ struct StoredChannel {
   std::vector<std::u16string> texts;
   bool infoComputed = false;
   TChnInfoBlock info{};
+  // True while view.range or info may hold something a write makes stale;
+  // lets a run of writes invalidate them once.
+  bool summaryHeld = false;
+  size_t reservedBytes = 0;  // value storage set aside at creation
 };
 
 struct HostToken {
@@ -83,10 +89,20 @@ struct State {
   std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> dataSetProperties;
   std::vector<StoreRefusal> refusals;
   int aborts = 0;
+  size_t reservedBytes = 0;  // sum of the channels' reservedBytes
 
 };
 
-State& S();
+// The one state object, made on first use and never destroyed (plug-ins may
+// call in during unload). Its address is kept in a plain pointer so that
+// the store's per-value calls reach it without a guarded static.
+HOSTCORE_API extern std::atomic<State*> g_state;
+HOSTCORE_API State* CreateState();
+inline State& S() {
+  State* s = g_state.load(std::memory_order_acquire);
+  return s != nullptr ? *s : *CreateState();
+}
+
 void ResetStore();
 void ResetMessages();
 void Refuse(const char* function, LONG channel, LONG row, const std::string& reason);
@@ -163,4 +179,72 @@ HOSTCORE_API void DateTimeToValue(const LONG* fields, double* value);
 HOSTCORE_API void PropertySet(LONG id, LONG index, LONG subIndex, const void* value);
 
 }  // namespace impl
+
+// ---------------------------------------------------------------------------
+// The per-value calls' common case, done in place by hostdata.so and by the
+// store alike; anything else goes to the full functions above, which store
+// or refuse it.
+
+// Stores a value into a numeric channel at a row within its capacity that is
+// already stored or the next one while its storage has room. False (and
+// nothing changed) otherwise.
+inline bool StoreValueInPlace(LONG channel, LONG row, double value) {
+  State* s = g_state.load(std::memory_order_acquire);
+  if (s == nullptr) return false;
+  const size_t slot = static_cast<size_t>(static_cast<ULONG>(channel) - 1);  // channel < 1 wraps around
+  if (slot >= s->channels.size()) return false;
+  StoredChannel* c = s->channels[slot].get();
+  if (c->view.isText || row < 1 || row > c->view.capacity) return false;
+  std::vector<double>& values = c->values;
+  const size_t index = static_cast<size_t>(row - 1);
+  if (index < values.size()) {
+    values[index] = value;
+  } else if (index == values.size() && values.size() < values.capacity()) {
+    values.push_back(value);  // no reallocation: there is room
+  } else {
+    return false;
+  }
+  if (row > c->view.count) c->view.count = row;
+  if (c->summaryHeld) {
+    c->view.range = TRangePair{kNoValue, kNoValue};
+    c->infoComputed = false;
+    c->summaryHeld = false;
+  }
+  return true;
+}
+
+// Statistics record, host part: minimum at 4, maximum at 12 (doubles), the
+// number of values added at 20 and the gap state at 24 (0 nothing added,
+// 1 no NoValue, 2 NoValues added).
+constexpr size_t kStatMin = 4, kStatMax = 12, kStatCount = 20, kStatGaps = 24;
+
+template <class T>
+T LoadField(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const BYTE*>(base) + offset, sizeof value);
+  return value;
+}
+
+template <class T>
+void StoreField(void* base, size_t offset, T value) {
+  std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof value);
+}
+
+// Adds a value to a statistics record of the right size. False (and nothing
+// changed) for a null record or one of another size.
+inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
+  if (statistics == nullptr || statistics->lSize != kStatisticsSize) return false;
+  StoreField<LONG>(statistics, kStatCount, LoadField<LONG>(statistics, kStatCount) + 1);
+  if (value == kNoValue) {
+    StoreField<LONG>(statistics, kStatGaps, 2);
+    return true;
+  }
+  if (LoadField<LONG>(statistics, kStatGaps) == 0) StoreField<LONG>(statistics, kStatGaps, 1);
+  const double minimum = LoadField<double>(statistics, kStatMin);
+  const double maximum = LoadField<double>(statistics, kStatMax);
+  if (minimum == kNoValue || value < minimum) StoreField<double>(statistics, kStatMin, value);
+  if (maximum == kNoValue || value > maximum) StoreField<double>(statistics, kStatMax, value);
+  return true;
+}
+
 }  // namespace hostsim

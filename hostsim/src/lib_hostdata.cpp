@@ -4,12 +4,44 @@
 
 #include "internal.h"
 
+#include <cstdint>
+#include <cstring>
+#if defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 using namespace hostsim;
+
+namespace {
+
+// A 32-bit caller often pushes a double argument as two 32-bit halves.
+// Loading it back as one 64-bit value then waits until both stores have
+// completed (a store-forwarding stall that costs more than the rest of a
+// per-value call), so the halves are loaded apart and joined in a register.
+inline double DoubleArgument(const double& argument) {
+#if defined(__i386__)
+  std::uint32_t low, high;
+  std::memcpy(&low, &argument, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char*>(&argument) + sizeof low, sizeof high);
+  __m128i lowPart = _mm_cvtsi32_si128(static_cast<int>(low));
+  __m128i highPart = _mm_cvtsi32_si128(static_cast<int>(high));
+  asm("" : "+x"(lowPart), "+x"(highPart));  // keep the two loads apart
+  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_unpacklo_epi32(lowPart, highPart)));
+#else
+  return argument;  // passed in a register
+#endif
+}
+
+}  // namespace
 
 extern "C" {
 
 DLLEXPORT void WINAPI ChnValueGet(LONG lChannel, LONG lRow, double* pValue) { impl::ChnValueGet(lChannel, lRow, pValue); }
-DLLEXPORT void WINAPI ChnValueSet(LONG lChannel, LONG lRow, double dValue) { impl::ChnValueSet(lChannel, lRow, dValue); }
+// The per-value calls do their common case here, without a further call.
+DLLEXPORT void WINAPI ChnValueSet(LONG lChannel, LONG lRow, double dValue) {
+  const double value = DoubleArgument(dValue);
+  if (!StoreValueInPlace(lChannel, lRow, value)) impl::ChnValueSet(lChannel, lRow, value);
+}
 DLLEXPORT LONG WINAPI lChnCountGet(void) { return impl::ChnCountGet(); }
 DLLEXPORT void WINAPI NoValueGet(double* pNoValue) { impl::NoValueGet(pNoValue); }
 DLLEXPORT void WINAPI ChnHeaderGet(LONG lChannel, TChnHeader* pHeader) { impl::ChnHeaderGet(lChannel, pHeader); }
@@ -52,7 +84,10 @@ DLLEXPORT void WINAPI DataSetCommentSet(LONG lLine, const char* szLabel, LONG lL
   impl::DataSetCommentSet(lLine, szLabel, lLength);
 }
 DLLEXPORT void WINAPI StatisticsInit(TStatistics* pStatistics) { impl::StatisticsInit(pStatistics); }
-DLLEXPORT void WINAPI StatisticsAdd(double dValue, TStatistics* pStatistics) { impl::StatisticsAdd(dValue, pStatistics); }
+DLLEXPORT void WINAPI StatisticsAdd(double dValue, TStatistics* pStatistics) {
+  const double value = DoubleArgument(dValue);
+  if (!AddStatisticInPlace(value, pStatistics)) impl::StatisticsAdd(value, pStatistics);
+}
 DLLEXPORT void WINAPI ChnStatisticsSet(LONG lChannel, const TStatistics* pStatistics) {
   impl::ChnStatisticsSet(lChannel, pStatistics);
 }

@@ -14,9 +14,12 @@
 
 namespace hostsim {
 
-State& S() {
+std::atomic<State*> g_state{nullptr};
+
+State* CreateState() {
   static State* state = new State();  // never destroyed: plug-ins may call in during unload
-  return *state;
+  g_state.store(state, std::memory_order_release);
+  return state;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <host/hostdata.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <cstring>
 
@@ -40,28 +41,12 @@ TDataSetHeader EmptyDataSet() {
 void InvalidateRange(StoredChannel* c) {
   c->view.range = TRangePair{kNoValue, kNoValue};
   c->infoComputed = false;
+  c->summaryHeld = false;
 }
 
 void Renumber() {
   auto& channels = S().channels;
   for (size_t i = 0; i < channels.size(); ++i) channels[i]->view.number = static_cast<LONG>(i + 1);
-}
-
-// Statistics record, host part: minimum at 4, maximum at 12 (doubles), the
-// number of values added at 20 and the gap state at 24 (0 nothing added,
-// 1 no NoValue, 2 NoValues added).
-constexpr size_t kStatMin = 4, kStatMax = 12, kStatCount = 20, kStatGaps = 24;
-
-template <class T>
-T Load(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const BYTE*>(base) + offset, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(void* base, size_t offset, T value) {
-  std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof value);
 }
 
 bool StatisticsRecordOk(const char* function, LONG channel, const TStatistics* statistics) {
@@ -88,6 +73,7 @@ void ResetStore() {
   s.dataSetProperties.clear();
   s.refusals.clear();
   s.aborts = 0;
+  s.reservedBytes = 0;
 }
 
 void Refuse(const char* function, LONG channel, LONG row, const std::string& reason) {
@@ -124,7 +110,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
   TChnInfoBlock block;
   std::memset(&block, 0, sizeof block);
-  Store<LONG>(&block, 8, c->view.count);
+  StoreField<LONG>(&block, 8, c->view.count);
   double minimum = kNoValue, maximum = kNoValue;
   bool gaps = false, rising = true, falling = true, first = true;
   double previous = 0;
@@ -151,12 +137,12 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   block.dMaximum = maximum;
   // Registers: five doubles from 48, two 33-byte texts at 88 and 121, five
   // int32 from 154.
-  for (size_t i = 0; i < 5; ++i) Store<double>(&block, 48 + 8 * i, c->view.doubleRegisters[i]);
+  for (size_t i = 0; i < 5; ++i) StoreField<double>(&block, 48 + 8 * i, c->view.doubleRegisters[i]);
   for (size_t i = 0; i < 2; ++i) {
     std::string text = Utf8ToAnsi(c->view.stringRegisters[i]).substr(0, 32);
     std::memcpy(reinterpret_cast<BYTE*>(&block) + 88 + 33 * i, text.data(), text.size());
   }
-  for (size_t i = 0; i < 5; ++i) Store<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
+  for (size_t i = 0; i < 5; ++i) StoreField<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
   block.lReserved174 = gaps ? 2 : 1;
   // Monotony: 1 none, 2 falling, 3 rising (strictly, over the values that
   // are not NoValue); a channel with fewer than two such values rises.
@@ -166,8 +152,26 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
 
 namespace impl {
 
-// Rows of a new numeric channel whose storage is set aside at creation.
-constexpr LONG kReservedRowsLimit = LONG{1} << 22;
+// Value storage set aside for a new numeric channel: the rows it was made
+// for, up to a bound per channel and a budget over all channels, so that a
+// file declaring many large channels it never fills does not use up a
+// 32-bit host's address space. Beyond that the rows grow as written.
+constexpr size_t kReservedRowsLimit = size_t{1} << 22;
+constexpr size_t kReservedBytesBudget =
+    sizeof(void*) == 4 ? size_t{1} << 30 : static_cast<size_t>(std::uint64_t{1} << 36);
+
+void ReserveValues(State& s, StoredChannel* c, LONG values) {
+  const size_t room = (kReservedBytesBudget - std::min(s.reservedBytes, kReservedBytesBudget)) / sizeof(double);
+  const size_t rows = std::min({static_cast<size_t>(values), kReservedRowsLimit, room});
+  if (rows == 0) return;
+  try {
+    c->values.reserve(rows);
+  } catch (const std::bad_alloc&) {
+    return;  // no room to set it aside: the rows grow as written
+  }
+  c->reservedBytes = c->values.capacity() * sizeof(double);
+  s.reservedBytes += c->reservedBytes;
+}
 
 LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, LONG reference) {
   const char* function = text ? "lChnTextCreate" : "lChnCreate";
@@ -195,21 +199,15 @@ LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, 
     std::memset(&v.descriptor, 0, sizeof v.descriptor);
     std::memset(&v.dataType, 0, sizeof v.dataType);
     v.dataType.lSize = sizeof(TChnDataType);
-    // Storage for the rows the channel was made for, up to a bound, so that
-    // filling it row by row does not reallocate; larger channels grow.
-    if (!text) {
-      try {
-        c->values.reserve(static_cast<size_t>(std::min<LONG>(values, kReservedRowsLimit)));
-      } catch (const std::bad_alloc&) {
-        // No room to set it aside (a 32-bit host): the rows grow as written.
-      }
-    }
+    // Filling the channel row by row then does not reallocate.
+    if (!text) ReserveValues(s, c.get(), values);
     s.channels.push_back(std::move(c));
   }
   return first;
 }
 
 void ChnValueSet(LONG channel, LONG row, double value) {
+  if (StoreValueInPlace(channel, row, value)) return;
   StoredChannel* c = FindChannel(channel);
   if (c == nullptr) return Refuse("ChnValueSet", channel, row, "no such channel");
   if (c->view.isText) return Refuse("ChnValueSet", channel, row, "text channel");
@@ -217,8 +215,13 @@ void ChnValueSet(LONG channel, LONG row, double value) {
     return Refuse("ChnValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
   }
   const size_t index = static_cast<size_t>(row - 1);
+  if (index >= c->values.capacity()) {
+    // Grows by doubling, but never beyond the channel's capacity.
+    const size_t wanted = std::max(index + 1, 2 * c->values.capacity());
+    c->values.reserve(std::min(wanted, static_cast<size_t>(c->view.capacity)));
+  }
   if (index == c->values.size()) {
-    c->values.push_back(value);  // the common case: the next row
+    c->values.push_back(value);
   } else {
     if (index > c->values.size()) c->values.resize(index + 1, kNoValue);
     c->values[index] = value;
@@ -289,8 +292,11 @@ void ChnHeaderSet(LONG channel, const TChnHeader* header) {
 }
 
 void ChnDelete(LONG channel) {
-  if (FindChannel(channel) == nullptr) return Refuse("ChnDelete", channel, 0, "no such channel");
-  auto& channels = S().channels;
+  StoredChannel* c = FindChannel(channel);
+  if (c == nullptr) return Refuse("ChnDelete", channel, 0, "no such channel");
+  State& s = S();
+  s.reservedBytes -= std::min(s.reservedBytes, c->reservedBytes);
+  auto& channels = s.channels;
   channels.erase(channels.begin() + (channel - 1));
   Renumber();
 }
@@ -374,7 +380,7 @@ LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer) {
         block = c->info;
       } else {
         std::memset(&block, 0, sizeof block);
-        Store<LONG>(&block, 8, v.count);
+        StoreField<LONG>(&block, 8, v.count);
         block.dMinimum = v.range.dMin;
         block.dMaximum = v.range.dMax;
       }
@@ -384,6 +390,7 @@ LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer) {
     case eChnPropInfoCompute: {
       c->info = ComputeInfoBlock(channel);
       c->infoComputed = true;
+      c->summaryHeld = true;
       v.range = TRangePair{c->info.dMinimum, c->info.dMaximum};
       std::memcpy(buffer, &c->info, sizeof c->info);
       return 0;
@@ -451,24 +458,14 @@ void DataSetCommentSet(LONG line, const char* label, LONG length) {
 
 void StatisticsInit(TStatistics* statistics) {
   if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
-  Store<double>(statistics, kStatMin, kNoValue);
-  Store<double>(statistics, kStatMax, kNoValue);
-  Store<LONG>(statistics, kStatCount, 0);
-  Store<LONG>(statistics, kStatGaps, 0);
+  StoreField<double>(statistics, kStatMin, kNoValue);
+  StoreField<double>(statistics, kStatMax, kNoValue);
+  StoreField<LONG>(statistics, kStatCount, 0);
+  StoreField<LONG>(statistics, kStatGaps, 0);
 }
 
 void StatisticsAdd(double value, TStatistics* statistics) {
-  if (!StatisticsRecordOk("StatisticsAdd", 0, statistics)) return;
-  Store<LONG>(statistics, kStatCount, Load<LONG>(statistics, kStatCount) + 1);
-  if (value == kNoValue) {
-    Store<LONG>(statistics, kStatGaps, 2);
-    return;
-  }
-  if (Load<LONG>(statistics, kStatGaps) == 0) Store<LONG>(statistics, kStatGaps, 1);
-  double minimum = Load<double>(statistics, kStatMin);
-  double maximum = Load<double>(statistics, kStatMax);
-  if (minimum == kNoValue || value < minimum) Store<double>(statistics, kStatMin, value);
-  if (maximum == kNoValue || value > maximum) Store<double>(statistics, kStatMax, value);
+  if (!AddStatisticInPlace(value, statistics)) StatisticsRecordOk("StatisticsAdd", 0, statistics);
 }
 
 void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
@@ -477,12 +474,13 @@ void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
   if (c == nullptr) return Refuse("ChnStatisticsSet", channel, 0, "no such channel");
   Statistics& st = c->view.statistics;
   st.set = true;
-  st.count = Load<LONG>(statistics, kStatCount);
-  st.minimum = Load<double>(statistics, kStatMin);
-  st.maximum = Load<double>(statistics, kStatMax);
-  st.hasNoValue = Load<LONG>(statistics, kStatGaps) == 2;
+  st.count = LoadField<LONG>(statistics, kStatCount);
+  st.minimum = LoadField<double>(statistics, kStatMin);
+  st.maximum = LoadField<double>(statistics, kStatMax);
+  st.hasNoValue = LoadField<LONG>(statistics, kStatGaps) == 2;
   c->view.range = TRangePair{st.minimum, st.maximum};
   c->infoComputed = false;
+  c->summaryHeld = true;
 }
 
 void PropertySet(LONG id, LONG index, LONG subIndex, const void* value) {

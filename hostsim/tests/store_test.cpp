@@ -138,6 +138,123 @@ TEST_F(Store, AWriteAfterComputingMakesTheRangeUnknownAgain) {
   EXPECT_EQ(+range.dMax, kNoValue);
 }
 
+// Rows written in any order: the next one, an earlier one again, one past
+// a gap, and rows above a value count lowered through property 1 (the
+// values above it stay stored). The
+// values have both 32-bit halves set, so that a half lost on the way shows.
+TEST_F(Store, RowsWrittenInAnyOrderKeepEveryValueExactly) {
+  constexpr double a = 0.1, b = -1.0 / 3, c = 2.5e-300, d = 123456.789;
+  struct Write {
+    LONG row;
+    double value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+    LONG lowerCountTo;  // before the last write; 0: not lowered
+    std::vector<double> values;
+  } cases[] = {
+      {"in order", {{1, a}, {2, b}, {3, c}}, 0, {a, b, c}},
+      {"again", {{1, a}, {2, b}, {1, c}, {2, d}}, 0, {c, d}},
+      {"backwards", {{3, a}, {2, b}, {1, c}}, 0, {c, b, a}},
+      {"past a gap", {{1, a}, {4, b}, {5, c}}, 0, {a, kNoValue, kNoValue, b, c}},
+      {"above a lowered count", {{1, a}, {2, b}, {3, c}, {3, d}}, 1, {a, b, d}},
+      {"last row", {{6, d}}, 0, {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, d}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    hostsim::Reset();
+    LONG ch = lChnCreate("A", 6, 1, 0);
+    for (size_t i = 0; i < k.writes.size(); ++i) {
+      if (k.lowerCountTo > 0 && i + 1 == k.writes.size()) {
+        TValueCount count{6, k.lowerCountTo};
+        ASSERT_EQ(ChnPropertyAccess(ch, eChnPropValueCountSet, sizeof count, &count), 0);
+      }
+      ChnValueSet(ch, k.writes[i].row, k.writes[i].value);
+    }
+    EXPECT_TRUE(StoreRefusals().empty());
+    auto got = GetChannel(ch);
+    EXPECT_EQ(got.count, static_cast<LONG>(k.values.size()));
+    EXPECT_EQ(got.values, k.values);
+    for (size_t i = 0; i < k.values.size(); ++i) {
+      double v = 0;
+      ChnValueGet(ch, static_cast<LONG>(i + 1), &v);
+      EXPECT_EQ(v, k.values[i]) << "row " << i + 1;
+    }
+  }
+}
+
+// Values far beyond the storage set aside at creation: the rows grow and
+// keep the values written before.
+TEST_F(Store, AChannelFilledPastItsSetAsideStorageKeepsEveryValue) {
+  constexpr LONG far = (LONG{1} << 23) + 1;
+  LONG ch = lChnCreate("A", far + 2, 1, 0);
+  ChnValueSet(ch, 1, 0.1);
+  ChnValueSet(ch, far, -1.0 / 3);
+  ChnValueSet(ch, far + 1, 2.5e-300);
+  ChnValueSet(ch, 2, 0.7);
+  EXPECT_TRUE(StoreRefusals().empty());
+  TValueCount count{};
+  ASSERT_EQ(ChnPropertyAccess(ch, eChnPropValueCountGet, sizeof count, &count), 0);
+  EXPECT_EQ(+count.lCount, far + 1);
+  struct Row {
+    LONG row;
+    double value;
+  } rows[] = {{1, 0.1}, {2, 0.7}, {3, kNoValue}, {far - 1, kNoValue}, {far, -1.0 / 3}, {far + 1, 2.5e-300},
+              {far + 2, kNoValue}};
+  for (const auto& r : rows) {
+    double v = 0;
+    ChnValueGet(ch, r.row, &v);
+    EXPECT_EQ(v, r.value) << "row " << r.row;
+  }
+  ChnValueSet(ch, far + 3, 1.0);
+  EXPECT_EQ(StoreRefusals().size(), 1u);
+}
+
+// Whatever set the range (property 13 or the statistics), the next write
+// makes it and the information block unknown again, each time it was set.
+TEST_F(Store, EveryWriteAfterTheRangeWasSetMakesItUnknownAgain) {
+  auto compute = [](LONG ch) {
+    TChnInfoBlock info;
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info), 0);
+  };
+  auto statistics = [](LONG ch) {
+    TStatistics st{};
+    st.lSize = kStatisticsSize;
+    StatisticsInit(&st);
+    StatisticsAdd(-0.25, &st);
+    StatisticsAdd(0.1, &st);
+    ChnStatisticsSet(ch, &st);
+  };
+  struct Case {
+    const char* name;
+    void (*set)(LONG);
+  } cases[] = {{"computed", +compute}, {"statistics", +statistics}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    hostsim::Reset();
+    LONG ch = lChnCreate("A", 4, 1, 0);
+    ChnValueSet(ch, 1, -0.25);
+    ChnValueSet(ch, 2, 0.1);
+    for (LONG row : {3, 2}) {  // the next row, then an earlier one
+      k.set(ch);
+      TRangePair range{};
+      ASSERT_EQ(ChnPropertyAccess(ch, eChnPropRangeGet, sizeof range, &range), 0);
+      EXPECT_EQ(+range.dMin, -0.25);
+      EXPECT_EQ(+range.dMax, 0.1);
+      ChnValueSet(ch, row, 0.0);
+      ASSERT_EQ(ChnPropertyAccess(ch, eChnPropRangeGet, sizeof range, &range), 0);
+      EXPECT_EQ(+range.dMin, kNoValue) << "after row " << row;
+      EXPECT_EQ(+range.dMax, kNoValue) << "after row " << row;
+      TChnInfoBlock info;
+      ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoGet, sizeof info, &info), 0);
+      EXPECT_EQ(+info.dMinimum, kNoValue);
+      EXPECT_EQ(+info.dMaximum, kNoValue);
+    }
+  }
+  EXPECT_TRUE(StoreRefusals().empty());
+}
+
 TEST_F(Store, DescriptorAndDataTypeBlocksRoundTripAndCheckTheirSizeField) {
   LONG ch = lChnCreate("A", 3, 1, 0);
   TChnDataType type{};
@@ -264,6 +381,45 @@ TEST_F(Store, StatisticsKeepCountMinimumMaximumAndSetTheRange) {
   ChnStatisticsSet(ch + 1, &st);
   EXPECT_EQ(StoreRefusals().size(), 4u);
   for (BYTE b : wrong.abHost) EXPECT_EQ(b, 0);
+}
+
+// Minimum and maximum of values whose low 32-bit halves differ, and records
+// of another size or none at all refused and left as they are.
+TEST_F(Store, StatisticsKeepExactExtremesAndRefuseBadRecords) {
+  TStatistics st{};
+  st.lSize = kStatisticsSize;
+  StatisticsInit(&st);
+  for (double v : {0.30000000000000004, 0.1, 0.3, 0.30000000000000010, 0.10000000000000002}) StatisticsAdd(v, &st);
+  LONG ch = lChnCreate("A", 1, 1, 0);
+  ChnStatisticsSet(ch, &st);
+  auto c = GetChannel(ch);
+  EXPECT_EQ(c.statistics.count, 5);
+  EXPECT_EQ(c.statistics.minimum, 0.1);
+  EXPECT_EQ(c.statistics.maximum, 0.30000000000000010);
+  EXPECT_FALSE(c.statistics.hasNoValue);
+
+  struct Case {
+    LONG size;
+    const char* reason;
+  } cases[] = {{0, "statistics record size 0, expected 28"},
+               {27, "statistics record size 27, expected 28"},
+               {29, "statistics record size 29, expected 28"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.size);
+    TStatistics wrong;
+    std::memset(&wrong, 0x5A, sizeof wrong);
+    wrong.lSize = k.size;
+    const TStatistics before = wrong;
+    StatisticsAdd(0.1, &wrong);
+    EXPECT_EQ(std::memcmp(&wrong, &before, sizeof wrong), 0);
+    ASSERT_FALSE(StoreRefusals().empty());
+    EXPECT_EQ(StoreRefusals().back().function, "StatisticsAdd");
+    EXPECT_EQ(StoreRefusals().back().reason, k.reason);
+  }
+  StatisticsAdd(0.1, nullptr);
+  EXPECT_EQ(StoreRefusals().back().function, "StatisticsAdd");
+  EXPECT_EQ(StoreRefusals().back().reason, "null statistics record");
+  EXPECT_EQ(StoreRefusals().size(), 4u);
 }
 
 TEST_F(Store, PropertiesReachTheDataSetTheAttributesAndTheChannelHeader) {

@@ -69,16 +69,7 @@ class PluginTest : public ::testing::Test {
     hostsim::Reset();
     winplat::ClearDialogScripts();
     winplat::ClearDialogLog();
-    winplat::SetLocalTimeSource([] {
-      SYSTEMTIME t{};
-      t.wYear = 2026;
-      t.wMonth = 5;
-      t.wDay = 4;
-      t.wHour = 9;
-      t.wMinute = 7;
-      t.wSecond = 3;
-      return t;
-    });
+    winplat::FixLocalTime(2026, 5, 4, 9, 7, 3);
     // Loaded for each test: the plug-in keeps its options for its lifetime.
     std::string error;
     plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);

@@ -96,16 +96,7 @@ class MmeImport : public ::testing::Test {
     // than skipped.
     if (plugin_ == nullptr) FAIL() << "mmeimport.so does not load: " << loadError_;
     hostsim::Reset();
-    winplat::SetLocalTimeSource([] {
-      SYSTEMTIME t{};
-      t.wYear = 2026;
-      t.wMonth = 5;
-      t.wDay = 4;
-      t.wHour = 9;
-      t.wMinute = 7;
-      t.wSecond = 3;
-      return t;
-    });
+    winplat::FixLocalTime(2026, 5, 4, 9, 7, 3);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() / ("mmeimport_" + std::string(info->test_suite_name()) + "_" + info->name() +
                                         "_" + std::to_string(std::random_device{}()));

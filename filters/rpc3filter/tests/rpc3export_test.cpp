@@ -13,22 +13,11 @@
 namespace rpc3test {
 namespace {
 
-SYSTEMTIME FixedClock() {
-  SYSTEMTIME t{};
-  t.wYear = 2026;
-  t.wMonth = 12;
-  t.wDay = 26;
-  t.wHour = 10;
-  t.wMinute = 8;
-  t.wSecond = 27;
-  return t;
-}
-
 class Rpc3Export : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    winplat::SetLocalTimeSource(FixedClock);
+    winplat::FixLocalTime(2026, 12, 26, 10, 8, 27);
   }
   void TearDown() override {
     winplat::SetLocalTimeSource(nullptr);

@@ -35,6 +35,18 @@ WINPLAT_API void SetDebugOutputHandler(DebugOutputHandler handler);
 using LocalTimeSource = std::function<SYSTEMTIME()>;
 WINPLAT_API void SetLocalTimeSource(LocalTimeSource source);
 
+// Fixes the local clock at one moment (a golden test's clock).
+inline void FixLocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+  SYSTEMTIME t{};
+  t.wYear = year;
+  t.wMonth = month;
+  t.wDay = day;
+  t.wHour = hour;
+  t.wMinute = minute;
+  t.wSecond = second;
+  SetLocalTimeSource([t] { return t; });
+}
+
 // Where "X:" of a Windows path leads; without an entry a drive letter is
 // dropped and the path is taken from the root.
 WINPLAT_API void SetDriveRoot(char drive, const std::string& directory);
