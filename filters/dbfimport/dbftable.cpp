@@ -198,7 +198,7 @@ ToDbfCommentPlan DbfPlanComments(const char* spec, const ToDbfLayout& layout) {
           return plan;
         }
         SelectIfText(index, layout, plan);
-        // a "," starts the specification anew; anything else ends it
+        // a "," starts a further field selection; anything else ends it
         if (tok.Next() && tok.IsPunct(',') && tok.Next()) continue;
         return plan;
       }

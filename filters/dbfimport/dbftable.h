@@ -93,8 +93,8 @@ int DbfFindSpecField(const char* spec, const ToDbfLayout& layout);
 // What the comment specification selects on every data record.
 struct ToDbfCommentPlan {
   enum Outcome {
-    eRunsThrough,    // the whole specification was read
-    eClearVariable,  // malformed: the specification variable is emptied, comments stop
+    eRunsThrough,    // the whole field selection was read
+    eClearVariable,  // malformed: the selection variable is emptied, comments stop
     eStopComments,   // malformed name list: comments stop, the variable stays
   };
   std::vector<int> aFields;  // 0-based C fields in the order they add lines
@@ -102,6 +102,6 @@ struct ToDbfCommentPlan {
 };
 ToDbfCommentPlan DbfPlanComments(const char* spec, const ToDbfLayout& layout);
 
-// True when the specification starts with "#" or a name; a specification
-// that does not is emptied after a load.
+// True when a field selection starts with "#" or a name; a selection that
+// does not is emptied after a load.
 bool DbfSpecFormOk(const char* spec);

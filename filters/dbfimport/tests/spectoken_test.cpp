@@ -1,4 +1,4 @@
-// The specification tokenizer: each text gives the listed tokens in order.
+// The tokenizer of the field selections: each text gives the listed tokens in order.
 #include "../spectoken.h"
 
 #include <gtest/gtest.h>
