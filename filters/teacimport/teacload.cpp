@@ -19,37 +19,30 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr LONG kPropIsTimeChannel = 136;
 constexpr size_t kCommentChars = 72;
 
+// One sample of type T at p, read as little-endian bytes without alignment.
+template <typename T>
+double Sample(const BYTE* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<double>(v);
+}
+
 double Decode(const BYTE* p, LONG type) {
   switch (type) {
     case eTeacBYTE:
-      return static_cast<int8_t>(p[0]);
+      return Sample<int8_t>(p);
     case eTeacUBYTE:
-      return p[0];
-    case eTeacINTEGER: {
-      int16_t v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case eTeacUINTEGER: {
-      uint16_t v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case eTeacLONG: {
-      int32_t v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case eTeacFLOAT: {
-      float v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
-    case eTeacDOUBLE: {
-      double v;
-      std::memcpy(&v, p, sizeof v);
-      return v;
-    }
+      return Sample<uint8_t>(p);
+    case eTeacINTEGER:
+      return Sample<int16_t>(p);
+    case eTeacUINTEGER:
+      return Sample<uint16_t>(p);
+    case eTeacLONG:
+      return Sample<int32_t>(p);
+    case eTeacFLOAT:
+      return Sample<float>(p);
+    case eTeacDOUBLE:
+      return Sample<double>(p);
     default:
       return 0.0;
   }
