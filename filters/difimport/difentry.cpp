@@ -4,8 +4,16 @@
 #include <windows.h>
 
 #include <kelframe/explframe.h>
+#include <kelframe/frame.h>
 
 #include "difimport.h"
+
+// The module handle is kept when the library is loaded, so that the
+// plug-in finds its own file under any name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID /*lpReserved*/) {
+  if (dwReason == DLL_PROCESS_ATTACH) kelframe::KelModuleSet(hModule);
+  return TRUE;
+}
 
 extern "C" DLLEXPORT LONG WINAPI KelCallBack(HANDLE hKelInstV, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
   return kelframe::KelExplCallBack(g_difConfig, hKelInstV, uCommandV, InParaV, OutParaV);
