@@ -6,6 +6,8 @@
 #include <kelframe/explframe.h>
 #include <kelframe/frame.h>
 
+#include <new>
+
 #include "difimport.h"
 
 // The module handle is kept when the library is loaded, so that the
@@ -25,9 +27,24 @@ extern "C" DLLEXPORT LONG WINAPI fVariableDo(HANDLE hKelInstP, LONG_PTR hVarNumb
                                      lRowV, lColumnV, ValueP);
 }
 
-extern "C" DLLEXPORT void WINAPI DIFImport(char* path) { DifRunImport(path); }
+// An allocation failure ends the import or the dialog with its message;
+// what was stored so far stays.
+extern "C" DLLEXPORT void WINAPI DIFImport(char* path) {
+  try {
+    DifRunImport(path);
+  } catch (const std::bad_alloc&) {
+    DifReportNoMemory(path);
+  }
+}
 
-extern "C" DLLEXPORT LONG WINAPI DIFImportDialog(char* path) { return DifRunImportDialog(path); }
+extern "C" DLLEXPORT LONG WINAPI DIFImportDialog(char* path) {
+  try {
+    return DifRunImportDialog(path);
+  } catch (const std::bad_alloc&) {
+    DifReportNoMemory(path);
+    return 1;
+  }
+}
 
 extern "C" DLLEXPORT LONG WINAPI FileFct(UINT uCodeV, TFileFctParams* pParamsV) {
   if (pParamsV == nullptr) return 0;

@@ -548,6 +548,11 @@ void Import::Complete() {
 
 }  // namespace
 
+void DifReportNoMemory(const char* path) {
+  KelProgressEnd();
+  DifMessages::Current().Error(kDifGroupImport, kDifMsgNoMemory, path != nullptr && path[0] != '\0' ? path : nullptr);
+}
+
 void DifRunImport(const char* path) {
   Import import(path);
   import.Run();

@@ -333,6 +333,10 @@ TEST_F(DifImport, BadInputGivesANumberedMessage) {
       {"table cut inside a value", good.substr(0, good.rfind("V\r\n-1,0\r\nEOD")), 2, 0},
       {"empty file", " ", 4, 0},
       {"table without tuples", Dif({}), 3, 0},
+      // 8 MiB of zero bytes without a line end: read in pieces, not held.
+      {"an endless line of zero bytes", "TABLE\r\n" + std::string(8u << 20, '\0'), 4, 0},
+      {"a table whose last value never ends", good.substr(0, good.rfind("-1,0\r\nEOD")) + std::string(8u << 20, 'x'),
+       2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
