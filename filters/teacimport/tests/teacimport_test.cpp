@@ -272,6 +272,9 @@ TEST_F(TeacImport, ReductionTypesMatchAnIndependentComputation) {
         ExpectValues(ch, Scaled(r.values, slopes[s], offsets[s]), 1e-9);
         if (s == firstSeries || one) ExpectValues(hostsim::GetChannel(1), r.times, 1e-9);
       }
+      // Sequential storage passes a percent after each series of the group
+      // (two series: 50, 100); one series alone counts as the first of two.
+      if (seq) EXPECT_EQ(hostsim::Progress().values, one ? std::vector<LONG>{50} : (std::vector<LONG>{50, 100}));
     }
   }
 }
