@@ -150,6 +150,11 @@ using DialogScript = std::function<void(DialogSession&)>;
 WINPLAT_API void PushDialogScript(DialogScript script);
 WINPLAT_API void ClearDialogScripts();
 WINPLAT_API size_t PendingDialogScripts();
+// What a dialog that finds no queued script does in its place (the
+// command-line host confirms it, as a user pressing Enter would); it is not
+// taken from the queue and its record counts as unscripted. An empty
+// function restores the default: cancelled right after OnInitDialog.
+WINPLAT_API void SetUnscriptedDialogScript(DialogScript script);
 
 // Queues scripts from text, one block per modal dialog:
 //
