@@ -107,7 +107,7 @@ int RunImport(Run& r) {
   if (!o.csv.empty()) WriteFile(o.csv, [](std::ostream& out) { hostsim::WriteCsv(out); });
   if (!o.json.empty()) WriteFile(o.json, [](std::ostream& out) { hostsim::WriteJson(out); });
   int code = Summary(o);
-  if (channels == 0) {
+  if (LongestChannel() == 0) {
     std::cout << "nothing stored\n";
     // Some plug-ins give their reasons in their debug output only.
     if (!o.verbose) PrintDebugOutput();
