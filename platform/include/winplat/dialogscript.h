@@ -6,8 +6,8 @@
 // a dialog opened from inside another takes the next one as well) and runs
 // it after OnInitDialog. A script that returns while the dialog is still
 // open cancels it (as Escape would: OnCancel, IDCANCEL). Without a queued
-// script a dialog ends cancelled right after OnInitDialog: a headless host
-// has no user. Every modal dialog leaves a record in DialogLog().
+// script a dialog ends cancelled right after OnInitDialog (a headless host
+// has no user), unless SetUnscriptedDialogScript gives another answer. Every modal dialog leaves a record in DialogLog().
 //
 // Texts at this interface are UTF-8; the dialog itself holds Windows-1252.
 #pragma once
