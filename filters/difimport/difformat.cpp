@@ -1,5 +1,7 @@
 #include "difformat.h"
 
+#include <kelframe/decimal.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -152,7 +154,7 @@ double DifNumber(std::string_view typeLine) {
   // cost of the general conversion.
   if (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) {
     double value = 0;
-    const std::from_chars_result r = std::from_chars(p, end, value);
+    const std::from_chars_result r = kelframe::ParseDecimal(p, end, value);
     if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X' && *r.ptr != ','))) return value;
   }
   // Anything else the way atof reads it (leading blanks, a plus sign,
