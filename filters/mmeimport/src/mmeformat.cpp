@@ -1,5 +1,7 @@
 #include "mmeformat.h"
 
+#include <kelframe/decimal.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -141,7 +143,7 @@ double ReadDouble(std::string_view text) {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0;
   }
   double value = 0.0;
-  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto res = kelframe::ParseDecimal(text.data(), text.data() + text.size(), value);
   if (res.ec == std::errc::invalid_argument) return 0.0;
   return negative ? -value : value;
 }
@@ -154,7 +156,7 @@ eValueKind ReadValueLine(std::string_view line, double* pdValue) {
     ++p;
     if (p != end && (*p == '-' || *p == '+')) return eValueKind::eMALFORMED;
   }
-  auto res = std::from_chars(p, end, *pdValue);
+  auto res = kelframe::ParseDecimal(p, end, *pdValue);
   if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
   if (IsNoValueText(line)) return eValueKind::eGAP;
   return eValueKind::eMALFORMED;
