@@ -221,6 +221,12 @@ TEST_F(Rpc3Export, RefusalsLeaveTheExistingFileAsItWas) {
          hostsim::AddChannel("v", "V", Ramp(4, 0, 1));
        },
        10},
+      {"time_channel_falling",
+       [](hostsim::Plugin&) {
+         hostsim::AddChannel("t", "s", {0, -1, -2, -3});
+         hostsim::AddChannel("v", "V", Ramp(4, 0, 1));
+       },
+       10},
       {"time_channel_missing",
        [](hostsim::Plugin& p) {
          hostsim::AddChannel("v", "V", Ramp(4, 0, 1));
