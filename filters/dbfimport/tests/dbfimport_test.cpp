@@ -87,7 +87,7 @@ TEST_F(DbfImport, DllInfoTakesTheVersionBlockButNotTheCompany) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "dBASE");
   EXPECT_STREQ(info.szDescription, "dBASE-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
   EXPECT_STREQ(info.szCompany, "");  // the block has a company; the dBase filter keeps its field empty
   EXPECT_STRNE(info.szAddress, "");
   EXPECT_STREQ(info.szPhone, "");

@@ -132,6 +132,8 @@ TEST_F(DifImport, NumbersAndTextsBecomeChannelsNamedByTheNamesRow) {
   // The information shown while reading, and the progress closed.
   ASSERT_FALSE(hostsim::Messages().empty());
   EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Info);
+  EXPECT_EQ(hostsim::Messages()[0].group, 3);
+  EXPECT_EQ(hostsim::Messages()[0].number, 5);
   EXPECT_EQ(hostsim::Progress().starts, 1);
   EXPECT_EQ(hostsim::Progress().ends, 1);
 }
