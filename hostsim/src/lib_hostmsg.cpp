@@ -32,9 +32,12 @@ DLLEXPORT void WINAPI MsgrInfoExt(WORD wLanguage, LONG hModuleGroup, WORD nMessa
   impl::MsgrShow(MessageKind::Info, wLanguage, hModuleGroup, nMessage, has ? AnsiToUtf8(szText) : "", has);
 }
 
+// lMaxChars counts the characters; the buffer holds one more for the
+// terminating zero.
 DLLEXPORT SHORT WINAPI nMsgrTextGet(WORD wLanguage, LONG hModuleGroup, LONG lMessage, LONG lField, char* szBuffer,
                                     LONG lMaxChars) {
-  return impl::MsgrTextRead(wLanguage, hModuleGroup, lMessage, lField, szBuffer, lMaxChars);
+  const LONG size = lMaxChars < 0 ? 0 : (lMaxChars < 0x7FFFFFFF ? lMaxChars + 1 : lMaxChars);
+  return impl::MsgrTextRead(wLanguage, hModuleGroup, lMessage, lField, szBuffer, size);
 }
 
 DLLEXPORT SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG lField, char* szBuffer,
@@ -44,9 +47,10 @@ DLLEXPORT SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEn
 
 DLLEXPORT HWND WINAPI hMsgrMainWindowGet(void) { return impl::MainWindow(); }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {30, "hMsgrGet"},      {27, "nMsgrNewMsgFileInit"}, {28, "nMsgrMsgFileDeInit"}, {29, "nMsgrTextFileAnnounce"},
     {50, "nMsgrErrorExtW"}, {10, "MsgrInfoExt"},        {54, "nMsgrTextGet"},       {25, "nMsgrTextRead"},
     {55, "hMsgrMainWindowGet"}, {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

@@ -112,7 +112,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   std::memset(&block, 0, sizeof block);
   StoreField<LONG>(&block, 8, c->view.count);
   double minimum = kNoValue, maximum = kNoValue;
-  bool gaps = false, rising = true, falling = true, first = true;
+  bool gaps = false, rising = true, first = true;
   double previous = 0;
   if (!c->view.isText) {
     for (LONG row = 1; row <= c->view.count; ++row) {
@@ -128,7 +128,6 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
         if (!(v > previous)) rising = false;
-        if (!(v < previous)) falling = false;
       }
       previous = v;
     }
@@ -144,9 +143,10 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   }
   for (size_t i = 0; i < 5; ++i) StoreField<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
   block.lReserved174 = gaps ? 2 : 1;
-  // Monotony: 1 none, 2 falling, 3 rising (strictly, over the values that
-  // are not NoValue); a channel with fewer than two such values rises.
-  block.lNotMonotonic = rising ? 3 : (falling ? 2 : 1);
+  // Monotony flag: 1 when the values (those that are not NoValue) do not
+  // rise strictly, a falling channel included; 0 when they rise. A channel
+  // with fewer than two such values rises.
+  block.lNotMonotonic = rising ? 0 : 1;
   return block;
 }
 

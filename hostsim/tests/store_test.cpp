@@ -93,12 +93,12 @@ TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
     double min, max;
     LONG gaps, monotony;
   } cases[] = {
-      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 3},
-      {{4, 3, -2}, -2, 4, 1, 2},
+      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 0},
+      {{4, 3, -2}, -2, 4, 1, 1},  // falling is not rising
       {{1, 3, 2}, 1, 3, 1, 1},
       {{1, 1, 2}, 1, 2, 1, 1},
-      {{1, kNoValue, 2}, 1, 2, 2, 3},
-      {{kNoValue}, kNoValue, kNoValue, 2, 3},
+      {{1, kNoValue, 2}, 1, 2, 2, 0},
+      {{kNoValue}, kNoValue, kNoValue, 2, 0},
   };
   for (const auto& c : cases) {
     hostsim::Reset();
