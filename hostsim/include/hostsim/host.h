@@ -317,6 +317,9 @@ HOSTSIM_API std::vector<DataSetText> DataSetTexts();
 // Data-set properties by (id, index, sub-index) as PropertySet wrote them.
 HOSTSIM_API std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> DataSetProperties();
 HOSTSIM_API const std::vector<StoreRefusal>& StoreRefusals();
+// The rows of a channel's value storage in place (set aside at creation or
+// grown since); throws HostError for a channel that does not exist.
+HOSTSIM_API size_t ChannelRowsSetAside(LONG number);
 HOSTSIM_API int DataLoadAborts();
 
 // Fills the store from the host side (the command-line host's --from-csv,
