@@ -570,6 +570,14 @@ Channel GetChannel(LONG number) {
   return v;
 }
 
+ChannelRows ReadChannel(LONG number) {
+  const StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  const size_t count = static_cast<size_t>(c->view.count);
+  if (c->view.isText) return ChannelRows{&c->view, nullptr, c->texts.data(), std::min(count, c->texts.size())};
+  return ChannelRows{&c->view, c->values.data(), nullptr, std::min(count, c->values.size())};
+}
+
 TDataSetHeader DataSet() { return S().dataSet; }
 
 std::vector<Attribute> Attributes() {
