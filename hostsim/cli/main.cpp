@@ -6,6 +6,8 @@
 #include <hostsim/loader.h>
 #include <winplat/hooks.h>
 
+#include "diagram.h"
+
 #include <unistd.h>
 
 #if __has_include(<winplat/dialogscript.h>) && defined(HOSTSIM_HAVE_DIALOGS)
@@ -34,6 +36,7 @@ const char kUsage[] =
     "       hostsim [options] export <plugin.so> <file> [--driver NAME] [--from-csv in.csv]\n"
     "       hostsim [options] get <plugin.so> <variable> [row column]\n"
     "       hostsim [options] set <plugin.so> <variable> [row column] <value>\n"
+    "       hostsim [options] diagram <plugin.so> <file.diagram> [--csv out.csv] [--json out.json]\n"
     "options: --silent  --answer IDYES|IDNO|IDOK|IDCANCEL (repeatable, for the message boxes in order)\n"
     "         --dialog-script FILE  --dialog-log  --break-after N  --set-var NAME=VALUE\n"
     "         --clock \"YYYY-MM-DD hh:mm:ss\"\n"
@@ -306,6 +309,10 @@ int main(int argc, char** argv) {
   const std::string command = o.positional[0];
   const std::string pluginPath = o.positional[1];
   size_t args = o.positional.size() - 2;
+  if (command == "diagram") {
+    if (args != 1) return Usage("wrong number of arguments for diagram");
+    return RunDiagramVerb(pluginPath, o.positional[2], o.csv, o.json);
+  }
   if ((command == "info" && args != 0) || ((command == "import" || command == "export") && args != 1) ||
       (command == "get" && args != 1 && args != 3) || (command == "set" && args != 2 && args != 4)) {
     return Usage("wrong number of arguments for " + command);
