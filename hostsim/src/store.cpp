@@ -460,7 +460,7 @@ void StatisticsInit(TStatistics* statistics) {
   if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
   StoreField<double>(statistics, kStatMin, kNoValue);
   StoreField<double>(statistics, kStatMax, kNoValue);
-  StoreField<LONG>(statistics, kStatCount, 0);
+  StoreField<LONG>(statistics, kStatMonotony, 0);
   StoreField<LONG>(statistics, kStatGaps, 0);
 }
 
@@ -474,7 +474,8 @@ void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
   if (c == nullptr) return Refuse("ChnStatisticsSet", channel, 0, "no such channel");
   Statistics& st = c->view.statistics;
   st.set = true;
-  st.count = LoadField<LONG>(statistics, kStatCount);
+  st.count = c->view.count;
+  st.monotony = LoadField<LONG>(statistics, kStatMonotony);
   st.minimum = LoadField<double>(statistics, kStatMin);
   st.maximum = LoadField<double>(statistics, kStatMax);
   st.hasNoValue = LoadField<LONG>(statistics, kStatGaps) == 2;
