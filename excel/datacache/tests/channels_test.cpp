@@ -85,7 +85,10 @@ TEST(ValueArrays, EmptyRunBeyondTheEndGrowsToTheStart) {
 TEST(ValueArrays, LongArraysCostNothingUntilWritten) {
   ToChaFixDa<double> fix(2000000000);
   EXPECT_EQ(fix.GetLength(), 2000000000);
-  EXPECT_EQ(fix.SetVal(1999999999, 1.0), 0);
+  EXPECT_EQ(fix.SetVal(10, 1.0), 0);
+  double last = 0;
+  EXPECT_EQ(fix.GetVal(2000000000, &last), 26);
+  EXPECT_EQ(fix.GetVal(2000000001, &last), 14);
   ToChaVecDa<double> vec(1);
   EXPECT_EQ(vec.SetLength(2147483647), 0);
   double v;
