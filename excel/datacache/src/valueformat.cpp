@@ -146,7 +146,10 @@ DcText FormatTemplate(double value, const DcText& templ) {
       if (s[k] != '.') digits += s[k];
     }
     body = digits.substr(0, static_cast<size_t>(intDigits));
-    if (point) body += "." + digits.substr(static_cast<size_t>(intDigits));
+    if (point) {
+      body += '.';
+      body.append(digits, static_cast<size_t>(intDigits));
+    }
   } else {
     if (std::fabs(value) >= 1e30) return overflow;
     std::snprintf(buf, sizeof buf, "%.*f", fracDigits, std::fabs(value));
@@ -156,7 +159,12 @@ DcText FormatTemplate(double value, const DcText& templ) {
     std::string whole = dot == std::string::npos ? body : body.substr(0, dot);
     if (static_cast<int>(whole.size()) > intDigits && !(whole == "0" && intDigits == 0)) return overflow;
     whole.insert(0, static_cast<size_t>(intDigits) - std::min(whole.size(), static_cast<size_t>(intDigits)), zeroPad ? '0' : ' ');
-    body = whole + (point ? "." + (dot == std::string::npos ? std::string() : body.substr(dot + 1)) : std::string());
+    std::string fraction = dot == std::string::npos ? std::string() : body.substr(dot + 1);
+    body = whole;
+    if (point) {
+      body += '.';
+      body += fraction;
+    }
   }
   if (trim && point) {
     while (!body.empty() && body.back() == '0') body.pop_back();
