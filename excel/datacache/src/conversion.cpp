@@ -85,8 +85,8 @@ class Converter {
       case eTcShort: return Integer<int16_t>(dst, k, v, srcType, -32768, 32767, false);
       case eTcLong: return Integer<int32_t>(dst, k, v, srcType, -2147483647, 2147483647, true);
       case eTcInt64: return Int64(static_cast<int64_t*>(dst)[k], v, srcType);
-      case eTcFloat: return Float(static_cast<float*>(dst)[k], v);
-      case eTcDouble: return Double(static_cast<double*>(dst)[k], v);
+      case eTcFloat: return Real<float>(static_cast<float*>(dst)[k], v, m_s.fNoValueFloat, 3.402823466e38);
+      case eTcDouble: return Real<double>(static_cast<double*>(dst)[k], v, m_s.dNoValueDouble, 0);
       case eTcTime: return Time(static_cast<ToTimeDa*>(dst)[k], v, srcType);
       case eTcText: return Text(static_cast<DcText*>(dst)[k], v, srcType);
       default: return kDcBadType;
@@ -156,30 +156,20 @@ class Converter {
     return kDcOk;
   }
 
-  int32_t Float(float& out, const Source& v) {
+  // Types 5 and 6: markers give the target's marker; a float target takes
+  // only what lies within its range.
+  template <class T>
+  int32_t Real(T& out, const Source& v, T marker, double limit) {
     if (v.marker) {
-      out = m_s.fNoValueFloat;
+      out = marker;
       return kDcOk;
     }
     double d = v.d;
     if (v.isText) {
       if (int32_t rc = TextNumber(v, &d); rc != kDcOk) return rc;
     }
-    if (!v.isInt && !InRange(d, -3.402823466e38, 3.402823466e38)) return kDcBadType;
-    out = static_cast<float>(d);
-    return kDcOk;
-  }
-
-  int32_t Double(double& out, const Source& v) {
-    if (v.marker) {
-      out = m_s.dNoValueDouble;
-      return kDcOk;
-    }
-    double d = v.d;
-    if (v.isText) {
-      if (int32_t rc = TextNumber(v, &d); rc != kDcOk) return rc;
-    }
-    out = d;
+    if (limit > 0 && !v.isInt && !InRange(d, -limit, limit)) return kDcBadType;
+    out = static_cast<T>(d);
     return kDcOk;
   }
 

@@ -387,28 +387,25 @@ int32_t ToInstInDa::SetFlags(int32_t attr, int32_t element, uint16_t word) {
   return a->SetFlags(element, word);
 }
 
-int32_t ToInstInDa::FormatTextSet(const DcText& text, int32_t attr) {
+int32_t ToInstInDa::FormatTextSet(const DcText& text, int32_t attr) { return FormatPartSet(text, attr, true); }
+int32_t ToInstInDa::FormatNoteSet(const DcText& text, int32_t attr) { return FormatPartSet(text, attr, false); }
+DcText ToInstInDa::FormatTextGet(int32_t attr) { return FormatPartGet(attr, true); }
+DcText ToInstInDa::FormatNoteGet(int32_t attr) { return FormatPartGet(attr, false); }
+
+// The two texts of the attribute's format object: the format (main) and
+// its note (side).
+int32_t ToInstInDa::FormatPartSet(const DcText& text, int32_t attr, bool main) {
   ToAttrExtensionDa* f = FormatObjectGet(attr);
   if (f == nullptr) return kDcNoFormat;
-  f->MainTextSet(text);
+  if (main) f->MainTextSet(text);
+  else f->SideTextSet(text);
   return kDcOk;
 }
 
-DcText ToInstInDa::FormatTextGet(int32_t attr) {
+DcText ToInstInDa::FormatPartGet(int32_t attr, bool main) {
   ToAttrExtensionDa* f = pInstance->EntityGet()->AttributeFormatGet(attr);
-  return f ? f->MainTextGet() : DcText();
-}
-
-int32_t ToInstInDa::FormatNoteSet(const DcText& text, int32_t attr) {
-  ToAttrExtensionDa* f = FormatObjectGet(attr);
-  if (f == nullptr) return kDcNoFormat;
-  f->SideTextSet(text);
-  return kDcOk;
-}
-
-DcText ToInstInDa::FormatNoteGet(int32_t attr) {
-  ToAttrExtensionDa* f = pInstance->EntityGet()->AttributeFormatGet(attr);
-  return f ? f->SideTextGet() : DcText();
+  if (f == nullptr) return DcText();
+  return main ? f->MainTextGet() : f->SideTextGet();
 }
 
 int32_t ToInstInDa::MinMaxWalk(int32_t attr, int32_t from, int32_t to, double* min, double* max) {

@@ -54,6 +54,8 @@ class ToInstInDa final : public ToInstAbstractDa {
  private:
   ToJournalDa* Journal() const;
   void FlagsRecord(int32_t attr, int32_t element, ToChaRefDa* accessor);
+  int32_t FormatPartSet(const DcText& text, int32_t attr, bool main);
+  DcText FormatPartGet(int32_t attr, bool main);
   // The walk of minimum and maximum over positions from to to.
   int32_t MinMaxWalk(int32_t attr, int32_t from, int32_t to, double* min, double* max);
 
