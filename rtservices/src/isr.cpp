@@ -143,7 +143,7 @@ bool PumpUntil(bool (*done)(void*), void* context, DWORD boundMs) {
 
 void ShowMeasurementException(const char* where, const void* address) {
   char text[200];
-  std::snprintf(text, sizeof text, "Exception %x at %p during measurement in %s.\nProgram will be closed.",
+  std::snprintf(text, sizeof text, "Exception %x at %p during measurement in %s.\nThe measurement was stopped.",
                 0xE06D7363u, address, where);
   MessageBoxA(nullptr, text, "Vorlan Error", MB_SETFOREGROUND | MB_ICONERROR);
 }

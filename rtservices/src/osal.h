@@ -164,6 +164,35 @@ uint64_t ReadTsc();
 // 64 bits); kept in memory, written as Range only when it fits 32 bits.
 double DetermineCpuClock();
 int32_t fCPUFrequencyCheck(double configuredClock, bool start);
+// 1 when counts over the elapsed seconds agree with the clock within 10 %
+// (or when less than 10 s passed); 0 writes the debug line.
+int32_t ClockConsistent(double configuredClock, double elapsedSeconds, uint64_t counts);
+
+// The time base (frequency from the setting Range) and stopwatches.
+struct TStopwatch {
+  TStopwatch* self;  // validity mark
+  double start;
+  double lap;
+  double last;
+  double frequency;
+};
+static_assert(sizeof(TStopwatch) == 40);
+int32_t TimeBaseInit();
+int32_t TimeBaseIsInitialised();
+double TimeBaseFrequency();
+double TimeBaseReading();
+void TimeBaseReset();
+double TimeBaseCounts();
+double TimeBaseSeconds();
+double TimeBaseLapCounts();
+double TimeBaseLapSeconds();
+TStopwatch* StopwatchCreate(double frequency);
+int32_t StopwatchStart(TStopwatch* w);
+double StopwatchElapsedSeconds(TStopwatch* w);
+double StopwatchElapsedCounts(TStopwatch* w);
+double StopwatchLapCounts(TStopwatch* w);
+double StopwatchLapSeconds(TStopwatch* w);
+int32_t StopwatchFree(TStopwatch* w);
 
 // ---------------------------------------------------------------------------
 // Timer service
@@ -233,6 +262,15 @@ extern bool gMiniOsBooted;
 // ---------------------------------------------------------------------------
 // Event trailer
 
+typedef int32_t (*TTrailerFunction)(void** data);
+int32_t fEventTrailerInit(size_t capacity);
+int32_t fEventTrailerDeInit();
+int32_t fEventTrailerSetTrailerFunction(TTrailerFunction f);
+// The event source of kind 2: a 32-bit tick counter.
+void SetTrailerEventSource(uint32_t* counter);
+int32_t fEventTrailerSetEventInput(uint64_t tag);
+int32_t fEventTrailerStart(double timerFrequency, double trailerFrequency, int32_t background, uint64_t timer);
+int32_t fEventTrailerStop();
 void TrailerReset();
 
 // Shows the box of an exception in a tick or loop routine (no owner,

@@ -11,8 +11,6 @@ namespace rts {
 
 namespace {
 
-typedef int32_t (*TTrailerFunction)(void** data);
-
 struct Trailer {
   bool initialised = false;
   std::atomic<int> running{0};
@@ -105,6 +103,8 @@ bool Started(void*) { return gT.threadStarted.load() != 0; }
 bool WorkerNamed(void*) { return gT.worker.load() != 0 || !gT.running.load(); }
 bool ThreadGone(void*) { return gT.threadStarted.load() == 0; }
 
+}  // namespace
+
 int32_t fEventTrailerInit(size_t capacity) {
   if (gT.initialised) return OsalSetError("fEventTrailerInit", 10000), 0;
   if (capacity == 0) return OsalSetError("fEventTrailerInit", 10002), 0;
@@ -126,6 +126,11 @@ int32_t fEventTrailerSetTrailerFunction(TTrailerFunction f) {
   if (gT.functions.size() >= gT.capacity) return OsalSetError("fEventTrailerSetTrailerFunction", 10003), 0;
   gT.functions.push_back(f);
   return 1;
+}
+
+void SetTrailerEventSource(uint32_t* counter) {
+  gT.sourceKind = 2;
+  gT.source = reinterpret_cast<std::atomic<uint32_t>*>(counter);
 }
 
 int32_t fEventTrailerSetEventInput(uint64_t tag) {
@@ -247,6 +252,8 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
   return 1;
 }
 
+namespace {
+
 int32_t OnlineLoopTrailer(void**) {
   try {
     while (gLoop.running.load() && gLoop.loop(-1) != 0) {
@@ -292,9 +299,9 @@ extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind,
   if (!fEventTrailerInit(1)) return StopLoop(), call.Done(276, false, 0);
   gLoop.trailerInitialised = true;
   if (!fEventTrailerSetTrailerFunction(OnlineLoopTrailer)) return StopLoop(), call.Done(284, false, 0);
-  gT.sourceKind = 2;
-  gT.source = reinterpret_cast<std::atomic<uint32_t>*>(pdwServiTimerGetPollingVariable(timer));
-  if (gT.source == nullptr) return StopLoop(), call.Done(298, false, 0);
+  uint32_t* counter = pdwServiTimerGetPollingVariable(timer);
+  SetTrailerEventSource(counter);
+  if (counter == nullptr) return StopLoop(), call.Done(298, false, 0);
   if (!fEventTrailerSetEventInput(hValueToHandle(2, 1, 1))) return StopLoop(), call.Done(310, false, 0);
   double f = dServiTimerGetInitFrequency(timer);
   gLoop.running = 1;

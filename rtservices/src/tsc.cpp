@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "osal.h"
 
@@ -36,13 +37,12 @@ double DetermineCpuClock() {
     std::snprintf(text, sizeof text, "%.1f MHz ", static_cast<double>(static_cast<float>(clock)) / 1000000.0);
     Append(gSysInfo.processorText, sizeof gSysInfo.processorText, text);
   }
-  // Range is a 32-bit value: a clock that does not fit stays in memory.
-  if (clock != 0 && clock <= 0xFFFFFFFFull) {
-    TOsalSettings w;
-    std::memset(&w, 0, sizeof w);
-    w.Range = static_cast<uint32_t>(clock);
-    fSettingsWrite(&w);
-  }
+  // Range is a 32-bit value: a clock that does not fit stays in memory
+  // (the write still creates the key).
+  TOsalSettings w;
+  std::memset(&w, 0, sizeof w);
+  if (clock <= 0xFFFFFFFFull) w.Range = static_cast<uint32_t>(clock);
+  fSettingsWrite(&w);
   gSysInfo.cpuClock = static_cast<double>(clock);
   fCPUFrequencyCheck(gSysInfo.cpuClock, true);
   return gSysInfo.cpuClock;
@@ -69,9 +69,12 @@ int32_t fCPUFrequencyCheck(double x, bool start) {
     return 1;
   }
   if (ticks < gCheck.ticks || now.wYear != gCheck.time.wYear || now.wMonth != gCheck.time.wMonth) return 1;
-  double elapsed = (ticks - gCheck.ticks) / 1000.0;
-  if (elapsed < 10) return 1;
-  double measured = static_cast<double>(tsc - gCheck.tsc) / elapsed;
+  return ClockConsistent(x, (ticks - gCheck.ticks) / 1000.0, tsc - gCheck.tsc);
+}
+
+int32_t ClockConsistent(double x, double elapsedSeconds, uint64_t counts) {
+  if (x == 0 || elapsedSeconds < 10) return 1;
+  double measured = static_cast<double>(counts) / elapsedSeconds;
   if (measured <= 0) return 1;
   double diff = x > measured ? 100 * (x / measured - 1) : 100 * (measured / x - 1);
   if (diff > 10) {
@@ -80,6 +83,84 @@ int32_t fCPUFrequencyCheck(double x, bool start) {
     OutputDebugStringA(text);
     return 0;
   }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Time base and stopwatches
+
+namespace {
+struct TimeBase {
+  bool initialised = false;
+  double frequency = 0;
+  double reference = 0;
+  double last = 0;
+} gBase;
+
+double Reading() {
+  uint64_t t = ReadTsc();
+  return static_cast<double>(t >> 32) * 4294967296.0 + static_cast<double>(t & 0xFFFFFFFFu);
+}
+
+uint32_t SettingsRange() {
+  TOsalSettings s;
+  fSettingsRead(&s, nullptr);
+  return s.Range;
+}
+
+bool Valid(const TStopwatch* w) { return w != nullptr && w->self == w; }
+}  // namespace
+
+int32_t TimeBaseInit() {
+  uint32_t range = SettingsRange();
+  if (range == 0) return 0;
+  gBase.frequency = range;
+  gBase.reference = gBase.last = Reading();
+  gBase.initialised = true;
+  return 1;
+}
+int32_t TimeBaseIsInitialised() { return gBase.initialised ? 1 : 0; }
+double TimeBaseFrequency() { return gBase.frequency; }
+double TimeBaseReading() { return Reading(); }
+void TimeBaseReset() { gBase.reference = gBase.last = Reading(); }
+double TimeBaseCounts() { return Reading() - gBase.reference; }
+double TimeBaseSeconds() { return gBase.initialised ? TimeBaseCounts() / gBase.frequency : 0; }
+double TimeBaseLapCounts() {
+  double now = Reading();
+  double lap = now - gBase.last;
+  gBase.last = now;
+  return lap;
+}
+double TimeBaseLapSeconds() { return gBase.initialised ? TimeBaseLapCounts() / gBase.frequency : 0; }
+
+TStopwatch* StopwatchCreate(double frequency) {
+  if (frequency == 0) frequency = SettingsRange();
+  if (frequency <= 0) return nullptr;
+  auto* w = new (std::nothrow) TStopwatch{};
+  if (w == nullptr) return nullptr;
+  w->self = w;
+  w->frequency = frequency;
+  return w;
+}
+int32_t StopwatchStart(TStopwatch* w) {
+  if (!Valid(w)) return 0;
+  w->start = w->lap = Reading();
+  return 1;
+}
+double StopwatchElapsedCounts(TStopwatch* w) { return Valid(w) ? Reading() - w->start : 0; }
+double StopwatchElapsedSeconds(TStopwatch* w) { return Valid(w) ? StopwatchElapsedCounts(w) / w->frequency : 0; }
+double StopwatchLapCounts(TStopwatch* w) {
+  if (!Valid(w)) return 0;
+  double now = Reading();
+  double lap = now - w->lap;
+  w->lap = w->last = now;
+  return lap;
+}
+double StopwatchLapSeconds(TStopwatch* w) { return Valid(w) ? StopwatchLapCounts(w) / w->frequency : 0; }
+int32_t StopwatchFree(TStopwatch* w) {
+  if (!Valid(w)) return 0;
+  w->self = nullptr;
+  delete w;
   return 1;
 }
 

@@ -178,6 +178,58 @@ TEST_F(Library, SystemInfoStringWithoutDriver) {
   EXPECT_EQ(texts[3], "20060928 20060928 ");  // the test program carries no version block
 }
 
+// Sets a DWORD of the machine's processor key (kept in this process only).
+void SetProcessorMhz(DWORD mhz) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\SYSTEM\\CentralProcessor\\0", 0, KEY_ALL_ACCESS, &k),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "~MHz", 0, REG_DWORD, reinterpret_cast<BYTE*>(&mhz), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+void SetSetting(const char* name, DWORD value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Halvorn\\Vorlan\\17.0\\rtservices", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+TEST_F(Library, ClockFromTheProcessorKeyInSixtyFourBits) {
+  struct {
+    DWORD mhz;
+    DWORD range;  // 0xBEEF: key made, value not written
+    const char* text;
+  } cases[] = {{2400, 2400000000u, "2400.0 MHz (TSC) "}, {4500, 0xBEEF, "4500.0 MHz (TSC) "}};
+  for (const auto& c : cases) {
+    winplat::SetRegistryFile(dir_ + "/registry-" + std::to_string(c.mhz));
+    SetProcessorMhz(c.mhz);
+    char buffer[2048];
+    ASSERT_EQ(a.InfoString(buffer, sizeof buffer, 20060928), 1);
+    std::vector<std::string> texts = Texts(buffer, sizeof buffer);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_NE(texts[1].find(c.text), std::string::npos) << texts[1];
+    EXPECT_EQ(RegistryDword("Range"), c.range) << c.mhz;
+  }
+}
+
+TEST_F(Library, SettingsShapeTheTexts) {
+  SetSetting("Range", 3000000000u);
+  SetSetting("TSCIgnore", 1);
+  SetSetting("SafeMPMode", 2);
+  auto driver = devsim::QbxDevDriver::Install();
+  ASSERT_TRUE(InitHost(20060928, 1));
+  char buffer[2048];
+  ASSERT_EQ(a.InfoString(buffer, sizeof buffer, 20060928), 1);
+  std::vector<std::string> texts = Texts(buffer, sizeof buffer);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_NE(texts[1].find("3000.0 MHz "), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[1].find("(TSC)"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[3].find("\n1000.0(1) Hz TSCIgnore (1) SafeMPMode (2) \n"), std::string::npos) << texts[3];
+  EXPECT_EQ(RegistryDword("Range"), 3000000000u);
+}
+
 std::atomic<int> gIsrCalls{0};
 int32_t CountIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
   gIsrCalls.fetch_add(1);
