@@ -256,10 +256,7 @@ int32_t fOSMiniOSAppShutdown() {
 using namespace rts;
 
 extern "C" uint64_t hQbxOSALAllocateNonPagedPool(void** block, uint64_t size) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("hQbxOSALAllocateNonPagedPool");
   if (block == nullptr) {
     OsalSetError("hQbxOSALAllocateNonPagedPool", 159);
@@ -281,10 +278,7 @@ extern "C" uint64_t hQbxOSALAllocateNonPagedPool(void** block, uint64_t size) {
 }
 
 extern "C" int32_t fQbxOSALFreeNonPagedPool(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fQbxOSALFreeNonPagedPool");
   auto* r = static_cast<TPoolBlock*>(pGetHandleData(1, 4, handle));
   if (r == nullptr) return call.Done(650, false, 0);
@@ -294,10 +288,7 @@ extern "C" int32_t fQbxOSALFreeNonPagedPool(uint64_t handle) {
 }
 
 extern "C" int32_t OSLockNonPagedPoolEnd(uint32_t) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("OSLockNonPagedPoolEnd");
   fHandleAction(1, 4, FreePoolHandle, nullptr);
   return call.Done(660, true, 1);

@@ -133,10 +133,7 @@ extern "C" int32_t fQbxOSALInit(const TOsalInitParams* params) {
 }
 
 extern "C" int32_t fQbxOSALDeInit(void) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fQbxOSALDeInit");
   if (!fCPUFrequencyCheck(gSysInfo.cpuClock, false)) {
     TOsalSettings s;

@@ -229,10 +229,7 @@ int32_t RemoveAllInterruptsAndDebugTimers() {
 using namespace rts;
 
 extern "C" uint64_t hQbxOSALInstallISR(uint32_t n, TOsalIsrRoutine isr, int32_t parameter) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("hQbxOSALInstallISR");
   if (isr == nullptr) {
     OsalSetError("hQbxOSALInstallISR", 126);
@@ -281,10 +278,7 @@ extern "C" uint64_t hQbxOSALInstallISR(uint32_t n, TOsalIsrRoutine isr, int32_t 
 }
 
 extern "C" int32_t fQbxOSALDeInstallISR(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fQbxOSALDeInstallISR");
   auto* r = static_cast<TOsalIsr*>(pGetHandleData(1, 2, handle));
   if (r == nullptr) return call.Done(310, false, 0);
@@ -303,10 +297,7 @@ extern "C" int32_t fQbxOSALDeInstallISR(uint64_t handle) {
 }
 
 extern "C" uint32_t fQbxOSALCallFunction(TOsalDriverRoutine routine, uint64_t) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fQbxOSALCallFunction");
   TDevRequest q{};
   q.code = 1;

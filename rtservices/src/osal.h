@@ -29,6 +29,12 @@ void OsalSetError(const char* name, int64_t number);
 void OsalClearError(const char* name);
 // Error 30 of a call while the layer is down (no bookkeeping).
 void SetNotInitialised();
+// True (with error 30) when the layer is not initialised.
+inline bool LayerDown() {
+  if (gLayer.initialised) return false;
+  SetNotInitialised();
+  return true;
+}
 
 // An exported operation's bookkeeping: Enter on construction; Done closes
 // it with the exit number and hands the result through.

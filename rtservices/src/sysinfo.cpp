@@ -194,10 +194,7 @@ using namespace rts;
 namespace {
 
 int32_t Flag(const char* name, int32_t value, int exitNumber) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call(name);
   gSysInfo.resourceCheck = value;
   return call.Done(exitNumber, true, 1);

@@ -233,10 +233,7 @@ double dServiTimerGetTimerID(uint64_t handle) {
 using namespace rts;
 
 extern "C" uint64_t hServiTimerAllocate(uint32_t type, uint32_t, uint32_t, uint32_t) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("hServiTimerAllocate");
   TServiTimer t{};
   t.type = static_cast<uint8_t>(type & 0xFF);
@@ -265,10 +262,7 @@ extern "C" uint64_t hServiTimerAllocate(uint32_t type, uint32_t, uint32_t, uint3
 }
 
 extern "C" double dServiTimerGetFrequency(uint64_t handle, double frequency) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return -1.0;
-  }
+  if (LayerDown()) return -1.0;
   Call call("dServiTimerGetFrequency");
   uint32_t divider = 0;
   TServiTimer* t = Lookup(handle);
@@ -278,10 +272,7 @@ extern "C" double dServiTimerGetFrequency(uint64_t handle, double frequency) {
 }
 
 extern "C" int32_t fServiTimerInit(uint64_t handle, double frequency, TServiTimerIsr isr) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fServiTimerInit");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(460, false, 0);
@@ -313,10 +304,7 @@ extern "C" int32_t fServiTimerInit(uint64_t handle, double frequency, TServiTime
 }
 
 extern "C" double dServiTimerGetInitFrequency(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0.0;
-  }
+  if (LayerDown()) return 0.0;
   Call call("dServiTimerGetInitFrequency");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(530, false, 0.0);
@@ -328,10 +316,7 @@ extern "C" double dServiTimerGetInitFrequency(uint64_t handle) {
 }
 
 extern "C" int32_t fServiTimerStart(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fServiTimerStart");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(480, false, 0);
@@ -351,10 +336,7 @@ extern "C" int32_t fServiTimerStart(uint64_t handle) {
 }
 
 extern "C" int32_t fServiTimerStop(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fServiTimerStop");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(490, false, 0);
@@ -378,10 +360,7 @@ extern "C" int32_t fServiTimerStop(uint64_t handle) {
 }
 
 extern "C" int32_t fServiTimerDeInit(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fServiTimerDeInit");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(470, false, 0);
@@ -396,10 +375,7 @@ extern "C" int32_t fServiTimerDeInit(uint64_t handle) {
 }
 
 extern "C" int32_t fServiTimerFree(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fServiTimerFree");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(415, false, 0);
@@ -409,10 +385,7 @@ extern "C" int32_t fServiTimerFree(uint64_t handle) {
 }
 
 extern "C" uint32_t* pdwServiTimerGetPollingVariable(uint64_t handle) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return nullptr;
-  }
+  if (LayerDown()) return nullptr;
   Call call("pdwServiTimerGetPollingVariable");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done<uint32_t*>(510, false, nullptr);
@@ -440,10 +413,7 @@ extern "C" uint32_t* pdwServiTimerGetPollingVariable(uint64_t handle) {
 }
 
 extern "C" double dServiTimerGetLatencyTime(uint64_t handle, uint16_t value) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0.0;
-  }
+  if (LayerDown()) return 0.0;
   Call call("dServiTimerGetLatencyTime");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(500, false, 0.0);

@@ -280,10 +280,7 @@ using namespace rts;
 extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind, TOnlineLoopRoutine loop,
                                                    double trailerFrequency, int32_t optionA, int32_t background,
                                                    uint64_t, int32_t optionB) {
-  if (!gLayer.initialised) {
-    SetNotInitialised();
-    return 0;
-  }
+  if (LayerDown()) return 0;
   Call call("fStartVorlanOnlineLoopWithTimer");
   if (optionB != 0) return OsalSetError("", 1), call.Done(231, false, 0);
   if (kind != 2) return OsalSetError("", 10006), call.Done(239, false, 0);
