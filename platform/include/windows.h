@@ -440,3 +440,6 @@ WINPLAT_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 // loaded and DLL_PROCESS_DETACH when it is unloaded. A module that defines
 // none gets one that does nothing.
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+
+// Host windows (SendMessageA, GetWindowTextA) and HFILE files.
+#include <winplat/window.h>
