@@ -55,6 +55,7 @@ struct Rings {
 };
 
 struct State {
+  ~State();
   drv::MessageModule msg{"mec1000drv"};
   char* runTexts = nullptr;      // 3 short strings of up to 10 characters
   char* triggerTexts = nullptr;  // 6

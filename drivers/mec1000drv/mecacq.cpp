@@ -89,6 +89,14 @@ void SetHostFlags(const void* call, int group) {
 
 }  // namespace
 
+// What a host that unloads the driver without the release code leaves.
+State::~State() {
+  std::free(runTexts);
+  std::free(triggerTexts);
+  for (auto& b : rings.buffer) std::free(b);
+  if (rawFile != nullptr) CloseHandle(rawFile);
+}
+
 uint32_t RingBytes(uint32_t freeBytes) {
   if (freeBytes <= 32768) return 0;
   uint32_t s = freeBytes - 2048 > 65538 ? 32768 : (freeBytes - 2048) / 1024 * 512;
