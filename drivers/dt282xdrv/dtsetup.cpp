@@ -230,7 +230,12 @@ void Hardware(BYTE* list) {
   std::memcpy(head.b, list, 18);
   drv::Svc<void>(call, drv::sBoardSetup, head, DWORD{1});
   WORD boards = Get<WORD>(list, drv::kListCount);
-  for (int i = 1; i <= boards; ++i) Put<DWORD>(Board(list, i), kBdShared, 0);
+  // A block still held from an earlier check goes back to the host first.
+  for (int i = 1; i <= boards; ++i) {
+    BYTE* b = Board(list, i);
+    if (Shared(b) != nullptr) drv::SvcNoCookie<BOOL>(call, drv::sBlockFree, drv::At(b, kBdShared), LONG{13});
+    Put<DWORD>(b, kBdShared, 0);
+  }
   int error = 0;
   for (int i = 1; i <= boards && error == 0; ++i) {
     BYTE* b = Board(list, i);

@@ -322,8 +322,8 @@ DriverHost::Group& DriverHost::AddGroup(int number, int sub, LONG mode, int coun
   Put<WORD>(g->record.data(), drv::kGroupCount, static_cast<WORD>(count));
   Put<LONG>(g->record.data(), drv::kGroupMode, mode);
   PutPtr(g->record.data(), drv::kGroupChannels, g->entries.data());
-  PutPtr(g->record.data(), drv::kGroupOutCall, call_.data());
-  PutPtr(g->record.data(), drv::kGroupCall, call_.data());
+  // Output groups carry their call record at +23, input groups at +25.
+  PutPtr(g->record.data(), entrySize == drv::kOutChannelSize ? drv::kGroupOutCall : drv::kGroupCall, call_.data());
   g->slots.assign(drv::kHostChannelSlotSize * kSlotsPerGroup, 0);
   g->rings.assign(kSlotsPerGroup, std::vector<BYTE>(4 * 64, 0));
   g->values.assign(18 * 8 * kSlotsPerGroup, 0);

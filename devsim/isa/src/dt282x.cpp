@@ -89,9 +89,6 @@ void Dt282xBoard::ResetLocked() {
   scanning_ = false;
   adError_ = false;
   current_ = 0;
-  for (int c : dma_) {
-    if (c != 0) bus_->DisableDma(c);
-  }
 }
 
 uint16_t Dt282xBoard::InWord(uint16_t offset) {
