@@ -251,6 +251,7 @@ void InstallEcho() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "isa") { int RunIsaVerb(int, char**); return RunIsaVerb(argc, argv); }
   Options o;
   std::vector<int> answers;
   for (int i = 1; i < argc; ++i) {
