@@ -30,3 +30,14 @@ SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG 
 HWND WINAPI hMsgrMainWindowGet(void);                                             // ord 55
 
 }  // extern "C"
+
+extern "C" {
+// The narrow form of nMsgrErrorExtW: szTexts holds lTexts (0, 1 or 2)
+// zero-terminated 8-bit texts one after the other; the first is put in
+// place of the message's parameter, a second follows it after ", ".
+SHORT WINAPI nMsgrErrorExt(WORD wLanguage, LONG hModule, WORD nMessage, const char* szTexts, LONG lTexts);  // ord 51
+// Entry (group, item) of the module's text file as a wide text (the whole
+// entry), at most lMaxChars characters; 1 = found, 0 = not (szBuffer empty).
+SHORT WINAPI ATDReadTextW(WORD wLanguage, LONG hModule, LONG lGroup, LONG lItem, WCHAR* szBuffer,
+                          LONG lMaxChars);                                 // ord 56
+}  // extern "C"

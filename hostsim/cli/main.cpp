@@ -81,6 +81,7 @@ bool QueueDialogScript(const std::string& path) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "isa") { int RunIsaVerb(int, char**); return RunIsaVerb(argc, argv); }
   using namespace cli;
   Options o;
   std::string why;

@@ -97,6 +97,14 @@ PropertyKind PropertyKindOf(LONG id) {
       return PropertyKind::Double;
     case 116: case 130: case 136:
       return PropertyKind::Long;
+    // The raw-file description of a channel: 0xF000 + the ordinary ids.
+    case 61522: case 61524: case 61526: case 61584:
+      return PropertyKind::NarrowText;
+    case 61562: case 61564:
+      return PropertyKind::Double;
+    case 61528: case 61556: case 61572: case 61574: case 61578: case 61580: case 61582: case 61602:
+    case 61604: case 61606: case 61608:
+      return PropertyKind::Long;
     default:
       if (id >= 68 && id <= 80) return PropertyKind::WideText;
       return PropertyKind::Unknown;

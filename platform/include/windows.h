@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <winplat/portio.h>
+
 // ---------------------------------------------------------------------------
 // Calling convention and exports
 

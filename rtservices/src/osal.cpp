@@ -59,7 +59,7 @@ extern "C" int32_t lQbxOSALGetLastAction(void) {
   return call.Done(140, true, 0);
 }
 
-extern "C" DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {1, "fQbxOSALInit"},
     {2, "fQbxOSALDeInit"},
     {5, "lQbxOSALGetLastError"},
@@ -89,3 +89,4 @@ extern "C" DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
     {1011, "ulErrorCodeGet"},
     {0, nullptr},
 };
+extern "C" DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
