@@ -28,5 +28,14 @@ SHORT WINAPI nMsgrTextGet(WORD wLanguage, LONG hModuleGroup, LONG lMessage, LONG
 SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG lField, char* szBuffer,
                            LONG lBufferSize);                                     // ord 25
 HWND WINAPI hMsgrMainWindowGet(void);                                             // ord 55
+// The narrow error message: szTexts holds lTextCount (0, 1 or 2)
+// zero-terminated texts one after the other, shown as the parameter
+// (two texts joined by a line break).
+SHORT WINAPI nMsgrErrorExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, const char* szTexts,
+                           LONG lTextCount);                                      // ord 51
+SHORT WINAPI nMsgrWarningExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, LONG lReserved,
+                             const char* szText, LONG lHasText);                  // ord 56
+// A line of the host's log.
+void WINAPI MsgrWriteLogW(WORD wLanguage, const WCHAR* szText, LONG lReserved);    // ord 57
 
 }  // extern "C"

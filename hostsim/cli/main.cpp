@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "driver_verbs.h"
 
 namespace {
 
@@ -251,6 +252,7 @@ void InstallEcho() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int rc = RunDriverVerb(argc, argv); rc >= 0) return rc;
   Options o;
   std::vector<int> answers;
   for (int i = 1; i < argc; ++i) {

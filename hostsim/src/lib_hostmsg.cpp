@@ -2,6 +2,8 @@
 #include <host/hostmsg.h>
 #include <winplat/exports.h>
 
+#include <cstring>
+
 #include "internal.h"
 
 using namespace hostsim;
@@ -44,9 +46,33 @@ DLLEXPORT SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEn
 
 DLLEXPORT HWND WINAPI hMsgrMainWindowGet(void) { return impl::MainWindow(); }
 
+DLLEXPORT SHORT WINAPI nMsgrErrorExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, const char* szTexts,
+                                     LONG lTextCount) {
+  std::string parameter;
+  const char* p = szTexts;
+  for (LONG i = 0; p != nullptr && i < lTextCount && i < 2; ++i) {
+    if (i > 0) parameter += "\n";
+    parameter += AnsiToUtf8(p);
+    p += strlen(p) + 1;
+  }
+  bool has = szTexts != nullptr && lTextCount > 0;
+  return impl::MsgrShow(MessageKind::Error, wLanguage, hModuleGroup, nMessage, parameter, has);
+}
+
+DLLEXPORT SHORT WINAPI nMsgrWarningExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, LONG, const char* szText,
+                                       LONG lHasText) {
+  bool has = szText != nullptr && lHasText != 0;
+  return impl::MsgrShow(MessageKind::Warning, wLanguage, hModuleGroup, nMessage, has ? AnsiToUtf8(szText) : "", has);
+}
+
+DLLEXPORT void WINAPI MsgrWriteLogW(WORD, const WCHAR* szText, LONG) {
+  impl::MsgrLog(szText != nullptr ? WideToUtf8(szText) : std::string());
+}
+
 DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
     {30, "hMsgrGet"},      {27, "nMsgrNewMsgFileInit"}, {28, "nMsgrMsgFileDeInit"}, {29, "nMsgrTextFileAnnounce"},
     {50, "nMsgrErrorExtW"}, {10, "MsgrInfoExt"},        {54, "nMsgrTextGet"},       {25, "nMsgrTextRead"},
-    {55, "hMsgrMainWindowGet"}, {0, nullptr}};
+    {55, "hMsgrMainWindowGet"}, {51, "nMsgrErrorExt"},  {56, "nMsgrWarningExt"},    {57, "MsgrWriteLogW"},
+    {0, nullptr}};
 
 }  // extern "C"

@@ -438,3 +438,6 @@ WINPLAT_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 // loaded and DLL_PROCESS_DETACH when it is unloaded. A module that defines
 // none gets one that does nothing.
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+
+#include <winplat/com.h>
+#include <winplat/environment.h>
