@@ -5,6 +5,7 @@
 #include "cli.h"
 
 #include "diagram.h"
+#include "driver_verbs.h"
 
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>

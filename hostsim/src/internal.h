@@ -133,6 +133,8 @@ HOSTCORE_API SHORT MsgrMsgFileDeInit(WORD language, LONG* handle);
 HOSTCORE_API SHORT MsgrTextFileAnnounce(const char* file);
 HOSTCORE_API SHORT MsgrShow(MessageKind kind, WORD language, LONG moduleGroup, WORD number,
                             const std::string& parameterUtf8, bool hasParameter);
+// A log line (kind Log, no module and number).
+HOSTCORE_API void MsgrLog(const std::string& textUtf8);
 HOSTCORE_API SHORT MsgrTextRead(WORD language, LONG moduleGroup, LONG entry, LONG field, char* buffer,
                                 LONG size);
 HOSTCORE_API HWND MainWindow();

@@ -77,10 +77,21 @@ DLLEXPORT SHORT WINAPI ATDReadTextW(WORD wLanguage, LONG hModule, LONG lGroup, L
   return 1;
 }
 
+DLLEXPORT SHORT WINAPI nMsgrWarningExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, LONG, const char* szText,
+                                       LONG lHasText) {
+  bool has = szText != nullptr && lHasText != 0;
+  return impl::MsgrShow(MessageKind::Warning, wLanguage, hModuleGroup, nMessage, has ? AnsiToUtf8(szText) : "", has);
+}
+
+DLLEXPORT void WINAPI MsgrWriteLogW(WORD, const WCHAR* szText, LONG) {
+  impl::MsgrLog(szText != nullptr ? WideToUtf8(szText) : std::string());
+}
+
 static const WinExportOrdinal kOrdinals[] = {
     {30, "hMsgrGet"},      {27, "nMsgrNewMsgFileInit"}, {28, "nMsgrMsgFileDeInit"}, {29, "nMsgrTextFileAnnounce"},
     {50, "nMsgrErrorExtW"}, {10, "MsgrInfoExt"},        {54, "nMsgrTextGet"},       {25, "nMsgrTextRead"},
-    {55, "hMsgrMainWindowGet"}, {51, "nMsgrErrorExt"}, {56, "ATDReadTextW"}, {0, nullptr}};
+    {55, "hMsgrMainWindowGet"}, {51, "nMsgrErrorExt"}, {56, "ATDReadTextW"},
+    {57, "nMsgrWarningExt"}, {58, "MsgrWriteLogW"}, {0, nullptr}};
 DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

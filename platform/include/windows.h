@@ -445,3 +445,5 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 
 // Host windows (SendMessageA, GetWindowTextA) and HFILE files.
 #include <winplat/window.h>
+#include <winplat/com.h>
+#include <winplat/environment.h>

@@ -52,7 +52,7 @@ HOSTSIM_API void Reset();
 // ---------------------------------------------------------------------------
 // Messages (hostmsg)
 
-enum class MessageKind { Error, Info };
+enum class MessageKind { Error, Info, Warning, Log };
 
 // One message a plug-in showed: the module it was opened as, the group and
 // number, the text shown (entry text with the parameter inserted, UTF-8) and
