@@ -4,6 +4,7 @@
 #include "clirun.h"
 
 #include <gtest/gtest.h>
+#include <kel_shared_data.h>
 
 #include <cstdlib>
 
@@ -57,7 +58,7 @@ TEST(HostCliFilters, EachFormatImportsWithItsOptionsAndExitsZero) {
     EXPECT_TRUE(Has(r.out, c.firstChannel)) << r.out;
     EXPECT_FALSE(Has(r.out, "channels 0")) << r.out;
   }
-  if (skipped) GTEST_SKIP() << "test files written by other programs are missing";
+  KEL_NEED_SHARED_DATA(!skipped, "the test files written by other programs");
 }
 
 // A DIF table whose first tuple holds the channel names.
@@ -99,7 +100,7 @@ TEST(HostCliFilters, AVariableSetForTheRunReachesTheImport) {
   Folder f;
   const std::string file = Shared("teac", "test_slice_output_taffmat.dat");
   bool skipped = false;
-  if (Missing(file, &skipped)) GTEST_SKIP() << "missing " << file;
+  KEL_NEED_SHARED_DATA(!Missing(file, &skipped), file);
   // Reduced loading: the first value of each of 100 blocks of 10 samples.
   Result r = f.Host({"--no-options", "--set-var", "TEACReduceFlag=1", "--set-var", "TEACRedLength=10", "--set-var",
                      "TEACRedNumber=100", "--set-var", "TEACRedEnd=999", "import", Bin("teacimport.so"), file});

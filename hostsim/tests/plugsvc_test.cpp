@@ -211,6 +211,12 @@ TEST_F(Services, EveryOrdinalOfTheHostLibrariesNamesItsFunction) {
         {121, "StatisticsAdd"}, {122, "ChnStatisticsSet"}, {130, "DateTimeParse"}, {132, "DateTimeToValue"},
         {200, "PropertySet"}}},
       {"hostdesk.DLL", {{80, "DeskHelpShow"}}},
+      {"hostmeas.DLL",
+       {{1, "lpdTaskRateGet"}, {2, "nDriverFeatureSupportSet"}, {3, "ErrorNumberSet"},
+        {4, "WriteGroupPropertyString"}, {5, "nInputTypeSupportSet"}, {6, "nChannelAccessGet"},
+        {7, "ChannelUnitSet"}, {8, "WriteChannelPropertyDouble"}, {9, "WriteChannelPropertyString"},
+        {10, "nInputNormScaleSet"}, {11, "nOutputNormScaleSet"}, {12, "InputValueScanSet"},
+        {13, "InputValueSet"}, {14, "OutputValueGet"}}},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.file);

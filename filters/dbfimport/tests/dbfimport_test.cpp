@@ -1,5 +1,6 @@
 // The dBase filter loaded into the stand-in host: its callback answers, its
 // variables, and imports of generated, committed and real tables.
+#include <kel_shared_data.h>
 #include "dbfbuilder.h"
 
 #include <kelframe/frame.h>
@@ -624,7 +625,7 @@ TEST_F(DbfImport, TablesOfLibreOfficePythonDbfAndShapelib) {
 
 TEST_F(DbfImport, SharedTablesOfOtherPrograms) {
   const std::filesystem::path dir = SharedDbfDir();
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared test data at " << dir;
+  KEL_NEED_SHARED_DATA(std::filesystem::is_directory(dir), dir);
   int checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(FixtureDir() / "shared")) {
     if (entry.path().extension() != ".expect") continue;

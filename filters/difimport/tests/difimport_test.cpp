@@ -1,6 +1,7 @@
 // The DIF filter through the stand-in host: its information callback and
 // variables, imports of small tables (one behaviour each), bad input, and
 // real files written by spreadsheet programs.
+#include <kel_shared_data.h>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -386,7 +387,7 @@ TEST_F(DifImport, BadInputGivesANumberedMessage) {
 // Files written by spreadsheet programs, read in place.
 TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   const std::string dir = RealDataDir();
-  if (!fs::exists(dir + "/write.dif")) GTEST_SKIP() << "no real DIF files at " << dir;
+  KEL_NEED_SHARED_DATA(fs::exists(dir + "/write.dif"), dir);
   // write.dif: 4 columns, 4 rows.
   EXPECT_EQ(Load(dir + "/write.dif"), 0);
   EXPECT_TRUE(Errors().empty());

@@ -1,6 +1,7 @@
 // The ISO-MME filter through the stand-in host: its information callback,
 // the import of whole data sets (fixtures, real files of another project
 // and data sets written here with one fault each) and its dynamic variables.
+#include <kel_shared_data.h>
 #include <kelframe/frame.h>
 #include <gtest/gtest.h>
 
@@ -445,7 +446,7 @@ std::string SharedData() {
 
 TEST_F(MmeImport, Utf8DataSetOfAnotherProjectWithEveryItem) {
   std::string data = SharedData();
-  if (data.empty()) GTEST_SKIP() << "shared/testdata/mme is not beside the repository";
+  KEL_NEED_SHARED_DATA(!data.empty(), "shared/testdata/mme beside the repository");
   ASSERT_EQ(Import(data + "/synthetic_utf8/test.mme"), 0);
   EXPECT_TRUE(hostsim::Messages().empty()) << hostsim::Messages().front().text;
   ExpectCleanEnd();
@@ -506,7 +507,7 @@ TEST_F(MmeImport, Utf8DataSetOfAnotherProjectWithEveryItem) {
 
 TEST_F(MmeImport, RealSideImpactChannelThroughAMainFileWrittenBesideIt) {
   std::string data = SharedData();
-  if (data.empty()) GTEST_SKIP() << "shared/testdata/mme is not beside the repository";
+  KEL_NEED_SHARED_DATA(!data.empty(), "shared/testdata/mme beside the repository");
   // The real channel list and channel file are read in place through a link.
   fs::path real = fs::path(data) / "real_channels_only" / "Channel";
   WriteFile(dir_ / "test.mme", Line("Laboratory name", "Side impact") + Line("Customer test ref. number", "SI-1"));

@@ -1,5 +1,6 @@
 // The import through the loaded plug-in: real files of other programs,
 // small fixtures for each behaviour, bad input.
+#include <kel_shared_data.h>
 #include <gtest/gtest.h>
 
 #include <host/hostdata.h>
@@ -78,7 +79,7 @@ TEST_F(Rpc3Import, RealFilesMatchTheirBytesAndTheWritersStatistics) {
   for (const RealFile& f : files) {
     SCOPED_TRACE(f.name);
     const std::string path = RealDataDir() + "/" + f.name;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << "real RPC III files not found in " << RealDataDir();
+    KEL_NEED_SHARED_DATA(std::filesystem::exists(path), path);
     hostsim::Reset();
     ASSERT_EQ(Import(path), 0);
     EXPECT_TRUE(ErrorNumbers().empty());

@@ -1,6 +1,7 @@
 // The TEAC header parser in process: the tokenizer, the three passes over
 // small headers (one table per behaviour), the refusals and the lone header
 // of a real recorder.
+#include <kel_shared_data.h>
 #include <hostsim/testdirs.h>
 #include <gtest/gtest.h>
 #include <winplat/hooks.h>
@@ -327,7 +328,7 @@ TEST(TeacHeaderParse, EmbeddedDataStartAfterExactlyOneLineEnd) {
 
 TEST(TeacHeaderParse, HeaderOfARealRecorder) {
   const std::string path = RealDir() + "/UTEST001_headeronly.HDR";
-  if (!fs::exists(path)) GTEST_SKIP() << "no shared test data at " << path;
+  KEL_NEED_SHARED_DATA(fs::exists(path), path);
   Parsed p;
   Parse(ReadFileBytes(path), &p);
   ASSERT_TRUE(p.ok) << p.error;

@@ -2,6 +2,7 @@
 // and variables, imports of a real recording and of generated recordings
 // (sox samples with headers written here) compared with a computation over
 // the same bytes for every layout and reduction type, and the refusals.
+#include <kel_shared_data.h>
 #include <hostsim/testdirs.h>
 #include <kelframe/frame.h>
 #include <winplat/dialogscript.h>
@@ -158,7 +159,7 @@ TEST_F(TeacImport, CodesOtherThanLoadAndOptionsDoNothing) {
 
 TEST_F(TeacImport, RealTaffmatPairImportsWithSeriesUnitsAndScaling) {
   const std::string data = RealDir() + "/test_slice_output_taffmat.dat";
-  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no shared test data at " << data;
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(data), data);
   EXPECT_EQ(Load(data), 0);
   ExpectNoRefusals();
   EXPECT_TRUE(hostsim::Messages().empty());
