@@ -2,6 +2,8 @@
 
 #include "spectoken.h"
 
+#include <kelframe/decimal.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -119,7 +121,7 @@ bool DbfParseNumber(const BYTE* text, size_t length, double* value) {
     if (p < end && (*p == '+' || *p == '-')) return false;
   }
   double v = 0.0;
-  const auto r = std::from_chars(p, end, v, std::chars_format::general);
+  const auto r = kelframe::ParseDecimal(p, end, v);
   if (r.ec == std::errc::invalid_argument || r.ptr == p) return false;
   // Out of range: the infinity or the denormal/zero that "%lf" gives.
   if (r.ec == std::errc::result_out_of_range) {

@@ -152,17 +152,17 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
 
 namespace impl {
 
-// Value storage set aside for a new numeric channel: the rows it was made
-// for, up to a bound per channel and a budget over all channels, so that a
-// file declaring many large channels it never fills does not use up a
-// 32-bit host's address space. Beyond that the rows grow as written.
-constexpr size_t kReservedRowsLimit = size_t{1} << 22;
+// Value storage set aside for a new numeric channel: all the rows it was
+// made for, once, within a budget over all channels, so that a file
+// declaring many large channels it never fills does not use up a 32-bit
+// host's address space (setting aside takes address space, not memory).
+// Beyond the budget the rows grow as written.
 constexpr size_t kReservedBytesBudget =
-    sizeof(void*) == 4 ? size_t{1} << 30 : static_cast<size_t>(std::uint64_t{1} << 36);
+    sizeof(void*) == 4 ? size_t{3} << 29 : static_cast<size_t>(std::uint64_t{1} << 36);
 
 void ReserveValues(State& s, StoredChannel* c, LONG values) {
   const size_t room = (kReservedBytesBudget - std::min(s.reservedBytes, kReservedBytesBudget)) / sizeof(double);
-  const size_t rows = std::min({static_cast<size_t>(values), kReservedRowsLimit, room});
+  const size_t rows = std::min(static_cast<size_t>(values), room);
   if (rows == 0) return;
   try {
     c->values.reserve(rows);
@@ -550,6 +550,12 @@ void PropertySet(LONG id, LONG index, LONG subIndex, const void* value) {
 
 LONG ChannelCount() { return static_cast<LONG>(S().channels.size()); }
 
+size_t ChannelRowsSetAside(LONG number) {
+  StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  return c->values.capacity();
+}
+
 Channel GetChannel(LONG number) {
   StoredChannel* c = FindChannel(number);
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
@@ -563,6 +569,14 @@ Channel GetChannel(LONG number) {
     v.values.resize(n, kNoValue);
   }
   return v;
+}
+
+ChannelRows ReadChannel(LONG number) {
+  const StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  const size_t count = static_cast<size_t>(c->view.count);
+  if (c->view.isText) return ChannelRows{&c->view, nullptr, c->texts.data(), std::min(count, c->texts.size())};
+  return ChannelRows{&c->view, c->values.data(), nullptr, std::min(count, c->values.size())};
 }
 
 TDataSetHeader DataSet() { return S().dataSet; }

@@ -211,6 +211,29 @@ TEST_F(Store, AChannelFilledPastItsSetAsideStorageKeepsEveryValue) {
   EXPECT_EQ(StoreRefusals().size(), 1u);
 }
 
+// A numeric channel's storage is set aside once, for all the rows it was
+// made for, and filling it row by row keeps it in place; a text channel
+// sets nothing aside.
+TEST_F(Store, AChannelIsSizedOnceForTheRowsItWasMadeFor) {
+  struct Case {
+    LONG rows;
+    bool text;
+    size_t setAside;
+  } cases[] = {{0, false, 0}, {1, false, 1}, {4'194'305, false, 4'194'305}, {10'000'000, false, 10'000'000},
+               {1000, true, 0}};
+  for (const Case& c : cases) {
+    const LONG ch = c.text ? lChnTextCreate(u"T", c.rows, 1, 0) : lChnCreate("A", c.rows, 1, 0);
+    EXPECT_EQ(hostsim::ChannelRowsSetAside(ch), c.setAside) << c.rows;
+  }
+  const LONG big = 4;
+  for (LONG row = 1; row <= 10'000'000; ++row) ChnValueSet(big, row, 0.5 * row);
+  EXPECT_EQ(hostsim::ChannelRowsSetAside(big), 10'000'000u);
+  double last = 0;
+  ChnValueGet(big, 10'000'000, &last);
+  EXPECT_EQ(last, 5e6);
+  EXPECT_TRUE(StoreRefusals().empty());
+}
+
 // Whatever set the range (property 13 or the statistics), the next write
 // makes it and the information block unknown again, each time it was set.
 TEST_F(Store, EveryWriteAfterTheRangeWasSetMakesItUnknownAgain) {

@@ -17,10 +17,12 @@
 #ifndef WINPLAT_USER_DEFINED
 #define WINPLAT_USER_DEFINED 1
 
+#ifndef WINPLAT_MSG_DEFINED  // POINT and MSG come from <winplat/msgqueue.h>
 typedef struct tagPOINT {
   LONG x;
   LONG y;
 } POINT, *LPPOINT;
+#endif
 typedef struct tagSIZE {
   LONG cx;
   LONG cy;
@@ -34,6 +36,8 @@ typedef struct tagRECT {
 typedef const RECT* LPCRECT;
 typedef int* LPINT;
 
+#ifndef WINPLAT_MSG_DEFINED
+#define WINPLAT_MSG_DEFINED 1
 typedef struct tagMSG {
   HWND hwnd;
   UINT message;
@@ -42,6 +46,7 @@ typedef struct tagMSG {
   DWORD time;
   POINT pt;
 } MSG, *LPMSG;
+#endif
 
 typedef struct tagNMHDR {
   HWND hwndFrom;

@@ -434,6 +434,8 @@ WINPLAT_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 #define CreateFileMapping CreateFileMappingA
 #define GetTempFileName GetTempFileNameA
 
+#include <winplat/kernel.h>
+
 // Entry of every module: called with DLL_PROCESS_ATTACH when the library is
 // loaded and DLL_PROCESS_DETACH when it is unloaded. A module that defines
 // none gets one that does nothing.

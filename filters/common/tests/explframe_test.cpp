@@ -128,7 +128,9 @@ TEST_F(ExplFrame, ValuesStartAtTheLowerLimitAndKeepTheirShape) {
   EXPECT_EQ(plugin_->VariableGet("ExplDouble"), "2.25");
   plugin_->VariableSet("ExplVector", 2, 0, "2");
   EXPECT_EQ(plugin_->VariableGet("ExplVector", 2), "2");
-  EXPECT_EQ(plugin_->VariableGet("ExplVector", 2, 1), "2");  // a vector uses the row only
+  // A vector addressed with a column takes the element the column names.
+  EXPECT_EQ(plugin_->VariableGet("ExplVector", 3, 2), "2");
+  EXPECT_EQ(plugin_->VariableGet("ExplVector", 2, 1), "1");
   EXPECT_EQ(plugin_->VariableGet("ExplVector", 3), "1");
   // Row by row: element (1, 2) is also what (2, 0) reads (index 1).
   plugin_->VariableSet("ExplMatrix", 1, 2, "5");

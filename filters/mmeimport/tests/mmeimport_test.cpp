@@ -716,12 +716,6 @@ TEST_F(MmeImport, BadDataSetsShowOneNumberedMessageAndStop) {
       {"more samples than the host can hold",
        [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 2000000000, {"1"})); }, 4,
        "CHANNEL\\run.002", 1},
-      {"malformed value line",
-       [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 3, {"1", "2,5", "3"})); }, 7,
-       "CHANNEL\\run.002 (Zeile 6)", 2},
-      {"text among the values",
-       [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 3, {"1", "n/a", "3"})); }, 7,
-       "CHANNEL\\run.002 (Zeile 6)", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -745,6 +739,46 @@ TEST_F(MmeImport, BadDataSetsShowOneNumberedMessageAndStop) {
     EXPECT_NE(m.text.find(m.parameter), std::string::npos) << m.text;
     EXPECT_EQ(hostsim::ChannelCount(), c.channels);
     EXPECT_FALSE(Registered());
+  }
+}
+
+// A line that ends a channel's values before their count ends that channel
+// only: the later channel files are imported and the variables registered.
+TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> values;
+    bool message;  // message 7 names the line
+  };
+  const Case cases[] = {
+      {"malformed value line", {"1", "2,5", "3"}, true},
+      {"text among the values", {"1", "n/a", "3"}, true},
+      {"an empty line", {"1", "", "3"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostsim::Reset();
+    fs::remove_all(dir_ / "set");
+    std::string main = WriteGoodSet(3);
+    WriteFile(SetFile("CHANNEL/run.002"), ChannelText("X", 3, c.values));
+    EXPECT_EQ(Import(main), 0);
+    ExpectCleanEnd();
+    const auto& messages = hostsim::Messages();
+    if (c.message) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].number, 7);
+      const std::string end = "CHANNEL\\run.002 (Zeile 6)";
+      EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+    ASSERT_EQ(hostsim::ChannelCount(), 3);
+    const hostsim::Channel cut = hostsim::GetChannel(2);
+    EXPECT_EQ(cut.capacity, 3);
+    EXPECT_EQ(cut.count, 1);
+    EXPECT_EQ(cut.values[0], 1.0);
+    EXPECT_EQ(hostsim::GetChannel(3).values, (std::vector<double>{3, -3}));
+    EXPECT_TRUE(Registered());
   }
 }
 
