@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "readthrough.h"
+
 #include <cstring>
 #include <utility>
 
@@ -21,15 +23,6 @@ TEST(AcqRecords, SizesMatchTheHostOfThisArchitecture) {
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) EXPECT_EQ(cases[i].first, cases[i].second) << i;
 }
-
-#define READ_THROUGH_OFFSET(Record, offset, value, field)                                         \
-  [] {                                                                                            \
-    Record record;                                                                                \
-    std::memset(&record, 0, sizeof record);                                                       \
-    auto written = (value);                                                                       \
-    std::memcpy(reinterpret_cast<unsigned char*>(&record) + (offset), &written, sizeof written);  \
-    return decltype(written)(record.field);                                                       \
-  }()
 
 TEST(AcqRecords, PacketHeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(READ_THROUGH_OFFSET(TAcqPacketHeader, 0, LONG{300}, nValues), 300);

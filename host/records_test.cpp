@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "readthrough.h"
+
 #include <cstring>
 
 namespace {
@@ -41,19 +43,6 @@ TEST(HostRecords, SizesMatchTheHostOfThisArchitecture) {
     EXPECT_EQ(c.size, c.expected) << c.record;
   }
 }
-
-// Writes a value at the documented offset of a zeroed record and reads it
-// back through the field: proves the packing the host relies on. The field
-// is read by name (not through a member pointer, which would lose the
-// packing).
-#define READ_THROUGH_OFFSET(Record, offset, value, field)                              \
-  [] {                                                                                 \
-    Record record;                                                                     \
-    std::memset(&record, 0, sizeof record);                                            \
-    auto written = (value);                                                            \
-    std::memcpy(reinterpret_cast<unsigned char*>(&record) + (offset), &written, sizeof written); \
-    return decltype(written)(record.field);                                            \
-  }()
 
 TEST(HostRecords, NumericFieldsSitAtTheirOffsets) {
   EXPECT_EQ(READ_THROUGH_OFFSET(TDLLInfo, 851, LONG{200}, lInterfaceVersion), 200);

@@ -1,6 +1,8 @@
 // hostsim diagram <plugin.so> <file>: runs a block diagram.
 #include "diagram.h"
 
+#include "cli.h"
+
 #include <hostsim/diagram.h>
 
 #include <fstream>
@@ -121,7 +123,7 @@ int RunDiagramVerb(const std::string& pluginPath, const std::string& diagramPath
   std::ifstream in(diagramPath, std::ios::binary);
   if (!in) {
     std::cerr << "hostsim: cannot read " << diagramPath << "\n";
-    return 3;
+    return cli::kHostError;
   }
   std::stringstream text;
   text << in.rdbuf();
@@ -129,30 +131,30 @@ int RunDiagramVerb(const std::string& pluginPath, const std::string& diagramPath
   std::string error;
   if (!hostsim::ParseDiagramFile(text.str(), &file, &error)) {
     std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
-    return 3;
+    return cli::kHostError;
   }
   std::unique_ptr<hostsim::BlockPlugin> plugin = hostsim::BlockPlugin::Load(pluginPath, &error);
   if (!plugin) {
     std::cerr << "hostsim: " << error << "\n";
-    return 3;
+    return cli::kHostError;
   }
-  int code = 0;
+  int code = cli::kDone;
   {
     hostsim::Diagram diagram(*plugin);
     if (!hostsim::BuildDiagram(file, diagram, &error)) {
       std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
-      return 3;
+      return cli::kHostError;
     }
     hostsim::RunResult r = diagram.Run(file.cycles);
     PrintReport(diagramPath, diagram, r);
     if ((!csv.empty() && !WriteCsv(csv, diagram)) || (!json.empty() && !WriteJson(json, diagram, r))) {
       std::cerr << "hostsim: cannot write " << (!csv.empty() ? csv : json) << "\n";
-      return 3;
+      return cli::kHostError;
     }
     for (const auto& b : r.blocks) {
-      if (b.initSim == ACQR_UNCONNECTED || b.starten == ACQR_ERROR || b.simulation.count(ACQR_ERROR)) code = 2;
+      if (b.initSim == ACQR_UNCONNECTED || b.starten == ACQR_ERROR || b.simulation.count(ACQR_ERROR)) code = cli::kNotDone;
     }
-    if (!r.violations.empty()) code = 3;
+    if (!r.violations.empty()) code = cli::kHostError;
   }
   return code;
 }

@@ -35,8 +35,6 @@ Diagram::Diagram(BlockPlugin& plugin, HostSettings settings) : plugin_(plugin), 
   plugin_.SetInit(eACQHOSTWINDOW, window_, settings_.hostVersion, 0);
   plugin_.SetInit(eACQMENUBASE, nullptr, settings_.menuBase, 0);
   LONG_PTR count = plugin_.GetInfo(nullptr, 0, eACQINFOTYPECOUNT, 0, 0, 0);
-  LONG first = static_cast<LONG>(plugin_.GetInfo(nullptr, 0, eACQINFOVALUE, 0, 0, 0));
-  (void)first;
   // The types are numbered from 5000 in every package of the family.
   for (LONG i = 0; i < count && i < 1000; ++i) {
     LONG type = 5000 + i;

@@ -5,22 +5,24 @@
 
 #include <cstring>
 
-void TOParamList::AddDouble(const char* name, std::function<double()> get, std::function<bool(double)> set) {
+TOParam& TOParamList::Add(const char* name, WORD type) {
   TOParam p;
   p.name = name;
-  p.type = eACQTYPEDOUBLE;
+  p.type = type;
+  m_items.push_back(std::move(p));
+  return m_items.back();
+}
+
+void TOParamList::AddDouble(const char* name, std::function<double()> get, std::function<bool(double)> set) {
+  TOParam& p = Add(name, eACQTYPEDOUBLE);
   p.getDouble = std::move(get);
   p.setDouble = std::move(set);
-  m_items.push_back(std::move(p));
 }
 
 void TOParamList::AddLong(const char* name, std::function<LONG()> get, std::function<bool(LONG)> set) {
-  TOParam p;
-  p.name = name;
-  p.type = eACQTYPEINT;
+  TOParam& p = Add(name, eACQTYPEINT);
   p.getLong = std::move(get);
   p.setLong = std::move(set);
-  m_items.push_back(std::move(p));
 }
 
 void TOParamList::AddBool(const char* name, std::function<LONG()> get, std::function<bool(LONG)> set) {
@@ -30,12 +32,9 @@ void TOParamList::AddBool(const char* name, std::function<LONG()> get, std::func
 
 void TOParamList::AddText(const char* name, std::function<std::string()> get,
                           std::function<bool(const std::string&)> set) {
-  TOParam p;
-  p.name = name;
-  p.type = eACQTYPETEXT;
+  TOParam& p = Add(name, eACQTYPETEXT);
   p.getText = std::move(get);
   p.setText = std::move(set);
-  m_items.push_back(std::move(p));
 }
 
 const TOParam* TOParamList::Find(const char* name) const {

@@ -33,6 +33,7 @@ class TOParamList {
   const TOParam* Find(const char* name) const;
 
  private:
+  TOParam& Add(const char* name, WORD type);
   std::vector<TOParam> m_items;
   bool m_bCaseSensitive;
 };
