@@ -161,7 +161,14 @@ void ValueTransfer(benchmark::State& state) {
     channels[i].lChannelNumber = i;
     snprintf(channels[i].szBlockId, sizeof channels[i].szBlockId, "%s", id.c_str());
   }
-  auto meas = [&](LONG code, void* data) { rig.plugin->CallExport("HBMVorlanMeasFct", code, data); };
+  // The host calls the measurement function directly, as the real host does.
+  using MeasFn = void(WINAPI*)(LONG, void*);
+  auto measFn = reinterpret_cast<MeasFn>(GetProcAddress(rig.plugin->Module(), "HBMVorlanMeasFct"));
+  if (measFn == nullptr) {
+    state.SkipWithError("no HBMVorlanMeasFct");
+    return;
+  }
+  auto meas = [&](LONG code, void* data) { measFn(code, data); };
   meas(eDeviceInit, &devices);
   meas(eInputInit, &list);
   meas(eFinalInit, &devices);

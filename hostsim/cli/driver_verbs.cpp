@@ -49,6 +49,19 @@ int Fail(const std::string& why) {
   return 3;
 }
 
+// The simulated HBM devices on a simulated clock (waits end at once), for
+// as long as the verb runs.
+struct SimulatedDevices {
+  winplat::ManualTickClock clock{1000000};
+  hbmsim::SimDeviceSet devices;
+  SimulatedDevices() {
+    winplat::SetTickClock(&clock);
+    hbmsim::AddDefaultDevices(devices);
+    devices.Install();
+  }
+  ~SimulatedDevices() { winplat::SetTickClock(nullptr); }
+};
+
 bool Number(const std::string& text, double* value) {
   char* end = nullptr;
   *value = strtod(text.c_str(), &end);
@@ -57,12 +70,7 @@ bool Number(const std::string& text, double* value) {
 
 int Command(int argc, char** argv) {
   if (argc < 4) return Fail("usage: hostsim command <plugin> <command> [arguments...]");
-  // The simulated devices answer on a simulated clock: waits end at once.
-  winplat::ManualTickClock clock(1000000);
-  winplat::SetTickClock(&clock);
-  hbmsim::SimDeviceSet devices;
-  hbmsim::AddDefaultDevices(devices);
-  devices.Install();
+  SimulatedDevices simulated;
   std::string error;
   auto plugin = hostsim::Plugin::Load(argv[2], &error);
   if (!plugin) return Fail(error);
@@ -92,7 +100,6 @@ int Command(int argc, char** argv) {
   }
   std::cout << "command " << argv[3] << " done\n";
   plugin.reset();
-  winplat::SetTickClock(nullptr);
   return gError ? 2 : 0;
 }
 
@@ -137,11 +144,8 @@ int Acquire(int argc, char** argv) {
     else if (a == "--cycles" && Number(v, &cycles) && cycles >= 0) continue;
     else return Fail("bad option " + a + " " + v);
   }
-  winplat::ManualTickClock clock(1000000);
-  winplat::SetTickClock(&clock);
-  hbmsim::SimDeviceSet devices;
-  hbmsim::AddDefaultDevices(devices);
-  devices.Install();
+  SimulatedDevices simulated;
+  winplat::ManualTickClock& clock = simulated.clock;
   std::string error;
   auto plugin = hostsim::Plugin::Load(argv[2], &error);
   if (!plugin) return Fail(error);
@@ -221,7 +225,6 @@ int Acquire(int argc, char** argv) {
     return Fail(e.what());
   }
   plugin.reset();
-  winplat::SetTickClock(nullptr);
   return gError ? 2 : 0;
 }
 

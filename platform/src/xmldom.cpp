@@ -42,17 +42,10 @@ void Quiet(void*, const char*, ...) {}
 class Document;
 
 // One node of a document; keeps the document alive.
-class Node final : public IXMLDOMElement {
+class Node final : public ComObjectImpl<IXMLDOMElement, IID_IXMLDOMNode, IID_IXMLDOMElement> {
  public:
   Node(Document* doc, xmlNodePtr node);
   ~Node();
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override;
-  ULONG WINAPI AddRef() override { return ++refs_; }
-  ULONG WINAPI Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT WINAPI get_nodeType(DOMNodeType* type) override;
   HRESULT WINAPI get_nodeName(BSTR* name) override;
   HRESULT WINAPI get_baseName(BSTR* name) override { return name ? ToBstr(S(node_->name), name) : E_POINTER; }
@@ -68,33 +61,16 @@ class Node final : public IXMLDOMElement {
 
  private:
   HRESULT Wrap(xmlNodePtr node, IXMLDOMNode** out);
-  std::atomic<ULONG> refs_{1};
   Document* doc_;
   xmlNodePtr node_;
 };
 
-class Document final : public IXMLDOMDocument {
+class Document final : public ComObjectImpl<IXMLDOMDocument, IID_IXMLDOMNode, IID_IXMLDOMDocument> {
  public:
   Document() { NewDoc(); }
   ~Document() {
     FreeOrphans();
     xmlFreeDoc(doc_);
-  }
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == IID_IXMLDOMDocument) {
-      AddRef();
-      *ppv = static_cast<IXMLDOMDocument*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return ++refs_; }
-  ULONG WINAPI Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
   }
   HRESULT WINAPI get_nodeType(DOMNodeType* type) override {
     if (type == nullptr) return E_POINTER;
@@ -245,24 +221,12 @@ class Document final : public IXMLDOMDocument {
     }
     created_.clear();
   }
-  std::atomic<ULONG> refs_{1};
   xmlDocPtr doc_ = nullptr;
   std::vector<xmlNodePtr> created_;
 };
 
 Node::Node(Document* doc, xmlNodePtr node) : doc_(doc), node_(node) { doc_->AddRef(); }
 Node::~Node() { doc_->Release(); }
-
-HRESULT WINAPI Node::QueryInterface(REFIID riid, void** ppv) {
-  if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IXMLDOMNode || riid == IID_IXMLDOMElement) {
-    AddRef();
-    *ppv = static_cast<IXMLDOMElement*>(this);
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
 
 HRESULT WINAPI Node::get_nodeType(DOMNodeType* type) {
   if (type == nullptr) return E_POINTER;
@@ -337,19 +301,8 @@ HRESULT WINAPI Node::getAttribute(BSTR name, BSTR* value) {
   return ToBstr(v, value);
 }
 
-class DocumentFactory final : public IClassFactory {
+class DocumentFactory final : public ComObjectImpl<IClassFactory, IID_IClassFactory> {
  public:
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return 2; }  // lives as long as the process
-  ULONG WINAPI Release() override { return 1; }
   HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
@@ -371,6 +324,8 @@ void RegisterBuiltinClasses() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
+    // One class object for the life of the process: its own first reference
+    // is never released.
     static DocumentFactory factory;
     DWORD cookie = 0;
     CoRegisterClassObject(CLSID_DOMDocument, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);

@@ -30,38 +30,9 @@ BSTR Bstr(const std::string& utf8) {
 
 uint64_t NowMs() { return GetTickCount(); }
 
-template <class I>
-class ComObject : public I {
- public:
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == Iid()) {
-      AddRef();
-      *ppv = static_cast<I*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return ++refs_; }
-  ULONG WINAPI Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  virtual ~ComObject() = default;
-
- protected:
-  virtual const IID& Iid() const = 0;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class SimExlib final : public ComObject<IExlib> {
+class SimExlib final : public ComObjectImpl<IExlib, IID_IExlib> {
  public:
   explicit SimExlib(SimDeviceSet* set) : set_(set) {}
-  const IID& Iid() const override { return IID_IExlib; }
 
   HRESULT WINAPI Init(double noValue, LONG* result) override {
     Out(result, 0);
@@ -334,10 +305,9 @@ class SimExlib final : public ComObject<IExlib> {
   SimDeviceSet* set_;
 };
 
-class SimDialog final : public ComObject<IHbmConfigDialog> {
+class SimDialog final : public ComObjectImpl<IHbmConfigDialog, IID_IHbmConfigDialog> {
  public:
   explicit SimDialog(SimDeviceSet* set) : set_(set) {}
-  const IID& Iid() const override { return IID_IHbmConfigDialog; }
   HRESULT WINAPI ShowConfigDialog(LONG, BSTR configFile, BSTR, LONG* result, LONG, LONG) override {
     DialogStep step;
     {
@@ -361,25 +331,9 @@ class SimDialog final : public ComObject<IHbmConfigDialog> {
 };
 
 template <class Object>
-class Factory final : public IClassFactory {
+class Factory final : public ComObjectImpl<IClassFactory, IID_IClassFactory> {
  public:
   explicit Factory(SimDeviceSet* set) : set_(set) {}
-  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      AddRef();
-      *ppv = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG WINAPI AddRef() override { return ++refs_; }
-  ULONG WINAPI Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
@@ -393,8 +347,6 @@ class Factory final : public IClassFactory {
   HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
 
  private:
-  ~Factory() = default;
-  std::atomic<ULONG> refs_{1};
   SimDeviceSet* set_;
 };
 

@@ -232,6 +232,8 @@ std::string UniqueTempFile(const char* prefix);
 // Parts
 
 // Device model and configuration transfer.
+// The filter type name GetFilter returns as bytes (zero bytes left out).
+std::string FilterTypeName(SAFEARRAY* bytes, LONG length);
 void WriteConfig();
 void MergeBlocks(TUserIChannelItemLst* list, const std::string& blockId);
 void MergeBlocks(TUserIChannelItemLst* list, const std::string& blockId, int inToOut);

@@ -63,13 +63,7 @@ void WriteFilterProperties(TInputLst* list, Connector& c, TChannelAccess* access
   LONG length = 0;
   double frequency = 0, rate = 0;
   s.spInterface->GetFilter(c.Deviceindex, c.Connectorindex, &typeBytes, &length, &frequency, &rate);
-  std::string typeName;
-  LONG upper = -1;
-  if (typeBytes != nullptr) SafeArrayGetUBound(typeBytes, 1, &upper);
-  for (LONG i = 0; i <= upper && i < length; ++i) {
-    BYTE b = 0;
-    if (SUCCEEDED(SafeArrayGetElement(typeBytes, &i, &b)) && b != 0) typeName.push_back(static_cast<char>(b));
-  }
+  std::string typeName = FilterTypeName(typeBytes, length);
   SafeArrayDestroy(typeBytes);
   WriteChannelPropertyDouble(list->pServices, access, u"Filterfrequency_Hz", frequency);
   c.sensor.FilterFrequency = Format("%f", frequency);

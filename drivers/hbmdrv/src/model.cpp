@@ -253,18 +253,6 @@ std::string FilterKind(const std::string& typeName) {
   return "NoFilter";
 }
 
-std::string BytesOf(SAFEARRAY* bytes, LONG length) {
-  std::string out;
-  if (bytes == nullptr) return out;
-  LONG upper = -1;
-  SafeArrayGetUBound(bytes, 1, &upper);
-  for (LONG i = 0; i <= upper && i < length; ++i) {
-    BYTE b = 0;
-    if (SUCCEEDED(SafeArrayGetElement(bytes, &i, &b)) && b != 0) out.push_back(static_cast<char>(b));
-  }
-  return out;
-}
-
 // Connects one used device and writes its connector, channel and filter
 // settings. False when it cannot be connected.
 bool ConfigureDevice(HBMDevice& d) {
@@ -283,7 +271,7 @@ bool ConfigureDevice(HBMDevice& d) {
       LONG length = 0;
       double frequency = -1, rate = 0;
       api->GetFilter(d.DeviceIndex, c.Connectorindex, &typeBytes, &length, &frequency, &rate);
-      std::string typeName = BytesOf(typeBytes, length);
+      std::string typeName = FilterTypeName(typeBytes, length);
       SafeArrayDestroy(typeBytes);
       if (frequency >= 0 && !s.blnSaveFilter) {
         c.sensor.FilterType = FilterKind(typeName);
@@ -315,6 +303,18 @@ bool ConfigureDevice(HBMDevice& d) {
 }
 
 }  // namespace
+
+std::string FilterTypeName(SAFEARRAY* bytes, LONG length) {
+  std::string out;
+  if (bytes == nullptr) return out;
+  LONG upper = -1;
+  SafeArrayGetUBound(bytes, 1, &upper);
+  for (LONG i = 0; i <= upper && i < length; ++i) {
+    BYTE b = 0;
+    if (SUCCEEDED(SafeArrayGetElement(bytes, &i, &b)) && b != 0) out.push_back(static_cast<char>(b));
+  }
+  return out;
+}
 
 void WriteConfig() {
   State& s = S();

@@ -8,6 +8,7 @@
 // (winplat/xmldom.h).
 #pragma once
 
+#include <atomic>
 #include <cstring>
 
 extern "C++" {
@@ -151,6 +152,34 @@ WINPLAT_API HRESULT WINAPI SafeArrayAccessData(SAFEARRAY* psa, void** ppvData);
 WINPLAT_API HRESULT WINAPI SafeArrayUnaccessData(SAFEARRAY* psa);
 
 }  // extern "C"
+
+// The IUnknown part of a server's object: reference counting (the object
+// deletes itself at the last Release) and QueryInterface answering
+// IID_IUnknown and the listed interface identifiers with Primary.
+template <class Primary, const IID&... Iids>
+class ComObjectImpl : public Primary {
+ public:
+  HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || (IsEqualGUID(riid, Iids) || ...)) {
+      AddRef();
+      *ppv = static_cast<Primary*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG WINAPI AddRef() override { return ++refs_; }
+  ULONG WINAPI Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  virtual ~ComObjectImpl() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
 
 // A reference-counting pointer to an interface (the smart pointer of the
 // compiler's COM support, reduced to what the plug-ins use).
