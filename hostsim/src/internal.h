@@ -45,8 +45,9 @@ struct StoredChannel {
 // for channel n), with what a value write needs side by side: rows
 // 0..size - 1 stored in storage rows of memory; the per-value path writes
 // only below room, which is the storage (never more than the channel's
-// capacity) for a numeric channel while no summary is held, else 0.
-struct ValueRows {
+// capacity) for a numeric channel while no summary is held, else 0. An
+// entry takes a power of two of bytes, so that finding one takes a shift.
+struct alignas(8 * sizeof(void*)) ValueRows {
   double* data = nullptr;
   size_t size = 0;
   size_t room = 0;
