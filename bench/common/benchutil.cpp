@@ -15,6 +15,28 @@ std::unique_ptr<hostsim::Plugin> LoadPlugin(const std::string& file) {
   return plugin;
 }
 
+void TimeImport(benchmark::State& state, hostsim::Plugin* plugin, const std::string& file,
+                const std::function<bool()>& check) {
+  if (plugin == nullptr) {
+    state.SkipWithError("the plug-in does not load");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    state.ResumeTiming();
+    plugin->FileFct(eKelFILELOAD, file);
+    state.PauseTiming();
+    const bool ok = check();
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the import did not load what it should");
+      break;
+    }
+  }
+  hostsim::Reset();
+}
+
 Columns::Columns(size_t columns, size_t rows) {
   columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) columns_.emplace_back(new double[rows]);

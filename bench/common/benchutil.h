@@ -26,6 +26,13 @@ namespace benchutil {
 // the error output.
 std::unique_ptr<hostsim::Plugin> LoadPlugin(const std::string& file);
 
+// Times imports of one file through a plug-in: before each run the store
+// is emptied and after it check tells whether it imported what it should
+// (both outside the timing); a failed check, or no plug-in, ends the
+// benchmark with an error. The store is emptied at the end.
+void TimeImport(benchmark::State& state, hostsim::Plugin* plugin, const std::string& file,
+                const std::function<bool()>& check);
+
 // Columns of doubles set aside but not touched, as the store sets aside a
 // channel: a floor that decodes into them pays the same first-touch page
 // faults as an import into the store.

@@ -64,20 +64,11 @@ void WriteTable(const std::string& path) {
 }
 
 void BM_PluginImport(benchmark::State& state) {
-  hostsim::Reset();
   auto plugin = benchutil::LoadPlugin("dbfimport.so");
-  if (!plugin) {
-    state.SkipWithError("the plug-in does not load");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    hostsim::Reset();
-    state.ResumeTiming();
-    plugin->FileFct(eKelFILELOAD, g_table);
-  }
-  if (hostsim::ChannelCount() != kFields || hostsim::GetChannel(1).count != kRecords || !hostsim::Messages().empty())
-    state.SkipWithError("the import did not load the table");
+  benchutil::TimeImport(state, plugin.get(), g_table, [] {
+    return hostsim::ChannelCount() == kFields && hostsim::GetChannel(1).count == kRecords &&
+           hostsim::Messages().empty();
+  });
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 

@@ -54,27 +54,11 @@ Table& Data() {
 }
 
 void BM_PluginImport(benchmark::State& state) {
-  Table& table = Data();
   auto plugin = benchutil::LoadPlugin("difimport.so");
-  if (!plugin) {
-    state.SkipWithError("the plug-in does not load");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    hostsim::Reset();
-    state.ResumeTiming();
-    plugin->FileFct(eKelFILELOAD, table.path);
-    state.PauseTiming();
-    const bool ok = hostsim::ChannelCount() == kColumns && hostsim::GetChannel(kColumns).count == kRows;
-    state.ResumeTiming();
-    if (!ok) {
-      state.SkipWithError("the import did not fill every channel");
-      break;
-    }
-  }
+  benchutil::TimeImport(state, plugin.get(), Data().path, [] {
+    return hostsim::ChannelCount() == kColumns && hostsim::GetChannel(kColumns).count == kRows;
+  });
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kRows) * kColumns);
-  hostsim::Reset();
 }
 
 // The lines of the same file read whole and split at their line ends; every

@@ -80,24 +80,10 @@ DataSet& Data() {
 }
 
 void BM_PluginImport(benchmark::State& state) {
-  DataSet& data = Data();
   auto plugin = benchutil::LoadPlugin("mmeimport.so");
-  if (!plugin) {
-    state.SkipWithError("the plug-in does not load");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    hostsim::Reset();
-    state.ResumeTiming();
-    plugin->FileFct(eKelFILELOAD, data.main);
-    if (hostsim::ChannelCount() != kChannels || !hostsim::Messages().empty()) {
-      state.SkipWithError("the import did not create every channel");
-      break;
-    }
-  }
+  benchutil::TimeImport(state, plugin.get(), Data().main,
+                        [] { return hostsim::ChannelCount() == kChannels && hostsim::Messages().empty(); });
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kChannels) * kRows);
-  hostsim::Reset();
 }
 
 // The same lines, each read whole from the file and converted with the

@@ -49,13 +49,7 @@ void WriteSeries(const std::string& path) {
 }
 
 void BM_PluginImport(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    hostsim::Reset();
-    state.ResumeTiming();
-    g_plugin->FileFct(eKelFILELOAD, g_file);
-    if (hostsim::ChannelCount() != 2) state.SkipWithError("import created no channels");
-  }
+  benchutil::TimeImport(state, g_plugin.get(), g_file, [] { return hostsim::ChannelCount() == 2; });
   state.SetItemsProcessed(state.iterations() * kValues);
   state.SetBytesProcessed(state.iterations() * (kNcodeHeaderSize + int64_t{kValues} * 4));
 }

@@ -67,14 +67,9 @@ void BM_PluginImport(benchmark::State& state) {
   const LONG type = static_cast<LONG>(state.range(0));
   SetVariables(type >= 0 ? 1 : 0, std::max<LONG>(0, type));
   const LONG channels = type >= 4 ? 2 : kSeries + 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    hostsim::Reset();
-    state.ResumeTiming();
-    g_plugin->FileFct(eKelFILELOAD, g_data);
-    if (hostsim::ChannelCount() != channels || !hostsim::Messages().empty()) state.SkipWithError("import failed");
-  }
-  hostsim::Reset();  // after the timed loop: the store's memory back for the next run
+  benchutil::TimeImport(state, g_plugin.get(), g_data, [channels] {
+    return hostsim::ChannelCount() == channels && hostsim::Messages().empty();
+  });
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 

@@ -291,6 +291,10 @@ class Loader {
     return true;
   }
 
+  // The first row at which ProgressRow(row, count) moves on.
+  LONG NextProgressRow(LONG count) const {
+    return static_cast<LONG>(std::min<LONGLONG>(LONG_MAX, ((lastTenth_ + 1LL) * count + 9) / 10));
+  }
   void ProgressRow(LONG row, LONG count) {
     if (count <= 0) return;
     LONG tenth = static_cast<LONG>(10LL * row / count);
@@ -334,18 +338,40 @@ class Loader {
     bool shortData = false;
     if (!reduce_) {
       const LONG frames = h_->bMultiRate ? minSamples_ : (h_->channels.empty() ? 0 : h_->channels[0].lSamples);
+      // What each selected series needs per frame, looked up once.
+      struct Column {
+        size_t at;  // its first value in the frame
+        LONG values;
+        OutChannel* out;
+        double slope, offset;
+      };
+      std::vector<Column> columns;
+      for (LONG k : active) {
+        const TeacChannelDescr& c = h_->channels[static_cast<size_t>(k)];
+        columns.push_back(Column{static_cast<size_t>(index[static_cast<size_t>(k)]), r_->FrameValues(k),
+                                 &out[static_cast<size_t>(k)], c.dSlope, c.dOffset});
+      }
+      const LONGLONG frameSize = r_->FrameSize();
+      const bool scaling = h_->bScaling;
+      LONG nextProgress = NextProgressRow(frames);
       r_->SeekSample(0, 0);
       for (LONG f = 0; f < frames; ++f) {
-        if (!r_->ReadFrame(frame.data())) {
+        if (!r_->ReadFrame(frame.data(), frameSize)) {
           shortData = true;
           break;
         }
-        for (LONG k : active) {
-          const LONG m = r_->FrameValues(k);
-          const double* v = &frame[static_cast<size_t>(index[static_cast<size_t>(k)])];
-          for (LONG j = 0; j < m; ++j) out[static_cast<size_t>(k)].Put(Scale(k, v[j]));
+        for (const Column& c : columns) {
+          const double* v = &frame[c.at];
+          if (scaling) {
+            for (LONG j = 0; j < c.values; ++j) c.out->Put(v[j] * c.slope + c.offset);
+          } else {
+            for (LONG j = 0; j < c.values; ++j) c.out->Put(v[j]);
+          }
         }
-        ProgressRow(f + 1, frames);
+        if (f + 1 >= nextProgress) {
+          ProgressRow(f + 1, frames);
+          nextProgress = NextProgressRow(frames);
+        }
       }
     } else {
       const LONG count = ReducedCount(*r_);
@@ -595,10 +621,10 @@ double TeacReduce::ReadChannelValue(LONG series) {
   return v;
 }
 
-bool TeacReduce::ReadFrame(double* values) {
+bool TeacReduce::ReadFrame(double* values, LONGLONG frameSize) {
   // A whole frame at once; a frame cut short is read value by value below
   // so that the flags say where it ended.
-  const LONGLONG frameSize = FrameSize();
+  if (frameSize < 0) frameSize = FrameSize();
   BYTE bytes[4096];
   if (frameSize > 0 && frameSize <= static_cast<LONGLONG>(sizeof bytes)) {
     const LONGLONG at = pData->Tell();

@@ -86,7 +86,7 @@ struct TeacReduce {
   double ReadChannelValue(LONG series);
   // Interleaved storage: one frame, each series' values one after the
   // other (a multi-rate series holds rate / minimum rate values).
-  bool ReadFrame(double* values);
+  bool ReadFrame(double* values, LONGLONG frameSize = -1);  // frameSize: FrameSize(), when the caller has it
   // Values of a series in one frame.
   LONG FrameValues(LONG series) const;
 };

@@ -8,11 +8,13 @@
 #include <hostsim/textfile.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define HOSTCORE_API __attribute__((visibility("default")))
@@ -26,17 +28,61 @@ struct OpenModule {
 };
 
 // A channel as the store keeps it: values beyond the value count may be
-// stored (the count can be lowered through property 1).
+// stored (the count can be lowered through property 1). Its numeric values
+// are in the store's table of value rows, at the same place.
 struct StoredChannel {
   Channel view;                     // everything but values/texts
-  std::vector<double> values;       // rows 1..values.size()
   std::vector<std::u16string> texts;
   bool infoComputed = false;
   TChnInfoBlock info{};
   // True while view.range or info may hold something a write makes stale;
-  // lets a run of writes invalidate them once.
-  bool summaryHeld = false;
+  // lets a run of writes invalidate them once. Changed through HoldSummary.
+  bool holdsSummary = false;
   size_t reservedBytes = 0;  // value storage set aside at creation
+};
+
+// The numeric values of one channel, in the store's flat table (entry n - 1
+// for channel n), with what a value write needs side by side: rows
+// 0..size - 1 stored in storage rows of memory; the per-value path writes
+// only below room, which is the storage (never more than the channel's
+// capacity) for a numeric channel while no summary is held, else 0. An
+// entry takes a power of two of bytes, so that finding one takes a shift.
+struct alignas(8 * sizeof(void*)) ValueRows {
+  double* data = nullptr;
+  size_t size = 0;
+  size_t room = 0;
+  StoredChannel* channel = nullptr;
+  size_t storage = 0;
+
+  explicit ValueRows(StoredChannel* c) : channel(c) {}
+  ValueRows(ValueRows&& other) noexcept { *this = std::move(other); }
+  ValueRows& operator=(ValueRows&& other) noexcept {
+    if (this != &other) {
+      std::free(data);
+      data = std::exchange(other.data, nullptr);
+      size = std::exchange(other.size, 0);
+      room = std::exchange(other.room, 0);
+      storage = std::exchange(other.storage, 0);
+      channel = other.channel;
+    }
+    return *this;
+  }
+  ValueRows(const ValueRows&) = delete;
+  ValueRows& operator=(const ValueRows&) = delete;
+  ~ValueRows() { std::free(data); }
+
+  // Storage for at least rows rows; false (nothing changed) without memory.
+  bool Reserve(size_t rows) {
+    if (rows <= storage) return true;
+    void* grown = std::realloc(data, rows * sizeof(double));
+    if (grown == nullptr) return false;
+    data = static_cast<double*>(grown);
+    storage = rows;
+    SyncRoom();
+    return true;
+  }
+  void SyncRoom() { room = channel->view.isText || channel->holdsSummary ? 0 : storage; }
+  double At(size_t index) const { return index < size ? data[index] : kNoValue; }
 };
 
 struct HostToken {
@@ -84,6 +130,7 @@ struct State {
 
   // store
   std::vector<std::unique_ptr<StoredChannel>> channels;  // channel n at n - 1
+  std::vector<ValueRows> rows;                            // channel n's values at n - 1
   TDataSetHeader dataSet{};
   std::map<LONG, std::string> dataSetLabels;  // line -> label (Windows-1252)
   std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> dataSetProperties;
@@ -102,6 +149,14 @@ inline State& S() {
   State* s = g_state.load(std::memory_order_acquire);
   return s != nullptr ? *s : *CreateState();
 }
+
+// Marks a channel's range and information block as held (or not): while
+// one is held a write goes the full way and makes it stale.
+inline void HoldSummary(State& s, StoredChannel* c, bool held) {
+  c->holdsSummary = held;
+  s.rows[static_cast<size_t>(c->view.number - 1)].SyncRoom();
+}
+inline ValueRows& RowsOf(State& s, const StoredChannel* c) { return s.rows[static_cast<size_t>(c->view.number - 1)]; }
 
 void ResetStore();
 void ResetMessages();
@@ -187,31 +242,23 @@ HOSTCORE_API void PropertySet(LONG id, LONG index, LONG subIndex, const void* va
 // store alike; anything else goes to the full functions above, which store
 // or refuse it.
 
-// Stores a value into a numeric channel at a row within its capacity that is
-// already stored or the next one while its storage has room. False (and
-// nothing changed) otherwise.
+// Stores a value into a numeric channel at a row below its room that is
+// already stored or the next one. False (and nothing changed) otherwise.
 inline bool StoreValueInPlace(LONG channel, LONG row, double value) {
   State* s = g_state.load(std::memory_order_acquire);
   if (s == nullptr) return false;
   const size_t slot = static_cast<size_t>(static_cast<ULONG>(channel) - 1);  // channel < 1 wraps around
-  if (slot >= s->channels.size()) return false;
-  StoredChannel* c = s->channels[slot].get();
-  if (c->view.isText || row < 1 || row > c->view.capacity) return false;
-  std::vector<double>& values = c->values;
-  const size_t index = static_cast<size_t>(row - 1);
-  if (index < values.size()) {
-    values[index] = value;
-  } else if (index == values.size() && values.size() < values.capacity()) {
-    values.push_back(value);  // no reallocation: there is room
-  } else {
-    return false;
+  if (slot >= s->rows.size()) return false;
+  ValueRows& v = s->rows[slot];
+  const size_t index = static_cast<size_t>(static_cast<ULONG>(row) - 1);  // row < 1 wraps around
+  if (index >= v.room) return false;
+  if (index >= v.size) {
+    if (index > v.size) return false;  // rows between: the full path fills them
+    v.size = index + 1;
   }
-  if (row > c->view.count) c->view.count = row;
-  if (c->summaryHeld) {
-    c->view.range = TRangePair{kNoValue, kNoValue};
-    c->infoComputed = false;
-    c->summaryHeld = false;
-  }
+  v.data[index] = value;
+  LONG& count = v.channel->view.count;
+  if (row > count) count = row;
   return true;
 }
 
@@ -251,8 +298,8 @@ inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
   // the rising state) may still turn either way.
   const LONG monotony = LoadField<LONG>(statistics, kStatMonotony);
   LONG next = 1;
-  if (monotony == 0 || minimum == kNoValue) {
-    next = 3;
+  if (monotony == 0) {
+    next = 3;  // the first value
   } else if (monotony == 3 && minimum == maximum) {
     next = value > maximum ? 3 : (value < minimum ? 2 : 1);
   } else if (monotony == 3) {
@@ -261,8 +308,10 @@ inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
     next = value < minimum ? 2 : 1;
   }
   StoreField<LONG>(statistics, kStatMonotony, next);
-  if (minimum == kNoValue || value < minimum) StoreField<double>(statistics, kStatMin, value);
-  if (maximum == kNoValue || value > maximum) StoreField<double>(statistics, kStatMax, value);
+  // The extremes start at +/- infinity (see StatisticsInit): one comparison
+  // each.
+  if (value < minimum) StoreField<double>(statistics, kStatMin, value);
+  if (value > maximum) StoreField<double>(statistics, kStatMax, value);
   return true;
 }
 

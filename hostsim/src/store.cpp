@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 #include <cstring>
+#include <limits>
 
 namespace hostsim {
 
@@ -41,7 +42,7 @@ TDataSetHeader EmptyDataSet() {
 void InvalidateRange(StoredChannel* c) {
   c->view.range = TRangePair{kNoValue, kNoValue};
   c->infoComputed = false;
-  c->summaryHeld = false;
+  HoldSummary(S(), c, false);
 }
 
 void Renumber() {
@@ -67,6 +68,7 @@ std::string FieldOf(const std::string& ansi, size_t limit) { return ansi.substr(
 
 void ResetStore() {
   State& s = S();
+  s.rows.clear();
   s.channels.clear();
   s.dataSet = EmptyDataSet();
   s.dataSetLabels.clear();
@@ -123,8 +125,9 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   bool gaps = false, rising = true, first = true;
   double previous = 0;
   if (!c->view.isText) {
+    const ValueRows& values = RowsOf(S(), c);
     for (LONG row = 1; row <= c->view.count; ++row) {
-      double v = static_cast<size_t>(row) <= c->values.size() ? c->values[static_cast<size_t>(row - 1)] : kNoValue;
+      double v = values.At(static_cast<size_t>(row - 1));
       if (v == kNoValue) {
         gaps = true;
         continue;
@@ -171,13 +174,10 @@ constexpr size_t kReservedBytesBudget =
 void ReserveValues(State& s, StoredChannel* c, LONG values) {
   const size_t room = (kReservedBytesBudget - std::min(s.reservedBytes, kReservedBytesBudget)) / sizeof(double);
   const size_t rows = std::min(static_cast<size_t>(values), room);
-  if (rows == 0) return;
-  try {
-    c->values.reserve(rows);
-  } catch (const std::bad_alloc&) {
-    return;  // no room to set it aside: the rows grow as written
-  }
-  c->reservedBytes = c->values.capacity() * sizeof(double);
+  ValueRows& stored = RowsOf(s, c);
+  // Without the memory to set it aside the rows grow as written.
+  if (rows == 0 || !stored.Reserve(rows)) return;
+  c->reservedBytes = stored.storage * sizeof(double);
   s.reservedBytes += c->reservedBytes;
 }
 
@@ -207,9 +207,10 @@ LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, 
     std::memset(&v.descriptor, 0, sizeof v.descriptor);
     std::memset(&v.dataType, 0, sizeof v.dataType);
     v.dataType.lSize = sizeof(TChnDataType);
-    // Filling the channel row by row then does not reallocate.
-    if (!text) ReserveValues(s, c.get(), values);
+    s.rows.emplace_back(c.get());
     s.channels.push_back(std::move(c));
+    // Filling the channel row by row then does not reallocate.
+    if (!text) ReserveValues(s, s.channels.back().get(), values);
   }
   return first;
 }
@@ -223,17 +224,17 @@ void ChnValueSet(LONG channel, LONG row, double value) {
     return Refuse("ChnValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
   }
   const size_t index = static_cast<size_t>(row - 1);
-  if (index >= c->values.capacity()) {
+  ValueRows& values = RowsOf(S(), c);
+  if (index >= values.storage) {
     // Grows by doubling, but never beyond the channel's capacity.
-    const size_t wanted = std::max(index + 1, 2 * c->values.capacity());
-    c->values.reserve(std::min(wanted, static_cast<size_t>(c->view.capacity)));
+    const size_t wanted = std::max(index + 1, 2 * values.storage);
+    if (!values.Reserve(std::min(wanted, static_cast<size_t>(c->view.capacity)))) {
+      return Refuse("ChnValueSet", channel, row, "no memory for row " + std::to_string(row));
+    }
   }
-  if (index == c->values.size()) {
-    c->values.push_back(value);
-  } else {
-    if (index > c->values.size()) c->values.resize(index + 1, kNoValue);
-    c->values[index] = value;
-  }
+  for (size_t k = values.size; k < index; ++k) values.data[k] = kNoValue;  // rows skipped are gaps
+  values.data[index] = value;
+  values.size = std::max(values.size, index + 1);
   if (row > c->view.count) c->view.count = row;
   InvalidateRange(c);
 }
@@ -250,7 +251,7 @@ void ChnValueGet(LONG channel, LONG row, double* value) {
     return Refuse("ChnValueGet", channel, row,
                   c->view.isText ? "text channel" : "row outside 1.." + std::to_string(c->view.capacity));
   }
-  *value = static_cast<size_t>(row) <= c->values.size() ? c->values[static_cast<size_t>(row - 1)] : kNoValue;
+  *value = RowsOf(S(), c).At(static_cast<size_t>(row - 1));
 }
 
 void ChnTextValueSet(LONG channel, LONG row, const WCHAR* value) {
@@ -304,6 +305,7 @@ void ChnDelete(LONG channel) {
   if (c == nullptr) return Refuse("ChnDelete", channel, 0, "no such channel");
   State& s = S();
   s.reservedBytes -= std::min(s.reservedBytes, c->reservedBytes);
+  s.rows.erase(s.rows.begin() + (channel - 1));
   auto& channels = s.channels;
   channels.erase(channels.begin() + (channel - 1));
   Renumber();
@@ -398,7 +400,7 @@ LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer) {
     case eChnPropInfoCompute: {
       c->info = ComputeInfoBlock(channel);
       c->infoComputed = true;
-      c->summaryHeld = true;
+      HoldSummary(S(), c, true);
       v.range = TRangePair{c->info.dMinimum, c->info.dMaximum};
       std::memcpy(buffer, &c->info, sizeof c->info);
       return 0;
@@ -466,8 +468,9 @@ void DataSetCommentSet(LONG line, const char* label, LONG length) {
 
 void StatisticsInit(TStatistics* statistics) {
   if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
-  StoreField<double>(statistics, kStatMin, kNoValue);
-  StoreField<double>(statistics, kStatMax, kNoValue);
+  // Extremes that any value replaces: the per-value path compares once each.
+  StoreField<double>(statistics, kStatMin, std::numeric_limits<double>::infinity());
+  StoreField<double>(statistics, kStatMax, -std::numeric_limits<double>::infinity());
   StoreField<LONG>(statistics, kStatMonotony, 0);
   StoreField<LONG>(statistics, kStatGaps, 0);
 }
@@ -486,10 +489,11 @@ void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
   st.monotony = LoadField<LONG>(statistics, kStatMonotony);
   st.minimum = LoadField<double>(statistics, kStatMin);
   st.maximum = LoadField<double>(statistics, kStatMax);
+  if (!(st.minimum <= st.maximum)) st.minimum = st.maximum = kNoValue;  // no value but gaps added
   st.hasNoValue = LoadField<LONG>(statistics, kStatGaps) == 2;
   c->view.range = TRangePair{st.minimum, st.maximum};
   c->infoComputed = false;
-  c->summaryHeld = true;
+  HoldSummary(S(), c, true);
 }
 
 void PropertySet(LONG id, LONG index, LONG subIndex, const void* value) {
@@ -561,7 +565,7 @@ LONG ChannelCount() { return static_cast<LONG>(S().channels.size()); }
 size_t ChannelRowsSetAside(LONG number) {
   StoredChannel* c = FindChannel(number);
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
-  return c->values.capacity();
+  return RowsOf(S(), c).storage;
 }
 
 Channel GetChannel(LONG number) {
@@ -573,7 +577,8 @@ Channel GetChannel(LONG number) {
     v.texts.assign(c->texts.begin(), c->texts.begin() + static_cast<long>(std::min(n, c->texts.size())));
     v.texts.resize(n);
   } else {
-    v.values.assign(c->values.begin(), c->values.begin() + static_cast<long>(std::min(n, c->values.size())));
+    const ValueRows& values = RowsOf(S(), c);
+    v.values.assign(values.data, values.data + std::min(n, values.size));
     v.values.resize(n, kNoValue);
   }
   return v;
@@ -584,7 +589,8 @@ ChannelRows ReadChannel(LONG number) {
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
   const size_t count = static_cast<size_t>(c->view.count);
   if (c->view.isText) return ChannelRows{&c->view, nullptr, c->texts.data(), std::min(count, c->texts.size())};
-  return ChannelRows{&c->view, c->values.data(), nullptr, std::min(count, c->values.size())};
+  const ValueRows& values = RowsOf(S(), c);
+  return ChannelRows{&c->view, values.data, nullptr, std::min(count, values.size)};
 }
 
 TDataSetHeader DataSet() { return S().dataSet; }
@@ -630,7 +636,10 @@ LONG AddChannel(const std::string& name, const std::string& unit, const std::vec
   SetField(c->view.header.szUnit, Utf8ToAnsi(unit));
   c->view.comment = comment;
   c->view.unit = unit;
-  c->values = values;
+  ValueRows& stored = RowsOf(S(), c);
+  if (!stored.Reserve(values.size())) throw HostError("no memory for channel " + name);
+  std::copy(values.begin(), values.end(), stored.data);
+  stored.size = values.size();
   c->view.count = static_cast<LONG>(values.size());
   return n;
 }

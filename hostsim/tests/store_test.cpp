@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "testutil.h"
 
@@ -351,11 +352,17 @@ TEST_F(Store, TextChannelsHoldWideTextsAndRefuseNumbers) {
 TEST_F(Store, DeletingAChannelRenumbersTheOnesAfterIt) {
   lChnCreate("A", 1, 1, 0);
   lChnCreate("B", 1, 1, 0);
-  lChnCreate("C", 1, 1, 0);
+  lChnCreate("C", 2, 1, 0);
+  ChnValueSet(1, 1, 1.5);
+  ChnValueSet(3, 1, 3.5);
   ChnDelete(2);
   ASSERT_EQ(lChnCountGet(), 2);
   EXPECT_EQ(GetChannel(2).name, "C");
   EXPECT_EQ(GetChannel(2).number, 2);
+  // The values moved with their channels.
+  ChnValueSet(2, 2, 4.5);
+  EXPECT_EQ(GetChannel(1).values, std::vector<double>({1.5}));
+  EXPECT_EQ(GetChannel(2).values, std::vector<double>({3.5, 4.5}));
   ChnDelete(3);
   EXPECT_EQ(StoreRefusals().size(), 1u);
 }
@@ -396,6 +403,21 @@ TEST_F(Store, StatisticsKeepMonotonyMinimumMaximumAndSetTheRange) {
   StatisticsInit(&empty);
   ChnStatisticsSet(ch, &empty);
   EXPECT_EQ(+GetChannel(ch).range.dMin, kNoValue);
+
+  // Nothing but gaps: no extremes, the gaps kept.
+  TStatistics gaps{};
+  gaps.lSize = kStatisticsSize;
+  StatisticsInit(&gaps);
+  StatisticsAdd(kNoValue, &gaps);
+  StatisticsAdd(kNoValue, &gaps);
+  ChnStatisticsSet(ch, &gaps);
+  c = GetChannel(ch);
+  EXPECT_EQ(c.statistics.monotony, 0);
+  EXPECT_EQ(c.statistics.minimum, kNoValue);
+  EXPECT_EQ(c.statistics.maximum, kNoValue);
+  EXPECT_TRUE(c.statistics.hasNoValue);
+  EXPECT_EQ(+c.range.dMin, kNoValue);
+  EXPECT_EQ(+c.range.dMax, kNoValue);
 
   TStatistics wrong{};
   StatisticsInit(&wrong);
