@@ -43,6 +43,8 @@ void WINAPI DateTimeToValue(const LONG* pFields, double* pValue);               
 // properties. Ids 68 to 80 and 30 take UTF-16 texts, the others 8-bit texts
 // or numbers as each caller documents.
 void WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue);  // ord 200
+// The text the store is known by (the data-set title).
+void WINAPI DataStoreTextSet(const char* szText);                                  // ord 201
 
 }  // extern "C"
 

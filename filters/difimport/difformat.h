@@ -4,6 +4,7 @@
 #pragma once
 
 #include <afx.h>
+#include <kelframe/filetext.h>
 #include <kelframe/linereader.h>
 
 #include <string>
@@ -93,13 +94,3 @@ DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>*
 // start of a range that the next item ends; single numbers count when above
 // 0.
 std::vector<LONG> DifParseCommentList(const char* text);
-
-// Spreadsheet programs of today write the texts of a DIF table in UTF-8,
-// older ones in the Windows code page. A text that is valid UTF-8 with
-// characters beyond ASCII is taken as UTF-8; any other text byte by byte.
-bool DifIsUtf8(const std::string& text);
-// The text as the host's 8-bit text (Windows-1252).
-std::string DifTextToAnsi(const std::string& text);
-// The text as a wide (UTF-16) text; a text that is not UTF-8 has each byte
-// widened to a 16-bit character.
-std::u16string DifTextToWide(const std::string& text);

@@ -134,7 +134,7 @@ void AppendBounded(std::string& joined, const std::string& text) {
 // quotes, a number as it stands after "0,".
 std::string ValueText(std::string_view typeLine, std::string_view valueLine) {
   if (DifBeginsWith(typeLine, "0")) return DifNumberText(typeLine);
-  return DifTextToAnsi(DifText(valueLine));
+  return kelframe::AnsiFromFileText(DifText(valueLine));
 }
 
 struct Column {
@@ -363,7 +363,7 @@ bool Import::ReadHeaderItems() {
   for (const DifHeaderItem& item : items) {
     // Column numbers outside the table are ignored.
     if (item.column < 1 || item.column > static_cast<long>(m_columns.size())) continue;
-    const std::string ansi = DifTextToAnsi(item.text);
+    const std::string ansi = kelframe::AnsiFromFileText(item.text);
     const std::string text = ansi.empty() ? std::string(" ") : ansi.substr(0, 16);
     TChnHeader& h = m_columns[static_cast<size_t>(item.column - 1)].header;
     if (item.isLabel) {
@@ -441,7 +441,7 @@ void Import::StoreValue(LONG column, std::string_view type, std::string_view val
   const LONG channel = m_firstChannel + column;
   if (c.kind == 't') {
     if (counts) {
-      const std::u16string wide = DifTextToWide(text);
+      const std::u16string wide = kelframe::WideFromFileText(text);
       ChnTextValueSet(channel, m_dataRow, reinterpret_cast<const WCHAR*>(wide.c_str()));
     }
     v = m_gap;  // a text channel takes no number; its statistics see the gap

@@ -55,12 +55,14 @@ struct Run {
 
 // A verb: its name, the numbers of arguments it takes, their usage text and
 // its function, which returns the exit code. A new verb is one entry in
-// Verbs() plus its function.
+// Verbs() plus its function. A verb whose plug-in is not a filter (a block
+// package, a driver) has runOwn instead: it loads the plug-in itself.
 struct Verb {
   const char* name;
   std::vector<size_t> argumentCounts;
   const char* usage;
   int (*run)(Run&);
+  int (*runOwn)(const Options&) = nullptr;
 };
 const std::vector<Verb>& Verbs();
 const Verb* FindVerb(const std::string& name);
@@ -105,5 +107,6 @@ int RunImport(Run& r);
 int RunExport(Run& r);
 int RunGet(Run& r);
 int RunSet(Run& r);
+int RunDiagram(const Options& o);
 
 }  // namespace cli

@@ -4,6 +4,9 @@
 // boxes in a readable form, and says in its exit code whether it worked.
 #include "cli.h"
 
+#include "diagram.h"
+#include "driver_verbs.h"
+
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>
 
@@ -21,6 +24,7 @@ const std::vector<Verb>& Verbs() {
       {"export", {1}, "<file> [--driver NAME] [--from-csv in.csv]", RunExport},
       {"get", {1, 3}, "<variable> [row column]", RunGet},
       {"set", {2, 4}, "<variable> [row column] <value>", RunSet},
+      {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json]", nullptr, RunDiagram},
   };
   return verbs;
 }
@@ -31,6 +35,10 @@ const Verb* FindVerb(const std::string& name) {
   }
   return nullptr;
 }
+
+// A block package has no information callback: the diagram verb loads it
+// as the block-diagram host does.
+int RunDiagram(const Options& o) { return RunDiagramVerb(o.positional[1], o.positional[2], o.csv, o.json); }
 
 namespace {
 
@@ -74,6 +82,7 @@ bool QueueDialogScript(const std::string& path) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "isa") { int RunIsaVerb(int, char**); return RunIsaVerb(argc, argv); }
   using namespace cli;
   Options o;
   std::string why;
@@ -90,6 +99,7 @@ int main(int argc, char** argv) {
   ApplyHostSettings(o);
   InstallEcho();
   const Verb& verb = *FindVerb(o.positional[0]);
+  if (verb.runOwn) return verb.runOwn(o);
   std::string error;
   std::unique_ptr<hostsim::Plugin> plugin = hostsim::Plugin::Load(o.positional[1], &error);
   if (!plugin) {

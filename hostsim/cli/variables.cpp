@@ -43,29 +43,27 @@ void ApplyVarSettings(Run& r) {
   }
 }
 
-// get <variable> [row column]
-int RunGet(Run& r) {
+namespace {
+
+// Reads (and first writes, with a value) one element and prints it. The
+// arguments: the name, then row and column when indexed, then the value.
+int AccessVariable(Run& r, bool indexed, const std::string* value) {
   ApplyVarSettings(r);
   LONG row = 0, column = 0;
-  const bool indexed = r.args.size() == 3;
   if (int code = Address(r, indexed, &row, &column); code != kDone) return code;
   const std::string& name = r.args[0];
-  std::string value = r.plugin.VariableGet(name, row, column);
-  std::cout << Element(name, row, column, indexed) << " = " << value << "\n";
+  if (value != nullptr) r.plugin.VariableSet(name, row, column, *value);
+  std::string now = r.plugin.VariableGet(name, row, column);
+  std::cout << Element(name, row, column, indexed) << " = " << now << "\n";
   return Summary(r.options);
 }
 
+}  // namespace
+
+// get <variable> [row column]
+int RunGet(Run& r) { return AccessVariable(r, r.args.size() == 3, nullptr); }
+
 // set <variable> [row column] <value>
-int RunSet(Run& r) {
-  ApplyVarSettings(r);
-  LONG row = 0, column = 0;
-  const bool indexed = r.args.size() == 4;
-  if (int code = Address(r, indexed, &row, &column); code != kDone) return code;
-  const std::string& name = r.args[0];
-  r.plugin.VariableSet(name, row, column, r.args.back());
-  std::string value = r.plugin.VariableGet(name, row, column);
-  std::cout << Element(name, row, column, indexed) << " = " << value << "\n";
-  return Summary(r.options);
-}
+int RunSet(Run& r) { return AccessVariable(r, r.args.size() == 4, &r.args.back()); }
 
 }  // namespace cli

@@ -97,6 +97,14 @@ PropertyKind PropertyKindOf(LONG id) {
       return PropertyKind::Double;
     case 116: case 130: case 136:
       return PropertyKind::Long;
+    // The raw-file description of a channel: 0xF000 + the ordinary ids.
+    case 61522: case 61524: case 61526: case 61584:
+      return PropertyKind::NarrowText;
+    case 61562: case 61564:
+      return PropertyKind::Double;
+    case 61528: case 61556: case 61572: case 61574: case 61578: case 61580: case 61582: case 61602:
+    case 61604: case 61606: case 61608:
+      return PropertyKind::Long;
     default:
       if (id >= 68 && id <= 80) return PropertyKind::WideText;
       return PropertyKind::Unknown;
@@ -112,7 +120,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   std::memset(&block, 0, sizeof block);
   StoreField<LONG>(&block, 8, c->view.count);
   double minimum = kNoValue, maximum = kNoValue;
-  bool gaps = false, rising = true, falling = true, first = true;
+  bool gaps = false, rising = true, first = true;
   double previous = 0;
   if (!c->view.isText) {
     for (LONG row = 1; row <= c->view.count; ++row) {
@@ -128,7 +136,6 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
         if (!(v > previous)) rising = false;
-        if (!(v < previous)) falling = false;
       }
       previous = v;
     }
@@ -144,9 +151,10 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   }
   for (size_t i = 0; i < 5; ++i) StoreField<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
   block.lReserved174 = gaps ? 2 : 1;
-  // Monotony: 1 none, 2 falling, 3 rising (strictly, over the values that
-  // are not NoValue); a channel with fewer than two such values rises.
-  block.lNotMonotonic = rising ? 3 : (falling ? 2 : 1);
+  // Monotony flag: 1 when the values (those that are not NoValue) do not
+  // rise strictly, a falling channel included; 0 when they rise. A channel
+  // with fewer than two such values rises.
+  block.lNotMonotonic = rising ? 0 : 1;
   return block;
 }
 
@@ -460,7 +468,7 @@ void StatisticsInit(TStatistics* statistics) {
   if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
   StoreField<double>(statistics, kStatMin, kNoValue);
   StoreField<double>(statistics, kStatMax, kNoValue);
-  StoreField<LONG>(statistics, kStatCount, 0);
+  StoreField<LONG>(statistics, kStatMonotony, 0);
   StoreField<LONG>(statistics, kStatGaps, 0);
 }
 
@@ -474,7 +482,8 @@ void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
   if (c == nullptr) return Refuse("ChnStatisticsSet", channel, 0, "no such channel");
   Statistics& st = c->view.statistics;
   st.set = true;
-  st.count = LoadField<LONG>(statistics, kStatCount);
+  st.count = c->view.count;
+  st.monotony = LoadField<LONG>(statistics, kStatMonotony);
   st.minimum = LoadField<double>(statistics, kStatMin);
   st.maximum = LoadField<double>(statistics, kStatMax);
   st.hasNoValue = LoadField<LONG>(statistics, kStatGaps) == 2;

@@ -12,34 +12,44 @@ using clirun::Result;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// One run of a table: its exit code, and a part of what it printed to
+// standard output and standard error.
+struct Expected {
+  std::vector<std::string> args;
+  int code;
+  std::string inOut;
+  std::string inErr;
+};
+
+void ExpectRun(const Folder& f, const Expected& e) {
+  Result r = f.Host(e.args);
+  EXPECT_EQ(r.code, e.code) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, e.inOut)) << r.out;
+  EXPECT_TRUE(Has(r.err, e.inErr)) << r.err;
+}
+
 TEST(HostCli, ExitCodesTellWhetherTheRunWorked) {
   Folder f;
   const std::string mini = Bin("miniplugin.so");
   const std::string file = f.Write("data.min", "x");
   struct Case {
     const char* name;
-    std::vector<std::string> args;
-    int code;
-    std::string inOut;
-    std::string inErr;
+    Expected run;
   } cases[] = {
-      {"info", {"info", mini}, 0, "codes 3 (load, save)", ""},
+      {"info", {{"info", mini}, 0, "codes 3 (load, save)", ""}},
       // The plug-in reports error message 1 on every load.
-      {"import with an error message", {"import", mini, file}, 2, "error [miniplugin 2/1]", ""},
-      {"export that writes nothing", {"export", mini, f.File("out.min")}, 2, "nothing written to", ""},
-      {"missing file argument", {"import", mini}, 1, "", "wrong number of arguments for import"},
-      {"unknown verb", {"convert", mini, file}, 1, "", "unknown command convert"},
-      {"missing plug-in", {"info", "nothere.so"}, 3, "", "cannot load nothere.so: no such file (error 126)"},
-      {"library without callback", {"info", Bin("hostdata.so")}, 3, "",
-       "is not a plug-in of this host: it exports no KelCallBack"},
-      {"malformed --set-var", {"--set-var", "=1", "info", mini}, 1, "", "--set-var takes NAME=VALUE"},
+      {"import with an error message", {{"import", mini, file}, 2, "error [miniplugin 2/1]", ""}},
+      {"export that writes nothing", {{"export", mini, f.File("out.min")}, 2, "nothing written to", ""}},
+      {"missing file argument", {{"import", mini}, 1, "", "wrong number of arguments for import"}},
+      {"unknown verb", {{"convert", mini, file}, 1, "", "unknown command convert"}},
+      {"missing plug-in", {{"info", "nothere.so"}, 3, "", "cannot load nothere.so: no such file (error 126)"}},
+      {"library without callback", {{"info", Bin("hostdata.so")}, 3, "",
+       "is not a plug-in of this host: it exports no KelCallBack"}},
+      {"malformed --set-var", {{"--set-var", "=1", "info", mini}, 1, "", "--set-var takes NAME=VALUE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Result r = f.Host(c.args);
-    EXPECT_EQ(r.code, c.code) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, c.inOut)) << r.out;
-    EXPECT_TRUE(Has(r.err, c.inErr)) << r.err;
+    ExpectRun(f, c.run);
   }
 }
 
@@ -74,24 +84,16 @@ TEST(HostCli, AnotherArchitectureIsNamed) {
 TEST(HostCli, SetVarReachesThePlugInsAccessorOrAHostVariable) {
   Folder f;
   const std::string mini = Bin("miniplugin.so");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string inOut;
-    std::string inErr;
-  } cases[] = {
+  const Expected cases[] = {
       {{"--set-var", "MiniLong=7", "get", mini, "MiniLong"}, 0, "variable MiniLong = 7\nMiniLong = 7\n", ""},
       {{"--set-var", "MiniText[2,0]=zwei", "get", mini, "MiniText", "2", "0"}, 0, "MiniText[2,0] = zwei\n", ""},
       {{"--set-var", "Pruefer=Anna", "info", mini}, 0, "host variable Pruefer = Anna\n", ""},
       {{"--set-var", "Pruefer[1,1]=Anna", "info", mini}, 3, "", "the plug-in has no variable Pruefer"},
       {{"--set-var", "MiniText[4,0]=vier", "info", mini}, 3, "", "row 4 outside 1..3"},
   };
-  for (const Case& c : cases) {
+  for (const Expected& c : cases) {
     SCOPED_TRACE(c.args[1]);
-    Result r = f.Host(c.args);
-    EXPECT_EQ(r.code, c.code) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, c.inOut)) << r.out;
-    EXPECT_TRUE(Has(r.err, c.inErr)) << r.err;
+    ExpectRun(f, c);
   }
 }
 

@@ -17,12 +17,7 @@
 #ifndef WINPLAT_USER_DEFINED
 #define WINPLAT_USER_DEFINED 1
 
-#ifndef WINPLAT_MSG_DEFINED  // POINT and MSG come from <winplat/msgqueue.h>
-typedef struct tagPOINT {
-  LONG x;
-  LONG y;
-} POINT, *LPPOINT;
-#endif
+// POINT and MSG come from <winplat/msgqueue.h>, through <windows.h>.
 typedef struct tagSIZE {
   LONG cx;
   LONG cy;
@@ -35,18 +30,6 @@ typedef struct tagRECT {
 } RECT, *LPRECT;
 typedef const RECT* LPCRECT;
 typedef int* LPINT;
-
-#ifndef WINPLAT_MSG_DEFINED
-#define WINPLAT_MSG_DEFINED 1
-typedef struct tagMSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-} MSG, *LPMSG;
-#endif
 
 typedef struct tagNMHDR {
   HWND hwndFrom;

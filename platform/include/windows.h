@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <winplat/portio.h>
+
 // ---------------------------------------------------------------------------
 // Calling convention and exports
 
@@ -443,3 +445,5 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 
 // Host windows (SendMessageA, GetWindowTextA) and HFILE files.
 #include <winplat/window.h>
+#include <winplat/com.h>
+#include <winplat/environment.h>

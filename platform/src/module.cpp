@@ -294,7 +294,9 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   std::string name;
   if (IS_INTRESOURCE(lpProcName)) {
     WORD ordinal = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpProcName));
-    auto* table = static_cast<const WinExportOrdinal*>(OwnSymbol(m, "WinExportOrdinals"));
+    using TOrdinals = const WinExportOrdinal* (*)(void);
+    auto ordinals = reinterpret_cast<TOrdinals>(OwnSymbol(m, "WinExportOrdinals"));
+    const WinExportOrdinal* table = ordinals != nullptr ? ordinals() : nullptr;
     for (; table && ordinal != 0 && table->szName; ++table) {
       if (table->wOrdinal == ordinal) {
         name = table->szName;

@@ -200,6 +200,12 @@ TEST_F(ExplFrame, AccessByNameAnswersTheIndex) {
   EXPECT_EQ(ByName("Nope", 0, 0, &back, 0), -3);
 }
 
+TEST_F(ExplFrame, FreeingTheInstanceClosesItsMessageModule) {
+  EXPECT_EQ(hostsim::OpenMessageModules(), std::vector<std::string>{"frameexpl"});
+  plugin_.reset();  // the host's exit call frees the instance
+  EXPECT_TRUE(hostsim::OpenMessageModules().empty());
+}
+
 TEST_F(ExplFrame, WithoutItsTextFileTheInstanceStillStarts) {
   plugin_.reset();
   hostsim::Reset();

@@ -155,14 +155,14 @@ TEST(DifFormat, CommentRowList) {
 }
 
 TEST(DifFormat, TextEncodings) {
-  EXPECT_TRUE(DifIsUtf8("Gr\xC3\xB6\xC3\x9F" "e"));
-  EXPECT_FALSE(DifIsUtf8("Gr\xF6\xDF" "e"));  // Windows-1252
-  EXPECT_FALSE(DifIsUtf8("plain"));           // nothing beyond ASCII
-  EXPECT_FALSE(DifIsUtf8("\xC3"));            // cut sequence
-  EXPECT_EQ(DifTextToWide("Gr\xC3\xB6\xC3\x9F" "e"), u"Gr\u00F6\u00DFe");
-  EXPECT_EQ(DifTextToWide("\x80\xFF"), std::u16string(u"\u0080\u00FF"));  // byte by byte
-  EXPECT_EQ(DifTextToAnsi("\xC3\xA4"), "\xE4");
-  EXPECT_EQ(DifTextToAnsi("\xE4"), "\xE4");
+  EXPECT_TRUE(kelframe::IsUtf8Text("Gr\xC3\xB6\xC3\x9F" "e"));
+  EXPECT_FALSE(kelframe::IsUtf8Text("Gr\xF6\xDF" "e"));  // Windows-1252
+  EXPECT_FALSE(kelframe::IsUtf8Text("plain"));           // nothing beyond ASCII
+  EXPECT_FALSE(kelframe::IsUtf8Text("\xC3"));            // cut sequence
+  EXPECT_EQ(kelframe::WideFromFileText("Gr\xC3\xB6\xC3\x9F" "e"), u"Gr\u00F6\u00DFe");
+  EXPECT_EQ(kelframe::WideFromFileText("\x80\xFF"), std::u16string(u"\u0080\u00FF"));  // byte by byte
+  EXPECT_EQ(kelframe::AnsiFromFileText("\xC3\xA4"), "\xE4");
+  EXPECT_EQ(kelframe::AnsiFromFileText("\xE4"), "\xE4");
 }
 
 }  // namespace

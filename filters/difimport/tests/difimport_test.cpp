@@ -78,6 +78,29 @@ TEST_F(DifImport, CallbackDescribesVariablesCommandAndFileDriver) {
   EXPECT_EQ(+other.lInterfaceVersion, 0);
 }
 
+// Under another file name the plug-in still finds itself: its version
+// block, its items, its options for the import.
+TEST_F(DifImport, WorksUnderARenamedFile) {
+  plugin_.reset();
+  const fs::path bin = EnvDir("KEL_BIN_DIR", ".");
+  fs::copy_file(bin / "difimport.so", dir_ / "tabelle.so");
+  std::string error;
+  plugin_ = hostsim::Plugin::Load((dir_ / "tabelle.so").string(), &error);
+  ASSERT_NE(plugin_, nullptr) << error;
+  EXPECT_EQ(plugin_->DllInfoResult(), 1);
+  EXPECT_STREQ(plugin_->Info().szName, "DIF");  // from the version block of the renamed file
+  EXPECT_STREQ(plugin_->Info().szDescription, "DIF-Files Import Datafilter");
+  EXPECT_EQ(plugin_->Items().size(), 12u);
+  EXPECT_EQ(Load(WriteFile("r.dif", Dif({{Num("1")}, {Num("2")}}))), 0);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(hostsim::ChannelCount(), 1);
+  // Its messages come from its own message module.
+  EXPECT_EQ(Load((dir_ / "none.dif").string()), 0);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].module, "difimport");
+  EXPECT_EQ(Errors()[0].number, 1);
+}
+
 TEST_F(DifImport, VariablesKeepValuesWithinTheirShape) {
   plugin_->VariableSet("DifAllCome", 3, 0, "7");
   EXPECT_EQ(plugin_->VariableGet("DifAllCome", 3), "7");
@@ -132,6 +155,8 @@ TEST_F(DifImport, NumbersAndTextsBecomeChannelsNamedByTheNamesRow) {
   // The information shown while reading, and the progress closed.
   ASSERT_FALSE(hostsim::Messages().empty());
   EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Info);
+  EXPECT_EQ(hostsim::Messages()[0].group, 3);
+  EXPECT_EQ(hostsim::Messages()[0].number, 5);
   EXPECT_EQ(hostsim::Progress().starts, 1);
   EXPECT_EQ(hostsim::Progress().ends, 1);
 }

@@ -1,6 +1,7 @@
 #include "mmeformat.h"
 
 #include <kelframe/decimal.h>
+#include <kelframe/filetext.h>
 
 #include <charconv>
 #include <cstdio>
@@ -23,36 +24,6 @@ std::string_view TrimLeft(std::string_view s) {
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Length of the well-formed UTF-8 sequence starting at s[i], 0 if there is
-// none (overlong forms, surrogates and values beyond U+10FFFF included).
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n;
-  unsigned cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
 
 }  // namespace
 
@@ -165,25 +136,6 @@ eValueKind ReadValueLine(std::string_view line, double* pdValue) {
 // ---------------------------------------------------------------------------
 // Texts
 
-std::string HostText(std::string_view text) {
-  bool beyondAscii = false;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return std::string(text);  // not UTF-8: already the host's code page
-    if (n > 1) beyondAscii = true;
-    i += n;
-  }
-  if (!beyondAscii) return std::string(text);
-  int len = static_cast<int>(text.size());
-  std::u16string wide(text.size(), u'\0');
-  int nWide = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, wide.data(), len);
-  if (nWide <= 0) return std::string(text);
-  std::string out(static_cast<size_t>(nWide) * 2 + 1, '\0');
-  int nOut = WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, out.data(), static_cast<int>(out.size()), "?",
-                                 nullptr);
-  if (nOut <= 0) return std::string(text);
-  out.resize(static_cast<size_t>(nOut));
-  return out;
-}
+std::string HostText(std::string_view text) { return kelframe::AnsiFromFileText(text); }
 
 }  // namespace mme

@@ -159,8 +159,8 @@ TEST_F(MmeImport, CallbackAnswersAsTheSingleDriverFrame) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "MME");
   EXPECT_STREQ(info.szDescription, "MME-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "2.07  2003/08/21");
   EXPECT_EQ(+info.lInterfaceVersion, 200);
@@ -617,9 +617,9 @@ TEST_F(MmeImport, ProgressIsTheTruePercentageBeyondAHundredChannels) {
   ASSERT_EQ(hostsim::ChannelCount(), 150);
   EXPECT_EQ(hostsim::GetChannel(150).name, "CH150");
   EXPECT_EQ(hostsim::GetChannel(150).values, (std::vector<double>{150.0, -150.0}));
+  // Every percent from 1 to 100 once (150 channel files: 2 of 3 move it on).
   std::vector<LONG> expected;
-  for (LONG i = 1, last = 0; i <= 150; ++i)
-    if (LONG p = i * 100 / 150; p != last) expected.push_back(last = p);
+  for (LONG p = 1; p <= 100; ++p) expected.push_back(p);
   EXPECT_EQ(hostsim::Progress().values, expected);
   EXPECT_EQ(hostsim::Progress().values.back(), 100);
   EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 150, 1), "CH150");
@@ -658,9 +658,11 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
 TEST_F(MmeImport, TextsAreCutToTheirHostFields) {
   std::string longCode(20, 'C'), longName(80, 'N'), longUnit(20, 'U'), longInfo(100, 'I');
   fs::path set = dir_ / "t";
-  WriteFile(set / "t.mme", Line("Comments", longInfo));
+  const std::string longRef = "R" + std::string(40, 'r'), longFilter = "F" + std::string(40, 'f');
+  WriteFile(set / "t.mme", Line("Comments", longInfo) + Line("Customer test ref. number", longRef));
   WriteFile(set / "CHANNEL" / "t.CHN", Line("Number of channels", "1"));
-  WriteFile(set / "CHANNEL" / "t.001", ChannelText(longCode, 1, {"1"}, longUnit, longName));
+  WriteFile(set / "CHANNEL" / "t.001",
+            Line("Pre-filter type", longFilter) + ChannelText(longCode, 1, {"1"}, longUnit, longName));
   ASSERT_EQ(Import((set / "t.mme").string()), 0);
   EXPECT_TRUE(hostsim::Messages().empty());
   hostsim::Channel ch = hostsim::GetChannel(1);
@@ -668,7 +670,10 @@ TEST_F(MmeImport, TextsAreCutToTheirHostFields) {
   EXPECT_EQ(std::string(ch.header.szComment), longName.substr(0, 72));
   EXPECT_EQ(std::string(ch.header.szUnit), longUnit.substr(0, 16));
   EXPECT_EQ(hostsim::DynVariableGet("MME_TestInfo", 1), longInfo.substr(0, 79));
-  EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 1, 2), longName.substr(0, 79));
+  EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 1, 3), longName.substr(0, 79));
+  // The customer test reference and the pre-filter type keep 35 characters.
+  EXPECT_EQ(Prop(ch, 128, 0).text, "R" + std::string(34, 'r'));
+  EXPECT_EQ(Prop(ch, 128, 1).text, "F" + std::string(34, 'f'));
 }
 
 // ---------------------------------------------------------------------------

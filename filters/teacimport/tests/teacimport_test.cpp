@@ -53,9 +53,9 @@ TEST_F(TeacImport, DllInformationTakesTheVersionBlockTexts) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "TEAC");
   EXPECT_STREQ(info.szDescription, "TEAC File Filter: DADiSP & TAFFmat format");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
-  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.example");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1.16  08.11.03  00:00:00");
   EXPECT_EQ(Val(info.lInterfaceVersion), 200);
@@ -274,7 +274,9 @@ TEST_F(TeacImport, ReductionTypesMatchAnIndependentComputation) {
       }
       // Sequential storage passes a percent after each series of the group
       // (two series: 50, 100); one series alone counts as the first of two.
-      if (seq) EXPECT_EQ(hostsim::Progress().values, one ? std::vector<LONG>{50} : (std::vector<LONG>{50, 100}));
+      if (seq) {
+        EXPECT_EQ(hostsim::Progress().values, one ? std::vector<LONG>{50} : (std::vector<LONG>{50, 100}));
+      }
     }
   }
 }

@@ -52,7 +52,7 @@ HOSTSIM_API void Reset();
 // ---------------------------------------------------------------------------
 // Messages (hostmsg)
 
-enum class MessageKind { Error, Info };
+enum class MessageKind { Error, Info, Warning, Log };
 
 // One message a plug-in showed: the module it was opened as, the group and
 // number, the text shown (entry text with the parameter inserted, UTF-8) and
@@ -237,7 +237,8 @@ using ChannelPropertyKey = std::pair<LONG, LONG>;
 
 struct Statistics {
   bool set = false;
-  LONG count = 0;  // values added
+  LONG count = 0;     // values the channel held when its statistics were set
+  LONG monotony = 0;  // from the record: 0 nothing added, 1 none, 2 falling, 3 rising
   double minimum = kNoValue;
   double maximum = kNoValue;
   bool hasNoValue = false;

@@ -1,8 +1,6 @@
 // Message queues of threads. Included through <windows.h>.
 #pragma once
 
-#ifndef WINPLAT_MSG_DEFINED
-#define WINPLAT_MSG_DEFINED 1
 typedef struct tagPOINT {
   LONG x;
   LONG y;
@@ -16,7 +14,6 @@ typedef struct tagMSG {
   DWORD time;
   POINT pt;
 } MSG, *LPMSG;
-#endif
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001

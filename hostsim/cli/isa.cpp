@@ -1,0 +1,230 @@
+// hostsim isa: tries an ISA board driver (single-entry interface) on a
+// simulated board: set-up, single values, and a recording whose file is
+// compared with the words the board generated.
+#include <iostream>
+#include <string>
+
+#if defined(__i386__)
+#include <devsim/dt282x.h>
+#include <devsim/mec1000.h>
+#include <hostsim/drvhost.h>
+#include <hostsim/host.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char kIsaUsage[] =
+    "usage: hostsim isa <mec1000drv.so|dt282xdrv.so> [--seconds S] [--out DIR]\n"
+    "  runs the driver on a simulated board: board set-up, five single-value cycles and a\n"
+    "  recording of S seconds (default 2) of board time into DIR (default: the working folder)\n";
+
+struct IsaOptions {
+  std::string library;
+  double seconds = 2;
+  std::string out = ".";
+};
+
+std::string LibraryName(const std::string& arg) {
+  if (arg.find('/') == std::string::npos && arg.size() > 3 && arg.compare(arg.size() - 3, 3, ".so") == 0) {
+    return arg.substr(0, arg.size() - 3) + ".DLL";
+  }
+  return arg;
+}
+
+void Echo() {
+  hostsim::SetMessageListener([](const hostsim::Message& m) {
+    std::cout << (m.kind == hostsim::MessageKind::Error ? "error" : "info") << " [" << m.module << " " << m.number
+              << "] " << m.text << "\n";
+  });
+}
+
+bool HasError() {
+  for (const auto& m : hostsim::Messages()) {
+    if (m.kind == hostsim::MessageKind::Error) return true;
+  }
+  return false;
+}
+
+std::vector<uint16_t> FileWords(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint16_t> w(b.size() / 2);
+  for (size_t i = 0; i < w.size(); ++i) {
+    w[i] = static_cast<uint16_t>(static_cast<unsigned char>(b[2 * i]) | (static_cast<unsigned char>(b[2 * i + 1]) << 8));
+  }
+  return w;
+}
+
+void Setup(hostsim::DriverHost& host, hostsim::DriverHost::Group& g, const std::vector<LONG>& channels, BYTE kind) {
+  for (size_t j = 0; j < channels.size(); ++j) {
+    BYTE* e = g.Entry(static_cast<int>(j + 1));
+    e[0] = 1;
+    drv::Put<LONG>(e, 1, channels[j]);
+    e[5] = kind;
+    e[96] = 1;
+  }
+  (void)host;
+}
+
+int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) {
+  devsim::Mec1000Board board(&bus, 0, devsim::RampSignal());
+  int failures = 0;
+  {
+    hostsim::DriverHost host(&bus, LibraryName(o.library), "Treiber014", 1);
+    if (!host.Loaded()) {
+      std::cerr << "hostsim: " << host.LoadError() << "\n";
+      return 3;
+    }
+    host.Board(1)[6] = 0;
+    drv::PutShort(host.Board(1), 24, "ISAREC");
+    host.dataDirectory = o.out + "/";
+    host.sampleInterval = 2.0 / 100000;
+    host.stopPollAdvance = 0.005;
+    auto& single = host.AddGroup(1, 1, 0, 2);
+    Setup(host, single, {0, 1}, 1);
+    host.Call(drv::eDrvOpen, host.CallRecord());
+    host.Call(drv::eDrvHardware, host.BoardList());
+    host.CallGroup(drv::eDrvInputSetup, single);
+    host.Call(drv::eDrvChannelQuery, host.BoardList());
+    for (const auto& s : host.inScales) {
+      std::cout << "scaling group " << s.group << " channel " << s.position << ": factor " << s.factor << " offset "
+                << s.offset << "\n";
+    }
+    drv::PutPtr(host.Run().data(), 0, single.Record());
+    host.Call(drv::eDrvStart, host.Run().data());
+    for (int c = 0; c < 5; ++c) {
+      clock.Advance(2e-5);
+      host.CallGroup(drv::eDrvInputStep, single);
+      std::cout << "cycle " << c + 1 << ":";
+      for (int j = 0; j < 2; ++j) std::cout << " " << drv::Get<WORD>(single.rings[static_cast<size_t>(j)].data(), 2u * c);
+      std::cout << "\n";
+    }
+    if (*drv::Ptr<BYTE>(host.Info(), drv::kInfoAbort) != 0) {
+      std::cout << "single values: the run was aborted (the board delivered nothing)\n";
+      ++failures;
+    }
+    host.Run()[8] = 1;
+    host.Call(drv::eDrvStop, host.Run().data());
+    host.Call(drv::eDrvRelease, host.BoardList());
+    host.Call(drv::eDrvClose, host.CallRecord());
+  }
+  hostsim::DriverHost host(&bus, LibraryName(o.library), "Treiber014", 1);
+  host.Board(1)[6] = 0;
+  drv::PutShort(host.Board(1), 24, "ISAREC");
+  host.dataDirectory = o.out + "/";
+  host.sampleInterval = 2.0 / 100000;
+  host.stopPollAdvance = 0.005;
+  auto& rec = host.AddGroup(1, 1, 3, 2);
+  Setup(host, rec, {0, 1}, 1);
+  host.Call(drv::eDrvOpen, host.CallRecord());
+  host.Call(drv::eDrvHardware, host.BoardList());
+  host.CallGroup(drv::eDrvInputSetup, rec);
+  host.Call(drv::eDrvChannelQuery, host.BoardList());
+  drv::PutPtr(host.Run().data(), 0, rec.Record());
+  drv::Put<LONG>(host.Run().data(), 21, static_cast<LONG>(o.seconds * 50000));
+  host.Call(drv::eDrvStart, host.Run().data());
+  host.CallGroup(drv::eDrvChannelProps, rec);
+  std::string file = o.out + "/ISAREC.I16";
+  std::vector<uint16_t> words = FileWords(file);
+  if (failures != 0) return 2;
+  for (size_t i = 0; i < words.size(); ++i) failures += words[i] != board.WordAt(i);
+  std::cout << "recording " << file << ": " << words.size() << " words, " << failures << " differ from the board, "
+            << board.Overruns() << " lost on the board\n";
+  host.Call(drv::eDrvRelease, host.BoardList());
+  host.Call(drv::eDrvClose, host.CallRecord());
+  return failures != 0 || words.empty() ? 2 : 0;
+}
+
+int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) {
+  (void)clock;
+  devsim::Dt282xBoard board(&bus, 0x200, 12, 5, 6, 3, devsim::RampSignal());
+  hostsim::DriverHost host(&bus, LibraryName(o.library), "Treiber005", 1);
+  if (!host.Loaded()) {
+    std::cerr << "hostsim: " << host.LoadError() << "\n";
+    return 3;
+  }
+  BYTE* b = host.Board(1);
+  b[60] = 0;
+  b[96] = 0;
+  b[114] = 2;
+  drv::PutShort(b, 150, "DT1", 8);
+  host.sampleInterval = 40e-6;
+  std::string file = o.out + "/DTREC.DAT";
+  host.recordFile = file;
+  host.Call(drv::eDrvOpen, host.CallRecord());
+  host.Call(drv::eDrvHardware, host.BoardList());
+  auto& single = host.AddGroup(1, 1, 0, 2);
+  Setup(host, single, {1, 4}, 1);
+  host.CallGroup(drv::eDrvInputSetup, single);
+  auto cycle = reinterpret_cast<drv::CycleRoutine>(drv::Ptr<void>(single.Record(), drv::kGroupCycle));
+  if (cycle != nullptr) {
+    for (int c = 0; c < 5; ++c) cycle(single.Record());
+    for (size_t i = 0; i < host.cycleValues.size(); ++i) {
+      std::cout << "cycle value " << i + 1 << ": channel " << host.cycleValues[i].position << " = "
+                << host.cycleValues[i].value << "\n";
+    }
+  }
+  auto& rec = host.AddGroup(2, 1, 3, 2);
+  Setup(host, rec, {1, 4}, 1);
+  host.CallGroup(drv::eDrvInputSetup, rec);
+  drv::PutPtr(host.Run().data(), 0, rec.Record());
+  drv::Put<LONG>(host.Run().data(), 21, static_cast<LONG>(o.seconds * 25000));
+  host.Call(drv::eDrvStart, host.Run().data());
+  host.Call(drv::eDrvStop, host.Run().data());
+  host.CallGroup(drv::eDrvChannelProps, rec);
+  std::vector<uint16_t> words = FileWords(file);
+  int failures = 0;
+  for (size_t k = 0; k < words.size(); ++k) failures += words[k] != board.CodeFor(k % 2 == 0 ? 1 : 4, k / 2);
+  std::cout << "recording " << file << ": " << words.size() << " words, " << failures
+            << " differ from the board\n";
+  host.Call(drv::eDrvRelease, host.BoardList());
+  host.Call(drv::eDrvClose, host.CallRecord());
+  return failures != 0 || words.empty() ? 2 : 0;
+}
+
+}  // namespace
+
+int RunIsaVerb(int argc, char** argv) {
+  IsaOptions o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) {
+      o.seconds = std::atof(argv[++i]);
+    } else if (a == "--out" && i + 1 < argc) {
+      o.out = argv[++i];
+    } else if (a.compare(0, 2, "--") != 0 && o.library.empty()) {
+      o.library = a;
+    } else {
+      std::cerr << kIsaUsage;
+      return 1;
+    }
+  }
+  if (o.library.empty() || !(o.seconds > 0) || o.seconds > 3600) {
+    std::cerr << kIsaUsage;
+    return 1;
+  }
+  hostsim::Reset();
+  Echo();
+  devsim::ManualClock clock;
+  devsim::IsaBus bus(&clock);
+  bus.Install();
+  bool mec = o.library.find("mec1000") != std::string::npos;
+  int rc = mec ? RunMec(o, bus, clock) : RunDt(o, bus, clock);
+  bus.Uninstall();
+  if (rc == 0 && HasError()) rc = 2;
+  std::cout << "exit " << rc << "\n";
+  return rc;
+}
+
+#else
+
+int RunIsaVerb(int, char**) {
+  std::cerr << "hostsim: the ISA board drivers are 32-bit deliverables; use the hostsim of the x86 build\n";
+  return 3;
+}
+
+#endif
