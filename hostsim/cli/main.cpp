@@ -83,6 +83,7 @@ bool QueueDialogScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "isa") { int RunIsaVerb(int, char**); return RunIsaVerb(argc, argv); }
+  if (int rc = RunDriverVerb(argc, argv); rc >= 0) return rc;
   using namespace cli;
   Options o;
   std::string why;
