@@ -28,10 +28,11 @@ SHORT WINAPI nMsgrTextGet(WORD wLanguage, LONG hModuleGroup, LONG lMessage, LONG
 SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG lField, char* szBuffer,
                            LONG lBufferSize);                                     // ord 25
 HWND WINAPI hMsgrMainWindowGet(void);                                             // ord 55
-
-}  // extern "C"
-
-extern "C" {
+// The narrow warning: szText (when lHasText) in place of the parameter.
+SHORT WINAPI nMsgrWarningExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, LONG lReserved,
+                             const char* szText, LONG lHasText);                  // ord 57
+// A line of the host's log.
+void WINAPI MsgrWriteLogW(WORD wLanguage, const WCHAR* szText, LONG lReserved);    // ord 58
 // The narrow form of nMsgrErrorExtW: szTexts holds lTexts (0, 1 or 2)
 // zero-terminated 8-bit texts one after the other; the first is put in
 // place of the message's parameter, a second follows it after ", ".

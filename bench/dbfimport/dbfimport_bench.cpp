@@ -8,7 +8,7 @@
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
 
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +24,6 @@ constexpr int kRecords = 1000000;
 constexpr int kFields = 10;
 constexpr int kFieldLength = 10;
 
-std::filesystem::path g_dir;
 std::string g_table;
 
 // A dBase III table: fields V0..V9 of type N, values with three decimals.
@@ -66,12 +65,9 @@ void WriteTable(const std::string& path) {
 
 void BM_PluginImport(benchmark::State& state) {
   hostsim::Reset();
-  std::string error;
-  // the plug-in lies beside the benchmark, in the build's bin folder
-  const std::filesystem::path bin = hostsim::testdirs::ProgramDir();
-  std::unique_ptr<hostsim::Plugin> plugin = hostsim::Plugin::Load((bin / "dbfimport.so").string(), &error);
+  auto plugin = benchutil::LoadPlugin("dbfimport.so");
   if (!plugin) {
-    state.SkipWithError(error.c_str());
+    state.SkipWithError("the plug-in does not load");
     return;
   }
   for (auto _ : state) {
@@ -162,23 +158,34 @@ void BM_PlainParseWithHostCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The peer: pgdbf (Debian package pgdbf) converting the same table to SQL
+// text, written to /dev/null; skipped when it is not installed.
+void BM_PeerPgdbf(benchmark::State& state) {
+  if (std::system("command -v pgdbf >/dev/null 2>&1") != 0) {
+    state.SkipWithError("pgdbf is not installed");
+    return;
+  }
+  const std::string command = "pgdbf '" + g_table + "' >/dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("pgdbf failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainParseWithHostCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPgdbf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::random_device random;
-  do {
-    g_dir = std::filesystem::temp_directory_path() / ("dbfbench-" + std::to_string(random()));
-  } while (!std::filesystem::create_directory(g_dir));
-  g_table = (g_dir / "bench.dbf").string();
-  WriteTable(g_table);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
-  return 0;
+  return benchutil::Main(argc, argv, [](const std::filesystem::path& dir) {
+    g_table = (dir / "bench.dbf").string();
+    WriteTable(g_table);
+    return true;
+  });
 }

@@ -5,7 +5,8 @@
 //
 //   cmake --preset x86-bench && cmake --build --preset x86-bench &&
 //   build/x86-bench/bin/difimport_bench
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
+#include <kelframe/decimal.h>
 
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
@@ -52,17 +53,11 @@ Table& Data() {
   return table;
 }
 
-std::string BinDir() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
 void BM_PluginImport(benchmark::State& state) {
   Table& table = Data();
-  std::string error;
-  auto plugin = hostsim::Plugin::Load(BinDir() + "/difimport.so", &error);
+  auto plugin = benchutil::LoadPlugin("difimport.so");
   if (!plugin) {
-    state.SkipWithError(("plug-in does not load: " + error).c_str());
+    state.SkipWithError("the plug-in does not load");
     return;
   }
   for (auto _ : state) {
@@ -84,6 +79,9 @@ void BM_PluginImport(benchmark::State& state) {
 
 // The lines of the same file read whole and split at their line ends; every
 // number of a type line "0,<number>" converted with std::from_chars.
+// The numbers read with std::from_chars or with the filters' own decimal
+// reader.
+template <bool kOwnReader>
 void BM_PlainParse(benchmark::State& state) {
   Table& table = Data();
   std::vector<char> buf;
@@ -102,7 +100,8 @@ void BM_PlainParse(benchmark::State& state) {
       const char* e = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
       if (e - p > 2 && p[0] == '0' && p[1] == ',') {
         double v = 0;
-        if (std::from_chars(p + 2, e, v).ec == std::errc()) {
+        const auto r = kOwnReader ? kelframe::ParseDecimal(p + 2, e, v) : std::from_chars(p + 2, e, v);
+        if (r.ec == std::errc()) {
           sum += v;
           ++values;
         }
@@ -119,8 +118,11 @@ void BM_PlainParse(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainParse<false>)->Name("BM_PlainParseFromChars")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchutil::Main(argc, argv, [](const fs::path&) { return !Data().path.empty(); });
+}

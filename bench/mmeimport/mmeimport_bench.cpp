@@ -4,7 +4,8 @@
 //
 //   cmake --preset x86-bench && cmake --build --preset x86-bench &&
 //   build/x86-bench/bin/mmeimport_bench
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
+#include <kelframe/decimal.h>
 
 #include <host/hostdata.h>
 #include <hostsim/testdirs.h>
@@ -78,14 +79,11 @@ DataSet& Data() {
   return data;
 }
 
-std::string BinDir() { return hostsim::testdirs::ProgramDir(); }
-
 void BM_PluginImport(benchmark::State& state) {
   DataSet& data = Data();
-  std::string error;
-  auto plugin = hostsim::Plugin::Load(BinDir() + "/mmeimport.so", &error);
+  auto plugin = benchutil::LoadPlugin("mmeimport.so");
   if (!plugin) {
-    state.SkipWithError(("plug-in does not load: " + error).c_str());
+    state.SkipWithError("the plug-in does not load");
     return;
   }
   for (auto _ : state) {
@@ -102,9 +100,11 @@ void BM_PluginImport(benchmark::State& state) {
   hostsim::Reset();
 }
 
-// The same lines, each read whole from the file and converted with
-// std::from_chars: the floor that the import is measured against.
-void BM_FromCharsParse(benchmark::State& state) {
+// The same lines, each read whole from the file and converted with the
+// filters' own decimal reader (the floor that the import is measured
+// against) or with std::from_chars.
+template <bool kOwnReader>
+void BM_PlainParse(benchmark::State& state) {
   DataSet& data = Data();
   std::vector<char> buf;
   for (auto _ : state) {
@@ -123,7 +123,11 @@ void BM_FromCharsParse(benchmark::State& state) {
         if (nl == nullptr) nl = end;
         if (++line > data.headerLines) {
           double v;
-          std::from_chars(p, nl, v);
+          if constexpr (kOwnReader) {
+            kelframe::ParseDecimal(p, nl, v);
+          } else {
+            std::from_chars(p, nl, v);
+          }
           sum += v;
           ++values;
         }
@@ -166,16 +170,14 @@ void BM_HostStoreOnly(benchmark::State& state) {
   hostsim::Reset();
 }
 
-BENCHMARK(BM_FromCharsParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainParse<false>)->Name("BM_FromCharsParse")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_HostStoreOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Data();  // generate the input before timing starts
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  // The input is generated before timing starts.
+  return benchutil::Main(argc, argv, [](const fs::path&) { return !Data().main.empty(); });
 }

@@ -2,11 +2,10 @@
 // start in a temporary folder, imported through the plug-in into the
 // stand-in host (X channel computed, Y channel from the file), and the same
 // file decoded in process into a vector of doubles.
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
+
 #include <host/hostdata.h>
-#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
-#include <hostsim/loader.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,9 +60,14 @@ void BM_PluginImport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * (kNcodeHeaderSize + int64_t{kValues} * 4));
 }
 
-// The same file read in 512-byte-block multiples and decoded to doubles.
+// The same file read in 512-byte-block multiples and decoded into columns
+// of doubles set aside untouched, as the store's X and Y channels are; with
+// calls: each value also passed to two empty functions of another library,
+// the least the host's per-value interface allows.
+template <bool kCalls>
 void BM_PlainDecode(benchmark::State& state) {
   std::vector<BYTE> buffer(32 * kNcodeBlockSize);
+  TStatistics statistics{};
   for (auto _ : state) {
     FILE* f = std::fopen(g_file.c_str(), "rb");
     BYTE raw[kNcodeHeaderSize];
@@ -76,18 +80,34 @@ void BM_PlainDecode(benchmark::State& state) {
     DecodeNcodeHeader(raw, &header);
     TNcodeShape shape;
     NcodeShapeGet(header, eNcodeSERIES, &shape);
-    std::vector<double> values(static_cast<size_t>(shape.lRows));
+    const size_t rows = static_cast<size_t>(shape.lRows);
+    auto columns = std::make_unique<benchutil::Columns>(2, rows);
+    double* values = (*columns)[1];
     size_t done = 0;
-    while (done < values.size()) {
-      size_t want = std::min(buffer.size() / 4, values.size() - done);
+    while (done < rows) {
+      size_t want = std::min(buffer.size() / 4, rows - done);
       size_t got = std::fread(buffer.data(), 4, want, f);
       if (got == 0) break;
-      DecodeNcodeValues(buffer.data(), got, values.data() + done);
+      DecodeNcodeValues(buffer.data(), got, values + done);
+      if constexpr (kCalls) {
+        for (size_t k = 0; k < got; ++k) {
+          EmptyValueSet(2, static_cast<LONG>(done + k + 1), values[done + k]);
+          EmptyStatisticsAdd(values[done + k], &statistics);
+        }
+      }
       done += got;
     }
+    double* x = (*columns)[0];
+    for (size_t r = 0; r < done; ++r) {
+      x[r] = static_cast<double>(r) * 0.001;
+      if constexpr (kCalls) EmptyValueSet(1, static_cast<LONG>(r + 1), x[r]);
+    }
     std::fclose(f);
-    benchmark::DoNotOptimize(values.data());
+    benchmark::DoNotOptimize(columns.get());
     benchmark::ClobberMemory();
+    state.PauseTiming();
+    columns.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kValues);
   state.SetBytesProcessed(state.iterations() * (kNcodeHeaderSize + int64_t{kValues} * 4));
@@ -117,28 +137,20 @@ void BM_HostStoreFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  fs::path bin = hostsim::testdirs::ProgramDir();
-  fs::path dir = hostsim::testdirs::UniqueTempDir("ncodeimport_bench");
-  g_file = (dir / "series.DAC").string();
-  WriteSeries(g_file);
-  std::string error;
-  g_plugin = hostsim::Plugin::Load((bin / "ncodeimport.so").string(), &error);
-  if (g_plugin == nullptr) {
-    std::fprintf(stderr, "cannot load ncodeimport.so: %s\n", error.c_str());
-    fs::remove_all(dir);
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_plugin.reset();
-  hostsim::Reset();
-  fs::remove_all(dir);
-  return 0;
+  return benchutil::Main(
+      argc, argv,
+      [](const fs::path& dir) {
+        g_file = (dir / "series.DAC").string();
+        WriteSeries(g_file);
+        g_plugin = benchutil::LoadPlugin("ncodeimport.so");
+        return g_plugin != nullptr;
+      },
+      [] { g_plugin.reset(); });
 }

@@ -5,12 +5,9 @@
 // 128 MiB), 1024 values per frame, 2048 per group, written to a temporary
 // folder at start. Counters: the peak resident memory of the import above
 // what the process held before it, next to the size of the store's values.
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
 
-#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
-#include <hostsim/loader.h>
-
 
 #include <cmath>
 #include <cstdint>
@@ -41,8 +38,8 @@ void Record(std::vector<char>& header, int index, const std::string& keyword, co
 }
 
 // The input file: channel c holds a saw tooth of its own period.
-void MakeInput() {
-  g_dir = hostsim::testdirs::UniqueTempDir("rpc3bench");
+void MakeInput(const std::filesystem::path& dir) {
+  g_dir = dir;
   g_file = (g_dir / "input.rsp").string();
   std::vector<char> header(kHeaderBlocks * 512, 0);
   int i = 0;
@@ -101,24 +98,40 @@ void BM_PluginImport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kChannels * kValues * 2);
 }
 
-// The same bytes read group by group and decoded into one vector of
-// doubles per channel.
+// The same bytes read a round of groups at a time and decoded into columns
+// of doubles that, like the store's channels, are set aside untouched; with
+// calls: each value also passed to two empty functions of another library,
+// the least the host's per-value interface allows.
+template <bool kCalls>
 void BM_PlainDecode(benchmark::State& state) {
   std::vector<double> scale(kChannels, 1.0);
+  std::vector<int16_t> round(static_cast<size_t>(kGroup) * kChannels);
+  TStatistics statistics{};
   for (auto _ : state) {
-    std::vector<std::vector<double>> values(kChannels, std::vector<double>(kValues));
+    auto values = std::make_unique<benchutil::Columns>(kChannels + 1, kValues);
     FILE* f = std::fopen(g_file.c_str(), "rb");
     std::fseek(f, kHeaderBlocks * 512, SEEK_SET);
-    std::vector<int16_t> block(kGroup);
     for (int64_t o = 0; o < kValues; o += kGroup) {
+      if (std::fread(round.data(), 2, round.size(), f) != round.size()) state.SkipWithError("short read");
       for (int c = 0; c < kChannels; ++c) {
-        if (std::fread(block.data(), 2, kGroup, f) != static_cast<size_t>(kGroup)) state.SkipWithError("short read");
-        double* dst = values[c].data() + o;
-        for (int k = 0; k < kGroup; ++k) dst[k] = block[k] * scale[c];
+        const int16_t* block = round.data() + static_cast<size_t>(c) * kGroup;
+        double* dst = (*values)[static_cast<size_t>(c) + 1] + o;
+        for (int k = 0; k < kGroup; ++k) {
+          dst[k] = block[k] * scale[c];
+          if constexpr (kCalls) {
+            EmptyValueSet(c + 2, static_cast<LONG>(o + k + 1), dst[k]);
+            EmptyStatisticsAdd(dst[k], &statistics);
+          }
+        }
       }
     }
+    double* time = (*values)[0];
+    for (int64_t r = 0; r < kValues; ++r) time[r] = static_cast<double>(r) * 1.0e-3;
     std::fclose(f);
-    benchmark::DoNotOptimize(values.data());
+    benchmark::DoNotOptimize(values.get());
+    state.PauseTiming();
+    values.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kChannels * kValues * 2);
 }
@@ -162,25 +175,21 @@ void BM_PlainEncode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PluginExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const std::string bin = hostsim::testdirs::ProgramDir();
-  std::string error;
-  g_plugin = hostsim::Plugin::Load(bin + "/rpc3filter.so", &error);
-  if (!g_plugin) {
-    std::fprintf(stderr, "cannot load rpc3filter.so: %s\n", error.c_str());
-    return 1;
-  }
-  MakeInput();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_plugin.reset();
-  std::filesystem::remove_all(g_dir);
-  return 0;
+  return benchutil::Main(
+      argc, argv,
+      [](const std::filesystem::path& dir) {
+        g_plugin = benchutil::LoadPlugin("rpc3filter.so");
+        if (g_plugin == nullptr) return false;
+        MakeInput(dir);
+        return true;
+      },
+      [] { g_plugin.reset(); });
 }

@@ -3,11 +3,10 @@
 // through the plug-in into the stand-in host in full and reduced (types 0,
 // 1 and 4, blocks of 1000 samples), and the same bytes decoded in process
 // into one vector of doubles per series.
-#include <benchmark/benchmark.h>
+#include <benchutil.h>
+
 #include <host/hostdata.h>
-#include <hostsim/testdirs.h>
 #include <hostsim/host.h>
-#include <hostsim/loader.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -79,12 +78,16 @@ void BM_PluginImport(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-// The same bytes read through one buffer and decoded into a vector of
-// doubles per series.
+// The same bytes read through one buffer and decoded into columns of
+// doubles set aside untouched, as the store's channels are; with calls: each
+// value also passed to two empty functions of another library, the least
+// the host's per-value interface allows.
+template <bool kCalls>
 void BM_PlainDecode(benchmark::State& state) {
   std::vector<int16_t> buffer(size_t{kSeries} * 65536);
+  TStatistics statistics{};
   for (auto _ : state) {
-    std::vector<std::vector<double>> series(kSeries, std::vector<double>(kSamples));
+    auto series = std::make_unique<benchutil::Columns>(kSeries + 1, kSamples);
     FILE* f = std::fopen(g_data.c_str(), "rb");
     if (f == nullptr) {
       state.SkipWithError("cannot read the recording");
@@ -94,13 +97,26 @@ void BM_PlainDecode(benchmark::State& state) {
     for (;;) {
       const size_t frames = std::fread(buffer.data(), sizeof(int16_t) * kSeries, 65536, f);
       if (frames == 0) break;
-      for (size_t i = 0; i < frames; ++i)
-        for (int s = 0; s < kSeries; ++s) series[static_cast<size_t>(s)][row + i] = buffer[i * kSeries + static_cast<size_t>(s)] * 0.001;
+      for (int s = 0; s < kSeries; ++s) {
+        double* column = (*series)[static_cast<size_t>(s) + 1] + row;
+        for (size_t i = 0; i < frames; ++i) {
+          column[i] = buffer[i * kSeries + static_cast<size_t>(s)] * 0.001;
+          if constexpr (kCalls) {
+            EmptyValueSet(s + 2, static_cast<LONG>(row + i + 1), column[i]);
+            EmptyStatisticsAdd(column[i], &statistics);
+          }
+        }
+      }
       row += frames;
     }
+    double* time = (*series)[0];
+    for (size_t r = 0; r < row; ++r) time[r] = static_cast<double>(r) * 1e-5;
     std::fclose(f);
-    benchmark::DoNotOptimize(series.data());
+    benchmark::DoNotOptimize(series.get());
     benchmark::ClobberMemory();
+    state.PauseTiming();
+    series.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
@@ -132,27 +148,19 @@ void BM_HostStoreFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PluginImport)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const fs::path bin = hostsim::testdirs::ProgramDir();
-  const fs::path dir = hostsim::testdirs::UniqueTempDir("teacimport_bench");
-  WriteRecording(dir);
-  std::string error;
-  g_plugin = hostsim::Plugin::Load((bin / "teacimport.so").string(), &error);
-  if (g_plugin == nullptr) {
-    std::fprintf(stderr, "cannot load teacimport.so: %s\n", error.c_str());
-    fs::remove_all(dir);
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_plugin.reset();
-  hostsim::Reset();
-  fs::remove_all(dir);
-  return 0;
+  return benchutil::Main(
+      argc, argv,
+      [](const fs::path& dir) {
+        WriteRecording(dir);
+        g_plugin = benchutil::LoadPlugin("teacimport.so");
+        return g_plugin != nullptr;
+      },
+      [] { g_plugin.reset(); });
 }

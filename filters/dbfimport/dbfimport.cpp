@@ -274,6 +274,9 @@ void LoadDbfFile(const char* fullName) {
 
   ToDbfLoad* load = new (std::nothrow) ToDbfLoad;
   HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  // The data-set header is reset first, so that a load that ends early
+  // never leaves the previous title standing.
+  if (load != nullptr) InitDataSetHeader(*load);
   g_wDbfLanguage = hMsgrGet();
   g_hDbfMessages = 0;
   if (nMsgrNewMsgFileInit(g_wDbfLanguage, kDbfMessageModule, &g_hDbfMessages) != 0 || g_hDbfMessages == 0) {
@@ -286,7 +289,6 @@ void LoadDbfFile(const char* fullName) {
   int error = eDbfNoMemory;
   if (load != nullptr) {
     load->chnHeader.lSize = kChnHeaderSize;
-    InitDataSetHeader(*load);
     NoValueGet(&load->dNoValue);
     char* comment = g_aDbfVarSlots[eDbfVarComment].szValue;
     char spec[kDbfSlotSize];

@@ -1,6 +1,11 @@
 #include "dbftable.h"
 
+#include <kelframe/filetext.h>
+
+
 #include "spectoken.h"
+
+#include <kelframe/decimal.h>
 
 #include <algorithm>
 #include <charconv>
@@ -119,8 +124,12 @@ bool DbfParseNumber(const BYTE* text, size_t length, double* value) {
     if (p < end && (*p == '+' || *p == '-')) return false;
   }
   double v = 0.0;
-  const auto r = std::from_chars(p, end, v, std::chars_format::general);
+  const auto r = kelframe::ParseDecimal(p, end, v);
   if (r.ec == std::errc::invalid_argument || r.ptr == p) return false;
+  // The number must take the whole field, blanks aside: "1,200.00" is no
+  // number rather than 1.
+  for (const char* q = r.ptr; q < end; ++q)
+    if (!IsWhite(static_cast<BYTE>(*q))) return false;
   // Out of range: the infinity or the denormal/zero that "%lf" gives.
   if (r.ec == std::errc::result_out_of_range) {
     char buffer[kDbfTextBuffer];
@@ -149,8 +158,9 @@ int DbfLogicalValue(char c) {
 void DbfFieldText(const BYTE* field, size_t length, char* buffer, size_t maxChars) {
   size_t n = strnlen(reinterpret_cast<const char*>(field), length);
   while (n > 0 && IsWhite(field[n - 1])) --n;
-  if (n > maxChars) n = maxChars;
-  std::memcpy(buffer, field, n);
+  const std::string text = kelframe::AnsiFromFileText(std::string_view(reinterpret_cast<const char*>(field), n));
+  n = std::min(text.size(), maxChars);
+  std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
 }
 

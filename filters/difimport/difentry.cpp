@@ -4,8 +4,18 @@
 #include <windows.h>
 
 #include <kelframe/explframe.h>
+#include <kelframe/frame.h>
+
+#include <new>
 
 #include "difimport.h"
+
+// The module handle is kept when the library is loaded, so that the
+// plug-in finds its own file under any name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE hModule, DWORD dwReason, LPVOID /*lpReserved*/) {
+  if (dwReason == DLL_PROCESS_ATTACH) kelframe::KelModuleSet(hModule);
+  return TRUE;
+}
 
 extern "C" DLLEXPORT LONG WINAPI KelCallBack(HANDLE hKelInstV, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
   return kelframe::KelExplCallBack(g_difConfig, hKelInstV, uCommandV, InParaV, OutParaV);
@@ -17,9 +27,24 @@ extern "C" DLLEXPORT LONG WINAPI fVariableDo(HANDLE hKelInstP, LONG_PTR hVarNumb
                                      lRowV, lColumnV, ValueP);
 }
 
-extern "C" DLLEXPORT void WINAPI DIFImport(char* path) { DifRunImport(path); }
+// An allocation failure ends the import or the dialog with its message;
+// what was stored so far stays.
+extern "C" DLLEXPORT void WINAPI DIFImport(char* path) {
+  try {
+    DifRunImport(path);
+  } catch (const std::bad_alloc&) {
+    DifReportNoMemory(path);
+  }
+}
 
-extern "C" DLLEXPORT LONG WINAPI DIFImportDialog(char* path) { return DifRunImportDialog(path); }
+extern "C" DLLEXPORT LONG WINAPI DIFImportDialog(char* path) {
+  try {
+    return DifRunImportDialog(path);
+  } catch (const std::bad_alloc&) {
+    DifReportNoMemory(path);
+    return 1;
+  }
+}
 
 extern "C" DLLEXPORT LONG WINAPI FileFct(UINT uCodeV, TFileFctParams* pParamsV) {
   if (pParamsV == nullptr) return 0;

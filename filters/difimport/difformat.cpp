@@ -1,133 +1,46 @@
 #include "difformat.h"
 
+#include <kelframe/decimal.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-constexpr size_t kReadChunk = 1 << 16;
 constexpr size_t kDifMaxCommentRows = 100;
 }
 
-DifLineReader::DifLineReader() : m_buffer(kReadChunk) {}
-
-DifLineReader::~DifLineReader() { Close(); }
-
-bool DifLineReader::Open(const char* path) {
-  Close();
-  if (path == nullptr || path[0] == '\0') return false;
-  if (!m_file.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary)) return false;
-  m_open = true;
-  m_pos = m_len = 0;
-  m_eof = false;
-  return true;
-}
-
-void DifLineReader::Close() {
-  if (m_open) m_file.Abort();
-  m_open = false;
-}
-
-bool DifLineReader::Rewind() {
-  if (!m_open) return false;
-  try {
-    m_file.SeekToBegin();
-  } catch (CException* e) {
-    e->Delete();
+bool DifLineReader::Next(std::string& line) {
+  std::string_view view;
+  if (m_reader.Next(&view) != kelframe::LineReader::eLINE) {
+    line.clear();
     return false;
   }
-  m_pos = m_len = 0;
-  m_eof = false;
-  return true;
-}
-
-bool DifLineReader::Fill() {
-  if (m_eof || !m_open) return false;
-  UINT got = 0;
-  try {
-    got = m_file.Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
-  } catch (CException* e) {
-    e->Delete();
-    got = 0;
-  }
-  m_pos = 0;
-  m_len = got;
-  if (got == 0) m_eof = true;
-  return got > 0;
-}
-
-bool DifLineReader::Next(std::string& line) {
-  line.clear();
-  bool any = false;
-  for (;;) {
-    if (m_pos >= m_len && !Fill()) break;
-    any = true;
-    const char* start = m_buffer.data() + m_pos;
-    const void* lf = std::memchr(start, '\n', m_len - m_pos);
-    if (lf != nullptr) {
-      const size_t n = static_cast<const char*>(lf) - start;
-      line.append(start, n);
-      m_pos += n + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    line.append(start, m_len - m_pos);
-    m_pos = m_len;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
-
-// A line inside the buffer is given in place; one that goes on past the
-// buffer is read whole into spill.
-bool DifLineReader::NextView(std::string_view& line, std::string& spill) {
-  if (m_pos < m_len) {
-    const char* start = m_buffer.data() + m_pos;
-    const void* lf = std::memchr(start, '\n', m_len - m_pos);
-    if (lf != nullptr) {
-      size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
-      m_pos += n + 1;
-      if (n > 0 && start[n - 1] == '\r') --n;
-      line = std::string_view(start, n);
-      return true;
-    }
-  }
-  if (!Next(spill)) return false;
-  line = spill;
+  line.assign(view.data(), view.size());
   return true;
 }
 
 bool DifLineReader::NextPair(std::string_view& first, std::string_view& second) {
-  if (!NextView(first, m_spillFirst)) return false;
-  // Reading the second line may refill the buffer: keep the first apart.
-  if (first.data() != m_spillFirst.data() &&
-      std::memchr(m_buffer.data() + m_pos, '\n', m_len - m_pos) == nullptr) {
-    m_spillFirst.assign(first.data(), first.size());
-    first = m_spillFirst;
-  }
-  return NextView(second, m_spillSecond);
+  std::string_view view;
+  if (m_reader.Next(&view) != kelframe::LineReader::eLINE) return false;
+  // The next read may move the buffer: the first line is kept apart.
+  m_first.assign(view.data(), view.size());
+  first = m_first;
+  return m_reader.Next(&second) == kelframe::LineReader::eLINE;
 }
 
-int DifLineReader::SkipTo(const char* first, const char* second) {
-  for (;;) {
-    if (m_pos >= m_len && !Fill()) return 0;
-    const char* start = m_buffer.data() + m_pos;
-    const size_t avail = m_len - m_pos;
-    const void* lf = std::memchr(start, '\n', avail);
-    if (lf == nullptr) {
-      // The line goes on past the buffer: read it whole.
-      if (!Next(m_spill)) return 0;
-      if (DifBeginsWith(m_spill, first)) return 1;
-      if (DifBeginsWith(m_spill, second)) return 2;
-      continue;
-    }
-    const size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start);
-    m_pos += n + 1;
-    if (n >= 3) {
-      if (std::memcmp(start, first, 3) == 0) return 1;
-      if (std::memcmp(start, second, 3) == 0) return 2;
-    }
+int DifLineReader::SkipTo(const char* first, const char* second, long* passed) {
+  std::string_view line;
+  long n = 0;
+  while (m_reader.Next(&line) == kelframe::LineReader::eLINE) {
+    if (passed != nullptr) *passed = n;
+    if (DifBeginsWith(line, first)) return 1;
+    if (DifBeginsWith(line, second)) return 2;
+    ++n;
   }
+  if (passed != nullptr) *passed = n;
+  return 0;
 }
 
 std::string DifText(std::string_view valueLine) {
@@ -143,25 +56,27 @@ std::string DifNumberText(std::string_view typeLine) {
   return comma == std::string_view::npos ? std::string() : std::string(typeLine.substr(comma + 1));
 }
 
-double DifNumber(std::string_view typeLine) {
+bool DifNumberWhole(std::string_view typeLine, double* value) {
+  *value = 0.0;
   const size_t comma = typeLine.find(',');
-  if (comma == std::string_view::npos) return 0.0;
-  const char* p = typeLine.data() + comma + 1;
-  const char* end = typeLine.data() + typeLine.size();
-  // The plain decimal forms the spreadsheet programs write, without the
-  // cost of the general conversion.
-  if (p < end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) {
-    double value = 0;
-    const std::from_chars_result r = std::from_chars(p, end, value);
-    if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X' && *r.ptr != ','))) return value;
+  if (comma == std::string_view::npos) return false;
+  std::string_view text = typeLine.substr(comma + 1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return false;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
+    const std::from_chars_result r = kelframe::ParseDecimal(p, end, *value);
+    if (r.ec == std::errc() && r.ptr == end) return true;
   }
-  // Anything else the way atof reads it (leading blanks, a plus sign,
-  // hexadecimal, infinity, out of range), with a comma inside the number as
-  // its decimal point.
-  std::string text(p, end);
-  for (char& c : text)
+  // The other forms atof reads, a comma as the decimal point.
+  std::string copy(text);
+  for (char& c : copy)
     if (c == ',') c = '.';
-  return _strtod_l(text.c_str(), nullptr, _get_c_numeric_locale());
+  char* stop = nullptr;
+  *value = _strtod_l(copy.c_str(), &stop, _get_c_numeric_locale());
+  return stop != copy.c_str() && *stop == '\0';
 }
 
 long DifColumnNumber(const std::string& line) { return std::strtol(line.c_str(), nullptr, 10); }
@@ -173,8 +88,13 @@ DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::s
   return DifPairEnd::Value;
 }
 
-DifPairEnd DifSkipToTuple(DifLineReader& reader) {
-  switch (reader.SkipTo("BOT", "EOD")) {
+DifPairEnd DifSkipToTuple(DifLineReader& reader, long* values) {
+  long passed = 0;
+  const int found = reader.SkipTo("BOT", "EOD", &passed);
+  // The lines passed are two per value and the type line of the special
+  // value that ends them.
+  if (values != nullptr) *values = passed / 2;
+  switch (found) {
     case 1:
       return DifPairEnd::Bot;
     case 2:
@@ -184,14 +104,21 @@ DifPairEnd DifSkipToTuple(DifLineReader& reader) {
   }
 }
 
-DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>* items) {
+DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>* items, long* vectorCount) {
   if (items != nullptr) items->clear();
+  if (vectorCount != nullptr) *vectorCount = 0;
   bool vectors = false;
   bool tuples = false;
   std::string line;
   while (reader.Next(line)) {
     if (DifBeginsWith(line, "DATA")) return vectors && tuples ? DifHeaderResult::Ok : DifHeaderResult::NotDif;
-    if (DifBeginsWith(line, "VECTORS")) vectors = true;
+    if (DifBeginsWith(line, "VECTORS")) {
+      vectors = true;
+      // Its number line "0,<count>" follows.
+      if (!reader.Next(line)) break;
+      if (vectorCount != nullptr) *vectorCount = std::max(0L, std::strtol(DifNumberText(line).c_str(), nullptr, 10));
+      continue;
+    }
     if (DifBeginsWith(line, "TUPLES")) tuples = true;
     const bool label = DifBeginsWith(line, "LABEL");
     if (label || DifBeginsWith(line, "UNITS")) {
@@ -243,58 +170,4 @@ std::vector<LONG> DifParseCommentList(const char* text) {
     pos = end + 1;
   }
   return rows;
-}
-
-bool DifIsUtf8(const std::string& text) {
-  bool beyondAscii = false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    int follow = 0;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      follow = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      follow = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      follow = 3;
-    } else {
-      return false;
-    }
-    if (end - p <= follow) return false;
-    for (int i = 1; i <= follow; ++i)
-      if ((p[i] & 0xC0) != 0x80) return false;
-    beyondAscii = true;
-    p += follow + 1;
-  }
-  return beyondAscii;
-}
-
-std::u16string DifTextToWide(const std::string& text) {
-  std::u16string wide;
-  if (DifIsUtf8(text)) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n > 0) {
-      wide.resize(static_cast<size_t>(n));
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-      return wide;
-    }
-  }
-  wide.reserve(text.size());
-  for (char c : text) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
-  return wide;
-}
-
-std::string DifTextToAnsi(const std::string& text) {
-  if (!DifIsUtf8(text)) return text;
-  const std::u16string wide = DifTextToWide(text);
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
-  if (n <= 0) return text;
-  std::string ansi(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
-  return ansi;
 }

@@ -4,47 +4,42 @@
 #pragma once
 
 #include <afx.h>
+#include <kelframe/filetext.h>
+#include <kelframe/linereader.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The lines of a file, without their line ends (LF or CR LF).
+// The lines of a file, without their line ends (LF or CR LF), through the
+// filters' line reader: lines of any length, of which the first
+// kDifMaxLine characters are kept.
 class DifLineReader {
  public:
-  DifLineReader();
-  ~DifLineReader();
+  static constexpr size_t kDifMaxLine = 65536;
+
+  DifLineReader() : m_reader(kDifMaxLine) {}
   DifLineReader(const DifLineReader&) = delete;
   DifLineReader& operator=(const DifLineReader&) = delete;
 
-  bool Open(const char* path);
-  void Close();
-  bool IsOpen() const { return m_open; }
+  bool Open(const char* path) { return m_reader.Open(path); }
+  void Close() { m_reader.Close(); }
+  bool IsOpen() const { return m_reader.IsOpen(); }
   // Back to the first line.
-  bool Rewind();
-  // The next line; false at the end of the file.
+  bool Rewind() { return m_reader.Rewind(); }
+  // The next line; false at the end of the file (or a read error).
   bool Next(std::string& line);
   // Passes over lines up to one that begins with one of the two keywords
   // (three characters each) and answers 1 or 2 for it; 0 at the end of the
-  // file. Lines inside the read buffer are looked at in place.
-  int SkipTo(const char* first, const char* second);
+  // file. *passed (when given) counts the lines passed over before it.
+  int SkipTo(const char* first, const char* second, long* passed = nullptr);
   // The next two lines (the type and the value line of a value) as views,
   // valid until the next call; false at the end of the file.
   bool NextPair(std::string_view& first, std::string_view& second);
 
  private:
-  bool Fill();
-  bool NextView(std::string_view& line, std::string& spill);
-
-  CFile m_file;
-  bool m_open = false;
-  std::vector<char> m_buffer;
-  size_t m_pos = 0;
-  size_t m_len = 0;
-  bool m_eof = false;
-  std::string m_spill;
-  std::string m_spillFirst;
-  std::string m_spillSecond;
+  kelframe::LineReader m_reader;
+  std::string m_first;
 };
 
 inline bool DifBeginsWith(std::string_view line, const char* keyword) {
@@ -58,8 +53,10 @@ std::string DifText(std::string_view valueLine);
 
 // The number of a type line "0,<number>", read from the text after the
 // comma with a comma inside it taken as the decimal point, the way atof
-// reads (0 when there is no number). C conventions, whatever the locale.
-double DifNumber(std::string_view typeLine);
+// reads (0 when there is no number), C conventions whatever the locale; and
+// whether it takes that whole text, surrounding blanks aside
+// ("2024-01-15" reads 2024, but not wholly).
+bool DifNumberWhole(std::string_view typeLine, double* value);
 // The text after "0," of a type line.
 std::string DifNumberText(std::string_view typeLine);
 
@@ -73,8 +70,9 @@ enum class DifPairEnd { Value, Bot, Eod, EndOfFile };
 // line begins with "BOT" or "EOD"; EndOfFile when the file ends inside.
 DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::string_view& valueLine);
 
-// Skips lines up to one that begins with "BOT" (Bot) or "EOD" (Eod).
-DifPairEnd DifSkipToTuple(DifLineReader& reader);
+// Skips lines up to one that begins with "BOT" (Bot) or "EOD" (Eod);
+// *values (when given) is the number of values passed over.
+DifPairEnd DifSkipToTuple(DifLineReader& reader, long* values = nullptr);
 
 // The header section up to the line "DATA".
 struct DifHeaderItem {
@@ -84,10 +82,11 @@ struct DifHeaderItem {
 };
 enum class DifHeaderResult { Ok, NotDif, EndOfFile };
 // Reads the header up to the line beginning with "DATA": the LABEL and UNITS
-// items, and whether VECTORS and TUPLES were named. NotDif when the file has
+// items, the number of the VECTORS item (into *vectors, 0 without one), and
+// whether VECTORS and TUPLES were named. NotDif when the file has
 // no DATA line or the header lacks VECTORS or TUPLES; EndOfFile when the
 // file ends inside a LABEL or UNITS item.
-DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>* items);
+DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>* items, long* vectors = nullptr);
 
 // The comment-row list of the options dialog ("1-3,5") as row numbers, at
 // most 100. An item ends at a comma or a hyphen found from its second
@@ -95,13 +94,3 @@ DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>*
 // start of a range that the next item ends; single numbers count when above
 // 0.
 std::vector<LONG> DifParseCommentList(const char* text);
-
-// Spreadsheet programs of today write the texts of a DIF table in UTF-8,
-// older ones in the Windows code page. A text that is valid UTF-8 with
-// characters beyond ASCII is taken as UTF-8; any other text byte by byte.
-bool DifIsUtf8(const std::string& text);
-// The text as the host's 8-bit text (Windows-1252).
-std::string DifTextToAnsi(const std::string& text);
-// The text as a wide (UTF-16) text; a text that is not UTF-8 has each byte
-// widened to a 16-bit character.
-std::u16string DifTextToWide(const std::string& text);

@@ -6,9 +6,11 @@
 #include <host/hostdata.h>
 #include <host/hostmsg.h>
 #include <host/hostplug.h>
+#include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 #include <kelframe/stringqbx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,7 +20,7 @@
 #include "difreduce.h"
 
 const kelframe::KelExplConfig g_difConfig = {
-    "difimport.ATD", "difimport", kDifOwnFile, "www.vorlan-messtechnik.de", kDifFileDriverFlags,
+    "difimport.ATD", "difimport", kDifOwnFile, kelframe::kMakerWebAddress, kDifFileDriverFlags,
 };
 
 DifReducedSettings g_difReduced;
@@ -132,7 +134,7 @@ void AppendBounded(std::string& joined, const std::string& text) {
 // quotes, a number as it stands after "0,".
 std::string ValueText(std::string_view typeLine, std::string_view valueLine) {
   if (DifBeginsWith(typeLine, "0")) return DifNumberText(typeLine);
-  return DifTextToAnsi(DifText(valueLine));
+  return kelframe::AnsiFromFileText(DifText(valueLine));
 }
 
 struct Column {
@@ -151,10 +153,14 @@ struct ScanResult {
 enum class Outcome { Ok, EndOfFile, NotDif };
 
 // The pre-scan: tuples, data rows, and the column kinds from the first tuple
-// that plays no option role.
+// that plays no option role. A first tuple shorter than the header's VECTORS
+// count (some spreadsheet programs leave out empty trailing cells) does not
+// lose the columns behind it: the column count is the larger of the two,
+// the VECTORS count bounded by the widest tuple of the file.
 Outcome PreScan(DifLineReader& reader, const DifOptions& o, ScanResult* scan) {
   const Roles roles(o);
-  switch (DifReadHeader(reader, nullptr)) {
+  long vectors = 0;
+  switch (DifReadHeader(reader, nullptr, &vectors)) {
     case DifHeaderResult::NotDif:
       return Outcome::NotDif;
     case DifHeaderResult::EndOfFile:
@@ -165,11 +171,19 @@ Outcome PreScan(DifLineReader& reader, const DifOptions& o, ScanResult* scan) {
   std::string_view type, value;
   bool defined = false;
   bool atBot = false;
+  long widest = 0;
+  auto complete = [&] {
+    const long more = std::min(vectors, widest);
+    while (static_cast<long>(scan->kinds.size()) < more) scan->kinds.push_back('n');
+    return Outcome::Ok;
+  };
   for (;;) {
     if (!atBot) {
-      const DifPairEnd e = DifSkipToTuple(reader);
+      long passed = 0;
+      const DifPairEnd e = DifSkipToTuple(reader, &passed);
+      widest = std::max(widest, passed);
       if (e == DifPairEnd::EndOfFile) return Outcome::EndOfFile;
-      if (e == DifPairEnd::Eod) return Outcome::Ok;
+      if (e == DifPairEnd::Eod) return complete();
     }
     atBot = false;
     ++scan->tuples;
@@ -181,7 +195,7 @@ Outcome PreScan(DifLineReader& reader, const DifOptions& o, ScanResult* scan) {
     for (;;) {
       const DifPairEnd e = DifReadPair(reader, type, value);
       if (e == DifPairEnd::EndOfFile) return Outcome::EndOfFile;
-      if (e == DifPairEnd::Eod) return Outcome::Ok;
+      if (e == DifPairEnd::Eod) return complete();
       if (e == DifPairEnd::Bot) {
         atBot = true;
         break;
@@ -349,7 +363,7 @@ bool Import::ReadHeaderItems() {
   for (const DifHeaderItem& item : items) {
     // Column numbers outside the table are ignored.
     if (item.column < 1 || item.column > static_cast<long>(m_columns.size())) continue;
-    const std::string ansi = DifTextToAnsi(item.text);
+    const std::string ansi = kelframe::AnsiFromFileText(item.text);
     const std::string text = ansi.empty() ? std::string(" ") : ansi.substr(0, 16);
     TChnHeader& h = m_columns[static_cast<size_t>(item.column - 1)].header;
     if (item.isLabel) {
@@ -383,15 +397,22 @@ void Import::StoreValue(LONG column, std::string_view type, std::string_view val
   bool isText = false;  // the value is a text, not a number
   std::string text;     // what a text channel keeps
   if (DifBeginsWith(type, "0")) {
-    if (DifBeginsWith(value, "V")) {
+    // "V" marks a valid number; TRUE and FALSE a logical value, whose
+    // number (1 or 0) stands in the type line as well.
+    if (DifBeginsWith(value, "V") || DifBeginsWith(value, "TRUE") || DifBeginsWith(value, "FALSE")) {
       if (dateColumn) {
         DateTimeParse(m_o.szPicture, DifNumberText(type).c_str(), &v);
         counts = v != m_gap;
-      } else {
-        v = DifNumber(type);
-        counts = true;
+      } else if (c.kind == 't') {
         // A number in a text column is kept as its text.
-        if (c.kind == 't') text = DifNumberText(type);
+        text = DifNumberText(type);
+        counts = true;
+      } else if (DifNumberWhole(type, &v)) {
+        counts = true;
+      } else {
+        // Not a number as a whole (a date written as "0,2024-01-15"): a
+        // gap rather than its leading digits.
+        v = m_gap;
       }
     }
   } else if (dateColumn) {
@@ -420,7 +441,7 @@ void Import::StoreValue(LONG column, std::string_view type, std::string_view val
   const LONG channel = m_firstChannel + column;
   if (c.kind == 't') {
     if (counts) {
-      const std::u16string wide = DifTextToWide(text);
+      const std::u16string wide = kelframe::WideFromFileText(text);
       ChnTextValueSet(channel, m_dataRow, reinterpret_cast<const WCHAR*>(wide.c_str()));
     }
     v = m_gap;  // a text channel takes no number; its statistics see the gap
@@ -526,6 +547,11 @@ void Import::Complete() {
 }
 
 }  // namespace
+
+void DifReportNoMemory(const char* path) {
+  KelProgressEnd();
+  DifMessages::Current().Error(kDifGroupImport, kDifMsgNoMemory, path != nullptr && path[0] != '\0' ? path : nullptr);
+}
 
 void DifRunImport(const char* path) {
   Import import(path);

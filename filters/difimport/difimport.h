@@ -22,6 +22,7 @@ constexpr WORD kDifMsgEnd = 2;        // the file ends before EOD
 constexpr WORD kDifMsgChannels = 3;   // the channels cannot be created
 constexpr WORD kDifMsgNotDif = 4;     // no DIF header (no DATA, or no VECTORS/TUPLES)
 constexpr WORD kDifMsgReading = 5;    // information: the import runs
+constexpr WORD kDifMsgNoMemory = 8;   // the memory for the import cannot be had
 // Entries of group 3 (after the messages: one numbering serves both).
 constexpr LONG kDifEntryBaseName = 6;
 constexpr LONG kDifEntryComment = 7;
@@ -72,6 +73,8 @@ LONG DifLongGet(const char* name, LONG row = 0);
 void DifLongSet(const char* name, LONG value, LONG row = 0);
 
 void DifRunImport(const char* path);
+// Message 8 with the file's name; the progress display is closed.
+void DifReportNoMemory(const char* path);
 LONG DifRunImportDialog(const char* path);
 
 // Shows a help topic through hostdesk, bound at run time: -1 when the

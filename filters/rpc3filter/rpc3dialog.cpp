@@ -51,7 +51,6 @@ class CTimeChannelDlg : public CDialog {
     const bool byChannel = type != kTimeFromIncrement;
     CheckRadioButton(IDC_RADIO_TIME_CHANNEL, IDC_RADIO_TIME_INCREMENT,
                      byChannel ? IDC_RADIO_TIME_CHANNEL : IDC_RADIO_TIME_INCREMENT);
-    SetText(IDC_CHANNEL_NUMBER_BOX, byChannel ? kTxtChannelNumberBox : kTxtTimeIncrementRadio);
     FillEdit(byChannel);
     return TRUE;
   }
@@ -107,6 +106,8 @@ class CTimeChannelDlg : public CDialog {
     }
   }
 
+  // A click on a radio names the field for it (the channel number, or the
+  // increment).
   void Switch(bool byChannel) {
     SetText(IDC_CHANNEL_NUMBER_BOX, byChannel ? kTxtChannelNumberBox : kTxtTimeIncrementRadio);
     if (!m_typed) FillEdit(byChannel);

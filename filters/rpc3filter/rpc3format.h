@@ -175,50 +175,82 @@ enum class DataEnd {
   NoMemory,     // the group buffer could not be had
 };
 
+// Decodes n values of one block, of one data type and scale.
+inline void DecodeBlock(const BYTE* raw, int64_t n, DataType type, double scale, double* out) {
+  if (type == DataType::ShortInteger) {
+    for (int64_t k = 0; k < n; ++k) {
+      int16_t v;
+      std::memcpy(&v, raw + k * 2, 2);
+      out[k] = v * scale;
+    }
+  } else {
+    for (int64_t k = 0; k < n; ++k) {
+      float f;
+      std::memcpy(&f, raw + k * 4, 4);
+      out[k] = f;
+    }
+  }
+}
+
+// Bytes read at once: a round of groups (one block per channel) when it is
+// no larger than this.
+constexpr uint64_t kReadAheadBytes = uint64_t{4} << 20;
+
 // Walks the data: one block of PTS_PER_GROUP values per channel and group.
 // A block that arrives short ends the walk; it contributes exactly one
 // frame when it holds at least one, else nothing. Values beyond the
 // header's value count are dropped. dataBytes is the size of the data
-// section (bounds the group buffer and the progress).
+// section (bounds the buffers and the progress).
 //
 // The sink provides
-//   void Value(int channel, int64_t row, double value)   // channel from 0, row from 1
+//   void Values(int channel, int64_t firstRow, const double* values, int64_t count)
+//                                                        // channel from 0, row from 1
 //   bool Continue(int64_t rowOffset)                     // after every block; false stops
 template <class Sink>
 DataEnd ReadData(const Header& h, ByteSource& source, uint64_t dataBytes, Sink& sink) {
   const int vs = ValueBytes(h.dataType);
-  // A group buffer never larger than the data can fill.
-  const uint64_t dataValues = dataBytes / vs;
-  const uint64_t capValues = std::min<uint64_t>(static_cast<uint64_t>(h.ptsPerGroup), std::max<uint64_t>(dataValues, 1));
-  if (capValues * vs > 0x7fffffffu) return DataEnd::NoMemory;
+  const uint64_t want = static_cast<uint64_t>(h.ptsPerGroup) * vs;
+  const uint64_t blocksAtOnce =
+      std::clamp<uint64_t>(kReadAheadBytes / std::max<uint64_t>(want, 1), 1, static_cast<uint64_t>(h.channels));
+  // Buffers never larger than the data can fill.
+  const uint64_t bufferBytes = std::min<uint64_t>(blocksAtOnce * want, std::max<uint64_t>(dataBytes, vs));
+  if (bufferBytes > 0x7fffffffu) return DataEnd::NoMemory;
   std::vector<BYTE> buffer;
+  std::vector<double> decoded;
   try {
-    buffer.resize(static_cast<size_t>(capValues * vs));
+    buffer.resize(static_cast<size_t>(bufferBytes));
+    decoded.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(h.ptsPerGroup), bufferBytes / vs)));
   } catch (const std::bad_alloc&) {
     return DataEnd::NoMemory;
   }
-  const uint64_t want = static_cast<uint64_t>(h.ptsPerGroup) * vs;
   int c = 0;
   int64_t o = 0;
   for (;;) {
-    size_t got = source.Read(buffer.data(), buffer.size());
-    int64_t used = h.ptsPerGroup;
-    bool last = false;
-    if (got < want) {
-      if (static_cast<int64_t>(got / vs) < h.ptsPerFrame) return DataEnd::ShortFile;
-      used = h.ptsPerFrame;
-      last = true;
-    }
-    const double scale = h.scale[c];
-    const int64_t end = std::min<int64_t>(used, h.valuesPerChannel - o);
-    for (int64_t k = 0; k < end; ++k) sink.Value(c, o + k + 1, DecodeValue(buffer.data(), k, h.dataType, scale));
-    if (++c == h.channels) {
-      c = 0;
-      o += h.ptsPerGroup;
-    }
-    if (!sink.Continue(o)) return DataEnd::Stopped;
-    if (last) return DataEnd::ShortFile;
-    if (o >= h.valuesPerChannel) return DataEnd::Complete;
+    const size_t got = source.Read(buffer.data(), buffer.size());
+    size_t at = 0;
+    do {
+      const size_t have = got - at;
+      int64_t used = h.ptsPerGroup;
+      bool last = false;
+      if (have < want) {
+        if (static_cast<int64_t>(have / vs) < h.ptsPerFrame) return DataEnd::ShortFile;
+        used = h.ptsPerFrame;
+        last = true;
+      }
+      const int64_t end = std::min<int64_t>(used, h.valuesPerChannel - o);
+      if (end > 0) {
+        DecodeBlock(buffer.data() + at, end, h.dataType, h.scale[c], decoded.data());
+        sink.Values(c, o + 1, decoded.data(), end);
+      }
+      at += static_cast<size_t>(want);
+      if (++c == h.channels) {
+        c = 0;
+        o += h.ptsPerGroup;
+      }
+      if (!sink.Continue(o)) return DataEnd::Stopped;
+      if (last) return DataEnd::ShortFile;
+      if (o >= h.valuesPerChannel) return DataEnd::Complete;
+    } while (at < got);
   }
 }
 

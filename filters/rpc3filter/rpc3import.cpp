@@ -131,10 +131,15 @@ class HostSink {
       StatisticsInit(&s);
     }
   }
-  void Value(int channel, int64_t row, double v) {
-    ChnValueSet(m_first + channel, static_cast<LONG>(row), v);
-    StatisticsAdd(v, &m_stats[channel]);
-    m_rows[channel] = row;
+  void Values(int channel, int64_t firstRow, const double* values, int64_t count) {
+    const LONG ch = m_first + channel;
+    TStatistics* stats = &m_stats[channel];
+    const LONG row = static_cast<LONG>(firstRow);  // within the channel's LONG value count
+    for (LONG k = 0; k < static_cast<LONG>(count); ++k) {
+      ChnValueSet(ch, row + k, values[k]);
+      StatisticsAdd(values[k], stats);
+    }
+    m_rows[channel] = firstRow + count - 1;
   }
   bool Continue(int64_t offset) {
     if (m_dataBytes > 0) {
@@ -169,36 +174,36 @@ void SetGlobalAttribute(LONG index, const char* name, const std::string& value) 
   PropertySet(ePropAttributeName, index, 0, name);
 }
 
-void ImportFile(const MessageModule& messages, const char* file) {
-  TChnHeader chn{};
-  chn.lSize = kChnHeaderSize;
-  ResetDataSetHeader();
+// The open file, its header and the size of its data section.
+struct OpenedFile {
+  rpc3::Header header;
+  uint64_t dataBytes = 0;
+};
 
-  FileHandle f(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+// Opens the file, reads its header and places the file at the data; false
+// after the error message.
+bool OpenFile(const MessageModule& messages, const char* file, FileHandle& f, OpenedFile& opened) {
   if (!f.IsValid()) {
     messages.Error(kMsgCannotOpen, file);
-    return;
+    return false;
   }
-  const Provenance provenance(file);
-
   double noValue = 0;
   NoValueGet(&noValue);
   FileSource source(f.Get());
-  rpc3::Header h;
+  rpc3::Header& h = opened.header;
   std::string error;
   LARGE_INTEGER size{};
   if (!rpc3::ParseHeader(source, noValue, h, error) || !GetFileSizeEx(f.Get(), &size)) {
     DebugMessage("rpc3filter: %s: %s", file, error.c_str());
     messages.Error(kMsgReadError, file);
-    return;
+    return false;
   }
   const int64_t headerBytes = static_cast<int64_t>(h.numHeaderBlocks) * rpc3::kBlockSize;
-  const uint64_t dataBytes = size.QuadPart > headerBytes ? static_cast<uint64_t>(size.QuadPart - headerBytes) : 0;
-  if (!rpc3::CheckDataSize(h, dataBytes, error)) {
+  opened.dataBytes = size.QuadPart > headerBytes ? static_cast<uint64_t>(size.QuadPart - headerBytes) : 0;
+  if (!rpc3::CheckDataSize(h, opened.dataBytes, error)) {
     DebugMessage("rpc3filter: %s: %s", file, error.c_str());
     messages.Error(kMsgReadError, file);
-    return;
+    return false;
   }
   // Records before NUM_HEADER_BLOCKS are part of the header: the data
   // begin after the blocks it gives.
@@ -206,24 +211,33 @@ void ImportFile(const MessageModule& messages, const char* file) {
   start.QuadPart = headerBytes;
   if (!SetFilePointerEx(f.Get(), start, nullptr, FILE_BEGIN)) {
     messages.Error(kMsgReadError, file);
-    return;
+    return false;
   }
-  const LONG values = static_cast<LONG>(h.valuesPerChannel);
+  return true;
+}
 
-  // The time channel, named provisionally until its values are in.
+// Creates the time channel (named provisionally until its values are in)
+// and one channel per file channel with its header, value count,
+// provenance and the host variable CN(n). Returns the first file channel,
+// 0 after the error message.
+LONG CreateChannels(const MessageModule& messages, const char* file, const rpc3::Header& h,
+                    const Provenance& provenance, LONG* timeChannel) {
+  const LONG values = static_cast<LONG>(h.valuesPerChannel);
+  TChnHeader chn{};
+  chn.lSize = kChnHeaderSize;
   KelStrCopy(chn.szName, messages.Text(kTxtTimeChannelName).c_str());
   KelStrCopy(chn.szComment, messages.Text(kTxtTimeChannelComment).c_str());
-  const LONG timeChannel = lChnCreate(chn.szName, values, 1, 1);
-  if (timeChannel < 1) {
+  *timeChannel = lChnCreate(chn.szName, values, 1, 1);
+  if (*timeChannel < 1) {
     messages.Error(kMsgCannotCreateChannels, file);
-    return;
+    return 0;
   }
-  ChnHeaderSet(timeChannel, &chn);
+  ChnHeaderSet(*timeChannel, &chn);
 
   const LONG first = lChnCreate("", values, h.channels, 0);
   if (first < 1) {
     messages.Error(kMsgCannotCreateChannels, file);
-    return;
+    return 0;
   }
   for (int i = 0; i < h.channels; ++i) {
     const LONG channel = first + i;
@@ -241,18 +255,14 @@ void ImportFile(const MessageModule& messages, const char* file) {
     nKelVarValueSet(target, 1023, QuotedForHost(h.desc[i]).c_str());
     Provenance::SetImported(channel);
   }
+  return first;
+}
 
-  HostSink sink(first, h.channels, rpc3::ValueBytes(h.dataType), dataBytes);
-  KelProgressStart();
-  const rpc3::DataEnd end = rpc3::ReadData(h, source, dataBytes, sink);
-  KelProgressEnd();
-  if (end == rpc3::DataEnd::NoMemory) {
-    DebugMessage("rpc3filter: Memory allocation error in RPC3 import buffer.");
-    messages.Error(kMsgReadError, file);
-    return;
-  }
-
-  // The rows actually read: all of them for a complete file.
+// After the data walk: each file channel's value count (the rows actually
+// read, all of them for a complete file), limits and statistics. Returns
+// the most rows any channel got.
+int64_t FinishChannels(const rpc3::Header& h, LONG first, const HostSink& sink) {
+  const LONG values = static_cast<LONG>(h.valuesPerChannel);
   int64_t timeRows = 0;
   for (int i = 0; i < h.channels; ++i) {
     const LONG channel = first + i;
@@ -263,8 +273,12 @@ void ImportFile(const MessageModule& messages, const char* file) {
     PropertySet(kPropLimits, channel, 1, &h.upperLimit[i]);
     ChnStatisticsSet(channel, &sink.Stats(i));
   }
+  return timeRows;
+}
 
-  // Time values 0, dt, 2 dt, ... summed step by step, for the rows read.
+// The time channel's values 0, dt, 2 dt, ... summed step by step for the
+// rows read, its statistics, final header and provenance.
+void FillTimeChannel(const rpc3::Header& h, LONG timeChannel, int64_t timeRows, const Provenance& provenance) {
   TStatistics timeStats{};
   timeStats.lSize = kStatisticsSize;
   StatisticsInit(&timeStats);
@@ -275,14 +289,19 @@ void ImportFile(const MessageModule& messages, const char* file) {
     t += h.deltaT;
   }
   ChnStatisticsSet(timeChannel, &timeStats);
-  SetValueCount(timeChannel, values, static_cast<LONG>(timeRows));
+  SetValueCount(timeChannel, static_cast<LONG>(h.valuesPerChannel), static_cast<LONG>(timeRows));
+  TChnHeader chn{};
+  chn.lSize = kChnHeaderSize;
   KelStrCopy(chn.szName, StringText(IDS_TIME_CHANNEL).c_str());
   KelStrCopy(chn.szComment, StringText(IDS_TIME_CHANNEL_COMMENT).c_str());
   KelStrCopy(chn.szUnit, "s");
   chn.lDateFlag = 0;
   ChnHeaderSet(timeChannel, &chn);
   provenance.Set(timeChannel);
+}
 
+// The file's type information as global attributes, and its date.
+void SetFileAttributes(const rpc3::Header& h) {
   SetGlobalAttribute(0, "Quelle", "RPCIII");
   SetGlobalAttribute(1, "FILE_TYPE", h.fileType);
   SetGlobalAttribute(2, "TIME_TYPE", h.timeType);
@@ -295,6 +314,32 @@ void ImportFile(const MessageModule& messages, const char* file) {
   rpc3::SplitDate(h.date, time, day);
   PropertySet(ePropDataSetDate, 0, 0, day.c_str());
   PropertySet(ePropDataSetTime, 0, 0, time.c_str());
+}
+
+void ImportFile(const MessageModule& messages, const char* file) {
+  ResetDataSetHeader();
+  FileHandle f(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  OpenedFile opened;
+  if (!OpenFile(messages, file, f, opened)) return;
+  const rpc3::Header& h = opened.header;
+  const Provenance provenance(file);
+  LONG timeChannel = 0;
+  const LONG first = CreateChannels(messages, file, h, provenance, &timeChannel);
+  if (first < 1) return;
+
+  HostSink sink(first, h.channels, rpc3::ValueBytes(h.dataType), opened.dataBytes);
+  FileSource source(f.Get());
+  KelProgressStart();
+  const rpc3::DataEnd end = rpc3::ReadData(h, source, opened.dataBytes, sink);
+  KelProgressEnd();
+  if (end == rpc3::DataEnd::NoMemory) {
+    DebugMessage("rpc3filter: Memory allocation error in RPC3 import buffer.");
+    messages.Error(kMsgReadError, file);
+    return;
+  }
+  FillTimeChannel(h, timeChannel, FinishChannels(h, first, sink), provenance);
+  SetFileAttributes(h);
 }
 
 }  // namespace

@@ -70,7 +70,12 @@ class TeacOperation {
     const size_t dot = full.rfind('.');
     const bool hasExt = dot != std::string::npos && dot >= nameStart;
     shortName = full.substr(nameStart, hasExt ? dot - nameStart : std::string::npos);
-    const std::string headerName = (hasExt ? full.substr(0, dot) : full) + headerExtension;
+    const std::string base = hasExt ? full.substr(0, dot) : full;
+    const std::string headerName = base + headerExtension;
+    // The header file itself chosen: the recording is the data file beside
+    // it, never the header text read as samples.
+    std::string dataName = fullName;
+    if (hasExt && _stricmp(full.c_str() + dot, ".hdr") == 0) dataName = base + ".DAT";
 
     header.pStream = _fsopen(headerName.c_str(), "rb", _SH_DENYNO);
     if (header.pStream == nullptr) {
@@ -89,7 +94,7 @@ class TeacOperation {
       return false;
     }
     CloseHeaderStream();
-    if (!data.Open(fullName)) {
+    if (!data.Open(dataName.c_str())) {
       Report(eTeacErrOpenData, true);
       return false;
     }

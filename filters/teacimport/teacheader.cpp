@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <kelframe/helpers.h>
+#include <kelframe/linereader.h>
 
 #include <cctype>
 #include <climits>
@@ -26,22 +27,6 @@ constexpr char kTimeUnit[] = "Sec";
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Reads one line (without its LF and a CR before it) from the current
-// position; false at the end of the stream. *next is the byte position after
-// the line end.
-bool ReadLine(FILE* stream, std::string* line, long* next) {
-  line->clear();
-  int c = std::fgetc(stream);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    if (line->size() < kMaxLineLength) line->push_back(static_cast<char>(c));
-    c = std::fgetc(stream);
-  }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  *next = std::ftell(stream);
-  return true;
-}
-
 // A line split into its first token and the rest.
 struct HeaderLine {
   std::string text;
@@ -58,12 +43,17 @@ struct HeaderLine {
   TeacCharStream Rest() const { return TeacCharStream(text.data() + restPos, text.size() - restPos); }
 };
 
+// The header lines through the filters' line reader, from the beginning of
+// the stream.
 class LineReader {
  public:
-  explicit LineReader(FILE* stream) : m_stream(stream) { std::fseek(m_stream, 0, SEEK_SET); }
+  explicit LineReader(FILE* stream) : m_reader(kMaxLineLength) { m_reader.Attach(stream); }
   // The next line that holds a token; false at the end of the stream.
   bool Next(HeaderLine* line) {
-    while (ReadLine(m_stream, &line->text, &line->next)) {
+    std::string_view view;
+    while (m_reader.Next(&view) == kelframe::LineReader::eLINE) {
+      line->text.assign(view.data(), view.size());
+      line->next = static_cast<long>(m_reader.Offset());
       TeacCharStream s(line->text);
       if (NextToken(s, &line->first) == eTokEnd) continue;
       line->restPos = s.Position();
@@ -73,7 +63,7 @@ class LineReader {
   }
 
  private:
-  FILE* m_stream;
+  kelframe::LineReader m_reader;
 };
 
 // The size, sampling and time-group passes stop at DATA, and at a line the

@@ -105,6 +105,7 @@ class Loader {
     for (const TeacChannelDescr& c : h_->channels) {
       if (!KnownType(c.lType, c.lSize)) return Fail(eTeacErrShortData);
     }
+    dataEnd_ = r_->pData != nullptr ? r_->pData->Size() : 0;
     minSamples_ = LONG_MAX;
     for (const TeacChannelDescr& c : h_->channels) minSamples_ = std::min(minSamples_, c.lSamples);
     if (h_->channels.empty()) minSamples_ = 0;
@@ -190,8 +191,33 @@ class Loader {
   }
 
   LONG GroupCount(const Group& g) const {
-    if (h_->bMultiRate) return static_cast<LONG>(std::min<long long>(LONG_MAX, 1LL * minSamples_ * g.ratio));
-    return reduce_ ? ReducedCount(*r_) : (h_->channels.empty() ? 0 : h_->channels[0].lSamples);
+    if (h_->bMultiRate) return Bounded(g, std::min<long long>(LONG_MAX, 1LL * minSamples_ * g.ratio));
+    return Bounded(g, reduce_ ? ReducedCount(*r_) : (h_->channels.empty() ? 0 : h_->channels[0].lSamples));
+  }
+
+  // The most values of series k the data file can hold, whatever the header
+  // says: its bytes from the series' start (sequential), or the frames the
+  // file holds, a partial one counted, times the series' values per frame
+  // (interleaved), never more than its bytes give.
+  LONGLONG HeldValues(LONG k) const {
+    const LONGLONG size = std::max<LONG>(1, h_->channels[static_cast<size_t>(k)].lSize);
+    if (h_->lStorageMode == 0) {
+      const LONGLONG rest = std::max<LONGLONG>(0, dataEnd_ - r_->ChannelStart(k));
+      return (rest + size - 1) / size;
+    }
+    const LONGLONG avail = std::max<LONGLONG>(0, dataEnd_ - h_->lDataOffset);
+    const LONGLONG byBytes = (avail + size - 1) / size;
+    const LONGLONG frame = std::max<LONGLONG>(1, r_->FrameSize());
+    const LONGLONG frames = (avail + frame - 1) / frame;
+    const LONGLONG perFrame = r_->FrameValues(k);
+    if (frames > byBytes / perFrame) return byBytes;
+    return std::min(frames * perFrame, byBytes);
+  }
+  // A channel size of a group bounded by what the file holds of its series.
+  LONG Bounded(const Group& g, long long count) const {
+    LONGLONG held = 0;
+    for (LONG k = g.first; k < g.first + g.size; ++k) held = std::max(held, HeldValues(k));
+    return static_cast<LONG>(std::max<long long>(0, std::min<long long>(count, held)));
   }
 
   void Progress(LONG percent) {
@@ -220,7 +246,7 @@ class Loader {
   bool Extremes(bool sequential) {
     const LONG k = FollowedSeries();
     const Group& g = GroupOf(k);
-    const LONG count = ReducedCount(*r_);
+    const LONG count = Bounded(g, ReducedCount(*r_));
     OutChannel time, data;
     if (!Create(*g.time, count, true, &time)) return false;
     if (!Create(h_->channels[k], count, false, &data)) return false;
@@ -427,6 +453,7 @@ class Loader {
   LONG length_ = 1;
   LONG start_ = 0;
   LONG minSamples_ = 0;
+  LONGLONG dataEnd_ = 0;  // the size of the data file
   LONG lastPercent_ = -1;
   LONG lastTenth_ = 0;
 };

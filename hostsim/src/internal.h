@@ -133,6 +133,8 @@ HOSTCORE_API SHORT MsgrMsgFileDeInit(WORD language, LONG* handle);
 HOSTCORE_API SHORT MsgrTextFileAnnounce(const char* file);
 HOSTCORE_API SHORT MsgrShow(MessageKind kind, WORD language, LONG moduleGroup, WORD number,
                             const std::string& parameterUtf8, bool hasParameter);
+// A log line (kind Log, no module and number).
+HOSTCORE_API void MsgrLog(const std::string& textUtf8);
 HOSTCORE_API SHORT MsgrTextRead(WORD language, LONG moduleGroup, LONG entry, LONG field, char* buffer,
                                 LONG size);
 HOSTCORE_API HWND MainWindow();
@@ -213,10 +215,13 @@ inline bool StoreValueInPlace(LONG channel, LONG row, double value) {
   return true;
 }
 
-// Statistics record, host part: minimum at 4, maximum at 12 (doubles), the
-// number of values added at 20 and the gap state at 24 (0 nothing added,
-// 1 no NoValue, 2 NoValues added).
-constexpr size_t kStatMin = 4, kStatMax = 12, kStatCount = 20, kStatGaps = 24;
+// Statistics record, host part, laid out as the channel information block
+// maps onto it: minimum at 4, maximum at 12 (doubles), the monotony at 20
+// (block offset 178: 0 nothing added yet, 1 none, 2 falling, 3 rising,
+// strictly, over the values that are not NoValue; one value rises) and the
+// gap state at 24 (block offset 174: 0 nothing added, 1 no NoValue, 2
+// NoValues added).
+constexpr size_t kStatMin = 4, kStatMax = 12, kStatMonotony = 20, kStatGaps = 24;
 
 template <class T>
 T LoadField(const void* base, size_t offset) {
@@ -234,7 +239,6 @@ void StoreField(void* base, size_t offset, T value) {
 // changed) for a null record or one of another size.
 inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
   if (statistics == nullptr || statistics->lSize != kStatisticsSize) return false;
-  StoreField<LONG>(statistics, kStatCount, LoadField<LONG>(statistics, kStatCount) + 1);
   if (value == kNoValue) {
     StoreField<LONG>(statistics, kStatGaps, 2);
     return true;
@@ -242,6 +246,21 @@ inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
   if (LoadField<LONG>(statistics, kStatGaps) == 0) StoreField<LONG>(statistics, kStatGaps, 1);
   const double minimum = LoadField<double>(statistics, kStatMin);
   const double maximum = LoadField<double>(statistics, kStatMax);
+  // A strictly rising run has every value above the maximum so far, a
+  // falling one below the minimum; a single value (minimum = maximum with
+  // the rising state) may still turn either way.
+  const LONG monotony = LoadField<LONG>(statistics, kStatMonotony);
+  LONG next = 1;
+  if (monotony == 0 || minimum == kNoValue) {
+    next = 3;
+  } else if (monotony == 3 && minimum == maximum) {
+    next = value > maximum ? 3 : (value < minimum ? 2 : 1);
+  } else if (monotony == 3) {
+    next = value > maximum ? 3 : 1;
+  } else if (monotony == 2) {
+    next = value < minimum ? 2 : 1;
+  }
+  StoreField<LONG>(statistics, kStatMonotony, next);
   if (minimum == kNoValue || value < minimum) StoreField<double>(statistics, kStatMin, value);
   if (maximum == kNoValue || value > maximum) StoreField<double>(statistics, kStatMax, value);
   return true;

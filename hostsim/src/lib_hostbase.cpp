@@ -87,8 +87,9 @@ DLLEXPORT void WINAPI TextConvert(WCHAR* szOut, const WCHAR* szIn) {
   szOut[n] = 0;
 }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {11, "MemBlockFree"}, {12, "MemBlockAlloc"}, {20, "nTextToInt"}, {21, "dTextToNumber"},
     {22, "NumberToText"}, {23, "TextConvert"},   {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

@@ -103,7 +103,7 @@ DLLEXPORT void WINAPI DataStoreTextSet(const char* szText) {
   if (szText != nullptr) impl::PropertySet(ePropDataSetTitle, 0, 0, szText);
 }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {10, "ChnValueGet"},       {11, "ChnValueSet"},       {12, "lChnCountGet"},     {13, "NoValueGet"},
     {14, "ChnHeaderGet"},      {15, "ChnHeaderSet"},      {18, "ChnDelete"},        {20, "lChnCreate"},
     {26, "ChnTextValueSet"},   {27, "lChnTextCreate"},    {31, "ChnDoubleValueSet"}, {33, "ChnStringValueSet"},
@@ -111,5 +111,6 @@ DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
     {112, "DataLoadAbort"},    {114, "DataSetTextSet"},   {116, "DataSetCommentSet"}, {120, "StatisticsInit"},
     {121, "StatisticsAdd"},    {122, "ChnStatisticsSet"}, {130, "DateTimeParse"},   {132, "DateTimeToValue"},
     {200, "PropertySet"},      {201, "DataStoreTextSet"}, {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

@@ -36,9 +36,12 @@ DLLEXPORT void WINAPI MsgrInfoExt(WORD wLanguage, LONG hModuleGroup, WORD nMessa
   impl::MsgrShow(MessageKind::Info, wLanguage, hModuleGroup, nMessage, has ? AnsiToUtf8(szText) : "", has);
 }
 
+// lMaxChars counts the characters; the buffer holds one more for the
+// terminating zero.
 DLLEXPORT SHORT WINAPI nMsgrTextGet(WORD wLanguage, LONG hModuleGroup, LONG lMessage, LONG lField, char* szBuffer,
                                     LONG lMaxChars) {
-  return impl::MsgrTextRead(wLanguage, hModuleGroup, lMessage, lField, szBuffer, lMaxChars);
+  const LONG size = lMaxChars < 0 ? 0 : (lMaxChars < 0x7FFFFFFF ? lMaxChars + 1 : lMaxChars);
+  return impl::MsgrTextRead(wLanguage, hModuleGroup, lMessage, lField, szBuffer, size);
 }
 
 DLLEXPORT SHORT WINAPI nMsgrTextRead(WORD wLanguage, LONG hModuleGroup, LONG lEntry, LONG lField, char* szBuffer,
@@ -74,9 +77,21 @@ DLLEXPORT SHORT WINAPI ATDReadTextW(WORD wLanguage, LONG hModule, LONG lGroup, L
   return 1;
 }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+DLLEXPORT SHORT WINAPI nMsgrWarningExt(WORD wLanguage, LONG hModuleGroup, WORD nMessage, LONG, const char* szText,
+                                       LONG lHasText) {
+  bool has = szText != nullptr && lHasText != 0;
+  return impl::MsgrShow(MessageKind::Warning, wLanguage, hModuleGroup, nMessage, has ? AnsiToUtf8(szText) : "", has);
+}
+
+DLLEXPORT void WINAPI MsgrWriteLogW(WORD, const WCHAR* szText, LONG) {
+  impl::MsgrLog(szText != nullptr ? WideToUtf8(szText) : std::string());
+}
+
+static const WinExportOrdinal kOrdinals[] = {
     {30, "hMsgrGet"},      {27, "nMsgrNewMsgFileInit"}, {28, "nMsgrMsgFileDeInit"}, {29, "nMsgrTextFileAnnounce"},
     {50, "nMsgrErrorExtW"}, {10, "MsgrInfoExt"},        {54, "nMsgrTextGet"},       {25, "nMsgrTextRead"},
-    {55, "hMsgrMainWindowGet"}, {51, "nMsgrErrorExt"}, {56, "ATDReadTextW"}, {0, nullptr}};
+    {55, "hMsgrMainWindowGet"}, {51, "nMsgrErrorExt"}, {56, "ATDReadTextW"},
+    {57, "nMsgrWarningExt"}, {58, "MsgrWriteLogW"}, {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

@@ -46,11 +46,12 @@ DLLEXPORT LONG WINAPI nKelHelpShow(HWND, LONG, LONG lContext, const char* szModu
   return impl::HelpShow("hostplug", szModule, lContext);
 }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {10, "hKelInstanceGet"},     {11, "fKelBreakGet"},      {12, "KelProgressStart"},
     {13, "KelProgressSet"},      {14, "KelProgressEnd"},    {16, "fKelSilentModeGet"},
     {17, "hKelMainWindowGet"},   {18, "KelDirectoryGet"},   {22, "nKelDynVarRegister"},
     {23, "nKelDynVarUnRegister"}, {28, "KelVersionInfoGet"}, {998, "nKelVarValueGet"},
     {999, "nKelVarValueSet"},    {1034, "nKelHelpShow"},    {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

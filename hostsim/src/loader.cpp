@@ -6,6 +6,8 @@
 
 #include "internal.h"
 
+#include <winplat/hooks.h>
+
 #include <cstring>
 #include <utility>
 
@@ -41,6 +43,48 @@ std::string BaseNameNoExt(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// Why a library did not load, in words, with the Windows error number.
+std::string LoadFailure(const std::string& path, DWORD code, const std::string& reason) {
+  std::string text = "cannot load " + path + ": ";
+  if (code == ERROR_BAD_EXE_FORMAT) {
+    text += "it is built for another architecture than this " + std::to_string(8 * sizeof(void*)) + "-bit host";
+  } else if (reason.empty()) {
+    text += "no such file";
+  } else {
+    text += "a library it needs is missing or incomplete";
+  }
+  text += " (error " + std::to_string(code) + ")";
+  if (!reason.empty()) text += "\n  " + reason;
+  return text;
+}
+
+// Where (row, column) leaves the shape a variable declared (rows and columns
+// count from 1; a single value has neither); empty when it lies inside.
+std::string ShapeProblem(const TVarDescr& d, LONG row, LONG column) {
+  if (d.lRows <= 0) {
+    return row != 0 || column != 0 ? "a single value has no rows or columns, use row 0 and column 0" : "";
+  }
+  if (row < 1 || row > d.lRows) return "row " + std::to_string(row) + " outside 1.." + std::to_string(d.lRows);
+  if (d.lColumns <= 0) {
+    return column != 0 ? "column " + std::to_string(column) + ": a vector has no columns, use column 0" : "";
+  }
+  if (column < 1 || column > d.lColumns) {
+    return "column " + std::to_string(column) + " outside 1.." + std::to_string(d.lColumns);
+  }
+  return "";
+}
+
+// A refused access in words: the element, what went wrong and, when the
+// element lies outside the variable, where.
+std::string VariableRefusal(const PluginItem& item, LONG row, LONG column, const std::string& what) {
+  std::string text = "variable " + item.name;
+  if (row != 0 || column != 0) text += "[" + std::to_string(row) + "," + std::to_string(column) + "]";
+  text += ": " + what;
+  std::string problem = ShapeProblem(item.var, row, column);
+  if (!problem.empty()) text += " (" + problem + ")";
+  return text;
+}
+
 // Plug-ins announce at most this many items; more is taken as a broken count.
 constexpr LONG kMaxItems = 4096;
 
@@ -51,12 +95,12 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
   if (error == nullptr) error = &dummy;
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) {
-    *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    *error = LoadFailure(path, GetLastError(), winplat::LastLoadLibraryError());
     return nullptr;
   }
   FARPROC proc = GetProcAddress(module, "_KelCallBack@16");
   if (proc == nullptr) {
-    *error = path + " has no KelCallBack";
+    *error = path + " is not a plug-in of this host: it exports no KelCallBack";
     FreeLibrary(module);
     return nullptr;
   }
@@ -151,14 +195,15 @@ const PluginItem* Plugin::FindItem(SHORT kind, const std::string& name) const {
   return nullptr;
 }
 
-LONG Plugin::FileFct(UINT code, const std::string& fullName, const std::string& driverName) {
-  const PluginItem* driver = nullptr;
+const PluginItem* Plugin::FileDriver(const std::string& name) const {
   for (const auto& item : items_) {
-    if (item.kind == eKelFILEDRIVER && (driverName.empty() || EqualNoCase(item.name, driverName))) {
-      driver = &item;
-      break;
-    }
+    if (item.kind == eKelFILEDRIVER && (name.empty() || EqualNoCase(item.name, name))) return &item;
   }
+  return nullptr;
+}
+
+LONG Plugin::FileFct(UINT code, const std::string& fullName, const std::string& driverName) {
+  const PluginItem* driver = FileDriver(driverName);
   if (driver == nullptr) {
     throw HostError(driverName.empty() ? path_ + " offers no file driver" : "no file driver " + driverName);
   }
@@ -213,12 +258,22 @@ TKelVarFct Plugin::VariableAccessor(const PluginItem& item) const {
 
 std::string Plugin::VariableGet(const std::string& name, LONG row, LONG column) const {
   const PluginItem& item = VariableItem(name);
-  return AccessorGet(VariableAccessor(item), instance_, item.id, item.var.nType, row, column);
+  TKelVarFct accessor = VariableAccessor(item);
+  try {
+    return AccessorGet(accessor, instance_, item.id, item.var.nType, row, column);
+  } catch (const HostError& e) {
+    throw HostError(VariableRefusal(item, row, column, e.what()));
+  }
 }
 
 void Plugin::VariableSet(const std::string& name, LONG row, LONG column, const std::string& value) const {
   const PluginItem& item = VariableItem(name);
-  AccessorSet(VariableAccessor(item), instance_, item.id, item.var.nType, row, column, value);
+  TKelVarFct accessor = VariableAccessor(item);
+  try {
+    AccessorSet(accessor, instance_, item.id, item.var.nType, row, column, value);
+  } catch (const HostError& e) {
+    throw HostError(VariableRefusal(item, row, column, e.what()));
+  }
 }
 
 LONG Plugin::CommandArgs(const std::string& name, const std::vector<LONG_PTR>& args) const {

@@ -212,6 +212,16 @@ SHORT MsgrShow(MessageKind kind, WORD, LONG moduleGroup, WORD number, const std:
   return 0;
 }
 
+void MsgrLog(const std::string& textUtf8) {
+  Message message;
+  message.kind = MessageKind::Log;
+  message.text = textUtf8;
+  message.parameter = textUtf8;
+  State& s = S();
+  s.messages.push_back(message);
+  if (s.messageListener) s.messageListener(message);
+}
+
 SHORT MsgrTextRead(WORD, LONG moduleGroup, LONG entryNumber, LONG field, char* buffer, LONG size) {
   CopyBounded(std::string(), buffer, size);
   LONG handle, group;

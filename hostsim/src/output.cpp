@@ -103,13 +103,23 @@ bool CsvRecord(std::istream& in, std::vector<std::string>* fields) {
 
 }  // namespace
 
+TRangePair ChannelRange(LONG number) {
+  ChannelRows rows = ReadChannel(number);
+  const Channel& c = *rows.channel;
+  if (c.isText) return TRangePair{kNoValue, kNoValue};
+  if (c.range.dMin != kNoValue || c.range.dMax != kNoValue) return c.range;
+  if (c.statistics.set && c.statistics.count == c.count) return TRangePair{c.statistics.minimum, c.statistics.maximum};
+  TChnInfoBlock info = ComputeInfoBlock(number);
+  return TRangePair{info.dMinimum, info.dMaximum};
+}
+
 void WriteCsv(std::ostream& out) {
   LONG n = ChannelCount();
-  std::vector<Channel> channels;
+  std::vector<ChannelRows> channels;
   size_t rows = 0;
   for (LONG i = 1; i <= n; ++i) {
-    channels.push_back(GetChannel(i));
-    rows = std::max(rows, static_cast<size_t>(channels.back().count));
+    channels.push_back(ReadChannel(i));
+    rows = std::max(rows, static_cast<size_t>(channels.back().channel->count));
   }
   auto line = [&](auto cell) {
     for (size_t k = 0; k < channels.size(); ++k) {
@@ -118,13 +128,14 @@ void WriteCsv(std::ostream& out) {
     }
     out << '\n';
   };
-  line([](const Channel& c) { return CsvField(c.name); });
-  line([](const Channel& c) { return CsvField(c.unit); });
+  line([](const ChannelRows& c) { return CsvField(c.channel->name); });
+  line([](const ChannelRows& c) { return CsvField(c.channel->unit); });
   for (size_t r = 0; r < rows; ++r) {
-    line([r](const Channel& c) -> std::string {
-      if (r >= static_cast<size_t>(c.count)) return "";
-      if (c.isText) return CsvQuoted(winplat::Utf16ToUtf8(c.texts[r]));
-      return c.values[r] == kNoValue ? std::string() : FormatNumber(c.values[r]);
+    line([r](const ChannelRows& c) -> std::string {
+      if (r >= static_cast<size_t>(c.channel->count)) return "";
+      if (c.channel->isText) return CsvQuoted(winplat::Utf16ToUtf8(c.Text(r)));
+      const double v = c.Value(r);
+      return v == kNoValue ? std::string() : FormatNumber(v);
     });
   }
 }
@@ -187,18 +198,19 @@ void WriteJson(std::ostream& out) {
   out << (first ? "],\n" : "\n  ],\n") << "  \"channels\": [";
   first = true;
   for (LONG i = 1; i <= ChannelCount(); ++i) {
-    Channel c = GetChannel(i);
-    TChnInfoBlock info = ComputeInfoBlock(i);
+    ChannelRows rows = ReadChannel(i);
+    const Channel& c = *rows.channel;
+    TRangePair range = ChannelRange(i);
     out << (first ? "\n" : ",\n") << "    {\"number\": " << c.number << ", \"name\": " << JsonString(c.name)
         << ", \"unit\": " << JsonString(c.unit) << ", \"comment\": " << JsonString(c.comment)
-        << ", \"count\": " << c.count << ", \"min\": " << JsonNumber(info.dMinimum)
-        << ", \"max\": " << JsonNumber(info.dMaximum) << ",\n      \"values\": [";
-    for (LONG r = 0; r < c.count; ++r) {
+        << ", \"count\": " << c.count << ", \"min\": " << JsonNumber(range.dMin)
+        << ", \"max\": " << JsonNumber(range.dMax) << ",\n      \"values\": [";
+    for (size_t r = 0; r < static_cast<size_t>(c.count); ++r) {
       if (r > 0) out << ", ";
       if (c.isText) {
-        out << JsonString(winplat::Utf16ToUtf8(c.texts[static_cast<size_t>(r)]));
+        out << JsonString(winplat::Utf16ToUtf8(rows.Text(r)));
       } else {
-        out << JsonNumber(c.values[static_cast<size_t>(r)]);
+        out << JsonNumber(rows.Value(r));
       }
     }
     out << "]}";

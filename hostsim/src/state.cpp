@@ -162,6 +162,10 @@ void SetBreakAfter(int polls) {
   S().breakPolls = 0;
 }
 int BreakPolls() { return S().breakPolls; }
+bool BreakAnswered() {
+  const State& s = S();
+  return (s.breakFlag && s.breakPolls > 0) || (s.breakAfter > 0 && s.breakPolls >= s.breakAfter);
+}
 void SetSilentMode(bool on) { S().silent = on; }
 bool SilentMode() { return S().silent; }
 

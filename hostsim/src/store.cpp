@@ -120,7 +120,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   std::memset(&block, 0, sizeof block);
   StoreField<LONG>(&block, 8, c->view.count);
   double minimum = kNoValue, maximum = kNoValue;
-  bool gaps = false, rising = true, falling = true, first = true;
+  bool gaps = false, rising = true, first = true;
   double previous = 0;
   if (!c->view.isText) {
     for (LONG row = 1; row <= c->view.count; ++row) {
@@ -136,7 +136,6 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
         minimum = std::min(minimum, v);
         maximum = std::max(maximum, v);
         if (!(v > previous)) rising = false;
-        if (!(v < previous)) falling = false;
       }
       previous = v;
     }
@@ -152,25 +151,26 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   }
   for (size_t i = 0; i < 5; ++i) StoreField<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
   block.lReserved174 = gaps ? 2 : 1;
-  // Monotony: 1 none, 2 falling, 3 rising (strictly, over the values that
-  // are not NoValue); a channel with fewer than two such values rises.
-  block.lNotMonotonic = rising ? 3 : (falling ? 2 : 1);
+  // Monotony flag: 1 when the values (those that are not NoValue) do not
+  // rise strictly, a falling channel included; 0 when they rise. A channel
+  // with fewer than two such values rises.
+  block.lNotMonotonic = rising ? 0 : 1;
   return block;
 }
 
 namespace impl {
 
-// Value storage set aside for a new numeric channel: the rows it was made
-// for, up to a bound per channel and a budget over all channels, so that a
-// file declaring many large channels it never fills does not use up a
-// 32-bit host's address space. Beyond that the rows grow as written.
-constexpr size_t kReservedRowsLimit = size_t{1} << 22;
+// Value storage set aside for a new numeric channel: all the rows it was
+// made for, once, within a budget over all channels, so that a file
+// declaring many large channels it never fills does not use up a 32-bit
+// host's address space (setting aside takes address space, not memory).
+// Beyond the budget the rows grow as written.
 constexpr size_t kReservedBytesBudget =
-    sizeof(void*) == 4 ? size_t{1} << 30 : static_cast<size_t>(std::uint64_t{1} << 36);
+    sizeof(void*) == 4 ? size_t{3} << 29 : static_cast<size_t>(std::uint64_t{1} << 36);
 
 void ReserveValues(State& s, StoredChannel* c, LONG values) {
   const size_t room = (kReservedBytesBudget - std::min(s.reservedBytes, kReservedBytesBudget)) / sizeof(double);
-  const size_t rows = std::min({static_cast<size_t>(values), kReservedRowsLimit, room});
+  const size_t rows = std::min(static_cast<size_t>(values), room);
   if (rows == 0) return;
   try {
     c->values.reserve(rows);
@@ -468,7 +468,7 @@ void StatisticsInit(TStatistics* statistics) {
   if (!StatisticsRecordOk("StatisticsInit", 0, statistics)) return;
   StoreField<double>(statistics, kStatMin, kNoValue);
   StoreField<double>(statistics, kStatMax, kNoValue);
-  StoreField<LONG>(statistics, kStatCount, 0);
+  StoreField<LONG>(statistics, kStatMonotony, 0);
   StoreField<LONG>(statistics, kStatGaps, 0);
 }
 
@@ -482,7 +482,8 @@ void ChnStatisticsSet(LONG channel, const TStatistics* statistics) {
   if (c == nullptr) return Refuse("ChnStatisticsSet", channel, 0, "no such channel");
   Statistics& st = c->view.statistics;
   st.set = true;
-  st.count = LoadField<LONG>(statistics, kStatCount);
+  st.count = c->view.count;
+  st.monotony = LoadField<LONG>(statistics, kStatMonotony);
   st.minimum = LoadField<double>(statistics, kStatMin);
   st.maximum = LoadField<double>(statistics, kStatMax);
   st.hasNoValue = LoadField<LONG>(statistics, kStatGaps) == 2;
@@ -557,6 +558,12 @@ void PropertySet(LONG id, LONG index, LONG subIndex, const void* value) {
 
 LONG ChannelCount() { return static_cast<LONG>(S().channels.size()); }
 
+size_t ChannelRowsSetAside(LONG number) {
+  StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  return c->values.capacity();
+}
+
 Channel GetChannel(LONG number) {
   StoredChannel* c = FindChannel(number);
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
@@ -570,6 +577,14 @@ Channel GetChannel(LONG number) {
     v.values.resize(n, kNoValue);
   }
   return v;
+}
+
+ChannelRows ReadChannel(LONG number) {
+  const StoredChannel* c = FindChannel(number);
+  if (c == nullptr) throw HostError("no channel " + std::to_string(number));
+  const size_t count = static_cast<size_t>(c->view.count);
+  if (c->view.isText) return ChannelRows{&c->view, nullptr, c->texts.data(), std::min(count, c->texts.size())};
+  return ChannelRows{&c->view, c->values.data(), nullptr, std::min(count, c->values.size())};
 }
 
 TDataSetHeader DataSet() { return S().dataSet; }

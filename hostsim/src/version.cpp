@@ -5,8 +5,8 @@
 
 #include <host/hostplug.h>
 #include <winplat/hooks.h>
+#include <winplat/kernelhooks.h>
 
-#include <elf.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,90 +18,6 @@ namespace hostsim {
 
 namespace {
 
-template <class T>
-bool Read(const std::string& data, uint64_t offset, T* value) {
-  if (offset > data.size() || data.size() - offset < sizeof(T)) return false;
-  std::memcpy(value, data.data() + offset, sizeof(T));
-  return true;
-}
-
-struct Section {
-  uint32_t name;
-  uint64_t offset;
-  uint64_t size;
-};
-
-template <class Ehdr, class Shdr>
-bool Sections(const std::string& data, std::vector<Section>* sections, uint16_t* stringIndex, std::string* error) {
-  Ehdr eh;
-  if (!Read(data, 0, &eh)) {
-    *error = "short ELF header";
-    return false;
-  }
-  if (eh.e_shentsize != sizeof(Shdr) || eh.e_shnum == 0) {
-    *error = "no section table";
-    return false;
-  }
-  for (uint16_t i = 0; i < eh.e_shnum; ++i) {
-    Shdr sh;
-    if (!Read(data, static_cast<uint64_t>(eh.e_shoff) + static_cast<uint64_t>(i) * sizeof(Shdr), &sh)) {
-      *error = "section table beyond the file";
-      return false;
-    }
-    sections->push_back(Section{sh.sh_name, sh.sh_offset, sh.sh_size});
-  }
-  *stringIndex = eh.e_shstrndx;
-  return true;
-}
-
-bool ParseBlock(const std::string& data, std::map<std::string, std::string>* entries, std::string* error) {
-  if (data.size() < EI_NIDENT || std::memcmp(data.data(), ELFMAG, SELFMAG) != 0) {
-    *error = "not an ELF file";
-    return false;
-  }
-  std::vector<Section> sections;
-  uint16_t stringIndex = 0;
-  bool ok = data[EI_CLASS] == ELFCLASS32   ? Sections<Elf32_Ehdr, Elf32_Shdr>(data, &sections, &stringIndex, error)
-            : data[EI_CLASS] == ELFCLASS64 ? Sections<Elf64_Ehdr, Elf64_Shdr>(data, &sections, &stringIndex, error)
-                                           : (*error = "unknown ELF class", false);
-  if (!ok) return false;
-  if (stringIndex >= sections.size()) {
-    *error = "no section names";
-    return false;
-  }
-  const Section& names = sections[stringIndex];
-  if (names.offset > data.size() || data.size() - names.offset < names.size) {
-    *error = "section names beyond the file";
-    return false;
-  }
-  for (const Section& s : sections) {
-    if (s.name >= names.size) continue;
-    const char* name = data.data() + names.offset + s.name;
-    size_t room = static_cast<size_t>(names.size - s.name);
-    if (strnlen(name, room) == room || std::strcmp(name, ".winver") != 0) continue;
-    if (s.offset > data.size() || data.size() - s.offset < s.size) {
-      *error = "version block beyond the file";
-      return false;
-    }
-    std::string block = data.substr(static_cast<size_t>(s.offset), static_cast<size_t>(s.size));
-    size_t pos = 0;
-    while (pos < block.size()) {
-      size_t keyEnd = block.find('\0', pos);
-      if (keyEnd == std::string::npos || keyEnd == pos) break;  // end of the block
-      size_t valueEnd = block.find('\0', keyEnd + 1);
-      if (valueEnd == std::string::npos) {
-        *error = "version block cut short";
-        return false;
-      }
-      (*entries)[block.substr(pos, keyEnd - pos)] = block.substr(keyEnd + 1, valueEnd - keyEnd - 1);
-      pos = valueEnd + 1;
-    }
-    return true;
-  }
-  *error = "no version block";
-  return false;
-}
-
 bool IsFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -110,16 +26,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 bool ReadVersionBlock(const std::string& file, std::map<std::string, std::string>* entries, std::string* error) {
-  std::string dummy;
-  if (error == nullptr) error = &dummy;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + file;
-    return false;
-  }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  entries->clear();
-  return ParseBlock(data, entries, error);
+  return winplat::ReadVersionBlock(file, entries, error);
 }
 
 void AddPluginDirectory(const std::string& directory) {

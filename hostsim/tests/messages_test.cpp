@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "testutil.h"
 
@@ -22,7 +23,8 @@ class MessageModules : public testutil::HostTest {
     dir_.Write("Alpha.ATD",
                "[0]\n1 = Alpha texts\n"
                "[2]\n1 = Datei %s fehlt.\n2 = Lesefehler\n3 = Kein Platz f\xC3\xBCr %s!\n"
-               "[3]\n1 = Gruppe drei\n7 = name|48|1|0\n");
+               "[3]\n1 = Gruppe drei\n7 = name|48|1|0\n"
+               "[4]\n1 = " + std::string(1023, 'a') + "\n2 = " + std::string(1024, 'b') + "\n");
     hostsim::AddTextDirectory(dir_.path());
   }
   LONG Open(const char* module) {
@@ -148,6 +150,11 @@ TEST_F(MessageModules, TextReadCopiesEntriesAndFieldsBounded) {
   EXPECT_STREQ(text, "Kein Platz f\xFCr %s!");
   EXPECT_EQ(nMsgrTextGet(1, h + 2, 4, -1, text, 1023), 0);
   EXPECT_STREQ(text, "");
+  // Up to lMaxChars characters and the terminator.
+  EXPECT_EQ(nMsgrTextGet(1, h + 4, 1, -1, text, 1023), 1);
+  EXPECT_EQ(std::string(text), std::string(1023, 'a'));
+  EXPECT_EQ(nMsgrTextGet(1, h + 4, 2, -1, text, 1023), 1);
+  EXPECT_EQ(std::string(text), std::string(1023, 'b'));
   EXPECT_EQ(nMsgrTextRead(1, 7000, 1, 0, text, sizeof text), 0);
   EXPECT_NE(hMsgrMainWindowGet(), nullptr);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 #include "testutil.h"
@@ -152,6 +154,8 @@ TEST_F(Services, HostLibrariesAreFoundByDllNameAndOrdinal) {
       reinterpret_cast<void (*)()>(GetProcAddress(desk, MAKEINTRESOURCE(kDeskHelpShowOrdinal))));
   ASSERT_NE(show, nullptr);
   show("DlgDIFDataLoad_Dialog", 0);
+  // The host's topic buffer holds 51 characters and the terminator.
+  show("T123456789012345678901234567890123456789012345678901234567890", 0);
   FreeLibrary(desk);
 
   HMODULE plug = LoadLibraryA("hostplug.DLL");
@@ -169,12 +173,58 @@ TEST_F(Services, HostLibrariesAreFoundByDllNameAndOrdinal) {
   FreeLibrary(plug);
 
   const auto& requests = hostsim::HelpRequests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].library, "hostdesk");
   EXPECT_EQ(requests[0].topic, "DlgDIFDataLoad_Dialog");
-  EXPECT_EQ(requests[1].library, "hostplug");
-  EXPECT_EQ(requests[1].topic, "XLSFILTER");
-  EXPECT_EQ(requests[1].context, 3);
+  EXPECT_EQ(requests[1].topic, "T12345678901234567890123456789012345678901234567890");
+  EXPECT_EQ(requests[2].library, "hostplug");
+  EXPECT_EQ(requests[2].topic, "XLSFILTER");
+  EXPECT_EQ(requests[2].context, 3);
+}
+
+// Every ordinal of every host library reaches the function of its name.
+TEST_F(Services, EveryOrdinalOfTheHostLibrariesNamesItsFunction) {
+  struct Entry {
+    WORD ordinal;
+    const char* name;
+  };
+  struct Library {
+    const char* file;
+    std::vector<Entry> entries;
+  };
+  const Library libraries[] = {
+      {"hostmsg.DLL",
+       {{30, "hMsgrGet"}, {27, "nMsgrNewMsgFileInit"}, {28, "nMsgrMsgFileDeInit"}, {29, "nMsgrTextFileAnnounce"},
+        {50, "nMsgrErrorExtW"}, {10, "MsgrInfoExt"}, {54, "nMsgrTextGet"}, {25, "nMsgrTextRead"},
+        {55, "hMsgrMainWindowGet"}}},
+      {"hostplug.DLL",
+       {{10, "hKelInstanceGet"}, {11, "fKelBreakGet"}, {12, "KelProgressStart"}, {13, "KelProgressSet"},
+        {14, "KelProgressEnd"}, {16, "fKelSilentModeGet"}, {17, "hKelMainWindowGet"}, {18, "KelDirectoryGet"},
+        {22, "nKelDynVarRegister"}, {23, "nKelDynVarUnRegister"}, {28, "KelVersionInfoGet"},
+        {998, "nKelVarValueGet"}, {999, "nKelVarValueSet"}, {1034, "nKelHelpShow"}}},
+      {"hostdata.DLL",
+       {{10, "ChnValueGet"}, {11, "ChnValueSet"}, {12, "lChnCountGet"}, {13, "NoValueGet"},
+        {14, "ChnHeaderGet"}, {15, "ChnHeaderSet"}, {18, "ChnDelete"}, {20, "lChnCreate"},
+        {26, "ChnTextValueSet"}, {27, "lChnTextCreate"}, {31, "ChnDoubleValueSet"}, {33, "ChnStringValueSet"},
+        {35, "ChnLongValueSet"}, {100, "ChnPropertyAccess"}, {110, "DataSetHeaderGet"}, {111, "DataSetHeaderSet"},
+        {112, "DataLoadAbort"}, {114, "DataSetTextSet"}, {116, "DataSetCommentSet"}, {120, "StatisticsInit"},
+        {121, "StatisticsAdd"}, {122, "ChnStatisticsSet"}, {130, "DateTimeParse"}, {132, "DateTimeToValue"},
+        {200, "PropertySet"}}},
+      {"hostdesk.DLL", {{80, "DeskHelpShow"}}},
+  };
+  for (const Library& lib : libraries) {
+    SCOPED_TRACE(lib.file);
+    HMODULE module = LoadLibraryA(lib.file);
+    ASSERT_NE(module, nullptr);
+    for (const Entry& e : lib.entries) {
+      const FARPROC byName = GetProcAddress(module, e.name);
+      ASSERT_NE(byName, nullptr) << e.name;
+      EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(e.ordinal)), byName) << e.ordinal << " " << e.name;
+    }
+    // An ordinal the library does not have finds nothing.
+    EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCE(4321)), nullptr);
+    FreeLibrary(module);
+  }
 }
 
 TEST_F(Services, VersionBlockIsReadFromABuiltLibrary) {

@@ -93,12 +93,12 @@ TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
     double min, max;
     LONG gaps, monotony;
   } cases[] = {
-      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 3},
-      {{4, 3, -2}, -2, 4, 1, 2},
+      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 0},
+      {{4, 3, -2}, -2, 4, 1, 1},  // falling is not rising
       {{1, 3, 2}, 1, 3, 1, 1},
       {{1, 1, 2}, 1, 2, 1, 1},
-      {{1, kNoValue, 2}, 1, 2, 2, 3},
-      {{kNoValue}, kNoValue, kNoValue, 2, 3},
+      {{1, kNoValue, 2}, 1, 2, 2, 0},
+      {{kNoValue}, kNoValue, kNoValue, 2, 0},
   };
   for (const auto& c : cases) {
     hostsim::Reset();
@@ -209,6 +209,29 @@ TEST_F(Store, AChannelFilledPastItsSetAsideStorageKeepsEveryValue) {
   }
   ChnValueSet(ch, far + 3, 1.0);
   EXPECT_EQ(StoreRefusals().size(), 1u);
+}
+
+// A numeric channel's storage is set aside once, for all the rows it was
+// made for, and filling it row by row keeps it in place; a text channel
+// sets nothing aside.
+TEST_F(Store, AChannelIsSizedOnceForTheRowsItWasMadeFor) {
+  struct Case {
+    LONG rows;
+    bool text;
+    size_t setAside;
+  } cases[] = {{0, false, 0}, {1, false, 1}, {4'194'305, false, 4'194'305}, {10'000'000, false, 10'000'000},
+               {1000, true, 0}};
+  for (const Case& c : cases) {
+    const LONG ch = c.text ? lChnTextCreate(u"T", c.rows, 1, 0) : lChnCreate("A", c.rows, 1, 0);
+    EXPECT_EQ(hostsim::ChannelRowsSetAside(ch), c.setAside) << c.rows;
+  }
+  const LONG big = 4;
+  for (LONG row = 1; row <= 10'000'000; ++row) ChnValueSet(big, row, 0.5 * row);
+  EXPECT_EQ(hostsim::ChannelRowsSetAside(big), 10'000'000u);
+  double last = 0;
+  ChnValueGet(big, 10'000'000, &last);
+  EXPECT_EQ(last, 5e6);
+  EXPECT_TRUE(StoreRefusals().empty());
 }
 
 // Whatever set the range (property 13 or the statistics), the next write
@@ -352,7 +375,7 @@ TEST_F(Store, RegistersKeepTheirIndexRanges) {
   EXPECT_EQ(StoreRefusals().size(), 3u);
 }
 
-TEST_F(Store, StatisticsKeepCountMinimumMaximumAndSetTheRange) {
+TEST_F(Store, StatisticsKeepMonotonyMinimumMaximumAndSetTheRange) {
   LONG ch = lChnCreate("A", 5, 1, 0);
   TStatistics st{};
   st.lSize = kStatisticsSize;
@@ -361,7 +384,7 @@ TEST_F(Store, StatisticsKeepCountMinimumMaximumAndSetTheRange) {
   ChnStatisticsSet(ch, &st);
   auto c = GetChannel(ch);
   EXPECT_TRUE(c.statistics.set);
-  EXPECT_EQ(c.statistics.count, 4);
+  EXPECT_EQ(c.statistics.monotony, 1);
   EXPECT_EQ(c.statistics.minimum, -1.0);
   EXPECT_EQ(c.statistics.maximum, 8.0);
   EXPECT_TRUE(c.statistics.hasNoValue);
@@ -383,6 +406,30 @@ TEST_F(Store, StatisticsKeepCountMinimumMaximumAndSetTheRange) {
   for (BYTE b : wrong.abHost) EXPECT_EQ(b, 0);
 }
 
+// The record's monotony (offset 20) and gap state (24) as the channel's
+// information block has them at 178 and 174.
+TEST_F(Store, StatisticsRecordKeepsMonotonyAndGapsWhereTheInformationBlockHasThem) {
+  struct Case {
+    std::vector<double> values;
+    LONG monotony, gaps;
+  };
+  const Case cases[] = {
+      {{}, 0, 0},          {{4.0}, 3, 1},       {{1.0, 2.0, 5.0}, 3, 1}, {{5.0, 2.0, kNoValue, 1.0}, 2, 2},
+      {{2.0, 2.0}, 1, 1},  {{1.0, 3.0, 2.0}, 1, 1}, {{kNoValue}, 0, 2},  {{3.0, 1.0, 2.0}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TStatistics st{};
+    st.lSize = kStatisticsSize;
+    StatisticsInit(&st);
+    for (double v : c.values) StatisticsAdd(v, &st);
+    LONG monotony, gaps;
+    std::memcpy(&monotony, st.abHost + 16, 4);
+    std::memcpy(&gaps, st.abHost + 20, 4);
+    EXPECT_EQ(monotony, c.monotony) << c.values.size();
+    EXPECT_EQ(gaps, c.gaps) << c.values.size();
+  }
+}
+
 // Minimum and maximum of values whose low 32-bit halves differ, and records
 // of another size or none at all refused and left as they are.
 TEST_F(Store, StatisticsKeepExactExtremesAndRefuseBadRecords) {
@@ -393,7 +440,7 @@ TEST_F(Store, StatisticsKeepExactExtremesAndRefuseBadRecords) {
   LONG ch = lChnCreate("A", 1, 1, 0);
   ChnStatisticsSet(ch, &st);
   auto c = GetChannel(ch);
-  EXPECT_EQ(c.statistics.count, 5);
+  EXPECT_EQ(c.statistics.monotony, 1);
   EXPECT_EQ(c.statistics.minimum, 0.1);
   EXPECT_EQ(c.statistics.maximum, 0.30000000000000010);
   EXPECT_FALSE(c.statistics.hasNoValue);

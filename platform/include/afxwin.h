@@ -17,10 +17,7 @@
 #ifndef WINPLAT_USER_DEFINED
 #define WINPLAT_USER_DEFINED 1
 
-typedef struct tagPOINT {
-  LONG x;
-  LONG y;
-} POINT, *LPPOINT;
+// POINT and MSG come from <winplat/msgqueue.h>, through <windows.h>.
 typedef struct tagSIZE {
   LONG cx;
   LONG cy;
@@ -33,15 +30,6 @@ typedef struct tagRECT {
 } RECT, *LPRECT;
 typedef const RECT* LPCRECT;
 typedef int* LPINT;
-
-typedef struct tagMSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
-} MSG, *LPMSG;
 
 typedef struct tagNMHDR {
   HWND hwndFrom;

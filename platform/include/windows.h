@@ -436,7 +436,14 @@ WINPLAT_API BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 #define CreateFileMapping CreateFileMappingA
 #define GetTempFileName GetTempFileNameA
 
+#include <winplat/kernel.h>
+
 // Entry of every module: called with DLL_PROCESS_ATTACH when the library is
 // loaded and DLL_PROCESS_DETACH when it is unloaded. A module that defines
 // none gets one that does nothing.
 extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
+
+// Host windows (SendMessageA, GetWindowTextA) and HFILE files.
+#include <winplat/window.h>
+#include <winplat/com.h>
+#include <winplat/environment.h>

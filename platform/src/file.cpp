@@ -145,6 +145,9 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     SetLastError(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  if (std::strncmp(lpFileName, "\\\\.\\", 4) == 0) {
+    return winplat::detail::OpenDeviceFile(lpFileName + 4, dwDesiredAccess);
+  }
   constexpr DWORD kGenericAll = 0x10000000;
   bool read = (dwDesiredAccess & (GENERIC_READ | kGenericAll | 0x0001 /* FILE_READ_DATA */)) != 0;
   bool write = (dwDesiredAccess & (GENERIC_WRITE | kGenericAll | 0x0002 /* FILE_WRITE_DATA */ |
@@ -261,10 +264,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
     ObjectTable& t = Objects();
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(hObject));
-    if (it == t.objects.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
+    if (it == t.objects.end()) return winplat::detail::CloseKernelObject(hObject);
     object = std::move(it->second);
     t.objects.erase(it);
   }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,29 @@ std::string DirectoryOf(const std::string& path);
 
 // Path of the running program.
 std::string ProgramPath();
+
+// Kernel objects other than files (threads, events, devices): one table,
+// closed by CloseHandle.
+struct KernelObjectBase {
+  virtual ~KernelObjectBase() = default;
+};
+HANDLE AddKernelObject(std::shared_ptr<KernelObjectBase> object);
+std::shared_ptr<KernelObjectBase> FindKernelObject(HANDLE h);
+template <class T>
+std::shared_ptr<T> FindObject(HANDLE h) {
+  auto object = std::dynamic_pointer_cast<T>(FindKernelObject(h));
+  if (!object) SetLastError(ERROR_INVALID_HANDLE);
+  return object;
+}
+// The processor count the host fixed (0: none) and the process affinity
+// mask as reported (the fixed count's low bits, else the machine's).
+DWORD FixedProcessorCount();
+DWORD_PTR ProcessMask();
+
+// CloseHandle of a handle that is no file: TRUE when it was one of these.
+BOOL CloseKernelObject(HANDLE h);
+// CreateFileA of "\\.\NAME": a device of a running kernel driver.
+HANDLE OpenDeviceFile(const std::string& name, DWORD access);
 
 }  // namespace winplat::detail
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "internal.h"
+#include "winplat/hostwindow.h"
 
 namespace winplat::detail {
 
@@ -69,6 +70,7 @@ struct Block {
 
 struct BlockTable {
   std::mutex lock;
+  uintptr_t failLock = 0;  // GlobalLock of this handle fails (host-side test hook)
   // Keyed by handle value: the address for fixed blocks, a handle value of
   // the reserved region for movable ones.
   std::unordered_map<uintptr_t, Block> blocks;
@@ -118,8 +120,8 @@ extern "C" LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
   BlockTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
-  if (it == t.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  if (it == t.blocks.end() || (t.failLock != 0 && t.failLock == Key(hMem))) {
+    SetLastError(it == t.blocks.end() ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   if (it->second.movable) ++it->second.lockCount;
@@ -218,3 +220,26 @@ extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlag
   t.blocks[key] = b;
   return reinterpret_cast<HGLOBAL>(key);
 }
+
+namespace winplat {
+
+size_t LiveGlobalBlocks() {
+  BlockTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.blocks.size();
+}
+
+long GlobalLockCount(HGLOBAL hMem) {
+  BlockTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.blocks.find(Key(hMem));
+  return it == t.blocks.end() ? -1 : static_cast<long>(it->second.lockCount);
+}
+
+void FailGlobalLock(HGLOBAL hMem) {
+  BlockTable& t = Table();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.failLock = Key(hMem);
+}
+
+}  // namespace winplat

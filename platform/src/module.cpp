@@ -120,6 +120,13 @@ ModuleState& State() {
   return *state;
 }
 
+// Why the last LoadLibrary of this thread failed, in the system loader's
+// words; the caller decides whether anyone sees it.
+std::string& LastLoadError() {
+  thread_local std::string text;
+  return text;
+}
+
 HMODULE LoadResolved(const std::string& windowsName, const void* caller) {
   if (windowsName.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -177,7 +184,7 @@ HMODULE LoadResolved(const std::string& windowsName, const void* caller) {
     }
   }
   if (handle == nullptr) {
-    if (foundFile && !error.empty()) fprintf(stderr, "LoadLibrary(%s): %s\n", windowsName.c_str(), error.c_str());
+    LastLoadError() = foundFile ? error : std::string();
     SetLastError(foundFile && error.find("ELF") != std::string::npos ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -199,6 +206,7 @@ HMODULE LoadResolved(const std::string& windowsName, const void* caller) {
     return nullptr;
   }
   s.loaded[base].handles.push_back(handle);
+  LastLoadError().clear();
   SetLastError(ERROR_SUCCESS);
   return reinterpret_cast<HMODULE>(base);
 }
@@ -286,7 +294,9 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   std::string name;
   if (IS_INTRESOURCE(lpProcName)) {
     WORD ordinal = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(lpProcName));
-    auto* table = static_cast<const WinExportOrdinal*>(OwnSymbol(m, "WinExportOrdinals"));
+    using TOrdinals = const WinExportOrdinal* (*)(void);
+    auto ordinals = reinterpret_cast<TOrdinals>(OwnSymbol(m, "WinExportOrdinals"));
+    const WinExportOrdinal* table = ordinals != nullptr ? ordinals() : nullptr;
     for (; table && ordinal != 0 && table->szName; ++table) {
       if (table->wOrdinal == ordinal) {
         name = table->szName;
@@ -363,6 +373,8 @@ extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
 }
 
 namespace winplat {
+
+std::string LastLoadLibraryError() { return LastLoadError(); }
 
 void AddLibraryDirectory(const std::string& directory) {
   std::lock_guard<std::mutex> guard(State().lock);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "internal.h"
+#include "clock_internal.h"
 #include "winplat/hooks.h"
 
 namespace {
@@ -96,6 +97,7 @@ extern "C" void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime) {
 }
 
 extern "C" DWORD WINAPI GetTickCount(void) {
+  if (DWORD injected; winplat::InjectedTick(&injected)) return injected;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
@@ -175,6 +177,7 @@ extern "C" BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFI
 }
 
 extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
+  if (winplat::InjectedSleep(dwMilliseconds)) return;
   timespec ts;
   ts.tv_sec = static_cast<time_t>(dwMilliseconds / 1000);
   ts.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;

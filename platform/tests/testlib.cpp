@@ -30,4 +30,5 @@ extern "C" DLLEXPORT LONG WINAPI AttachInfo(HINSTANCE* module, char* fileName) {
   return gAttachCount;
 }
 
-extern "C" const WinExportOrdinal WinExportOrdinals[] = {{1, "Add"}, {7, "AttachInfo"}, {0, nullptr}};
+static const WinExportOrdinal kOrdinals[] = {{1, "Add"}, {7, "AttachInfo"}, {0, nullptr}};
+extern "C" const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }

@@ -187,8 +187,11 @@ void* MakeValueBlock(const TExplVarRow& row) {
 }
 
 // The element index of (row, column), or -1 outside the variable's shape.
+// A vector addressed with a column other than 0 takes the column as its
+// element number (the row is then not used).
 long ElementIndex(const TExplVarRow& row, LONG r, LONG c) {
   if (row.lRows <= 0) return 0;  // a single value
+  if (row.lColumns <= 0 && c != 0) return c >= 1 && c <= row.lRows ? c - 1 : -1;
   if (r == 0) return 0;
   if (r < 0 || r > row.lRows) return -1;
   if (row.lColumns <= 0 || c == 0) return r - 1;  // a vector, or the row alone

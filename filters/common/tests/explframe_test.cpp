@@ -128,7 +128,9 @@ TEST_F(ExplFrame, ValuesStartAtTheLowerLimitAndKeepTheirShape) {
   EXPECT_EQ(plugin_->VariableGet("ExplDouble"), "2.25");
   plugin_->VariableSet("ExplVector", 2, 0, "2");
   EXPECT_EQ(plugin_->VariableGet("ExplVector", 2), "2");
-  EXPECT_EQ(plugin_->VariableGet("ExplVector", 2, 1), "2");  // a vector uses the row only
+  // A vector addressed with a column takes the element the column names.
+  EXPECT_EQ(plugin_->VariableGet("ExplVector", 3, 2), "2");
+  EXPECT_EQ(plugin_->VariableGet("ExplVector", 2, 1), "1");
   EXPECT_EQ(plugin_->VariableGet("ExplVector", 3), "1");
   // Row by row: element (1, 2) is also what (2, 0) reads (index 1).
   plugin_->VariableSet("ExplMatrix", 1, 2, "5");
@@ -196,6 +198,12 @@ TEST_F(ExplFrame, AccessByNameAnswersTheIndex) {
   EXPECT_EQ(back, 6);
   EXPECT_EQ(ByName("NotRead", 0, 0, &back, 0), -3);  // after the "null" row
   EXPECT_EQ(ByName("Nope", 0, 0, &back, 0), -3);
+}
+
+TEST_F(ExplFrame, FreeingTheInstanceClosesItsMessageModule) {
+  EXPECT_EQ(hostsim::OpenMessageModules(), std::vector<std::string>{"frameexpl"});
+  plugin_.reset();  // the host's exit call frees the instance
+  EXPECT_TRUE(hostsim::OpenMessageModules().empty());
 }
 
 TEST_F(ExplFrame, WithoutItsTextFileTheInstanceStillStarts) {

@@ -87,7 +87,7 @@ TEST_F(DbfImport, DllInfoTakesTheVersionBlockButNotTheCompany) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "dBASE");
   EXPECT_STREQ(info.szDescription, "dBASE-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
   EXPECT_STREQ(info.szCompany, "");  // the block has a company; the dBase filter keeps its field empty
   EXPECT_STRNE(info.szAddress, "");
   EXPECT_STREQ(info.szPhone, "");
@@ -263,7 +263,7 @@ TEST_F(DbfImport, FieldTextsBecomeValuesOrNoValue) {
   const Row rows[] = {
       {"5", "J", 5, 1},           {"", "j", kNoValue, 1},   {"1e-16", "Y", 0, 1},     {"abc", "y", kNoValue, 1},
       {"-9e-16", "?", 0, kNoValue}, {"7", " ", 7, kNoValue}, {"********", "N", kNoValue, 0}, {"+2.5", "n", 2.5, 0},
-      {"1e-15", "t", 1e-15, 1},   {"12xyz", "f", 12, 0},    {"", "x", kNoValue, kNoValue}};
+      {"1e-15", "t", 1e-15, 1},   {"12xyz", "f", kNoValue, 0},    {"", "x", kNoValue, kNoValue}};
   std::vector<std::string> slots;
   for (const Row& r : rows) slots.push_back(Record(f, {r.n, r.l}));
   LoadTable("texts.dbf", Table(f, slots));
@@ -349,6 +349,17 @@ TEST_F(DbfImport, TitleAndAuthorFromTheFirstDataRecord) {
   EXPECT_STREQ(h.szTitle, "First");
   EXPECT_STREQ(h.szAuthor, "Anna");
   EXPECT_EQ(plugin_->VariableGet("NameInDBASE"), "#1");
+}
+
+// Texts of well-formed UTF-8 (LibreOffice's dBase export) become the host's
+// Windows-1252 texts; other bytes stay as they are.
+TEST_F(DbfImport, Utf8TitleAndAuthorAreDecoded) {
+  plugin_->VariableSet("NameInDBASE", "#1");
+  plugin_->VariableSet("OwnerNameInDBASE", "VALUE, city");
+  LoadTable("utf8.dbf", Table(kFields, {Record(kFields, {"M\xC3\xBCller", "1", "", "", "", "G\xF6rz"})}));
+  const TDataSetHeader h = hostsim::DataSet();
+  EXPECT_STREQ(h.szTitle, "M\xFCller");
+  EXPECT_STREQ(h.szAuthor, "G\xF6rz");
 }
 
 TEST_F(DbfImport, TitleLongerThanTheHeaderFieldIsCut) {
@@ -521,13 +532,20 @@ TEST_F(DbfImport, TooManyNumericFieldsAreRefusedBeforeAnyChannel) {
 }
 
 TEST_F(DbfImport, WithoutMessageModuleOnlyTheBoxIsShown) {
+  // A load before, whose title the data set holds.
+  plugin_->VariableSet("NameInDBASE", "#1");
+  LoadTable("before.dbf", Table(kFields, {Record(kFields, {"Vorige", "1", "", "", "", ""})}));
+  ASSERT_STREQ(hostsim::DataSet().szTitle, "Vorige");
+  const LONG channelsBefore = hostsim::ChannelCount();
   hostsim::SetLanguage(0);
   Load(WriteFile("nolang.dbf", Build(Table(kFields, {Record(kFields, {"a", "1"})}))));
   ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
   EXPECT_EQ(hostsim::MessageBoxes()[0].text, "Initialization Error dBASE.DLL.");
   EXPECT_EQ(hostsim::MessageBoxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
   EXPECT_TRUE(hostsim::Messages().empty());
-  EXPECT_EQ(hostsim::ChannelCount(), 0);
+  EXPECT_EQ(hostsim::ChannelCount(), channelsBefore);
+  // The previous data set's title does not stay.
+  EXPECT_STREQ(hostsim::DataSet().szTitle, "---");
 }
 
 // ---------------------------------------------------------------------------

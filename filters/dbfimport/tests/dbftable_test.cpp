@@ -240,7 +240,7 @@ struct NumberCase {
 
 class DbfNumberCases : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(DbfNumberCases, ParsesAsAScanOfTheText) {
+TEST_P(DbfNumberCases, ReadsANumberThatTakesTheWholeFieldBlanksAside) {
   const NumberCase& c = GetParam();
   double v = -12345.0;
   const std::string text = c.text;
@@ -256,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"+3.5", true, 3.5}, NumberCase{"1.5e3", true, 1500.0},
                       NumberCase{" .5", true, 0.5}, NumberCase{"1e-16", true, 0.0},
                       NumberCase{"-9e-16", true, 0.0}, NumberCase{"1e-15", true, 1e-15},
-                      NumberCase{"12abc", true, 12.0}, NumberCase{"1e999", true, HUGE_VAL},
+                      NumberCase{"12abc", false, 0}, NumberCase{"1,200.00", false, 0},
+                      NumberCase{"  7.5  ", true, 7.5}, NumberCase{"1e999", true, HUGE_VAL},
                       NumberCase{"      ", false, 0}, NumberCase{"", false, 0}, NumberCase{"******", false, 0},
                       NumberCase{"abc", false, 0}, NumberCase{"-", false, 0}, NumberCase{"+-1", false, 0}));
 

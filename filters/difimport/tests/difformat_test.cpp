@@ -33,13 +33,15 @@ class DifFormatFile : public ::testing::Test {
 };
 
 TEST_F(DifFormatFile, LinesOfAnyLengthWithEitherLineEnd) {
-  const std::string longLine(200000, 'x');  // longer than any read buffer
+  // Longer than any read buffer: read to its end, its first 65536
+  // characters kept.
+  const std::string longLine = std::string(65536, 'x') + std::string(200000, 'y');
   Write("TABLE\r\n0,1\n" + longLine + "\r\n\r\nEOD");
   const std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "TABLE");
   EXPECT_EQ(lines[1], "0,1");
-  EXPECT_EQ(lines[2], longLine);
+  EXPECT_EQ(lines[2], std::string(65536, 'x'));
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "EOD");  // the last line without a line end
 }
@@ -68,24 +70,27 @@ TEST_F(DifFormatFile, HeaderItemsAndHeaderChecks) {
     const char* content;
     DifHeaderResult result;
     size_t items;
+    long vectors;
   };
   const Case cases[] = {
       {"TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n\"\"\nLABEL\n2,0\n\"Kraft\"\nUNITS\n1,0\n\"s\"\nDATA\n0,0\n\"\"\n",
-       DifHeaderResult::Ok, 2},
+       DifHeaderResult::Ok, 2, 2},
       // TUPLES missing, VECTORS missing, no DATA line at all.
-      {"TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nDATA\n0,0\n\"\"\n", DifHeaderResult::NotDif, 0},
-      {"TABLE\n0,1\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n", DifHeaderResult::NotDif, 0},
-      {"a;b;c\n1;2;3\n", DifHeaderResult::NotDif, 0},
+      {"TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nDATA\n0,0\n\"\"\n", DifHeaderResult::NotDif, 0, 2},
+      {"TABLE\n0,1\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n", DifHeaderResult::NotDif, 0, 0},
+      {"a;b;c\n1;2;3\n", DifHeaderResult::NotDif, 0, 0},
       // A DIF header cut before DATA, and one cut inside a LABEL item.
-      {"TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n", DifHeaderResult::EndOfFile, 0},
-      {"VECTORS\n0,2\n\"\"\nTUPLES\n0,3\n\"\"\nLABEL\n2,0\n", DifHeaderResult::EndOfFile, 0},
+      {"TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n", DifHeaderResult::EndOfFile, 0, 2},
+      {"VECTORS\n0,7\n\"\"\nTUPLES\n0,3\n\"\"\nLABEL\n2,0\n", DifHeaderResult::EndOfFile, 0, 7},
   };
   for (const Case& c : cases) {
     Write(c.content);
     DifLineReader reader;
     ASSERT_TRUE(reader.Open(path_.string().c_str()));
     std::vector<DifHeaderItem> items;
-    EXPECT_EQ(DifReadHeader(reader, &items), c.result) << c.content;
+    long vectors = -1;
+    EXPECT_EQ(DifReadHeader(reader, &items, &vectors), c.result) << c.content;
+    EXPECT_EQ(vectors, c.vectors) << c.content;
     if (c.result == DifHeaderResult::Ok) {
       ASSERT_EQ(items.size(), c.items);
       EXPECT_TRUE(items[0].isLabel);
@@ -106,11 +111,22 @@ TEST(DifFormat, TextsLoseOnlyTheQuotesThatArePresent) {
 }
 
 TEST(DifFormat, NumbersOfTypeLines) {
-  const std::pair<const char*, double> cases[] = {
-      {"0,12.5", 12.5},  {"0,12,5", 12.5},     {"0,-3", -3.0},  {"0,1e3", 1000.0}, {"0,2/19/14", 2.0},
-      {"0,", 0.0},       {"0", 0.0},           {"0, 7", 7.0},   {"0,1.5E+308", 1.5e308},
+  struct Case {
+    const char* line;
+    double value;
+    bool whole;
   };
-  for (const auto& [line, value] : cases) EXPECT_DOUBLE_EQ(DifNumber(line), value) << line;
+  const Case cases[] = {
+      {"0,12.5", 12.5, true},        {"0,12,5", 12.5, true},   {"0,-3", -3.0, true},
+      {"0,1e3", 1000.0, true},       {"0,2/19/14", 2.0, false}, {"0,", 0.0, false},
+      {"0", 0.0, false},             {"0, 7", 7.0, true},      {"0,1.5E+308", 1.5e308, true},
+      {"0,2024-01-15", 2024.0, false}, {"0,1,200.00", 1.2, false}, {"0,+4 ", 4.0, true},
+  };
+  for (const Case& c : cases) {
+    double value = -1;
+    EXPECT_EQ(DifNumberWhole(c.line, &value), c.whole) << c.line;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.line;
+  }
   EXPECT_EQ(DifNumberText("0,2/19/14"), "2/19/14");
   EXPECT_EQ(DifColumnNumber("12,0"), 12);
 }
@@ -139,14 +155,14 @@ TEST(DifFormat, CommentRowList) {
 }
 
 TEST(DifFormat, TextEncodings) {
-  EXPECT_TRUE(DifIsUtf8("Gr\xC3\xB6\xC3\x9F" "e"));
-  EXPECT_FALSE(DifIsUtf8("Gr\xF6\xDF" "e"));  // Windows-1252
-  EXPECT_FALSE(DifIsUtf8("plain"));           // nothing beyond ASCII
-  EXPECT_FALSE(DifIsUtf8("\xC3"));            // cut sequence
-  EXPECT_EQ(DifTextToWide("Gr\xC3\xB6\xC3\x9F" "e"), u"Gr\u00F6\u00DFe");
-  EXPECT_EQ(DifTextToWide("\x80\xFF"), std::u16string(u"\u0080\u00FF"));  // byte by byte
-  EXPECT_EQ(DifTextToAnsi("\xC3\xA4"), "\xE4");
-  EXPECT_EQ(DifTextToAnsi("\xE4"), "\xE4");
+  EXPECT_TRUE(kelframe::IsUtf8Text("Gr\xC3\xB6\xC3\x9F" "e"));
+  EXPECT_FALSE(kelframe::IsUtf8Text("Gr\xF6\xDF" "e"));  // Windows-1252
+  EXPECT_FALSE(kelframe::IsUtf8Text("plain"));           // nothing beyond ASCII
+  EXPECT_FALSE(kelframe::IsUtf8Text("\xC3"));            // cut sequence
+  EXPECT_EQ(kelframe::WideFromFileText("Gr\xC3\xB6\xC3\x9F" "e"), u"Gr\u00F6\u00DFe");
+  EXPECT_EQ(kelframe::WideFromFileText("\x80\xFF"), std::u16string(u"\u0080\u00FF"));  // byte by byte
+  EXPECT_EQ(kelframe::AnsiFromFileText("\xC3\xA4"), "\xE4");
+  EXPECT_EQ(kelframe::AnsiFromFileText("\xE4"), "\xE4");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_F(DifImport, CallbackDescribesVariablesCommandAndFileDriver) {
   EXPECT_STREQ(info.szName, "DIF");  // the version block's internal name
   EXPECT_STREQ(info.szDescription, "DIF-Files Import Datafilter");
   EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
-  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.de");
+  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.example");  // the family's maker address
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1.00");
   EXPECT_EQ(+info.lInterfaceVersion, 200);
@@ -78,12 +78,41 @@ TEST_F(DifImport, CallbackDescribesVariablesCommandAndFileDriver) {
   EXPECT_EQ(+other.lInterfaceVersion, 0);
 }
 
+// Under another file name the plug-in still finds itself: its version
+// block, its items, its options for the import.
+TEST_F(DifImport, WorksUnderARenamedFile) {
+  plugin_.reset();
+  const fs::path bin = EnvDir("KEL_BIN_DIR", ".");
+  fs::copy_file(bin / "difimport.so", dir_ / "tabelle.so");
+  std::string error;
+  plugin_ = hostsim::Plugin::Load((dir_ / "tabelle.so").string(), &error);
+  ASSERT_NE(plugin_, nullptr) << error;
+  EXPECT_EQ(plugin_->DllInfoResult(), 1);
+  EXPECT_STREQ(plugin_->Info().szName, "DIF");  // from the version block of the renamed file
+  EXPECT_STREQ(plugin_->Info().szDescription, "DIF-Files Import Datafilter");
+  EXPECT_EQ(plugin_->Items().size(), 12u);
+  EXPECT_EQ(Load(WriteFile("r.dif", Dif({{Num("1")}, {Num("2")}}))), 0);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(hostsim::ChannelCount(), 1);
+  // Its messages come from its own message module.
+  EXPECT_EQ(Load((dir_ / "none.dif").string()), 0);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].module, "difimport");
+  EXPECT_EQ(Errors()[0].number, 1);
+}
+
 TEST_F(DifImport, VariablesKeepValuesWithinTheirShape) {
   plugin_->VariableSet("DifAllCome", 3, 0, "7");
   EXPECT_EQ(plugin_->VariableGet("DifAllCome", 3), "7");
   EXPECT_EQ(plugin_->VariableGet("DifAllCome", 2), "0");
-  // A vector read with a column uses the row.
-  EXPECT_EQ(plugin_->VariableGet("DifAllCome", 3, 1), "7");
+  // A vector addressed with a column other than 0 takes the element the
+  // column names, whatever the row.
+  EXPECT_EQ(plugin_->VariableGet("DifAllCome", 5, 3), "7");
+  EXPECT_EQ(plugin_->VariableGet("DifAllCome", 3, 1), "0");
+  plugin_->VariableSet("DifAllCome", 9, 2, "4");
+  EXPECT_EQ(plugin_->VariableGet("DifAllCome", 2), "4");
+  EXPECT_EQ(plugin_->VariableGet("DifAllCome", 9), "0");
+  EXPECT_THROW(plugin_->VariableGet("DifAllCome", 1, 101), hostsim::HostError);
   EXPECT_THROW(plugin_->VariableGet("DifAllCome", 101), hostsim::HostError);
   EXPECT_THROW(plugin_->VariableSet("DifAllCome", 101, 0, "1"), hostsim::HostError);
   Set("DifTDFormat", "dd.mm.yyyy");
@@ -126,6 +155,8 @@ TEST_F(DifImport, NumbersAndTextsBecomeChannelsNamedByTheNamesRow) {
   // The information shown while reading, and the progress closed.
   ASSERT_FALSE(hostsim::Messages().empty());
   EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Info);
+  EXPECT_EQ(hostsim::Messages()[0].group, 3);
+  EXPECT_EQ(hostsim::Messages()[0].number, 5);
   EXPECT_EQ(hostsim::Progress().starts, 1);
   EXPECT_EQ(hostsim::Progress().ends, 1);
 }
@@ -148,6 +179,7 @@ TEST_F(DifImport, TableCases) {
     std::vector<Tuple> tuples;
     std::map<std::string, std::string> options;
     std::vector<std::vector<double>> channels;
+    long vectors = -1;  // the VECTORS count, else the widest tuple's
   };
   const Case cases[] = {
       {"first tuple is the names row: kinds from the second",
@@ -170,10 +202,28 @@ TEST_F(DifImport, TableCases) {
        {{Num("1e308"), Num("1")}, {Num("-2e308"), Num("2")}, {Num("5"), Num("3")}},
        {},
        {{kGap, kGap, 5}, {1, 2, 3}}},
-      {"extra values of a tuple are passed over",
+      {"values beyond the VECTORS count are passed over",
        {{Num("1")}, {Num("2"), Num("99"), Text("zz")}, {Num("3")}},
        {},
-       {{1, 2, 3}}},
+       {{1, 2, 3}},
+       1},
+      {"a first tuple shorter than VECTORS keeps the columns behind it",
+       {{Num("1")}, {Num("2"), Num("99"), Num("5")}, {Num("3")}},
+       {},
+       {{1, 2, 3}, {kGap, 99, kGap}, {kGap, 5, kGap}}},
+      {"VECTORS beyond the widest tuple adds no column",
+       {{Num("1"), Num("2")}, {Num("3")}},
+       {},
+       {{1, 3}, {2, kGap}},
+       1000000},
+      {"TRUE and FALSE keep their numbers",
+       {{{"0,1", "TRUE"}, {"0,0", "FALSE"}}, {{"0,0", "FALSE"}, Num("4")}},
+       {},
+       {{1, 0}, {0, 4}}},
+      {"a number that does not read wholly is a gap",
+       {{Num("1"), Num("2024-01-15")}, {Num("2"), Num("1,200.00")}, {Num("3"), Num(" 7 ")}},
+       {},
+       {{1, 2, 3}, {kGap, kGap, 7}}},
       {"units and comments rows set the headers, not values",
        {{Text("m"), Text("s")}, {Text("Weg"), Text("Zeit")}, {Num("1"), Num("2")}},
        {{"DifUnits", "1"}, {"DifChanelC", "2"}},
@@ -187,7 +237,7 @@ TEST_F(DifImport, TableCases) {
     plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
     ASSERT_NE(plugin_, nullptr) << error;
     for (const auto& [name, value] : c.options) Set(name, value);
-    EXPECT_EQ(Load(WriteFile("case.dif", Dif(c.tuples))), 0);
+    EXPECT_EQ(Load(WriteFile("case.dif", Dif(c.tuples, "", true, c.vectors))), 0);
     EXPECT_TRUE(Errors().empty());
     EXPECT_TRUE(hostsim::StoreRefusals().empty());
     ASSERT_EQ(hostsim::ChannelCount(), static_cast<LONG>(c.channels.size()));
@@ -308,6 +358,10 @@ TEST_F(DifImport, BadInputGivesANumberedMessage) {
       {"table cut inside a value", good.substr(0, good.rfind("V\r\n-1,0\r\nEOD")), 2, 0},
       {"empty file", " ", 4, 0},
       {"table without tuples", Dif({}), 3, 0},
+      // 8 MiB of zero bytes without a line end: read in pieces, not held.
+      {"an endless line of zero bytes", "TABLE\r\n" + std::string(8u << 20, '\0'), 4, 0},
+      {"a table whose last value never ends", good.substr(0, good.rfind("-1,0\r\nEOD")) + std::string(8u << 20, 'x'),
+       2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -333,16 +387,17 @@ TEST_F(DifImport, BadInputGivesANumberedMessage) {
 TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   const std::string dir = RealDataDir();
   if (!fs::exists(dir + "/write.dif")) GTEST_SKIP() << "no real DIF files at " << dir;
-  // write.dif: 4 columns, 4 rows; the third row holds a date written as
-  // "0,2/19/14", read as far as the number goes.
+  // write.dif: 4 columns, 4 rows.
   EXPECT_EQ(Load(dir + "/write.dif"), 0);
   EXPECT_TRUE(Errors().empty());
   EXPECT_TRUE(hostsim::StoreRefusals().empty());
   // Columns 1-3 numeric from the first tuple, column 4 text.
   ASSERT_EQ(hostsim::ChannelCount(), 4);
-  EXPECT_EQ(hostsim::GetChannel(1).values, (std::vector<double>{1, kGap, kGap, kGap}));
-  EXPECT_EQ(hostsim::GetChannel(2).values, (std::vector<double>{2, kGap, kGap, kGap}));
-  EXPECT_EQ(hostsim::GetChannel(3).values, (std::vector<double>{3, kGap, 2, kGap}));
+  // Row 2 holds TRUE and FALSE (1 and 0); the date "0,2/19/14" of row 3 is
+  // not a number as a whole and becomes a gap.
+  EXPECT_EQ(hostsim::GetChannel(1).values, (std::vector<double>{1, 1, kGap, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(2).values, (std::vector<double>{2, 0, kGap, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(3).values, (std::vector<double>{3, kGap, kGap, kGap}));
   const hostsim::Channel text = hostsim::GetChannel(4);
   ASSERT_TRUE(text.isText);
   ASSERT_EQ(text.texts.size(), 4u);
@@ -360,23 +415,27 @@ TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_TRUE(hostsim::StoreRefusals().empty());
   // Kinds from the second tuple: numeric, numeric, text, text, then
-  // numbers. Error and truth values (ERROR, NA, TRUE, FALSE) are gaps, so the
-  // columns Bang, ISERR, ISNA and ErrTypeIsErr get no value and go.
+  // numbers. Error values (ERROR, NA) are gaps, so the column Bang gets no
+  // value and goes; truth values keep their numbers; the dates
+  // "0,10/11/14" are not numbers as a whole.
   std::vector<std::string> names;
   for (LONG c = 1; c <= hostsim::ChannelCount(); ++c) names.push_back(hostsim::GetChannel(c).header.szName);
-  EXPECT_EQ(names, (std::vector<std::string>{"Error", "Que", "Non", "Val", "ErrType", "Type"}));
-  ASSERT_EQ(names.size(), 6u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Error", "Que", "Non", "Val", "ErrType", "Type", "ISERR", "ISNA",
+                                             "ErrTypeIsErr"}));
+  ASSERT_EQ(names.size(), 9u);
   EXPECT_EQ(hostsim::GetChannel(1).values,
-            (std::vector<double>{kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, 123, kGap, 10, kGap, kGap}));
+            (std::vector<double>{kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, 123, kGap, kGap, 1, kGap}));
   EXPECT_EQ(hostsim::GetChannel(4).values,
-            (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 69, 123, kGap, 10, kGap, kGap}));
+            (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 69, 123, kGap, kGap, 1, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(7).values, (std::vector<double>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(hostsim::GetChannel(8).values, (std::vector<double>{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(hostsim::GetChannel(6).values, (std::vector<double>{16, 16, 16, 16, 16, 16, 16, 2, 1, 2, 1, 4, 64}));
   const hostsim::Channel non = hostsim::GetChannel(3);
   ASSERT_TRUE(non.isText);
   std::vector<std::string> texts;
   for (const std::u16string& t : non.texts) texts.push_back(Narrow(t));
   EXPECT_EQ(texts, (std::vector<std::string>{"#NULL", "#DIV/0", "#VALUE", "#REF", "#NAME", "#NUM", "", "#WTF", "123",
-                                             "foo", "10/11/14", "", "array"}));
+                                             "foo", "10/11/14", "1", "array"}));
 }
 
 // Tables written by LibreOffice Calc and Gnumeric from messung.csv (see

@@ -39,9 +39,12 @@ using Tuple = std::vector<Cell>;
 
 // A DIF table: TABLE, VECTORS, TUPLES, the extra header items, DATA, the
 // tuples, EOD. Lines end with CR LF as the spreadsheet programs write them.
-inline std::string Dif(const std::vector<Tuple>& tuples, const std::string& headerExtra = "", bool eod = true) {
+// vectorCount: the VECTORS count to write instead of the widest tuple's.
+inline std::string Dif(const std::vector<Tuple>& tuples, const std::string& headerExtra = "", bool eod = true,
+                       long vectorCount = -1) {
   size_t vectors = 0;
   for (const Tuple& t : tuples) vectors = std::max(vectors, t.size());
+  if (vectorCount >= 0) vectors = static_cast<size_t>(vectorCount);
   std::string s = "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0," + std::to_string(vectors) + "\r\n\"\"\r\nTUPLES\r\n0," +
                   std::to_string(tuples.size()) + "\r\n\"\"\r\n" + headerExtra + "DATA\r\n0,0\r\n\"\"\r\n";
   for (const Tuple& t : tuples) {

@@ -1,5 +1,8 @@
 #include "mmeformat.h"
 
+#include <kelframe/decimal.h>
+#include <kelframe/filetext.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +10,6 @@
 namespace mme {
 
 namespace {
-
-constexpr size_t kBlockSize = 256 * 1024;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -23,36 +24,6 @@ std::string_view TrimLeft(std::string_view s) {
 }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Length of the well-formed UTF-8 sequence starting at s[i], 0 if there is
-// none (overlong forms, surrogates and values beyond U+10FFFF included).
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n;
-  unsigned cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return n;
-}
 
 }  // namespace
 
@@ -74,93 +45,6 @@ std::string ToDataSetNames::ChannelFile(long lNumber) const {
   char digits[24];
   int n = std::snprintf(digits, sizeof digits, "%03ld", lNumber);
   return m_sBase + std::string(digits, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-// ---------------------------------------------------------------------------
-// ToLineReader
-
-ToLineReader::~ToLineReader() { Close(); }
-
-bool ToLineReader::Open(const char* szFileName) {
-  Close();
-  m_hFile = CreateFileA(szFileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (m_hFile == INVALID_HANDLE_VALUE) return false;
-  m_aBuffer.resize(kBlockSize);
-  m_nBegin = m_nEnd = 0;
-  m_bEof = false;
-  m_bStarted = false;
-  m_lLine = 0;
-  m_nTotal = 0;
-  return true;
-}
-
-void ToLineReader::Close() {
-  if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
-  m_hFile = INVALID_HANDLE_VALUE;
-}
-
-bool ToLineReader::Fill() {
-  if (m_bEof) return true;
-  // Keep the unread rest at the front; grow when a line fills the buffer.
-  if (m_nBegin > 0) {
-    std::memmove(m_aBuffer.data(), m_aBuffer.data() + m_nBegin, m_nEnd - m_nBegin);
-    m_nEnd -= m_nBegin;
-    m_nBegin = 0;
-  }
-  if (m_nEnd == m_aBuffer.size()) m_aBuffer.resize(m_aBuffer.size() * 2);
-  DWORD got = 0;
-  if (!ReadFile(m_hFile, m_aBuffer.data() + m_nEnd, static_cast<DWORD>(m_aBuffer.size() - m_nEnd), &got, nullptr))
-    return false;
-  if (got == 0) m_bEof = true;
-  m_nEnd += got;
-  m_nTotal += got;
-  if (!m_bStarted && (m_nEnd >= 3 || m_bEof)) {
-    m_bStarted = true;
-    if (m_nEnd >= 3 && std::memcmp(m_aBuffer.data(), "\xEF\xBB\xBF", 3) == 0) m_nBegin = 3;
-  }
-  return true;
-}
-
-bool ToLineReader::IsEmpty(bool* pbError) {
-  *pbError = false;
-  while (!m_bEof && m_nEnd - m_nBegin == 0 && m_nTotal == 0) {
-    if (!Fill()) {
-      *pbError = true;
-      return false;
-    }
-  }
-  return m_nTotal == 0;
-}
-
-ToLineReader::eResult ToLineReader::Next(std::string_view* pLine) {
-  if (m_hFile == INVALID_HANDLE_VALUE) return eERROR;
-  size_t scanned = m_nBegin;
-  for (;;) {
-    const char* base = m_aBuffer.data();
-    const void* nl = std::memchr(base + scanned, '\n', m_nEnd - scanned);
-    if (nl != nullptr) {
-      size_t pos = static_cast<const char*>(nl) - base;
-      size_t len = pos - m_nBegin;
-      if (len > 0 && base[pos - 1] == '\r') --len;
-      *pLine = std::string_view(base + m_nBegin, len);
-      m_nBegin = pos + 1;
-      ++m_lLine;
-      return eLINE;
-    }
-    if (m_bEof) {
-      if (m_nEnd == m_nBegin) return eEND;
-      size_t len = m_nEnd - m_nBegin;
-      if (base[m_nEnd - 1] == '\r') --len;
-      *pLine = std::string_view(base + m_nBegin, len);
-      m_nBegin = m_nEnd;
-      ++m_lLine;
-      return eLINE;
-    }
-    size_t keep = m_nEnd - m_nBegin;
-    if (!Fill()) return eERROR;
-    scanned = m_nBegin + keep;  // Fill moved the rest to the front
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -230,7 +114,7 @@ double ReadDouble(std::string_view text) {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0;
   }
   double value = 0.0;
-  auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  auto res = kelframe::ParseDecimal(text.data(), text.data() + text.size(), value);
   if (res.ec == std::errc::invalid_argument) return 0.0;
   return negative ? -value : value;
 }
@@ -243,7 +127,7 @@ eValueKind ReadValueLine(std::string_view line, double* pdValue) {
     ++p;
     if (p != end && (*p == '-' || *p == '+')) return eValueKind::eMALFORMED;
   }
-  auto res = std::from_chars(p, end, *pdValue);
+  auto res = kelframe::ParseDecimal(p, end, *pdValue);
   if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
   if (IsNoValueText(line)) return eValueKind::eGAP;
   return eValueKind::eMALFORMED;
@@ -252,25 +136,6 @@ eValueKind ReadValueLine(std::string_view line, double* pdValue) {
 // ---------------------------------------------------------------------------
 // Texts
 
-std::string HostText(std::string_view text) {
-  bool beyondAscii = false;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return std::string(text);  // not UTF-8: already the host's code page
-    if (n > 1) beyondAscii = true;
-    i += n;
-  }
-  if (!beyondAscii) return std::string(text);
-  int len = static_cast<int>(text.size());
-  std::u16string wide(text.size(), u'\0');
-  int nWide = MultiByteToWideChar(CP_UTF8, 0, text.data(), len, wide.data(), len);
-  if (nWide <= 0) return std::string(text);
-  std::string out(static_cast<size_t>(nWide) * 2 + 1, '\0');
-  int nOut = WideCharToMultiByte(CP_ACP, 0, wide.data(), nWide, out.data(), static_cast<int>(out.size()), "?",
-                                 nullptr);
-  if (nOut <= 0) return std::string(text);
-  out.resize(static_cast<size_t>(nOut));
-  return out;
-}
+std::string HostText(std::string_view text) { return kelframe::AnsiFromFileText(text); }
 
 }  // namespace mme

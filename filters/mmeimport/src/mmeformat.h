@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <kelframe/linereader.h>
 
 #include <string>
 #include <string_view>
@@ -34,40 +35,14 @@ class ToDataSetNames {
 // ---------------------------------------------------------------------------
 // Reading lines
 
-// Reads a text file through the platform in large blocks and hands out its
-// lines without the line end ("\n" or "\r\n"); lines may be of any length.
-// A UTF-8 byte-order mark at the start is skipped.
-class ToLineReader {
+// The lines of the data set's files through the filters' line reader,
+// without the line end ("\n" or "\r\n"); lines may be of any length, of
+// which the first kMaxLine characters are kept (far more than any field
+// takes). A UTF-8 byte-order mark at the start is skipped.
+class ToLineReader : public kelframe::LineReader {
  public:
-  enum eResult { eLINE, eEND, eERROR };
-
-  ToLineReader() = default;
-  ~ToLineReader();
-  ToLineReader(const ToLineReader&) = delete;
-  ToLineReader& operator=(const ToLineReader&) = delete;
-
-  // Opens the file for reading, shared with other readers and writers.
-  bool Open(const char* szFileName);
-  void Close();
-  // True when the file holds no byte at all; reads the first block.
-  // Sets *pbError when that read fails.
-  bool IsEmpty(bool* pbError);
-  // The next line; the view stays valid until the next call.
-  eResult Next(std::string_view* pLine);
-  // Number of the line Next handed out last (from 1).
-  long LineNumber() const { return m_lLine; }
-
- private:
-  bool Fill();  // false on a read error
-
-  HANDLE m_hFile = INVALID_HANDLE_VALUE;
-  std::vector<char> m_aBuffer;
-  size_t m_nBegin = 0;  // first byte not yet handed out
-  size_t m_nEnd = 0;    // end of the bytes read
-  bool m_bEof = false;
-  bool m_bStarted = false;
-  long m_lLine = 0;
-  unsigned long long m_nTotal = 0;
+  static constexpr size_t kMaxLine = 4096;
+  ToLineReader() : LineReader(kMaxLine) { SkipByteOrderMark(); }
 };
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -136,9 +137,10 @@ class ToMmeImport {
   void Report(WORD nMessage, const std::string& text);
 
  public:
-  // Ends an import that was cut short: unregisters and empties the dynamic
+  // Ends an import that was cut short with message nMessage (with the name
+  // of the file being read): unregisters and empties the dynamic
   // variables, closes what is open.
-  void Abort();
+  void Abort(WORD nMessage);
 
  private:
   bool m_bProgress = false;
@@ -337,10 +339,11 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
     double value;
     eValueKind kind = ReadValueLine(line, &value);
     if (kind == eValueKind::eMALFORMED) {
+      // The line ends this channel's values; the user learns where, and the
+      // other channel files are still read.
       char where[32];
       QbxSprintf(where, sizeof where, " (Zeile %ld)", static_cast<long>(reader.LineNumber()));
-      m_sErrorText += where;
-      result = eMsgValueMalformed;
+      Report(eMsgValueMalformed, m_sErrorText + where);
       break;
     }
     ++rows;
@@ -367,7 +370,8 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
   return 0;
 }
 
-void ToMmeImport::Abort() {
+void ToMmeImport::Abort(WORD nMessage) {
+  if (m_hMessage != 0) Report(nMessage, m_sErrorText);
   DynVariables().DynUnRegister();
   if (m_bProgress) KelProgressEnd();
   m_bProgress = false;
@@ -471,12 +475,14 @@ void ToMmeImport::Run(const char* szFullName) {
 
 void Import(const char* szFullName) {
   ToMmeImport import;
+  // Out of memory on the way: nothing may reach the host; the import ends
+  // as a failed one does, with its message and what was stored so far kept.
   try {
     import.Run(szFullName);
+  } catch (const std::bad_alloc&) {
+    import.Abort(eMsgNoMemory);
   } catch (...) {
-    // Out of memory on the way: nothing may reach the host; end as a
-    // failed import does, with what was stored so far kept.
-    import.Abort();
+    import.Abort(eMsgFileFormat);
   }
 }
 

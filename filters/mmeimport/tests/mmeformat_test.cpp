@@ -212,15 +212,15 @@ TEST_F(MmeLineReader, HandsOutLinesWithoutTheirEnds) {
   }
 }
 
-TEST_F(MmeLineReader, LinesLongerThanTheBufferAndAcrossBlocksStayWhole) {
-  std::string longLine(700 * 1024, 'x');
+TEST_F(MmeLineReader, LinesLongerThanTheBufferKeepTheirStartAndTheLinesAcrossBlocksStayWhole) {
+  std::string longLine = std::string(4096, 'x') + std::string(700 * 1024, 'y');
   std::string bytes = "first\n" + longLine + "\n";
   for (int i = 0; i < 50000; ++i) bytes += std::to_string(i) + "\r\n";
   ToLineReader r;
   ASSERT_TRUE(r.Open(Write("long.txt", bytes).c_str()));
   std::vector<std::string> lines = ReadAll(r);
   ASSERT_EQ(lines.size(), 50002u);
-  EXPECT_EQ(lines[1], longLine);
+  EXPECT_EQ(lines[1], std::string(4096, 'x'));
   for (int i = 0; i < 50000; ++i) ASSERT_EQ(lines[i + 2], std::to_string(i));
   EXPECT_EQ(r.LineNumber(), 50002);
 }

@@ -159,8 +159,8 @@ TEST_F(MmeImport, CallbackAnswersAsTheSingleDriverFrame) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "MME");
   EXPECT_STREQ(info.szDescription, "MME-Files Import Datafilter");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "2.07  2003/08/21");
   EXPECT_EQ(+info.lInterfaceVersion, 200);
@@ -617,9 +617,9 @@ TEST_F(MmeImport, ProgressIsTheTruePercentageBeyondAHundredChannels) {
   ASSERT_EQ(hostsim::ChannelCount(), 150);
   EXPECT_EQ(hostsim::GetChannel(150).name, "CH150");
   EXPECT_EQ(hostsim::GetChannel(150).values, (std::vector<double>{150.0, -150.0}));
+  // Every percent from 1 to 100 once (150 channel files: 2 of 3 move it on).
   std::vector<LONG> expected;
-  for (LONG i = 1, last = 0; i <= 150; ++i)
-    if (LONG p = i * 100 / 150; p != last) expected.push_back(last = p);
+  for (LONG p = 1; p <= 100; ++p) expected.push_back(p);
   EXPECT_EQ(hostsim::Progress().values, expected);
   EXPECT_EQ(hostsim::Progress().values.back(), 100);
   EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 150, 1), "CH150");
@@ -658,9 +658,11 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
 TEST_F(MmeImport, TextsAreCutToTheirHostFields) {
   std::string longCode(20, 'C'), longName(80, 'N'), longUnit(20, 'U'), longInfo(100, 'I');
   fs::path set = dir_ / "t";
-  WriteFile(set / "t.mme", Line("Comments", longInfo));
+  const std::string longRef = "R" + std::string(40, 'r'), longFilter = "F" + std::string(40, 'f');
+  WriteFile(set / "t.mme", Line("Comments", longInfo) + Line("Customer test ref. number", longRef));
   WriteFile(set / "CHANNEL" / "t.CHN", Line("Number of channels", "1"));
-  WriteFile(set / "CHANNEL" / "t.001", ChannelText(longCode, 1, {"1"}, longUnit, longName));
+  WriteFile(set / "CHANNEL" / "t.001",
+            Line("Pre-filter type", longFilter) + ChannelText(longCode, 1, {"1"}, longUnit, longName));
   ASSERT_EQ(Import((set / "t.mme").string()), 0);
   EXPECT_TRUE(hostsim::Messages().empty());
   hostsim::Channel ch = hostsim::GetChannel(1);
@@ -668,7 +670,10 @@ TEST_F(MmeImport, TextsAreCutToTheirHostFields) {
   EXPECT_EQ(std::string(ch.header.szComment), longName.substr(0, 72));
   EXPECT_EQ(std::string(ch.header.szUnit), longUnit.substr(0, 16));
   EXPECT_EQ(hostsim::DynVariableGet("MME_TestInfo", 1), longInfo.substr(0, 79));
-  EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 1, 2), longName.substr(0, 79));
+  EXPECT_EQ(hostsim::DynVariableGet("MME_ChnInfo", 1, 3), longName.substr(0, 79));
+  // The customer test reference and the pre-filter type keep 35 characters.
+  EXPECT_EQ(Prop(ch, 128, 0).text, "R" + std::string(34, 'r'));
+  EXPECT_EQ(Prop(ch, 128, 1).text, "F" + std::string(34, 'f'));
 }
 
 // ---------------------------------------------------------------------------
@@ -716,12 +721,6 @@ TEST_F(MmeImport, BadDataSetsShowOneNumberedMessageAndStop) {
       {"more samples than the host can hold",
        [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 2000000000, {"1"})); }, 4,
        "CHANNEL\\run.002", 1},
-      {"malformed value line",
-       [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 3, {"1", "2,5", "3"})); }, 7,
-       "CHANNEL\\run.002 (Zeile 6)", 2},
-      {"text among the values",
-       [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ChannelText("X", 3, {"1", "n/a", "3"})); }, 7,
-       "CHANNEL\\run.002 (Zeile 6)", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -745,6 +744,46 @@ TEST_F(MmeImport, BadDataSetsShowOneNumberedMessageAndStop) {
     EXPECT_NE(m.text.find(m.parameter), std::string::npos) << m.text;
     EXPECT_EQ(hostsim::ChannelCount(), c.channels);
     EXPECT_FALSE(Registered());
+  }
+}
+
+// A line that ends a channel's values before their count ends that channel
+// only: the later channel files are imported and the variables registered.
+TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> values;
+    bool message;  // message 7 names the line
+  };
+  const Case cases[] = {
+      {"malformed value line", {"1", "2,5", "3"}, true},
+      {"text among the values", {"1", "n/a", "3"}, true},
+      {"an empty line", {"1", "", "3"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostsim::Reset();
+    fs::remove_all(dir_ / "set");
+    std::string main = WriteGoodSet(3);
+    WriteFile(SetFile("CHANNEL/run.002"), ChannelText("X", 3, c.values));
+    EXPECT_EQ(Import(main), 0);
+    ExpectCleanEnd();
+    const auto& messages = hostsim::Messages();
+    if (c.message) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].number, 7);
+      const std::string end = "CHANNEL\\run.002 (Zeile 6)";
+      EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
+    } else {
+      EXPECT_TRUE(messages.empty());
+    }
+    ASSERT_EQ(hostsim::ChannelCount(), 3);
+    const hostsim::Channel cut = hostsim::GetChannel(2);
+    EXPECT_EQ(cut.capacity, 3);
+    EXPECT_EQ(cut.count, 1);
+    EXPECT_EQ(cut.values[0], 1.0);
+    EXPECT_EQ(hostsim::GetChannel(3).values, (std::vector<double>{3, -3}));
+    EXPECT_TRUE(Registered());
   }
 }
 

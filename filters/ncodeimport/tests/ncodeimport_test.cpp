@@ -127,9 +127,9 @@ TEST_F(NcodeImport, DllInformationTakesTheVersionBlockTexts) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "NCODEIMPORT");
   EXPECT_STREQ(info.szDescription, "nSoft-File-Filter");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);  // own text empty: from the version block
-  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");  // own text empty: from the version block
+  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.example");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1");
   EXPECT_EQ(Val(info.lInterfaceVersion), 200);

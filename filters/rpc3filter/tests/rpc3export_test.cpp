@@ -181,6 +181,18 @@ TEST_F(Rpc3Export, LimitsGiveTheScaleFactor) {
   EXPECT_EQ(Word(bytes, data + 6), 8191);
 }
 
+TEST_F(Rpc3Export, AChannelOfGapsOnlyTakesTheLimitsMinusOneAndOne) {
+  hostsim::AddChannel("x", "N", {1, 2});
+  hostsim::AddChannel("g", "N", {hostsim::kNoValue, hostsim::kNoValue});
+  P().VariableSet("RPC3TimeType", "2");
+  const std::string out = Temp("gaps.rsp");
+  ASSERT_EQ(Export(out), 0);
+  const std::vector<Rec> recs = HeaderRecords(ReadBytes(out));
+  EXPECT_EQ(Value(recs, "LOWER_LIMIT.CHAN_2"), "-1.000000e+00");
+  EXPECT_EQ(Value(recs, "UPPER_LIMIT.CHAN_2"), "1.000000e+00");
+  EXPECT_EQ(Value(recs, "SCALE.CHAN_2"), "3.051851e-05");
+}
+
 TEST_F(Rpc3Export, LongNameIsCutSoTheRecordStaysIntact) {
   const std::string name = std::string(70, 'n') + " " + std::string(60, 'm');
   hostsim::AddChannel(name, "V", {1, 2});
@@ -218,6 +230,12 @@ TEST_F(Rpc3Export, RefusalsLeaveTheExistingFileAsItWas) {
       {"time_channel_not_monotonic",
        [](hostsim::Plugin&) {
          hostsim::AddChannel("t", "s", {0, 1, 0.5, 2});
+         hostsim::AddChannel("v", "V", Ramp(4, 0, 1));
+       },
+       10},
+      {"time_channel_falling",
+       [](hostsim::Plugin&) {
+         hostsim::AddChannel("t", "s", {0, -1, -2, -3});
          hostsim::AddChannel("v", "V", Ramp(4, 0, 1));
        },
        10},

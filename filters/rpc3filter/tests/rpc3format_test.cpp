@@ -227,9 +227,11 @@ struct VectorSink {
   std::map<int, std::map<int64_t, double>> values;
   std::vector<int64_t> offsets;
   int stopAfterBlocks = -1;
-  void Value(int channel, int64_t row, double v) {
-    EXPECT_EQ(values[channel].count(row), 0u) << "row written twice";
-    values[channel][row] = v;
+  void Values(int channel, int64_t firstRow, const double* v, int64_t count) {
+    for (int64_t k = 0; k < count; ++k) {
+      EXPECT_EQ(values[channel].count(firstRow + k), 0u) << "row written twice";
+      values[channel][firstRow + k] = v[k];
+    }
   }
   bool Continue(int64_t o) {
     offsets.push_back(o);

@@ -17,9 +17,9 @@ TEST_F(Rpc3Frame, DllInformation) {
   EXPECT_EQ(P().DllInfoResult(), 1);
   EXPECT_STREQ(info.szName, "RPC3FILTER.DLL");
   EXPECT_STREQ(info.szDescription, "RPC3 Files Import & Export");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
-  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.example");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1.06 14.02.01");
   EXPECT_EQ(+info.lInterfaceVersion, 200);

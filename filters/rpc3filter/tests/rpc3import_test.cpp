@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <tuple>
 
 #include "rpc3fixture.h"
 
@@ -205,13 +206,14 @@ TEST_F(Rpc3Import, ChannelsHeadersPropertiesAndAttributes) {
   EXPECT_EQ(c1.statistics.maximum, 768.0);
   EXPECT_TRUE(time.statistics.set);
 
-  std::vector<std::pair<std::string, std::string>> attributes;
-  for (const hostsim::Attribute& a : hostsim::Attributes()) attributes.emplace_back(a.name, a.value);
-  EXPECT_EQ(attributes, (std::vector<std::pair<std::string, std::string>>{{"Quelle", "RPCIII"},
-                                                                          {"FILE_TYPE", "TIME_HISTORY"},
-                                                                          {"TIME_TYPE", "RESPONSE"},
-                                                                          {"PARENT_1", "base.rsp"},
-                                                                          {"PARENT_2", "other.rsp"}}));
+  // Global attributes by index: the parents follow the time type.
+  std::vector<std::tuple<LONG, std::string, std::string>> attributes;
+  for (const hostsim::Attribute& a : hostsim::Attributes()) attributes.emplace_back(a.index, a.name, a.value);
+  EXPECT_EQ(attributes, (std::vector<std::tuple<LONG, std::string, std::string>>{{0, "Quelle", "RPCIII"},
+                                                                                 {1, "FILE_TYPE", "TIME_HISTORY"},
+                                                                                 {2, "TIME_TYPE", "RESPONSE"},
+                                                                                 {3, "PARENT_1", "base.rsp"},
+                                                                                 {4, "PARENT_2", "other.rsp"}}));
   EXPECT_EQ(DataSetText(ePropDataSetDate), "26-DEC-2026");
   EXPECT_EQ(DataSetText(ePropDataSetTime), "10:08:27");
   const TDataSetHeader ds = hostsim::DataSet();

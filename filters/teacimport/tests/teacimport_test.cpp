@@ -53,9 +53,9 @@ TEST_F(TeacImport, DllInformationTakesTheVersionBlockTexts) {
   const TDLLInfo& info = plugin_->Info();
   EXPECT_STREQ(info.szName, "TEAC");
   EXPECT_STREQ(info.szDescription, "TEAC File Filter: DADiSP & TAFFmat format");
-  EXPECT_STREQ(info.szCopyright, kelframe::kMakerCopyright);
-  EXPECT_STREQ(info.szCompany, kelframe::kMakerCompany);
-  EXPECT_STREQ(info.szAddress, kelframe::kMakerWebAddress);
+  EXPECT_STREQ(info.szCopyright, "Copyright (C) Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szCompany, "Vorlan Messtechnik GmbH");
+  EXPECT_STREQ(info.szAddress, "www.vorlan-messtechnik.example");
   EXPECT_STREQ(info.szPhone, "");
   EXPECT_STREQ(info.szVersion, "1.16  08.11.03  00:00:00");
   EXPECT_EQ(Val(info.lInterfaceVersion), 200);
@@ -272,6 +272,11 @@ TEST_F(TeacImport, ReductionTypesMatchAnIndependentComputation) {
         ExpectValues(ch, Scaled(r.values, slopes[s], offsets[s]), 1e-9);
         if (s == firstSeries || one) ExpectValues(hostsim::GetChannel(1), r.times, 1e-9);
       }
+      // Sequential storage passes a percent after each series of the group
+      // (two series: 50, 100); one series alone counts as the first of two.
+      if (seq) {
+        EXPECT_EQ(hostsim::Progress().values, one ? std::vector<LONG>{50} : (std::vector<LONG>{50, 100}));
+      }
     }
   }
 }
@@ -456,7 +461,9 @@ TEST_F(TeacImport, ShortDataStopsAtItsEndWithMessageOne) {
     EXPECT_EQ(hostsim::DataLoadAborts(), 1);
     ASSERT_EQ(hostsim::ChannelCount(), 3);
     hostsim::Channel c2 = hostsim::GetChannel(3);
-    EXPECT_EQ(c2.capacity, 100);
+    // Sequential: the first series of the group holds all 100; interleaved:
+    // the file holds 61 frames and a part of the 62nd.
+    EXPECT_EQ(c2.capacity, seq ? 100 : 62);
     EXPECT_EQ(c2.count, 61);
     for (int i = 0; i < 61; ++i) ASSERT_EQ(c2.values[static_cast<size_t>(i)], series[1][static_cast<size_t>(i)]);
     EXPECT_EQ(hostsim::Progress().starts, hostsim::Progress().ends);
@@ -481,6 +488,55 @@ TEST_F(TeacImport, ShortDataEndsTheLastMeanOverTheSamplesRead) {
   double sum = 0;
   for (int i = 90; i < 95; ++i) sum += series[0][static_cast<size_t>(i)];
   EXPECT_DOUBLE_EQ(c.values[9], sum / 5);
+}
+
+// A header that claims more samples than its data file holds creates
+// channels no larger than the file can fill.
+TEST_F(TeacImport, ChannelSizesFollowTheDataFileNotTheHeader) {
+  struct Case {
+    const char* name;
+    const char* header;
+    size_t dataBytes;
+    std::vector<LONG> capacities;
+  };
+  const Case cases[] = {
+      // Series 2 at 60,000,000 times the rate of series 1: one frame would
+      // be 120 MB; the 4-byte file holds two values of it at most.
+      {"multirate", "RATE_MULTI 1 60000000\nFILE_TYPE INTEGER\nNUM_SAMPS 1\nDATA\n", 4, {1, 1, 2, 2}},
+      {"sequential", "STORAGE_MODE SEQUENTIAL\nNUM_SERIES 2\nFILE_TYPE INTEGER\nNUM_SAMPS 1000000\nDATA\n", 6,
+       {3, 3, 3}},
+      {"interleaved", "NUM_SERIES 1\nFILE_TYPE DOUBLE\nNUM_SAMPS 50000000\nDATA\n", 16, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    const std::string path = Recording(c.name, c.header, std::string(c.dataBytes, '\x01'));
+    EXPECT_EQ(Load(path), 0);
+    ExpectNoRefusals();
+    EXPECT_EQ(MessageNumbers(), std::vector<LONG>{1});  // the data end before the header's samples
+    std::vector<LONG> capacities;
+    for (LONG k = 1; k <= hostsim::ChannelCount(); ++k) capacities.push_back(hostsim::GetChannel(k).capacity);
+    EXPECT_EQ(capacities, c.capacities);
+  }
+}
+
+// Choosing the header file loads the recording it describes; without its
+// data file the load refuses before any channel exists.
+TEST_F(TeacImport, ChosenHeaderLoadsTheDataFileBesideIt) {
+  const auto series = TestSeries(1, 3);
+  Recording("pair", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 3\nDATA\n", Int16Interleaved(series));
+  EXPECT_EQ(Load(PathOf("pair.hdr")), 0);
+  EXPECT_TRUE(hostsim::Messages().empty());
+  ASSERT_EQ(hostsim::ChannelCount(), 2);
+  ExpectValues(hostsim::GetChannel(2), std::vector<double>(series[0].begin(), series[0].end()), 0);
+
+  hostsim::Reset();
+  Write("lonely.hdr", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 3\nDATA\n");
+  EXPECT_EQ(Load(PathOf("lonely.hdr")), 0);
+  EXPECT_EQ(MessageNumbers(), std::vector<LONG>{5});  // the data file cannot be opened
+  EXPECT_EQ(hostsim::Messages()[0].parameter, "lonely");
+  EXPECT_EQ(hostsim::ChannelCount(), 0);
+  EXPECT_EQ(plugin_->FileFct(eKelFILELOADDLG, PathOf("lonely.hdr")), 1);
 }
 
 TEST_F(TeacImport, BadInputGivesItsNumberedMessage) {

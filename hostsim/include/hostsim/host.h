@@ -52,7 +52,7 @@ HOSTSIM_API void Reset();
 // ---------------------------------------------------------------------------
 // Messages (hostmsg)
 
-enum class MessageKind { Error, Info };
+enum class MessageKind { Error, Info, Warning, Log };
 
 // One message a plug-in showed: the module it was opened as, the group and
 // number, the text shown (entry text with the parameter inserted, UTF-8) and
@@ -126,6 +126,9 @@ HOSTSIM_API void SetProgressListener(std::function<void(ProgressEvent, LONG)> li
 HOSTSIM_API void SetBreak(bool on);
 HOSTSIM_API void SetBreakAfter(int polls);
 HOSTSIM_API int BreakPolls();
+// Whether fKelBreakGet has answered true since the last Reset() or
+// SetBreakAfter(): the plug-in was asked to stop.
+HOSTSIM_API bool BreakAnswered();
 HOSTSIM_API void SetSilentMode(bool on);
 HOSTSIM_API bool SilentMode();
 
@@ -234,7 +237,8 @@ using ChannelPropertyKey = std::pair<LONG, LONG>;
 
 struct Statistics {
   bool set = false;
-  LONG count = 0;  // values added
+  LONG count = 0;     // values the channel held when its statistics were set
+  LONG monotony = 0;  // from the record: 0 nothing added, 1 none, 2 falling, 3 rising
   double minimum = kNoValue;
   double maximum = kNoValue;
   bool hasNoValue = false;
@@ -289,12 +293,34 @@ struct StoreRefusal {
 HOSTSIM_API LONG ChannelCount();
 // Throws HostError for a channel that does not exist.
 HOSTSIM_API Channel GetChannel(LONG number);
+// A channel read in place, without copying its rows: `channel` is the
+// store's own record (its values and texts stay empty there), `values` or
+// `texts` the first `written` rows (at most the value count); rows beyond
+// them up to the count read as NoValue or an empty text. Valid until the
+// store next changes. Throws HostError for a channel that does not exist.
+struct ChannelRows {
+  const Channel* channel = nullptr;
+  const double* values = nullptr;
+  const std::u16string* texts = nullptr;
+  size_t written = 0;
+  double Value(size_t index) const { return index < written ? values[index] : kNoValue; }
+  std::u16string Text(size_t index) const { return index < written ? texts[index] : std::u16string(); }
+};
+HOSTSIM_API ChannelRows ReadChannel(LONG number);
+// A numeric channel's minimum and maximum as the store knows them, without
+// a copy: its range (property 13 or the statistics, while no write made it
+// stale), else the statistics the import set when they cover the value
+// count, else computed over the stored rows. NoValue for text channels.
+HOSTSIM_API TRangePair ChannelRange(LONG number);
 HOSTSIM_API TDataSetHeader DataSet();
 HOSTSIM_API std::vector<Attribute> Attributes();
 HOSTSIM_API std::vector<DataSetText> DataSetTexts();
 // Data-set properties by (id, index, sub-index) as PropertySet wrote them.
 HOSTSIM_API std::map<std::tuple<LONG, LONG, LONG>, PropertyValue> DataSetProperties();
 HOSTSIM_API const std::vector<StoreRefusal>& StoreRefusals();
+// The rows of a channel's value storage in place (set aside at creation or
+// grown since); throws HostError for a channel that does not exist.
+HOSTSIM_API size_t ChannelRowsSetAside(LONG number);
 HOSTSIM_API int DataLoadAborts();
 
 // Fills the store from the host side (the command-line host's --from-csv,

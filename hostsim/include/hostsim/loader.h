@@ -53,6 +53,10 @@ class HOSTSIM_API Plugin {
   HANDLE Instance() const { return instance_; }
   const std::string& Path() const { return path_; }
 
+  // The file driver of that name (without regard to case), the first one
+  // when the name is empty; null if none.
+  const PluginItem* FileDriver(const std::string& name = "") const;
+
   // Raw information callback with the plug-in's instance handle.
   LONG CallBack(UINT code, LPARAM in, LPVOID out) const;
 

@@ -6,8 +6,8 @@
 // a dialog opened from inside another takes the next one as well) and runs
 // it after OnInitDialog. A script that returns while the dialog is still
 // open cancels it (as Escape would: OnCancel, IDCANCEL). Without a queued
-// script a dialog ends cancelled right after OnInitDialog: a headless host
-// has no user. Every modal dialog leaves a record in DialogLog().
+// script a dialog ends cancelled right after OnInitDialog (a headless host
+// has no user), unless SetUnscriptedDialogScript gives another answer. Every modal dialog leaves a record in DialogLog().
 //
 // Texts at this interface are UTF-8; the dialog itself holds Windows-1252.
 #pragma once
@@ -150,6 +150,11 @@ using DialogScript = std::function<void(DialogSession&)>;
 WINPLAT_API void PushDialogScript(DialogScript script);
 WINPLAT_API void ClearDialogScripts();
 WINPLAT_API size_t PendingDialogScripts();
+// What a dialog that finds no queued script does in its place (the
+// command-line host confirms it, as a user pressing Enter would); it is not
+// taken from the queue and its record counts as unscripted. An empty
+// function restores the default: cancelled right after OnInitDialog.
+WINPLAT_API void SetUnscriptedDialogScript(DialogScript script);
 
 // Queues scripts from text, one block per modal dialog:
 //

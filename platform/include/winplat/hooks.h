@@ -62,6 +62,12 @@ WINPLAT_API std::string ResolvePath(const char* path);
 // Extra folders where LoadLibrary looks for libraries.
 WINPLAT_API void AddLibraryDirectory(const std::string& directory);
 
+// The system loader's reason why the last LoadLibrary of this thread failed
+// on a file it found (a library it needs is missing, another architecture,
+// ...); empty after a success or when no file was found. The platform layer
+// itself prints nothing.
+WINPLAT_API std::string LastLoadLibraryError();
+
 // Code-page conversions for host code.
 WINPLAT_API std::u16string Utf8ToUtf16(const std::string& text);
 WINPLAT_API std::string Utf16ToUtf8(const std::u16string& text);

@@ -12,6 +12,7 @@ namespace {
 struct ScriptState {
   std::mutex lock;
   std::deque<winplat::DialogScript> scripts;
+  winplat::DialogScript unscripted;  // plays a dialog that finds no queued script
   std::vector<winplat::DialogRecord> log;
 };
 
@@ -20,9 +21,11 @@ ScriptState& Scripts() {
   return *state;
 }
 
-winplat::DialogScript PopScript() {
+// The next queued script (*queued true), else the unscripted answer.
+winplat::DialogScript PopScript(bool* queued) {
   std::lock_guard<std::mutex> guard(Scripts().lock);
-  if (Scripts().scripts.empty()) return nullptr;
+  *queued = !Scripts().scripts.empty();
+  if (!*queued) return Scripts().unscripted;
   winplat::DialogScript script = std::move(Scripts().scripts.front());
   Scripts().scripts.pop_front();
   return script;
@@ -270,9 +273,10 @@ INT_PTR CDialog::DoModal() {
 
   winplat::DialogRecord record;
   if (!dlg->dialog->ended) {
-    winplat::DialogScript script = PopScript();
+    bool queued = false;
+    winplat::DialogScript script = PopScript(&queued);
     if (script) {
-      record.scripted = true;
+      record.scripted = queued;
       winplat::DialogSession session(dlg);
       try {
         script(session);
@@ -405,6 +409,11 @@ void PushDialogScript(DialogScript script) {
 void ClearDialogScripts() {
   std::lock_guard<std::mutex> guard(Scripts().lock);
   Scripts().scripts.clear();
+}
+
+void SetUnscriptedDialogScript(DialogScript script) {
+  std::lock_guard<std::mutex> guard(Scripts().lock);
+  Scripts().unscripted = std::move(script);
 }
 
 size_t PendingDialogScripts() {

@@ -1,0 +1,117 @@
+// The export layer of a block package: one table of block types, and the
+// fifteen exports answered from it. A package defines its table and names
+// it in TOBLOCK_PACKAGE_EXPORTS, which defines the exports of the module.
+#pragma once
+
+#include <afxwin.h>
+#include <blockfw/block.h>
+
+struct TOBlockType {
+  LONG type;          // 5000 plus the index in a packet-handling package
+  UINT longNameId;    // string-table ids of the names
+  UINT shortNameId;
+  TOBlock* (*create)();  // null: declared and named, but no block of it can be made
+};
+
+template <class T>
+TOBlock* CreateBlock() {
+  return new T();
+}
+
+struct TOBlockPackage {
+  LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1
+  LONG typeCount;
+  const TOBlockType* types;  // the declared numbers; the others carry no block
+  size_t blockTypes;
+  // The global run-control calls (block handle 0); null: the neutral
+  // results 0 (InitSim, Starten) and 1 (Stoppen).
+  LONG_PTR (*globalInitSim)();
+  LONG_PTR (*globalStoppen)();
+};
+
+// The package's table, defined by the package.
+const TOBlockPackage& BlockPackage();
+
+// Blocks alive in the package; the exports refuse any other handle with
+// their neutral result.
+bool IsLiveBlock(ACQBLOCK handle);
+size_t LiveBlockCount();
+
+namespace blockfw {
+LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b);
+LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK block, LONG a, LONG b);
+LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value);
+ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK block, LONG_PTR value);
+LONG_PTR SaveParameters(HWND hostBlock, LONG type, ACQBLOCK block, HFILE file);
+ACQBLOCK RestoreParameters(HWND hostBlock, LONG type, LONG_PTR value, HFILE file);
+HGLOBAL GetGlobalPars(LONG a, LONG b);
+LONG_PTR SetGlobalPars(HGLOBAL pars, LONG a, LONG b);
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
+LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
+LONG_PTR Pause(HWND hostBlock, LONG type, ACQBLOCK block, LONG pause, LONG b);
+LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL frame, LONG b);
+LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
+LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK block);
+LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
+}  // namespace blockfw
+
+// The application object of a framework plug-in: its start-up keeps the
+// module's instance handle in the environment object and a 256-byte shared
+// block, locked while the module is loaded.
+class TOBlock_DevExpl : public CWinApp {
+ public:
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+  HGLOBAL SharedBlock() const { return m_hShared; }
+  void* SharedBlockAddress() const { return m_pShared; }
+
+ private:
+  HGLOBAL m_hShared = nullptr;
+  void* m_pShared = nullptr;
+};
+
+// Defines the fifteen exports of the module and its application object.
+#define TOBLOCK_PACKAGE_EXPORTS()                                                                                \
+  static TOBlock_DevExpl theBlockApp;                                                                           \
+  extern "C" {                                                                                                  \
+  DLLEXPORT LONG_PTR WINAPI SetInit(LONG k, void* p, LONG_PTR a, LONG_PTR b) { return blockfw::SetInit(k, p, a, b); } \
+  DLLEXPORT LONG_PTR WINAPI GetInfo(HWND h, LONG t, LONG i, ACQBLOCK bl, LONG a, LONG b) {                      \
+    return blockfw::GetInfo(h, t, i, bl, a, b);                                                                 \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI Command(HWND w, LONG c, LONG_PTR v) { return blockfw::Command(w, c, v); }          \
+  DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND o, LONG t, ACQBLOCK bl, LONG_PTR v) {                           \
+    return blockfw::GetParameters(o, t, bl, v);                                                                 \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND h, LONG t, ACQBLOCK bl, HFILE f) {                             \
+    return blockfw::SaveParameters(h, t, bl, f);                                                                \
+  }                                                                                                             \
+  DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND h, LONG t, LONG_PTR v, HFILE f) {                           \
+    return blockfw::RestoreParameters(h, t, v, f);                                                              \
+  }                                                                                                             \
+  DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b) { return blockfw::GetGlobalPars(a, b); }              \
+  DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL g, LONG a, LONG b) { return blockfw::SetGlobalPars(g, a, b); } \
+  DLLEXPORT LONG_PTR WINAPI InitSim(HWND h, LONG t, ACQBLOCK bl, LONG a, LONG b) {                             \
+    return blockfw::InitSim(h, t, bl, a, b);                                                                    \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI Starten(HWND h, LONG t, ACQBLOCK bl, LONG a, LONG b) {                             \
+    return blockfw::Starten(h, t, bl, a, b);                                                                    \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI Pause(HWND h, LONG t, ACQBLOCK bl, LONG p, LONG b) {                               \
+    return blockfw::Pause(h, t, bl, p, b);                                                                      \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI Simulation(HWND h, LONG t, ACQBLOCK bl, HGLOBAL f, LONG b) {                       \
+    return blockfw::Simulation(h, t, bl, f, b);                                                                 \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI Stoppen(HWND h, LONG t, ACQBLOCK bl, LONG a, LONG b) {                             \
+    return blockfw::Stoppen(h, t, bl, a, b);                                                                    \
+  }                                                                                                             \
+  DLLEXPORT LONG_PTR WINAPI DestroyBlock(HWND h, LONG t, ACQBLOCK bl) { return blockfw::DestroyBlock(h, t, bl); } \
+  DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND h, ACQBLOCK bl, HGLOBAL v, WORD c, HGLOBAL r) {                \
+    return blockfw::RemoteControl(h, bl, v, c, r);                                                              \
+  }                                                                                                             \
+  }
+
+// The export list of a framework plug-in, for kel_plugin(... EXPORTS ...).
+// SetInit GetInfo Command GetParameters SaveParameters RestoreParameters
+// GetGlobalPars SetGlobalPars InitSim Starten Pause Simulation Stoppen
+// DestroyBlock lRemoteControl

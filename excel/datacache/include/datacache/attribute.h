@@ -1,0 +1,78 @@
+// The descriptor of one attribute of an entity: element type, aggregate
+// kind and bounds, the entities a reference may point to, the inverse name,
+// the nine EXPRESS qualifier slots and the value-format extension.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datacache/attrext.h"
+#include "datacache/dctext.h"
+
+class ToDataBaseDa;
+class ToEntityDa;
+
+// Qualifier slots.
+enum : int32_t {
+  kSlotInherited = 0,
+  kSlotInverse = 1,
+  kSlotTypeList = 2,
+  kSlotItemCount = 3,
+  kSlotLogical = 4,
+  kSlotAggrType = 5,
+  kSlotDefType = 6,
+  kSlotOptional = 7,
+  kSlotDeletedAfter = 8,
+  kSlotCount = 9
+};
+
+class ToAttributeDa {
+ public:
+  // A plain attribute; its format is the root's number format for the type.
+  ToAttributeDa(const DcText& name, int32_t valueType, int32_t arrayKind, int32_t lower, int32_t upper,
+                const ToDataBaseDa* database);
+  // A reference attribute that may point to `target` (and its subtypes).
+  ToAttributeDa(const DcText& name, ToEntityDa* target, int32_t arrayKind, int32_t lower, int32_t upper);
+  ToAttributeDa(const ToAttributeDa& other);
+  ToAttributeDa& operator=(const ToAttributeDa&) = delete;
+
+  const std::string& NameGet() const { return m_name; }
+  int32_t TypeGet() const { return m_valueType; }
+  int32_t KindGet() const { return m_arrayKind; }
+  void BoundsGet(int32_t* lower, int32_t* upper) const {
+    *lower = m_lowerBound;
+    *upper = m_upperBound;
+  }
+  void BoundsSet(int32_t lower, int32_t upper) {
+    m_lowerBound = lower;
+    m_upperBound = upper;
+  }
+  ToAttrExtensionDa* FormatObjectGet() const { return m_format.get(); }
+  DcText InverseNameGet() const { return m_inverseName; }
+  void InverseNameSet(const DcText& name) { m_inverseName = name; }
+
+  int32_t TargetEntityAdd(ToEntityDa* entity);
+  int32_t TargetEntityCount() const { return static_cast<int32_t>(m_targets.size()); }
+  ToEntityDa* TargetEntityGet(int32_t k) const;
+  // Replaces every occurrence of one allowed entity (model copy).
+  void TargetEntityReplace(int32_t k, ToEntityDa* entity) { m_targets[static_cast<size_t>(k - 1)] = entity; }
+  bool TargetListed(const ToEntityDa* entity) const;
+
+  // 0; 23 for a slot outside 0 to 8.
+  int32_t PropertySet(int32_t slot, int32_t value);
+  // 0 for a slot outside 0 to 8.
+  int32_t PropertyGet(int32_t slot) const;
+
+ private:
+  std::string m_name;  // 8-bit, current code page
+  int32_t m_valueType = 0;
+  int32_t m_arrayKind = 0;
+  int32_t m_lowerBound = 1;
+  int32_t m_upperBound = 1;
+  std::vector<ToEntityDa*> m_targets;
+  DcText m_inverseName;
+  int32_t m_properties[kSlotCount] = {};
+  std::unique_ptr<ToAttrExtensionDa> m_format;
+};

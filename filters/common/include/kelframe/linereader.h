@@ -1,0 +1,73 @@
+// Reading text files line by line for the filters: lines of any length are
+// read, but only their first characters, up to a limit the filter sets
+// from what its fields can use, are kept, so that memory does not grow
+// with a line that never ends. The file is read through the platform in
+// blocks; a header stream the filter opened itself can be read instead.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace kelframe {
+
+class LineReader {
+ public:
+  enum eResult { eLINE, eEND, eERROR };
+
+  // nMaxLine: the characters of a line that are kept (at least 1).
+  explicit LineReader(size_t nMaxLine = kDefaultMaxLine);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  static constexpr size_t kDefaultMaxLine = 65536;
+
+  // Opens the file for reading, shared with other readers and writers.
+  // False when it cannot be opened (or its buffer not be had).
+  bool Open(const char* szFileName);
+  // Reads an open stream from its beginning; the stream is not closed.
+  bool Attach(FILE* pStream);
+  void Close();
+  bool IsOpen() const { return m_hFile != INVALID_HANDLE_VALUE || m_pStream != nullptr; }
+  // A UTF-8 byte-order mark at the start of the file is passed over.
+  void SkipByteOrderMark() { m_bSkipBom = true; }
+  // Back to the first line.
+  bool Rewind();
+
+  // The next line without its line end ("\n" or "\r\n"), cut to the limit;
+  // the view stays valid until the next call.
+  eResult Next(std::string_view* pLine);
+  // True when the line handed out last was longer than the limit.
+  bool LastLineCut() const { return m_bCut; }
+  // Number of the line handed out last (from 1).
+  long LineNumber() const { return m_lLine; }
+  // Byte position in the file after the line handed out last and its end.
+  unsigned long long Offset() const { return m_nOffset; }
+  // True when the file holds no byte at all; sets *pbError when the first
+  // read fails.
+  bool IsEmpty(bool* pbError);
+
+ private:
+  bool Read(char* target, size_t n, size_t* got);
+  bool Fill();  // false on a read error
+  eResult SkipRest();
+
+  size_t m_nMaxLine;
+  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  FILE* m_pStream = nullptr;
+  std::vector<char> m_aBuffer;
+  size_t m_nBegin = 0;  // first byte not yet handed out
+  size_t m_nEnd = 0;    // end of the bytes read
+  bool m_bEof = false;
+  bool m_bStarted = false;
+  bool m_bSkipBom = false;
+  bool m_bCut = false;
+  long m_lLine = 0;
+  unsigned long long m_nTotal = 0;   // bytes read from the file
+  unsigned long long m_nOffset = 0;  // bytes handed out, line ends included
+};
+
+}  // namespace kelframe

@@ -1,0 +1,112 @@
+// The command-line host's pieces: the options, the table of verbs and the
+// report they print. Each verb is one function over a loaded plug-in.
+#pragma once
+
+#include <hostsim/loader.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// Exit codes: what a script reads to know whether a run worked.
+enum ExitCode {
+  kDone = 0,          // done: channels stored (import), file written (export), no error reported
+  kUsage = 1,         // the command line is wrong
+  kNotDone = 2,       // the plug-in reported an error, the load was interrupted or cancelled, nothing came out
+  kHostError = 3,     // the plug-in did not load, or the host refused a request
+};
+
+// One --set-var: NAME=VALUE or NAME[row,column]=VALUE.
+struct VarSetting {
+  std::string name;
+  bool indexed = false;
+  LONG row = 0;
+  LONG column = 0;
+  std::string value;
+};
+
+struct Options {
+  std::vector<std::string> positional;  // verb, plug-in, the verb's arguments
+  std::string driver;
+  std::string csv;
+  std::string json;
+  std::string fromCsv;
+  std::string dialogScript;
+  bool dialogLog = false;
+  bool verbose = false;
+  bool noOptions = false;
+  bool silent = false;
+  long rows = 5;
+  int breakAfter = 0;
+  std::vector<int> answers;
+  std::optional<SYSTEMTIME> clock;
+  std::vector<VarSetting> vars;
+};
+
+// What a verb works on: the options, the loaded plug-in and the verb's own
+// arguments (after the verb and the plug-in).
+struct Run {
+  const Options& options;
+  hostsim::Plugin& plugin;
+  std::vector<std::string> args;
+};
+
+// A verb: its name, the numbers of arguments it takes, their usage text and
+// its function, which returns the exit code. A new verb is one entry in
+// Verbs() plus its function. A verb whose plug-in is not a filter (a block
+// package, a driver) has runOwn instead: it loads the plug-in itself.
+struct Verb {
+  const char* name;
+  std::vector<size_t> argumentCounts;
+  const char* usage;
+  int (*run)(Run&);
+  int (*runOwn)(const Options&) = nullptr;
+};
+const std::vector<Verb>& Verbs();
+const Verb* FindVerb(const std::string& name);
+
+// options.cpp
+enum class Parsed { Run, Help, Usage };
+// Reads the command line into *o; on Usage, *why says what is wrong.
+Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why);
+std::string UsageText();
+bool ParseLong(const std::string& text, long* value);
+// "NAME=VALUE" or "NAME[row,column]=VALUE"; false when malformed.
+bool ParseVarSetting(const std::string& text, VarSetting* setting);
+
+// report.cpp
+// Prints messages and message boxes as they come, and the progress bar on
+// a terminal.
+void InstallEcho();
+// What the progress bar names (the file being loaded).
+void SetProgressLabel(const std::string& label);
+void PrintStore(long rows);
+// The closing lines every verb prints (dialog log, refusals), and the exit
+// code they imply: kNotDone after an error message or a refused write.
+int Summary(const Options& o);
+// The plug-in's debug output, to standard error.
+void PrintDebugOutput();
+std::string Number(double value);
+std::string Field(const char* field, size_t size);
+const char* TypeName(SHORT type);
+// "single value", "vector of 100", "matrix of 500 x 50".
+std::string ShapeText(LONG rows, LONG columns);
+// "load, save, load options".
+std::string DriverCodes(LONG flags);
+
+// variables.cpp
+// Sets each --set-var: through the plug-in's accessor when it has a
+// variable of that name, else as a host variable. Prints what it set.
+void ApplyVarSettings(Run& r);
+
+// The verbs.
+int RunInfo(Run& r);
+int RunImport(Run& r);
+int RunExport(Run& r);
+int RunGet(Run& r);
+int RunSet(Run& r);
+int RunDiagram(const Options& o);
+
+}  // namespace cli

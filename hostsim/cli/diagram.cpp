@@ -1,0 +1,158 @@
+// hostsim diagram <plugin.so> <file>: runs a block diagram.
+#include "diagram.h"
+
+#include <hostsim/diagram.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+std::string Num(double v) {
+  char buffer[40];
+  _snprintf_l(buffer, sizeof buffer, "%.9g", _get_c_numeric_locale(), v);
+  return buffer;
+}
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char esc[8];
+      _snprintf_l(esc, sizeof esc, "\\u%04x", _get_c_numeric_locale(), c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+void PrintReport(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r) {
+  std::cout << "diagram " << path << ": " << r.cycles << " cycles\n";
+  for (const auto& b : r.blocks) {
+    std::cout << "block " << b.name << ": InitSim " << b.initSim << ", Starten " << b.starten << ", Stoppen "
+              << b.stoppen << ", Simulation";
+    for (const auto& [result, count] : b.simulation) std::cout << " " << result << " x" << count;
+    std::cout << "\n";
+  }
+  for (const auto& s : d.Sinks()) {
+    std::cout << "sink " << s.name << ": " << s.packets << " packets, " << s.channels << " channels, "
+              << s.valuesPerChannel << " values per channel";
+    if (s.packets > 0) std::cout << ", x from " << Num(s.xStart) << " step " << Num(s.xDelta);
+    std::cout << "\n";
+    for (size_t c = 0; c < s.values.size(); ++c) {
+      std::cout << "  channel " << c + 1 << ": min " << Num(s.minimum[c]) << " max " << Num(s.maximum[c]) << ", first";
+      for (size_t k = 0; k < s.values[c].size() && k < 8; ++k) std::cout << " " << Num(s.values[c][k]);
+      std::cout << "\n";
+    }
+    for (const auto& p : s.problems) std::cout << "  " << p << "\n";
+  }
+  std::cout << "packets: " << d.PacketsAllocated() << " allocated, " << d.PacketsFreed() << " given back\n";
+  for (const auto& v : r.violations) std::cout << "packet rule broken: " << v << "\n";
+}
+
+bool WriteCsv(const std::string& path, const hostsim::Diagram& d) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  size_t rows = 0;
+  const char* sep = "";
+  for (const auto& s : d.Sinks()) {
+    for (size_t c = 0; c < s.values.size(); ++c) {
+      out << sep << s.name << "." << c + 1;
+      sep = ",";
+      rows = std::max(rows, s.values[c].size());
+    }
+  }
+  out << "\n";
+  for (size_t k = 0; k < rows; ++k) {
+    sep = "";
+    for (const auto& s : d.Sinks()) {
+      for (const auto& channel : s.values) {
+        out << sep << (k < channel.size() ? Num(channel[k]) : "");
+        sep = ",";
+      }
+    }
+    out << "\n";
+  }
+  return static_cast<bool>(out.flush());
+}
+
+bool WriteJson(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  out << "{\"cycles\": " << r.cycles << ", \"blocks\": [";
+  for (size_t i = 0; i < r.blocks.size(); ++i) {
+    const auto& b = r.blocks[i];
+    out << (i ? ", " : "") << "{\"name\": " << JsonText(b.name) << ", \"initSim\": " << b.initSim
+        << ", \"starten\": " << b.starten << ", \"stoppen\": " << b.stoppen << ", \"simulation\": {";
+    size_t k = 0;
+    for (const auto& [result, count] : b.simulation) out << (k++ ? ", " : "") << "\"" << result << "\": " << count;
+    out << "}}";
+  }
+  out << "], \"sinks\": [";
+  for (size_t i = 0; i < d.Sinks().size(); ++i) {
+    const auto& s = d.Sinks()[i];
+    out << (i ? ", " : "") << "{\"name\": " << JsonText(s.name) << ", \"packets\": " << s.packets
+        << ", \"channels\": " << s.channels << ", \"valuesPerChannel\": " << s.valuesPerChannel
+        << ", \"xStart\": " << Num(s.xStart) << ", \"xDelta\": " << Num(s.xDelta) << ", \"xUnit\": " << s.xUnit
+        << ", \"yUnit\": " << s.yUnit << ", \"values\": [";
+    for (size_t c = 0; c < s.values.size(); ++c) {
+      out << (c ? ", " : "") << "[";
+      for (size_t k = 0; k < s.values[c].size(); ++k) out << (k ? ", " : "") << Num(s.values[c][k]);
+      out << "]";
+    }
+    out << "]}";
+  }
+  out << "], \"violations\": [";
+  for (size_t i = 0; i < r.violations.size(); ++i) out << (i ? ", " : "") << JsonText(r.violations[i]);
+  out << "]}\n";
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int RunDiagramVerb(const std::string& pluginPath, const std::string& diagramPath, const std::string& csv,
+                   const std::string& json) {
+  std::ifstream in(diagramPath, std::ios::binary);
+  if (!in) {
+    std::cerr << "hostsim: cannot read " << diagramPath << "\n";
+    return 3;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  hostsim::DiagramFile file;
+  std::string error;
+  if (!hostsim::ParseDiagramFile(text.str(), &file, &error)) {
+    std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
+    return 3;
+  }
+  std::unique_ptr<hostsim::BlockPlugin> plugin = hostsim::BlockPlugin::Load(pluginPath, &error);
+  if (!plugin) {
+    std::cerr << "hostsim: " << error << "\n";
+    return 3;
+  }
+  int code = 0;
+  {
+    hostsim::Diagram diagram(*plugin);
+    if (!hostsim::BuildDiagram(file, diagram, &error)) {
+      std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
+      return 3;
+    }
+    hostsim::RunResult r = diagram.Run(file.cycles);
+    PrintReport(diagramPath, diagram, r);
+    if ((!csv.empty() && !WriteCsv(csv, diagram)) || (!json.empty() && !WriteJson(json, diagram, r))) {
+      std::cerr << "hostsim: cannot write " << (!csv.empty() ? csv : json) << "\n";
+      return 3;
+    }
+    for (const auto& b : r.blocks) {
+      if (b.initSim == ACQR_UNCONNECTED || b.starten == ACQR_ERROR || b.simulation.count(ACQR_ERROR)) code = 2;
+    }
+    if (!r.violations.empty()) code = 3;
+  }
+  return code;
+}

@@ -1,0 +1,165 @@
+// What the command-line host prints: the messages and message boxes as they
+// come, the progress bar, the data store and the closing lines.
+#include "cli.h"
+
+#include <winplat/dialogscript.h>
+#include <winplat/hooks.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace cli {
+
+namespace {
+
+std::string gProgressLabel;
+
+const char* AnswerName(int answer) {
+  switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    default: return "?";
+  }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string Number(double v) {
+  if (v == hostsim::kNoValue) return "NoValue";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.10g", v);
+  return buffer;
+}
+
+std::string Field(const char* field, size_t size) { return winplat::AnsiToUtf8(std::string(field, strnlen(field, size))); }
+
+const char* TypeName(SHORT type) {
+  switch (type) {
+    case eKelVARTYPEDOUBLE: return "double";
+    case eKelVARTYPELONG: return "long";
+    case eKelVARTYPESTRING: return "string";
+    case eKelVARTYPEENUM: return "enum";
+    case eKelVARTYPEBOOL: return "bool";
+    default: return "unknown";
+  }
+}
+
+std::string ShapeText(LONG rows, LONG columns) {
+  if (rows <= 0) return "single value";
+  if (columns <= 0) return "vector of " + std::to_string(rows);
+  return "matrix of " + std::to_string(rows) + " x " + std::to_string(columns);
+}
+
+std::string DriverCodes(LONG flags) {
+  static const struct {
+    LONG code;
+    const char* name;
+  } codes[] = {{eKelFILELOAD, "load"}, {eKelFILESAVE, "save"}, {eKelFILELOADDLG, "load options"},
+               {eKelFILESAVEDLG, "save options"}};
+  std::string text;
+  LONG rest = flags;
+  for (const auto& c : codes) {
+    if ((flags & c.code) == 0) continue;
+    text += (text.empty() ? "" : ", ") + std::string(c.name);
+    rest &= ~c.code;
+  }
+  if (rest != 0) text += (text.empty() ? "" : ", ") + std::string("code ") + std::to_string(rest);
+  return text.empty() ? "none" : text;
+}
+
+void SetProgressLabel(const std::string& label) { gProgressLabel = label; }
+
+void InstallEcho() {
+  hostsim::SetMessageListener([](const hostsim::Message& m) {
+    std::cout << (m.kind == hostsim::MessageKind::Error ? "error" : "info") << " [" << m.module << " " << m.group
+              << "/" << m.number << "] " << m.text << "\n";
+  });
+  hostsim::SetMessageBoxListener([](const hostsim::MessageBoxRecord& b) {
+    std::cout << "message box \"" << b.caption << "\": " << b.text << " -> " << AnswerName(b.answer)
+              << (b.silent ? " (silent mode)" : "") << "\n";
+  });
+  // The bar is drawn on a terminal only; a log gets no carriage returns.
+  if (!isatty(STDERR_FILENO)) return;
+  hostsim::SetProgressListener([](hostsim::ProgressEvent e, LONG percent) {
+    if (e == hostsim::ProgressEvent::Start) percent = 0;
+    if (e == hostsim::ProgressEvent::End) {
+      std::cerr << "\n";
+      return;
+    }
+    int filled = static_cast<int>(std::max<LONG>(0, std::min<LONG>(100, percent)) / 5);
+    std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
+              << std::string(static_cast<size_t>(20 - filled), ' ') << "] " << percent << "%"
+              << (gProgressLabel.empty() ? "" : " " + gProgressLabel) << std::flush;
+  });
+}
+
+// The store as the host holds it, read in place; minimum and maximum as
+// the import's statistics set them.
+void PrintStore(long rows) {
+  TDataSetHeader d = hostsim::DataSet();
+  std::cout << "data set\n"
+            << "  title   " << Field(d.szTitle, sizeof d.szTitle) << "\n"
+            << "  author  " << Field(d.szAuthor, sizeof d.szAuthor) << "\n"
+            << "  date    " << Field(d.szDate, sizeof d.szDate) << "\n"
+            << "  time    " << Field(d.szTime, sizeof d.szTime) << "\n";
+  for (const auto& t : hostsim::DataSetTexts()) {
+    std::cout << "  text " << t.line << (t.label.empty() ? "" : " [" + t.label + "]") << ": " << t.text << "\n";
+  }
+  auto attributes = hostsim::Attributes();
+  if (!attributes.empty()) std::cout << "attributes\n";
+  for (const auto& a : attributes) std::cout << "  " << a.index << " " << a.name << " = " << a.value << "\n";
+  std::cout << "channels " << hostsim::ChannelCount() << "\n";
+  for (LONG n = 1; n <= hostsim::ChannelCount(); ++n) {
+    hostsim::ChannelRows c = hostsim::ReadChannel(n);
+    const hostsim::Channel& h = *c.channel;
+    std::cout << "  " << n << " " << Quoted(h.name) << " unit " << Quoted(h.unit) << " comment " << Quoted(h.comment)
+              << " values " << h.count;
+    if (!h.isText) {
+      TRangePair range = hostsim::ChannelRange(n);
+      std::cout << " min " << Number(range.dMin) << " max " << Number(range.dMax);
+    }
+    std::cout << "\n    ";
+    const size_t shown = static_cast<size_t>(std::min<long>(rows, h.count));
+    for (size_t r = 0; r < shown; ++r) {
+      if (r > 0) std::cout << " ";
+      std::cout << (h.isText ? Quoted(winplat::Utf16ToUtf8(c.Text(r))) : Number(c.Value(r)));
+    }
+    if (h.count > rows) std::cout << " ...";
+    std::cout << "\n";
+  }
+}
+
+int Summary(const Options& o) {
+  if (o.dialogLog) {
+    for (const auto& record : winplat::DialogLog()) std::cout << winplat::FormatDialogRecord(record);
+  }
+  for (const auto& r : hostsim::StoreRefusals()) {
+    std::cout << "refused: " << r.function << " channel " << r.channel << " row " << r.row << ": " << r.reason << "\n";
+  }
+  bool failed = !hostsim::StoreRefusals().empty();
+  for (const auto& m : hostsim::Messages()) {
+    if (m.kind == hostsim::MessageKind::Error) failed = true;
+  }
+  if (o.verbose) PrintDebugOutput();
+  return failed ? kNotDone : kDone;
+}
+
+void PrintDebugOutput() {
+  for (std::string line : hostsim::DebugOutput()) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::cerr << "debug: " << line << "\n";
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,244 @@
+// The block side of the host's files and scripts: named parameters through
+// lRemoteControl, and the host's layout file with every block's record.
+//
+// Layout file: "VLAYOUT1", a uint32 block count, then per block the uint32
+// type, a uint16 title length and the title, a uint32 record length and the
+// record as the block wrote it through SaveParameters.
+#include <winplat/hostwindow.h>
+
+#include <cstring>
+
+#include "diagramnode.h"
+
+namespace hostsim {
+
+namespace {
+
+constexpr char kLayoutMagic[8] = {'V', 'L', 'A', 'Y', 'O', 'U', 'T', '1'};
+
+class HostBlock {
+ public:
+  explicit HostBlock(SIZE_T size) : h_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size)) {}
+  ~HostBlock() {
+    if (h_) GlobalFree(h_);
+  }
+  HGLOBAL get() const { return h_; }
+  template <class F>
+  void With(F f) {
+    if (void* p = GlobalLock(h_)) {
+      f(p);
+      GlobalUnlock(h_);
+    }
+  }
+
+ private:
+  HGLOBAL h_;
+};
+
+bool SameName(const char* a, const std::string& b) { return _stricmp(a, b.c_str()) == 0; }
+
+}  // namespace
+
+std::vector<TAcqParamDesc> Diagram::DescribeParameters(int node) {
+  Node& n = *nodes_.at(static_cast<size_t>(node));
+  std::vector<TAcqParamDesc> out;
+  if (n.kind != NodeKind::Block) return out;
+  HostBlock request(sizeof(TAcqRemoteRequest));
+  plugin_.RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMCOUNT, request.get());
+  DWORD count = 0;
+  request.With([&](void* p) { count = static_cast<TAcqRemoteRequest*>(p)->nParams; });
+  if (count == 0 || count > 4096) return out;
+  HostBlock descs(count * sizeof(TAcqParamDesc));
+  request.With([&](void* p) { static_cast<TAcqRemoteRequest*>(p)->hParamDescs = descs.get(); });
+  plugin_.RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMDESCRIBE, request.get());
+  out.resize(count);
+  descs.With([&](void* p) { std::memcpy(out.data(), p, count * sizeof(TAcqParamDesc)); });
+  for (auto& d : out) d.szName[sizeof d.szName - 1] = '\0';
+  return out;
+}
+
+bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error) {
+  Node& n = *nodes_.at(static_cast<size_t>(node));
+  HostBlock request(sizeof(TAcqRemoteRequest));
+  HostBlock record(sizeof(TAcqParamValue));
+  if (!request.get() || !record.get()) {
+    if (error) *error = "out of memory";
+    return false;
+  }
+  record.With([&](void* p) {
+    auto* v = static_cast<TAcqParamValue*>(p);
+    std::strncpy(v->szName, name.c_str(), sizeof v->szName - 1);
+    v->pValue = value;
+  });
+  plugin_.RemoteControl(n.hostId, n.handle, record.get(), code, request.get());
+  return true;
+}
+
+bool Diagram::SetParameter(int node, const std::string& name, const std::string& value, std::string* error) {
+  for (const TAcqParamDesc& d : DescribeParameters(node)) {
+    if (!SameName(d.szName, name)) continue;
+    char* end = nullptr;
+    switch (d.nType) {
+      case eACQTYPEDOUBLE: {
+        double v = _strtod_l(value.c_str(), &end, _get_c_numeric_locale());
+        if (value.empty() || *end != '\0') break;
+        return RemoteValue(node, name, eACQPARAMSET, &v, error);
+      }
+      case eACQTYPEINT:
+      case eACQTYPEBOOL: {
+        long v = _strtol_l(value.c_str(), &end, 10, _get_c_numeric_locale());
+        if (value.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) break;
+        LONG l = static_cast<LONG>(v);
+        return RemoteValue(node, name, eACQPARAMSET, &l, error);
+      }
+      case eACQTYPETEXT: {
+        char text[kAcqParamTextSize] = {};
+        std::strncpy(text, value.c_str(), sizeof text - 1);
+        return RemoteValue(node, name, eACQPARAMSET, text, error);
+      }
+      default:
+        if (error) *error = "parameter " + name + " has the unknown type " + std::to_string(d.nType);
+        return false;
+    }
+    if (error) *error = "\"" + value + "\" is not a value of parameter " + name;
+    return false;
+  }
+  if (error) *error = "the block has no parameter " + name;
+  return false;
+}
+
+bool Diagram::GetParameter(int node, const std::string& name, std::string* value, std::string* error) {
+  for (const TAcqParamDesc& d : DescribeParameters(node)) {
+    if (!SameName(d.szName, name)) continue;
+    char buffer[kAcqParamTextSize] = {};
+    if (!RemoteValue(node, name, eACQPARAMGET, buffer, error)) return false;
+    char text[64];
+    if (d.nType == eACQTYPEDOUBLE) {
+      double v;
+      std::memcpy(&v, buffer, sizeof v);
+      _snprintf_l(text, sizeof text, "%.17g", _get_c_numeric_locale(), v);
+      *value = text;
+    } else if (d.nType == eACQTYPETEXT) {
+      *value = std::string(buffer, strnlen(buffer, sizeof buffer));
+    } else {
+      LONG l;
+      std::memcpy(&l, buffer, sizeof l);
+      *value = std::to_string(l);
+    }
+    return true;
+  }
+  if (error) *error = "the block has no parameter " + name;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Layout file
+
+bool Diagram::SaveLayout(const std::string& path, std::string* error) {
+  HFILE f = _lcreat(path.c_str(), 0);
+  if (f == HFILE_ERROR) {
+    if (error) *error = "cannot create " + path;
+    return false;
+  }
+  DWORD count = 0;
+  for (auto& n : nodes_) count += n->kind == NodeKind::Block ? 1 : 0;
+  _lwrite(f, kLayoutMagic, sizeof kLayoutMagic);
+  _lwrite(f, reinterpret_cast<const char*>(&count), 4);
+  bool ok = true;
+  for (auto& n : nodes_) {
+    if (n->kind != NodeKind::Block) continue;
+    DWORD type = static_cast<DWORD>(n->type);
+    std::string title = n->title.substr(0, 0xFFFF);
+    WORD titleLength = static_cast<WORD>(title.size());
+    _lwrite(f, reinterpret_cast<const char*>(&type), 4);
+    _lwrite(f, reinterpret_cast<const char*>(&titleLength), 2);
+    _lwrite(f, title.data(), titleLength);
+    LONG lengthAt = _llseek(f, 0, FILE_CURRENT);
+    DWORD length = 0;
+    _lwrite(f, reinterpret_cast<const char*>(&length), 4);
+    plugin_.SaveParameters(n->hostId, n->type, n->handle, f);
+    LONG end = _llseek(f, 0, FILE_CURRENT);
+    if (lengthAt < 0 || end < lengthAt + 4) {
+      ok = false;
+      break;
+    }
+    length = static_cast<DWORD>(end - lengthAt - 4);
+    _llseek(f, lengthAt, FILE_BEGIN);
+    _lwrite(f, reinterpret_cast<const char*>(&length), 4);
+    _llseek(f, end, FILE_BEGIN);
+  }
+  if (_lclose(f) != 0 || !ok) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool Diagram::LoadLayout(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = path + ": " + why;
+    return false;
+  };
+  HFILE f = _lopen(path.c_str(), OF_READ);
+  if (f == HFILE_ERROR) return fail("cannot open");
+  LONG size = _llseek(f, 0, FILE_END);
+  _llseek(f, 0, FILE_BEGIN);
+  auto read = [&](void* p, UINT n) { return _lread(f, p, n) == n; };
+  char magic[8];
+  DWORD count = 0;
+  if (!read(magic, 8) || std::memcmp(magic, kLayoutMagic, 8) != 0 || !read(&count, 4)) {
+    _lclose(f);
+    return fail("not a layout file");
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD type = 0, length = 0;
+    WORD titleLength = 0;
+    if (!read(&type, 4) || !read(&titleLength, 2)) {
+      _lclose(f);
+      return fail("block " + std::to_string(i + 1) + " of " + std::to_string(count) + " breaks off");
+    }
+    LONG at = _llseek(f, 0, FILE_CURRENT);
+    if (titleLength > size - at) {
+      _lclose(f);
+      return fail("block " + std::to_string(i + 1) + ": title longer than the file");
+    }
+    std::string title(titleLength, '\0');
+    if (!read(title.data(), titleLength) || !read(&length, 4)) {
+      _lclose(f);
+      return fail("block " + std::to_string(i + 1) + " breaks off");
+    }
+    LONG start = _llseek(f, 0, FILE_CURRENT);
+    if (length > static_cast<DWORD>(size - start)) {
+      _lclose(f);
+      return fail("block " + std::to_string(i + 1) + ": record of " + std::to_string(length) + " bytes, " +
+                  std::to_string(size - start) + " left");
+    }
+    LONG end = start + static_cast<LONG>(length);
+    // The block sees its own record only, and the next one starts where the
+    // host framed it, whatever the block read.
+    auto n = std::make_unique<Node>();
+    n->kind = NodeKind::Block;
+    n->name = title.empty() ? "block" + std::to_string(nodes_.size() + 1) : title;
+    n->title = title;
+    n->type = static_cast<LONG>(type);
+    n->hostId = winplat::CreateHostWindow(nullptr, title);
+    winplat::SetLFileReadLimit(f, end);
+    n->handle = plugin_.RestoreParameters(n->hostId, n->type, 0, f);
+    winplat::SetLFileReadLimit(f, -1);
+    _llseek(f, end, FILE_BEGIN);
+    if (n->handle == 0) {
+      winplat::DestroyHostWindow(n->hostId);
+      continue;
+    }
+    LONG_PTR ports = plugin_.GetInfo(n->hostId, n->type, eACQINFOPORTS, n->handle, 0, 0);
+    if (ports != 0 && ports != -1) n->ports = reinterpret_cast<const char*>(ports);
+    ParsePorts(*n);
+    n->frame = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TAcqSimFrame));
+    n->index = static_cast<int>(nodes_.size());
+    nodes_.push_back(std::move(n));
+  }
+  _lclose(f);
+  return true;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,83 @@
+// Runs the command-line host as a user does: a child process in a folder of
+// its own, with its standard output, standard error and exit code kept.
+#pragma once
+
+#include <hostsim/testdirs.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace clirun {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
+
+// A plug-in or host program of this build, by its absolute path.
+inline std::string Bin(const std::string& name) { return Absolute(hostsim::testdirs::BinDir() + "/" + name); }
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of its own for one test, removed at the end.
+class Folder {
+ public:
+  Folder() : path_(hostsim::testdirs::UniqueTempDir("hostsim-cli")) {}
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const std::string& content) const {
+    std::ofstream(File(name), std::ios::binary) << content;
+    return File(name);
+  }
+
+  // Runs hostsim with the arguments in this folder.
+  Result Host(const std::vector<std::string>& args) const {
+    const std::string program = Bin("hostsim");
+    const std::string out = File(".stdout"), err = File(".stderr");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(path_.c_str()) != 0) _exit(126);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(program.c_str()));
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    Result r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    return r;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace clirun

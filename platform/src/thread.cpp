@@ -1,0 +1,509 @@
+// Threads, events, waits and critical sections over POSIX threads. A
+// suspension is a signal whose handler parks the thread on a futex until
+// its suspend count drops to 0.
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <unordered_map>
+
+#include "threadstate.h"
+#include "winplat/kernelhooks.h"
+
+namespace {
+
+using winplat::detail::KernelObjectBase;
+
+void FutexWait(std::atomic<int>* word, int expected) {
+  syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+void FutexWake(std::atomic<int>* word) {
+  syscall(SYS_futex, reinterpret_cast<int*>(word), FUTEX_WAKE_PRIVATE, 1 << 30, nullptr, nullptr, 0);
+}
+
+// What a thread's handles name.
+struct ThreadState {
+  pthread_t thread{};
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> suspendCount{0};
+  std::atomic<int> parked{0};
+  std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+  std::mutex lock;
+  std::condition_variable endedSignal;
+  bool ended = false;
+  DWORD exitCode = STILL_ACTIVE;
+  std::shared_ptr<winplat::detail::MessageQueue> queue;
+  LPTHREAD_START_ROUTINE routine = nullptr;
+  LPVOID parameter = nullptr;
+};
+
+struct ThreadObject : KernelObjectBase {
+  std::shared_ptr<ThreadState> state;
+};
+
+struct Registry {
+  std::mutex lock;
+  std::unordered_map<pid_t, std::weak_ptr<ThreadState>> threads;
+};
+Registry& Threads() {
+  static auto* r = new Registry();
+  return *r;
+}
+
+// The calling thread's state: its own for threads of CreateThread, made on
+// first use for others. The raw pointer is what the suspension handler
+// reads (initial-exec TLS is safe in a signal handler).
+__attribute__((tls_model("initial-exec"))) thread_local ThreadState* tSelf = nullptr;
+
+struct SelfKeeper {
+  std::shared_ptr<ThreadState> state;
+  ~SelfKeeper() {
+    if (!state) return;
+    {
+      std::lock_guard<std::mutex> guard(Threads().lock);
+      Threads().threads.erase(state->tid);
+    }
+    {
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->ended = true;
+      if (state->exitCode == STILL_ACTIVE) state->exitCode = 0;
+    }
+    state->endedSignal.notify_all();
+    tSelf = nullptr;
+  }
+};
+thread_local SelfKeeper tKeeper;
+
+void Register(const std::shared_ptr<ThreadState>& s) {
+  s->thread = pthread_self();
+  tKeeper.state = s;
+  tSelf = s.get();
+  pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+  {
+    std::lock_guard<std::mutex> guard(Threads().lock);
+    Threads().threads[tid] = s;
+  }
+  s->tid.store(tid);
+}
+
+std::shared_ptr<ThreadState> Self() {
+  if (!tKeeper.state) Register(std::make_shared<ThreadState>());
+  return tKeeper.state;
+}
+
+void SuspendHandler(int) {
+  int saved = errno;
+  ThreadState* s = tSelf;
+  if (s != nullptr) {
+    s->parked.store(1);
+    FutexWake(&s->parked);
+    for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
+    s->parked.store(0);
+  }
+  errno = saved;
+}
+
+int SuspendSignal() {
+  static int sig = [] {
+    int s = SIGRTMIN + 5;
+    struct sigaction sa {};
+    sa.sa_handler = SuspendHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(s, &sa, nullptr);
+    return s;
+  }();
+  return sig;
+}
+
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+
+std::shared_ptr<ThreadState> StateOf(HANDLE h) {
+  if (h == kCurrentThread) return Self();
+  auto object = winplat::detail::FindObject<ThreadObject>(h);
+  return object ? object->state : nullptr;
+}
+
+void* Trampoline(void* arg) {
+  std::shared_ptr<ThreadState> s(*static_cast<std::shared_ptr<ThreadState>*>(arg));
+  delete static_cast<std::shared_ptr<ThreadState>*>(arg);
+  Register(s);
+  for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
+  DWORD code = s->routine(s->parameter);
+  std::lock_guard<std::mutex> guard(s->lock);
+  s->exitCode = code;
+  return nullptr;
+}
+
+std::mutex gCountLock;
+DWORD gFixedCount = 0;
+
+DWORD_PTR MachineMask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  DWORD_PTR mask = 0;
+  for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
+    if (CPU_ISSET(i, &set)) mask |= DWORD_PTR{1} << i;
+  }
+  return mask;
+}
+
+// Windows level to nice value (applied where the process may).
+int NiceOf(int level) {
+  switch (level) {
+    case THREAD_PRIORITY_IDLE: return 19;
+    case THREAD_PRIORITY_LOWEST: return 10;
+    case THREAD_PRIORITY_BELOW_NORMAL: return 5;
+    case THREAD_PRIORITY_NORMAL: return 0;
+    case THREAD_PRIORITY_ABOVE_NORMAL: return -5;
+    case THREAD_PRIORITY_HIGHEST: return -10;
+    case THREAD_PRIORITY_TIME_CRITICAL: return -20;
+    default: return 100;
+  }
+}
+
+struct EventObject : KernelObjectBase {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool manual = false;
+  bool signalled = false;
+};
+
+std::recursive_mutex* LockOf(LPCRITICAL_SECTION cs) { return static_cast<std::recursive_mutex*>(cs->LockSemaphore); }
+
+}  // namespace
+
+namespace winplat {
+
+void SetProcessorCount(DWORD count) {
+  std::lock_guard<std::mutex> guard(gCountLock);
+  gFixedCount = count > sizeof(DWORD_PTR) * 8 ? sizeof(DWORD_PTR) * 8 : count;
+}
+
+namespace detail {
+
+DWORD FixedProcessorCount() {
+  std::lock_guard<std::mutex> guard(gCountLock);
+  return gFixedCount;
+}
+
+DWORD_PTR ProcessMask() {
+  DWORD fixed = FixedProcessorCount();
+  if (fixed == 0) return MachineMask();
+  return fixed >= sizeof(DWORD_PTR) * 8 ? ~DWORD_PTR{0} : (DWORD_PTR{1} << fixed) - 1;
+}
+
+std::shared_ptr<MessageQueue> QueueOfThread(DWORD threadId) {
+  std::shared_ptr<ThreadState> s;
+  {
+    std::lock_guard<std::mutex> guard(Threads().lock);
+    auto it = Threads().threads.find(static_cast<pid_t>(threadId));
+    if (it != Threads().threads.end()) s = it->second.lock();
+  }
+  if (!s) return nullptr;
+  std::lock_guard<std::mutex> guard(s->lock);
+  if (!s->queue) s->queue = std::make_shared<MessageQueue>();
+  return s->queue;
+}
+
+std::shared_ptr<MessageQueue> OwnQueue() { return QueueOfThread(GetCurrentThreadId()); }
+
+}  // namespace detail
+}  // namespace winplat
+
+extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                                      LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  if (lpStartAddress == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto s = std::make_shared<ThreadState>();
+  s->routine = lpStartAddress;
+  s->parameter = lpParameter;
+  if (dwCreationFlags & CREATE_SUSPENDED) s->suspendCount.store(1);
+  SuspendSignal();
+  auto object = std::make_shared<ThreadObject>();
+  object->state = s;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  if (dwStackSize != 0) pthread_attr_setstacksize(&attr, dwStackSize < 65536 ? 65536 : dwStackSize);
+  auto* arg = new std::shared_ptr<ThreadState>(s);
+  // The id is known once the thread registered; wait for it.
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, Trampoline, arg);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete arg;
+    winplat::detail::SetErrorFromErrno(rc);
+    return nullptr;
+  }
+  while (s->tid.load() == 0) sched_yield();
+  if (lpThreadId) *lpThreadId = static_cast<DWORD>(s->tid);
+  return winplat::detail::AddKernelObject(object);
+}
+
+extern "C" HANDLE WINAPI GetCurrentThread(void) { return kCurrentThread; }
+extern "C" DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(Self()->tid); }
+extern "C" HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
+extern "C" DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
+
+extern "C" HANDLE WINAPI OpenThread(DWORD, BOOL, DWORD dwThreadId) {
+  std::shared_ptr<ThreadState> s;
+  if (dwThreadId == static_cast<DWORD>(Self()->tid)) {
+    s = Self();
+  } else {
+    std::lock_guard<std::mutex> guard(Threads().lock);
+    auto it = Threads().threads.find(static_cast<pid_t>(dwThreadId));
+    if (it != Threads().threads.end()) s = it->second.lock();
+  }
+  if (!s) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SuspendSignal();
+  auto object = std::make_shared<ThreadObject>();
+  object->state = s;
+  return winplat::detail::AddKernelObject(object);
+}
+
+extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
+  auto s = StateOf(hThread);
+  if (!s) return static_cast<DWORD>(-1);
+  {
+    std::lock_guard<std::mutex> guard(s->lock);
+    if (s->ended) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return static_cast<DWORD>(-1);
+    }
+  }
+  int previous = s->suspendCount.fetch_add(1);
+  if (previous == 0) {
+    if (pthread_kill(s->thread, SuspendSignal()) != 0) {
+      s->suspendCount.fetch_sub(1);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return static_cast<DWORD>(-1);
+    }
+    // Returns once the thread has stopped (bounded: a thread that never
+    // runs its handler, e.g. one not yet started, counts as stopped).
+    if (s.get() != tSelf) {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (s->parked.load() == 0 && std::chrono::steady_clock::now() < until) {
+        struct timespec ts {0, 100000};
+        syscall(SYS_futex, reinterpret_cast<int*>(&s->parked), FUTEX_WAIT_PRIVATE, 0, &ts, nullptr, 0);
+      }
+    }
+  }
+  return static_cast<DWORD>(previous);
+}
+
+extern "C" DWORD WINAPI ResumeThread(HANDLE hThread) {
+  auto s = StateOf(hThread);
+  if (!s) return static_cast<DWORD>(-1);
+  int previous = s->suspendCount.load();
+  while (previous > 0 && !s->suspendCount.compare_exchange_weak(previous, previous - 1)) {
+  }
+  if (previous == 1) FutexWake(&s->suspendCount);
+  return static_cast<DWORD>(previous < 0 ? 0 : previous);
+}
+
+extern "C" BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProcessAffinityMask,
+                                              PDWORD_PTR lpSystemAffinityMask) {
+  if (hProcess != kCurrentProcess || lpProcessAffinityMask == nullptr || lpSystemAffinityMask == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *lpProcessAffinityMask = *lpSystemAffinityMask = winplat::detail::ProcessMask();
+  return TRUE;
+}
+
+extern "C" DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask) {
+  auto s = StateOf(hThread);
+  if (!s) return 0;
+  if (dwThreadAffinityMask == 0 || (dwThreadAffinityMask & ~winplat::detail::ProcessMask()) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  cpu_set_t old;
+  CPU_ZERO(&old);
+  if (pthread_getaffinity_np(s->thread, sizeof old, &old) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
+    if (dwThreadAffinityMask & (DWORD_PTR{1} << i)) CPU_SET(i, &set);
+  }
+  int rc = pthread_setaffinity_np(s->thread, sizeof set, &set);
+  if (rc != 0) {
+    winplat::detail::SetErrorFromErrno(rc);
+    return 0;
+  }
+  DWORD_PTR previous = 0;
+  for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
+    if (CPU_ISSET(i, &old)) previous |= DWORD_PTR{1} << i;
+  }
+  return previous != 0 ? previous : dwThreadAffinityMask;
+}
+
+extern "C" BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
+  auto s = StateOf(hThread);
+  if (!s) return FALSE;
+  int nice = NiceOf(nPriority);
+  if (nice == 100) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  s->priority.store(nPriority);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(s->tid), nice);  // refused without the right: level only kept
+  return TRUE;
+}
+
+extern "C" int WINAPI GetThreadPriority(HANDLE hThread) {
+  auto s = StateOf(hThread);
+  return s ? s->priority.load() : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+extern "C" BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  auto s = StateOf(hThread);
+  if (!s || lpExitCode == nullptr) {
+    if (s) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(s->lock);
+  *lpExitCode = s->ended ? s->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
+namespace {
+std::mutex gExitLock;
+winplat::ExitProcessHandler gExitHandler;
+}  // namespace
+
+namespace winplat {
+void SetExitProcessHandler(ExitProcessHandler handler) {
+  std::lock_guard<std::mutex> guard(gExitLock);
+  gExitHandler = std::move(handler);
+}
+}  // namespace winplat
+
+extern "C" void WINAPI ExitProcess(UINT uExitCode) {
+  winplat::ExitProcessHandler handler;
+  {
+    std::lock_guard<std::mutex> guard(gExitLock);
+    handler = gExitHandler;
+  }
+  if (handler) handler(uExitCode);
+  fflush(nullptr);
+  _exit(static_cast<int>(uExitCode));
+}
+
+// ---------------------------------------------------------------------------
+// Events and waits
+
+extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR) {
+  auto e = std::make_shared<EventObject>();
+  e->manual = bManualReset != FALSE;
+  e->signalled = bInitialState != FALSE;
+  return winplat::detail::AddKernelObject(e);
+}
+
+extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES a, BOOL bManualReset, BOOL bInitialState, LPCWSTR) {
+  return CreateEventA(a, bManualReset, bInitialState, nullptr);
+}
+
+extern "C" BOOL WINAPI SetEvent(HANDLE hEvent) {
+  auto e = winplat::detail::FindObject<EventObject>(hEvent);
+  if (!e) return FALSE;
+  {
+    std::lock_guard<std::mutex> guard(e->lock);
+    e->signalled = true;
+  }
+  if (e->manual) {
+    e->changed.notify_all();
+  } else {
+    e->changed.notify_one();
+  }
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent) {
+  auto e = winplat::detail::FindObject<EventObject>(hEvent);
+  if (!e) return FALSE;
+  std::lock_guard<std::mutex> guard(e->lock);
+  e->signalled = false;
+  return TRUE;
+}
+
+extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
+  auto object = winplat::detail::FindKernelObject(hHandle);
+  if (auto* e = dynamic_cast<EventObject*>(object.get())) {
+    std::unique_lock<std::mutex> guard(e->lock);
+    auto ready = [e] { return e->signalled; };
+    if (dwMilliseconds == INFINITE) {
+      e->changed.wait(guard, ready);
+    } else if (!e->changed.wait_until(guard, deadline, ready)) {
+      return WAIT_TIMEOUT;
+    }
+    if (!e->manual) e->signalled = false;
+    return WAIT_OBJECT_0;
+  }
+  std::shared_ptr<ThreadState> s;
+  if (auto* t = dynamic_cast<ThreadObject*>(object.get())) s = t->state;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  std::unique_lock<std::mutex> guard(s->lock);
+  auto ended = [&s] { return s->ended; };
+  if (dwMilliseconds == INFINITE) {
+    s->endedSignal.wait(guard, ended);
+  } else if (!s->endedSignal.wait_until(guard, deadline, ended)) {
+    return WAIT_TIMEOUT;
+  }
+  return WAIT_OBJECT_0;
+}
+
+// ---------------------------------------------------------------------------
+// Critical sections
+
+extern "C" void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+  *cs = CRITICAL_SECTION{};
+  cs->LockCount = -1;
+  cs->LockSemaphore = new std::recursive_mutex();
+}
+
+extern "C" void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+  LockOf(cs)->lock();
+  cs->OwningThread = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+  ++cs->RecursionCount;
+}
+
+extern "C" BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+  if (!LockOf(cs)->try_lock()) return FALSE;
+  cs->OwningThread = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+  ++cs->RecursionCount;
+  return TRUE;
+}
+
+extern "C" void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+  if (--cs->RecursionCount == 0) cs->OwningThread = nullptr;
+  LockOf(cs)->unlock();
+}
+
+extern "C" void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+  delete LockOf(cs);
+  *cs = CRITICAL_SECTION{};
+}

@@ -1,0 +1,216 @@
+// Threads, events, critical sections, message queues and the multimedia
+// timer of the platform layer.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winplat/kernelhooks.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DWORD WINAPI ReturnParameter(LPVOID p) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p)); }
+
+std::atomic<long> gSpins{0};
+std::atomic<bool> gStopSpinning{false};
+DWORD WINAPI Spin(LPVOID) {
+  while (!gStopSpinning.load()) gSpins.fetch_add(1);
+  return 7;
+}
+
+TEST(Threads, RunEndAndReportTheirExitCode) {
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(uintptr_t{42}), 0, &id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(id, 0u);
+  EXPECT_NE(id, GetCurrentThreadId());
+  ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(h, &code));
+  EXPECT_EQ(code, 42u);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Threads, CreatedSuspendedStartsAtResume) {
+  HANDLE h = CreateThread(nullptr, 0, ReturnParameter, reinterpret_cast<LPVOID>(uintptr_t{5}), CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(WaitForSingleObject(h, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ResumeThread(h), 1u);
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  CloseHandle(h);
+}
+
+TEST(Threads, SuspendStopsARunningThreadUntilResumed) {
+  gStopSpinning = false;
+  gSpins = 0;
+  HANDLE h = CreateThread(nullptr, 0, Spin, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  while (gSpins.load() == 0) std::this_thread::yield();
+  EXPECT_EQ(SuspendThread(h), 0u);
+  EXPECT_EQ(SuspendThread(h), 1u);
+  long frozen = gSpins.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(gSpins.load(), frozen);
+  EXPECT_EQ(ResumeThread(h), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(gSpins.load(), frozen);  // still suspended once
+  EXPECT_EQ(ResumeThread(h), 1u);
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (gSpins.load() == frozen && Clock::now() < until) std::this_thread::yield();
+  EXPECT_GT(gSpins.load(), frozen);
+  gStopSpinning = true;
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  CloseHandle(h);
+}
+
+TEST(Threads, OpenThreadReachesTheCallingThread) {
+  HANDLE self = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetCurrentThreadId());
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(ResumeThread(self), 0u);  // not suspended
+  CloseHandle(self);
+  EXPECT_EQ(OpenThread(THREAD_SUSPEND_RESUME, FALSE, 0x7FFFFFF0u), nullptr);
+}
+
+TEST(Threads, AffinityStaysInsideTheProcessMask) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  DWORD_PTR lowest = process & (~process + 1);
+  HANDLE h = CreateThread(nullptr, 0, Spin, nullptr, CREATE_SUSPENDED, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(SetThreadAffinityMask(h, lowest), 0u);
+  EXPECT_EQ(SetThreadAffinityMask(h, lowest), lowest);  // the previous mask
+  EXPECT_EQ(SetThreadAffinityMask(h, 0), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  gStopSpinning = true;
+  ResumeThread(h);
+  WaitForSingleObject(h, 10000);
+  CloseHandle(h);
+}
+
+TEST(Threads, FixedProcessorCountGivesTheLowBits) {
+  winplat::SetProcessorCount(3);
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  winplat::SetProcessorCount(0);
+  EXPECT_EQ(process, DWORD_PTR{7});
+  EXPECT_EQ(si.dwNumberOfProcessors, 3u);
+}
+
+TEST(Threads, PriorityLevelsTheWindowsSetDefines) {
+  struct {
+    int level;
+    BOOL ok;
+  } cases[] = {{THREAD_PRIORITY_HIGHEST, TRUE}, {THREAD_PRIORITY_NORMAL, TRUE}, {16, FALSE}, {3, FALSE}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetThreadPriority(GetCurrentThread(), c.level), c.ok) << c.level;
+  }
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+}
+
+TEST(Events, AutoResetWakesOneWaitManualStaysSignalled) {
+  HANDLE autoReset = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  ASSERT_NE(autoReset, nullptr);
+  EXPECT_EQ(WaitForSingleObject(autoReset, 1), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(SetEvent(autoReset));
+  EXPECT_EQ(WaitForSingleObject(autoReset, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoReset, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ResetEvent(manual));
+  EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  std::thread setter([autoReset] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SetEvent(autoReset);
+  });
+  EXPECT_EQ(WaitForSingleObject(autoReset, INFINITE), WAIT_OBJECT_0);
+  setter.join();
+  CloseHandle(autoReset);
+  CloseHandle(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_FAILED);
+}
+
+TEST(CriticalSections, AreRecursiveAndExcludeOtherThreads) {
+  CRITICAL_SECTION cs;
+  InitializeCriticalSection(&cs);
+  EnterCriticalSection(&cs);
+  EXPECT_TRUE(TryEnterCriticalSection(&cs));  // the owner enters again
+  BOOL other = TRUE;
+  std::thread([&] { other = TryEnterCriticalSection(&cs); }).join();
+  EXPECT_FALSE(other);
+  LeaveCriticalSection(&cs);
+  LeaveCriticalSection(&cs);
+  std::thread([&] {
+    other = TryEnterCriticalSection(&cs);
+    if (other) LeaveCriticalSection(&cs);
+  }).join();
+  EXPECT_TRUE(other);
+  DeleteCriticalSection(&cs);
+}
+
+TEST(MessageQueues, PostedMessagesArriveInOrderAndPeekCanLeaveThem) {
+  std::atomic<DWORD> id{0};
+  std::atomic<bool> posted{false};
+  UINT seen[3] = {0, 0, 0};
+  BOOL left = FALSE;
+  std::thread receiver([&] {
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
+    id = GetCurrentThreadId();
+    while (!posted) std::this_thread::yield();
+    left = PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message == WM_USER + 1;
+    for (UINT& s : seen) {
+      GetMessageA(&m, nullptr, 0, 0);
+      s = m.message;
+    }
+  });
+  while (id == 0) std::this_thread::yield();
+  EXPECT_TRUE(PostThreadMessageA(id, WM_USER + 1, 0, 0));
+  EXPECT_TRUE(PostThreadMessageA(id, WM_CHAR, 'a', 0));
+  EXPECT_TRUE(PostThreadMessageA(id, WM_NULL, 0, 0));
+  posted = true;
+  receiver.join();
+  EXPECT_TRUE(left);
+  EXPECT_EQ(seen[0], static_cast<UINT>(WM_USER + 1));
+  EXPECT_EQ(seen[1], static_cast<UINT>(WM_CHAR));
+  EXPECT_EQ(seen[2], static_cast<UINT>(WM_NULL));
+  EXPECT_FALSE(PostThreadMessageA(0x7FFFFFF0u, WM_NULL, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+}
+
+std::atomic<int> gTicks{0};
+void CALLBACK CountTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  if (user == 0x55) gTicks.fetch_add(1);
+}
+
+TEST(MultimediaTimer, PeriodicCallbacksStopAtKill) {
+  gTicks = 0;
+  ASSERT_EQ(timeBeginPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+  MMRESULT id = timeSetEvent(10, 0, CountTick, 0x55, TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  auto start = Clock::now();
+  while (gTicks.load() < 5 && Clock::now() - start < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto elapsed = Clock::now() - start;
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+  EXPECT_GE(gTicks.load(), 5);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(45));  // five 10 ms periods, not sooner
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int after = gTicks.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(gTicks.load(), after);
+  EXPECT_EQ(timeKillEvent(id), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
+  EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+  EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOCANDO));
+  EXPECT_EQ(timeSetEvent(0, 0, CountTick, 0, TIME_PERIODIC), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The event trailer (a scheduler that runs its trailer functions once per
+// new timer tick, or at a minimum rate without ticks) and the host's
+// online loop on top of it.
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "osal.h"
+
+namespace rts {
+
+namespace {
+
+struct Trailer {
+  bool initialised = false;
+  std::atomic<int> running{0};
+  std::vector<TTrailerFunction> functions;
+  size_t capacity = 0;
+  void* conditionData = nullptr;
+  std::atomic<uint32_t>* eventInput = nullptr;
+  int32_t sourceKind = 0;
+  std::atomic<uint32_t>* source = nullptr;
+  uint32_t lastCount = 0;
+  int32_t interval = -1;
+  DWORD lastTick = 0;
+  DWORD pumpThread = 0;
+  std::atomic<DWORD> worker{0};
+  HANDLE thread = nullptr;
+  std::atomic<int> threadStarted{0};
+  uint64_t internalTimer = 0;
+  HANDLE tickEvent = nullptr;
+} gT;
+
+struct OnlineLoop {
+  uint64_t timer = 0;
+  TOnlineLoopRoutine loop = nullptr;
+  bool trailerInitialised = false;
+  std::atomic<int> running{0};
+  std::atomic<int> failed{0};
+} gLoop;
+
+void PumpPending() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE) && m.message != WM_CHAR) {
+    PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+std::atomic<int> gInPass{0};
+
+void RunPass() {
+  gInPass.fetch_add(1);
+  while (gT.running.load()) {
+    void* data = gT.conditionData;
+    for (TTrailerFunction f : gT.functions) f(&data);
+    break;  // no condition source: status 1 ends the pass
+  }
+  gInPass.fetch_sub(1);
+}
+
+void Tick() {
+  if (gT.worker.load() == 0) {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    gT.lastCount = gT.eventInput ? gT.eventInput->load() : 0;
+    gT.worker = GetCurrentThreadId();
+    return;
+  }
+  uint32_t now = gT.eventInput ? gT.eventInput->load(std::memory_order_acquire) : gT.lastCount;
+  uint32_t n = now - gT.lastCount;
+  if (n == 0) {
+    if (gT.interval == -1) return;
+    if (GetTickCount() - gT.lastTick <= static_cast<DWORD>(gT.interval)) return;
+    n = 1;
+  } else {
+    gT.lastCount = now;
+  }
+  gT.lastTick = GetTickCount();
+  for (uint32_t i = 0; i < n && gT.running.load(); ++i) RunPass();
+}
+
+int32_t SignalTickIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
+  if (gT.tickEvent) SetEvent(gT.tickEvent);
+  return 0;
+}
+int32_t TickIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
+  Tick();
+  return 0;
+}
+
+DWORD WINAPI TrailerThread(LPVOID) {
+  gT.threadStarted = 1;
+  while (gT.running.load()) {
+    Sleep(1);
+    RunPass();
+  }
+  gT.threadStarted = 0;
+  return 0;
+}
+
+bool Started(void*) { return gT.threadStarted.load() != 0; }
+bool WorkerNamed(void*) { return gT.worker.load() != 0 || !gT.running.load(); }
+bool ThreadGone(void*) { return gT.threadStarted.load() == 0; }
+
+}  // namespace
+
+int32_t fEventTrailerInit(size_t capacity) {
+  if (gT.initialised) return OsalSetError("fEventTrailerInit", 10000), 0;
+  if (capacity == 0) return OsalSetError("fEventTrailerInit", 10002), 0;
+  try {
+    gT.functions.clear();
+    gT.functions.reserve(capacity);
+  } catch (...) {
+    OsalSetError("fEventTrailerInit", 10);
+    return 0;
+  }
+  gT.capacity = capacity;
+  gT.conditionData = nullptr;
+  gT.initialised = true;
+  return 1;
+}
+
+int32_t fEventTrailerSetTrailerFunction(TTrailerFunction f) {
+  if (!gT.initialised) return OsalSetError("fEventTrailerSetTrailerFunction", 10001), 0;
+  if (gT.functions.size() >= gT.capacity) return OsalSetError("fEventTrailerSetTrailerFunction", 10003), 0;
+  gT.functions.push_back(f);
+  return 1;
+}
+
+void SetTrailerEventSource(uint32_t* counter) {
+  gT.sourceKind = 2;
+  gT.source = reinterpret_cast<std::atomic<uint32_t>*>(counter);
+}
+
+int32_t fEventTrailerSetEventInput(uint64_t tag) {
+  if (!gT.initialised) return OsalSetError("fEventTrailerSetEventInput", 10001), 0;
+  if (ulHandleToValue(tag, 2, nullptr, 1, nullptr) == 0) return 0;
+  if (gT.sourceKind == 2) gT.eventInput = gT.source;
+  return 1;
+}
+
+int32_t fEventTrailerStop() {
+  if (!gT.initialised) return OsalSetError("fEventTrailerStop", 10001), 0;
+  if (!gT.running.load()) return 1;
+  gT.running = 0;
+  if (gT.thread) {
+    if (GetCurrentThreadId() != gT.worker.load() || gT.threadStarted.load() == 0) PumpUntil(ThreadGone, nullptr, 10000);
+    CloseHandle(gT.thread);
+    gT.thread = nullptr;
+  }
+  if (gT.internalTimer) {
+    fServiTimerStop(gT.internalTimer);
+    fServiTimerDeInit(gT.internalTimer);
+    fServiTimerFree(gT.internalTimer);
+    gT.internalTimer = 0;
+    if (gT.tickEvent) {
+      SetEvent(gT.tickEvent);
+    } else if (GetCurrentThreadId() != gT.pumpThread) {
+      PostThreadMessageA(gT.pumpThread, WM_NULL, 0, 0);
+    }
+  }
+  return 1;
+}
+
+int32_t fEventTrailerDeInit() {
+  if (!gT.initialised) return 1;
+  if (gT.running.load()) fEventTrailerStop();
+  if (gT.tickEvent) CloseHandle(gT.tickEvent);
+  gT.tickEvent = nullptr;
+  gT.functions.clear();
+  gT.initialised = false;
+  return 1;
+}
+
+int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t timer) {
+  if (!gT.initialised) return OsalSetError("fEventTrailerStart", 10001), 0;
+  if (gT.running.load()) return OsalSetError("fEventTrailerStart", 10007), 0;
+  gT.internalTimer = 0;
+  gT.thread = nullptr;
+  gT.interval = b > 0 ? static_cast<int32_t>(1000.0 / b) : static_cast<int32_t>(b);
+  gT.running = 1;
+  if (dServiTimerGetTimerID(timer) == 4) {
+    gT.lastCount = gT.eventInput ? gT.eventInput->load() : 0;
+    while (gT.running.load()) {
+      Sleep(1);
+      PumpPending();
+      uint32_t now = gT.eventInput ? gT.eventInput->load() : gT.lastCount;
+      if (now != gT.lastCount) {
+        gT.lastCount = now;
+        RunPass();
+      }
+    }
+    return 1;
+  }
+  if (b == 0) {
+    if (background) {
+      gT.threadStarted = 0;
+      gT.thread = CreateThread(nullptr, 0, TrailerThread, nullptr, 0, nullptr);
+      if (gT.thread == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 53), 0;
+      PumpUntil(Started, nullptr, 5000);
+      return 1;
+    }
+    while (gT.running.load()) RunPass();
+    return 1;
+  }
+  gT.pumpThread = GetCurrentThreadId();
+  gT.worker = 0;
+  gT.lastTick = GetTickCount();
+  TOsalSettings s;
+  fSettingsRead(&s, nullptr);
+  double limit = s.CPUTraffic == 1 ? 0 : gSysInfo.intFrequency;
+  if (a > limit + 0.1) {
+    if (background) return gT.running = 0, OsalSetError("fEventTrailerStart", 1), 0;
+    while (gT.running.load()) {
+      Sleep(1);
+      Tick();
+      PumpPending();
+    }
+    return 1;
+  }
+  TServiTimerIsr tick = TickIsr;
+  if (s.Thread == 0) {
+    if (background) return gT.running = 0, OsalSetError("fEventTrailerStart", 1), 0;
+    gT.tickEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (gT.tickEvent == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 52), 0;
+    tick = SignalTickIsr;
+  }
+  uint64_t t = hServiTimerAllocate(3, 0, 0, 0);
+  if (t == 0 || !fServiTimerInit(t, 1000.0, tick) || !fServiTimerStart(t)) {
+    if (t) fServiTimerFree(t);
+    gT.running = 0;
+    return 0;
+  }
+  gT.internalTimer = t;
+  if (s.Thread == 1 && background) return 1;
+  if (gT.tickEvent) {
+    while (gT.running.load()) {
+      PumpPending();
+      WaitForSingleObject(gT.tickEvent, 1);
+      if (gT.running.load()) Tick();
+    }
+    return 1;
+  }
+  PumpUntil(WorkerNamed, nullptr, 5000);
+  MSG m;
+  while (gT.running.load() && GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+    if (m.message != WM_NULL) PostThreadMessageA(gT.worker.load(), m.message, m.wParam, m.lParam);
+  }
+  return 1;
+}
+
+namespace {
+
+int32_t OnlineLoopTrailer(void**) {
+  try {
+    while (gLoop.running.load() && gLoop.loop(-1) != 0) {
+    }
+  } catch (...) {
+    // The loop stops and the host is told; the host process goes on.
+    gLoop.failed = 1;
+    fStopVorlanOnlineLoopWithTimer();
+    ShowMeasurementException("Trailer", reinterpret_cast<const void*>(gLoop.loop));
+  }
+  return 1;
+}
+
+void StopLoop() { fStopVorlanOnlineLoopWithTimer(); }
+
+}  // namespace
+
+void TrailerReset() { fEventTrailerDeInit(); }
+
+}  // namespace rts
+
+using namespace rts;
+
+extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind, TOnlineLoopRoutine loop,
+                                                   double trailerFrequency, int32_t optionA, int32_t background,
+                                                   uint64_t, int32_t optionB) {
+  if (LayerDown()) return 0;
+  Call call("fStartVorlanOnlineLoopWithTimer");
+  if (optionB != 0) return OsalSetError("", 1), call.Done(231, false, 0);
+  if (kind != 2) return OsalSetError("", 10006), call.Done(239, false, 0);
+  if (optionA != 0) return OsalSetError("", 1), call.Done(258, false, 0);
+  if (loop == nullptr) return OsalSetError("", 104), call.Done(259, false, 0);
+  if (gLoop.trailerInitialised && !gT.running.load()) {
+    fEventTrailerDeInit();
+    gLoop.trailerInitialised = false;
+  }
+  gLoop.timer = timer;
+  gLoop.loop = loop;
+  gLoop.failed = 0;
+  if (!fEventTrailerInit(1)) return StopLoop(), call.Done(276, false, 0);
+  gLoop.trailerInitialised = true;
+  if (!fEventTrailerSetTrailerFunction(OnlineLoopTrailer)) return StopLoop(), call.Done(284, false, 0);
+  uint32_t* counter = pdwServiTimerGetPollingVariable(timer);
+  SetTrailerEventSource(counter);
+  if (counter == nullptr) return StopLoop(), call.Done(298, false, 0);
+  if (!fEventTrailerSetEventInput(hValueToHandle(2, 1, 1))) return StopLoop(), call.Done(310, false, 0);
+  double f = dServiTimerGetInitFrequency(timer);
+  gLoop.running = 1;
+  loop(-1);
+  if (!gLoop.running.load()) return call.Done(323, true, 1);
+  if (!fServiTimerStart(timer)) return StopLoop(), call.Done(331, false, 0);
+  OsalClearError("fStartVorlanOnlineLoopWithTimer");
+  if (!fEventTrailerStart(f, trailerFrequency, background, timer)) return StopLoop(), call.Done(344, false, 0);
+  if (!gT.running.load() && gLoop.trailerInitialised && gT.thread == nullptr) {
+    fEventTrailerDeInit();
+    gLoop.trailerInitialised = false;
+  }
+  if (gLoop.failed.load()) {
+    OsalSetError("", 1);
+    return call.Done(345, false, 0);
+  }
+  return call.Done(347, true, 1);
+}
+
+extern "C" int32_t fStopVorlanOnlineLoopWithTimer(void) {
+  if (gLoop.timer) fServiTimerStop(gLoop.timer);
+  if (gT.initialised) fEventTrailerStop();
+  // The trailer's table goes only when no pass is using it; otherwise the
+  // start call releases it when its loop has ended.
+  if (gLoop.trailerInitialised && gInPass.load() == 0 && gT.thread == nullptr) {
+    fEventTrailerDeInit();
+    gLoop.trailerInitialised = false;
+  }
+  gLoop.running = 0;
+  return 1;
+}
