@@ -97,11 +97,12 @@ DLLEXPORT void WINAPI OutputValueGet(TAcqServiDLL* pServices, LONG, WORD, LONG l
   if (plChanged != nullptr) *plChanged = got ? 1 : 0;
 }
 
-DLLEXPORT const WinExportOrdinal WinExportOrdinals[] = {
+static const WinExportOrdinal kOrdinals[] = {
     {1, "lpdTaskRateGet"},          {2, "nDriverFeatureSupportSet"},   {3, "ErrorNumberSet"},
     {4, "WriteGroupPropertyString"}, {5, "nInputTypeSupportSet"},       {6, "nChannelAccessGet"},
     {7, "ChannelUnitSet"},          {8, "WriteChannelPropertyDouble"}, {9, "WriteChannelPropertyString"},
     {10, "nInputNormScaleSet"},     {11, "nOutputNormScaleSet"},       {12, "InputValueScanSet"},
     {13, "InputValueSet"},          {14, "OutputValueGet"},            {0, nullptr}};
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"
