@@ -146,6 +146,11 @@ struct DriverHostServices {
   static void WINAPI RecordEnded(DWORD, DWORD g) { H().recordEnded.push_back(int(g)); }
   static BOOL WINAPI StopAsked(DWORD) {
     DriverHost& h = H();
+    auto now = std::chrono::steady_clock::now();
+    if (h.stopPolls > 0) {
+      h.maxStopPollGap = std::max(h.maxStopPollGap, std::chrono::duration<double>(now - h.lastStopPoll).count());
+    }
+    h.lastStopPoll = now;
     ++h.stopPolls;
     h.Bus().Clock().Advance(h.stopPollAdvance);
     return h.stopAfterPolls > 0 && h.stopPolls >= h.stopAfterPolls;

@@ -56,7 +56,6 @@ TEST(HostBase, MemoryBlocks) {
 
 TEST(HostMsgNarrow, TwoTextsAndEntriesAsWideText) {
   hostsim::Reset();
-  hostsim::AddTextDirectory(std::string(KEL_HOSTSIM_TESTS_DIR));
   LONG handle = 0;
   nMsgrNewMsgFileInit(1, "miniplugin", &handle);
   ASSERT_NE(handle, 0);

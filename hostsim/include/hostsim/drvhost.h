@@ -118,6 +118,7 @@ class DriverHost {
   std::vector<std::pair<DWORD, WORD>> slotPositions;  // 0x80
   int cycleEndedCalls = 0;                             // 0x100
   int stopPolls = 0;
+  double maxStopPollGap = 0;  // longest wall-clock time between two stop queries, seconds
   int sorts = 0;
   std::vector<std::pair<const void*, DWORD>> locked;  // +255
   std::vector<std::string> recordings;                // 0x180 file names
@@ -126,6 +127,7 @@ class DriverHost {
   int dmaBuffers = 0;
 
   devsim::IsaBus& Bus() { return *bus_; }
+  std::chrono::steady_clock::time_point lastStopPoll{};
 
   // Service implementations reach the host through this.
   static DriverHost* Current();
