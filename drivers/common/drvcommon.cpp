@@ -69,4 +69,12 @@ std::u16string Widen(const std::string& text) {
   return out;
 }
 
+std::string UnitName(const void* call, int group) {
+  char buffer[256] = {};
+  char* p = buffer;
+  Svc<void>(call, sUnitName, static_cast<DWORD>(group), &p, DWORD{255});
+  buffer[255] = 0;
+  return buffer;
+}
+
 }  // namespace drv

@@ -64,6 +64,8 @@ class MessageModule {
 
 // Wide host texts to 8-bit (the host's code page) and back.
 std::string Narrow(const WCHAR* text);
+// The name of group's unit, as the host's service gives it (at most 255 characters).
+std::string UnitName(const void* call, int group);
 std::u16string Widen(const std::string& text);
 
 // Reads an int16 / uint16 / byte field as an atomic shared with

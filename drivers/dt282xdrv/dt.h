@@ -70,7 +70,7 @@ BYTE* InEntry(const BYTE* group, int j);
 BYTE* OutEntry(const BYTE* group, int j);
 BYTE* Shared(const BYTE* board);
 uint16_t Base(const BYTE* board);
-std::string UnitName(const void* call, int group);
+using drv::UnitName;
 
 // Ports.
 uint16_t In(const BYTE* board, Register r);

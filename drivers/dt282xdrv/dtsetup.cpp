@@ -182,14 +182,6 @@ BYTE* OutEntry(const BYTE* group, int j) {
 BYTE* Shared(const BYTE* board) { return drv::Ptr<BYTE>(board, kBdShared); }
 uint16_t Base(const BYTE* board) { return Get<WORD>(board, kBdBase); }
 
-std::string UnitName(const void* call, int group) {
-  char buffer[256] = {};
-  char* p = buffer;
-  drv::Svc<void>(call, drv::sUnitName, static_cast<DWORD>(group), &p, DWORD{255});
-  buffer[255] = 0;
-  return buffer;
-}
-
 uint16_t In(const BYTE* board, Register r) { return _inpw(static_cast<unsigned short>(Base(board) + r)); }
 void Out(const BYTE* board, Register r, uint16_t v) { _outpw(static_cast<unsigned short>(Base(board) + r), v); }
 void Or(const BYTE* board, Register r, uint16_t bits) { Out(board, r, static_cast<uint16_t>(In(board, r) | bits)); }

@@ -114,7 +114,7 @@ std::string TriggerText(int i);
 void Error(const void* call, WORD number, const std::string& text = std::string());
 void Info(const void* call, WORD number, const std::string& text = std::string());
 std::string ChannelName(const void* call, const BYTE* group, int position);
-std::string UnitName(const void* call, int group);
+using drv::UnitName;
 void SetAbort(const void* call);
 bool Aborted(const void* call);
 

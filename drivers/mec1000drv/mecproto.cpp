@@ -182,14 +182,6 @@ std::string ChannelName(const void* call, const BYTE* group, int position) {
   return buffer;
 }
 
-std::string UnitName(const void* call, int group) {
-  char buffer[256] = {};
-  char* p = buffer;
-  drv::Svc<void>(call, drv::sUnitName, static_cast<DWORD>(group), &p, DWORD{255});
-  buffer[255] = 0;
-  return buffer;
-}
-
 void SetAbort(const void* call) {
   if (BYTE* flag = drv::Ptr<BYTE>(drv::HostInfo(call), drv::kInfoAbort)) *flag = 1;
 }
