@@ -43,6 +43,8 @@ struct Options {
   std::vector<int> answers;
   std::optional<SYSTEMTIME> clock;
   std::vector<VarSetting> vars;
+  double rate = 100;    // timer: ticks per second asked for
+  double seconds = 1;   // timer: how long the timer runs
 };
 
 // What a verb works on: the options, the loaded plug-in and the verb's own
@@ -108,5 +110,6 @@ int RunExport(Run& r);
 int RunGet(Run& r);
 int RunSet(Run& r);
 int RunDiagram(const Options& o);
+int RunTimer(const Options& o);
 
 }  // namespace cli

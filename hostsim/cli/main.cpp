@@ -25,6 +25,7 @@ const std::vector<Verb>& Verbs() {
       {"get", {1, 3}, "<variable> [row column]", RunGet},
       {"set", {2, 4}, "<variable> [row column] <value>", RunSet},
       {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json]", nullptr, RunDiagram},
+      {"timer", {0}, "[--rate HZ] [--seconds S]", nullptr, RunTimer},
   };
   return verbs;
 }

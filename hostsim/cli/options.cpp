@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 namespace cli {
 
@@ -40,6 +41,15 @@ bool ParseAnswer(const std::string& text, int* answer) {
     }
   }
   return false;
+}
+
+// A positive number, whole or with a fraction.
+bool ParsePositive(const std::string& text, double* value) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !(v > 0)) return false;
+  *value = v;
+  return true;
 }
 
 bool ParseIndex(const std::string& text, LONG* value) {
@@ -145,6 +155,10 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
       if (!value(&o->fromCsv)) return fail("--from-csv takes a file");
     } else if (a == "--rows") {
       if (!value(&v) || !ParseLong(v, &o->rows) || o->rows < 0) return fail("--rows takes a number");
+    } else if (a == "--rate") {
+      if (!value(&v) || !ParsePositive(v, &o->rate)) return fail("--rate takes a positive number");
+    } else if (a == "--seconds") {
+      if (!value(&v) || !ParsePositive(v, &o->seconds)) return fail("--seconds takes a positive number");
     } else if (a == "--help" || a == "-h") {
       return Parsed::Help;
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {

@@ -1,0 +1,164 @@
+// hostsim timer <rtservices.so> [--rate HZ] [--seconds S]
+//   Brings the runtime-services layer up without its kernel driver, prints
+//   the system-information texts, runs the thread timer (the one that needs
+//   no driver) at the rate for the seconds, counts its ticks, and takes the
+//   timer and the layer down again. Exit code 0 when ticks arrived and every
+//   call succeeded, 2 when a call failed or no tick came, 3 when the library
+//   does not load.
+#include "cli.h"
+
+#include <atomic>
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// What fQbxOSALInit takes: the interface version, whether to use the kernel
+// driver, probe only, unused, the driver folder (null: the host's folder)
+// and a reserved 0. The folder is kept as a 64-bit field so the layout is
+// the library's also when the host is built for 32 bits.
+#pragma pack(push, 1)
+struct InitParams {
+  int32_t interfaceVersion;
+  int32_t wantDriver;
+  int32_t probeOnly;
+  int32_t unused;
+  uint64_t driverDirectory;
+  uint64_t reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(InitParams) == 32);
+
+typedef int32_t (*TimerIsr)(uint64_t due, uint64_t, uint64_t, uint64_t, uint32_t status);
+
+// The timer kind that runs on a thread of the process, without the driver.
+constexpr uint32_t kThreadTimer = 3;
+// The interface version the layer is brought up with.
+constexpr int32_t kInterfaceVersion = 20060928;
+
+std::atomic<long> gTicks{0};
+
+int32_t CountTick(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
+  gTicks.fetch_add(1);
+  return 0;
+}
+
+struct Layer {
+  HMODULE lib = nullptr;
+  int32_t (*init)(const InitParams*) = nullptr;
+  int32_t (*deInit)() = nullptr;
+  int64_t (*lastError)() = nullptr;
+  int32_t (*lastAction)() = nullptr;
+  int32_t (*infoString)(char*, uint32_t, int32_t) = nullptr;
+  uint64_t (*allocate)(uint32_t, uint32_t, uint32_t, uint32_t) = nullptr;
+  int32_t (*free)(uint64_t) = nullptr;
+  int32_t (*timerInit)(uint64_t, double, TimerIsr) = nullptr;
+  double (*initFrequency)(uint64_t) = nullptr;
+  int32_t (*start)(uint64_t) = nullptr;
+  int32_t (*stop)(uint64_t) = nullptr;
+
+  template <class F>
+  bool Bind(F* f, const char* name) {
+    *f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
+    if (*f == nullptr) std::cerr << "hostsim: the library has no " << name << "\n";
+    return *f != nullptr;
+  }
+  bool BindAll() {
+    return Bind(&init, "fQbxOSALInit") & Bind(&deInit, "fQbxOSALDeInit") &
+           Bind(&lastError, "lQbxOSALGetLastError") & Bind(&lastAction, "lQbxOSALGetLastAction") &
+           Bind(&infoString, "fQbxOSALGetSystemInfoString") & Bind(&allocate, "hServiTimerAllocate") &
+           Bind(&free, "fServiTimerFree") & Bind(&timerInit, "fServiTimerInit") &
+           Bind(&initFrequency, "dServiTimerGetInitFrequency") & Bind(&start, "fServiTimerStart") &
+           Bind(&stop, "fServiTimerStop");
+  }
+  // Reports a failed call with the layer's last error and last action.
+  bool Check(bool ok, const char* call) {
+    if (!ok) {
+      std::cout << "failed: " << call << ", last error " << lastError() << ", last action " << lastAction() << "\n";
+    }
+    return ok;
+  }
+};
+
+// The texts of the system-information buffer: each NUL-ended, an empty one
+// ends the list.
+void PrintTexts(const char* buffer, size_t size) {
+  size_t pos = 0;
+  while (pos < size && buffer[pos] != 0) {
+    size_t length = strnlen(buffer + pos, size - pos);
+    std::cout << "system: " << std::string(buffer + pos, length) << "\n";
+    pos += length + 1;
+  }
+}
+
+std::string Fixed(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.1f", v);
+  return buffer;
+}
+
+}  // namespace
+
+namespace cli {
+
+int RunTimer(const Options& o) {
+  const std::string& path = o.positional[1];
+  Layer l;
+  l.lib = LoadLibraryA(path.c_str());
+  if (l.lib == nullptr) {
+    std::cerr << "hostsim: cannot load " << path << "\n";
+    return kHostError;
+  }
+  if (!l.BindAll()) {
+    FreeLibrary(l.lib);
+    return kHostError;
+  }
+  int code = kNotDone;
+  InitParams params{};
+  params.interfaceVersion = kInterfaceVersion;
+  params.wantDriver = 0;
+  if (l.Check(l.init(&params) != 0, "fQbxOSALInit")) {
+    bool ok = true;
+    char buffer[4096] = {};
+    if (l.Check(l.infoString(buffer, sizeof buffer, kInterfaceVersion) != 0, "fQbxOSALGetSystemInfoString")) {
+      PrintTexts(buffer, sizeof buffer);
+    } else {
+      ok = false;
+    }
+    uint64_t timer = ok ? l.allocate(kThreadTimer, 0, 0, 0) : 0;
+    if (ok && l.Check(timer != 0, "hServiTimerAllocate")) {
+      if (l.Check(l.timerInit(timer, o.rate, CountTick) != 0, "fServiTimerInit")) {
+        double rate = l.initFrequency(timer);
+        gTicks = 0;
+        auto t0 = std::chrono::steady_clock::now();
+        if (l.Check(l.start(timer) != 0, "fServiTimerStart")) {
+          std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+          ok = l.Check(l.stop(timer) != 0, "fServiTimerStop") && ok;
+        } else {
+          ok = false;
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        long ticks = gTicks.load();
+        std::cout << "rate: requested " << Number(o.rate) << " Hz, timer " << Number(rate) << " Hz, measured "
+                  << Fixed(seconds > 0 ? ticks / seconds : 0) << " Hz\n";
+        std::cout << "ticks: " << ticks << " in " << Number(o.seconds) << " s\n";
+        if (ticks == 0) ok = false;
+      } else {
+        ok = false;
+      }
+      ok = l.Check(l.free(timer) != 0, "fServiTimerFree") && ok;
+    } else {
+      ok = false;
+    }
+    ok = l.Check(l.deInit() != 0, "fQbxOSALDeInit") && ok;
+    if (ok) code = kDone;
+  }
+  FreeLibrary(l.lib);
+  return code;
+}
+
+}  // namespace cli
