@@ -163,7 +163,7 @@ void ValueTransfer(benchmark::State& state) {
   }
   // The host calls the measurement function directly, as the real host does.
   using MeasFn = void(WINAPI*)(LONG, void*);
-  auto measFn = reinterpret_cast<MeasFn>(GetProcAddress(rig.plugin->Module(), "HBMVorlanMeasFct"));
+  auto measFn = reinterpret_cast<MeasFn>(reinterpret_cast<void (*)()>(GetProcAddress(rig.plugin->Module(), "HBMVorlanMeasFct")));
   if (measFn == nullptr) {
     state.SkipWithError("no HBMVorlanMeasFct");
     return;
