@@ -293,3 +293,115 @@ TEST_F(DapRun, RefusedDiagramsStartNothing) {
     EXPECT_EQ(std::find(sent.begin(), sent.end(), "PDEF PRO"), sent.end());
   }
 }
+
+// Diagrams of several blocks: routing blocks and their names.
+TEST_F(DapRun, RoutingBlocksNameTheirPipes) {
+  struct Several {
+    const char* name;
+    const char* ini;
+    std::function<void(hostsim::Diagram&)> build;
+    const char* program;
+  };
+  auto source = [](hostsim::Diagram& d, const char* name) { return d.AddSource(name, hostsim::SourceSpec{}); };
+  const Several cases[] = {
+      {"copy to two host blocks", "",
+       [&](hostsim::Diagram& d) {
+         int copy = d.AddBlock(5013, "copy");
+         Connect(source(d, "s"), 0, copy, 0);
+         Connect(copy, 0, d.AddSink("k1"), 0);
+         Connect(copy, 1, d.AddSink("k2"), 0);
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\n  COPY (P1, P2, P3)\r\n  SEPARATE ($BININ,P1)\r\n"
+       "  MERGEF (P2,P3, $BINOUT)\r\nEND\r\n"},
+      {"merged in blocks of whole packets", "FSMerge=1\r\n",
+       [&](hostsim::Diagram& d) {
+         int copy = d.AddBlock(5013, "copy");
+         Connect(source(d, "s"), 0, copy, 0);
+         Connect(copy, 0, d.AddSink("k1"), 0);
+         Connect(copy, 1, d.AddSink("k2"), 0);
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\n  COPY (P1, P2, P3)\r\n  SEPARATE ($BININ,P1)\r\n"
+       "  FSMERGE(\"NO_HEADER\",P2, 256,P3, 256, $BINOUT)\r\nEND\r\n"},
+      {"separate behind an A/D channel list", "",
+       [&](hostsim::Diagram& d) {
+         int adc = d.AddBlock(5002, "adc");
+         int sep = d.AddBlock(5024, "sep");
+         Connect(adc, 0, sep, 0);
+         Connect(sep, 0, d.AddSink("k1"), 0);
+         Connect(sep, 1, d.AddSink("k2"), 0);
+         Edit<TDapADChannelPars>(adc, [](TDapADChannelPars& a) {
+           a.nChannels = 2;
+           a.awChanList[0] = 4 << 2;
+           a.awChanList[1] = (5 << 2) | 1;
+         });
+       },
+       "IDEF IN 2\r\n  SET IP0 S4 1\r\n  SET IP1 S5 1\r\n  TIME 500.00\r\nEND\r\nPDEF PRO\r\n"
+       "  MERGEF (IP0,IP1, $BINOUT)\r\nEND\r\n"},
+      {"separate of a declared pipe", "",
+       [&](hostsim::Diagram& d) {
+         int sep = d.AddBlock(5024, "sep");
+         Connect(source(d, "s"), 0, sep, 0);
+         Connect(sep, 0, d.AddSink("k1"), 0);
+         Connect(sep, 1, d.AddSink("k2"), 0);
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\n  SEPARATE (P1,P2,P3)\r\n  SEPARATE ($BININ,P1)\r\n"
+       "  MERGEF (P2,P3, $BINOUT)\r\nEND\r\n"},
+      {"merge of two one-channel pipes", "",
+       [&](hostsim::Diagram& d) {
+         int merge = d.AddBlock(5023, "merge");
+         Connect(source(d, "s1"), 0, merge, 0);
+         Connect(source(d, "s2"), 0, merge, 1);
+         Connect(merge, 0, d.AddSink("k"), 0);
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\n  MERGE (P1,P2, $BINOUT)\r\n  SEPARATEF ($BININ,P1,P2)\r\nEND\r\n"},
+      {"expression over its inputs", "",
+       [&](hostsim::Diagram& d) {
+         int term = d.AddBlock(5018, "term");
+         Connect(source(d, "s1"), 0, term, 0);
+         Connect(source(d, "s2"), 0, term, 1);
+         Connect(term, 0, d.AddSink("k"), 0);
+         Edit<TDapExpressionPars>(term, [](TDapExpressionPars& e) { strcpy(e.szExpression, "E1*2+I2"); });
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\n  P3=P1*2+P2\r\n  SEPARATEF ($BININ,P1,P2)\r\n"
+       "  COPY(P3, $BINOUT)\r\nEND\r\n"},
+      {"free text in the task section", "",
+       [&](hostsim::Diagram& d) {
+         int free = d.AddBlock(5034, "free");
+         Connect(source(d, "s1"), 0, free, 0);
+         Connect(source(d, "s2"), 0, free, 1);
+         Connect(free, 0, d.AddSink("k"), 0);
+         Edit<char>(free, [](char& r) {
+           auto& f = reinterpret_cast<TDapFreePars&>(r);
+           f.nSection = 1;
+           f.nTextLen = 8;
+           memcpy(FreeText(&r), "A1=E1+E2", 8);
+         });
+       },
+       "PIPE P1\r\nPIPE P2\r\nPIPE P3\r\nPDEF PRO\r\nP3=P1+P2\r\n  SEPARATEF ($BININ,P1,P2)\r\n"
+       "  COPY(P3, $BINOUT)\r\nEND\r\n"},
+  };
+  for (const Several& c : cases) {
+    SCOPED_TRACE(c.name);
+    board_->Reset();
+    boxes_.clear();
+    hostsim::Diagram& d = Make(c.ini, 256);
+    c.build(d);
+    hostsim::RunResult r = d.Begin();
+    d.End(r);
+    EXPECT_EQ(r.globalStarten, 1);
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    EXPECT_EQ(Program(), std::string(kOptions) + c.program);
+  }
+}
+
+TEST_F(DapRun, BoardRunningAMeasurementGetsNoProgram) {
+  hostsim::Diagram& d = Make("", 256);
+  Connect(d.AddBlock(5009, "din"), 0, d.AddSink("k"), 0);
+  board_->SetAnswer("SDISPLAY RUNNING", "1\r\n");
+  hostsim::RunResult r = d.Begin();
+  d.End(r);
+  EXPECT_EQ(r.globalStarten, 1);
+  EXPECT_EQ(Program(), "SDISPLAY RUNNING\r\n");
+  const std::vector<std::string> sent = board_->Commands();
+  EXPECT_EQ(std::find(sent.begin(), sent.end(), "START"), sent.end());
+}
