@@ -1,0 +1,51 @@
+// The driver's dialogs: dialog procedures over the templates of its
+// resources, and what the block dialogs share.
+#pragma once
+
+#ifndef _AFX_NO_DLLMAIN
+#define _AFX_NO_DLLMAIN  // the driver has a DllMain of its own
+#endif
+#include <winplat/dialogproc.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "records.h"
+
+namespace dap {
+
+constexpr int kIdHelp = 450;
+
+INT_PTR CALLBACK KonfigurationDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK InputDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK OutputDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK WaveformDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DAOutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Runs the dialog of the template modally over the owner.
+INT_PTR DapDialog(const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
+// Centres the dialog on the screen, on a multiple of eight.
+void DialogCenter(HWND dialog);
+// The host's help for the context, as the Help buttons ask for it.
+void DialogHelp(LONG context);
+
+// The start of a block dialog: centred; a null handle gets a new record
+// with the type's defaults and the Cancel button is disabled. Null when
+// no record could be made.
+HLOCAL BlockDialogBegin(HWND dialog, LPARAM param, LONG type);
+// Cancel and Help of a block dialog (OK is the dialog's own); true when
+// the command was one of them.
+bool BlockDialogCommand(HWND dialog, int id, HLOCAL record, LONG type);
+
+void DapUnitComboAdd(HWND dialog, int combo, int16_t unit);
+void DapValueUnitShow(HWND dialog, int combo, int edit, const TDapValueUnit& item);
+void DapValueUnitRead(HWND dialog, int combo, int edit, TDapValueUnit& item);
+// The number of an edit control (0 when it holds none).
+long DialogNumber(HWND dialog, int edit);
+// "DAPL - 3.30" or "DAPL2000 - 4.12" for the board language's version.
+std::string DaplVersionText(LONG version);
+// Enables or disables the controls.
+void EnableItems(HWND dialog, std::initializer_list<int> ids, bool enable);
+
+}  // namespace dap

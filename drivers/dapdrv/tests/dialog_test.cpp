@@ -1,0 +1,210 @@
+// The driver's dialogs played by dialog scripts: what each control shows,
+// what OK stores and what a refused field keeps.
+#include <winplat/dialogscript.h>
+
+#include <cstring>
+
+#include "dialogs.h"
+#include "fixture.h"
+
+extern "C" {
+LONG_PTR WINAPI Command(HWND hWnd, LONG nCommand, LONG_PTR value);
+ACQBLOCK WINAPI GetParameters(HWND, LONG nType, ACQBLOCK hBlock, LONG_PTR);
+}
+
+using daptest::DapTest;
+using namespace dap;
+
+namespace {
+
+class DapDialogs : public DapTest {
+ protected:
+  void TearDown() override {
+    winplat::ClearDialogScripts();
+    winplat::ClearDialogLog();
+    DapTest::TearDown();
+  }
+  HLOCAL Edit(LONG type, HLOCAL block, winplat::DialogScript script) {
+    winplat::PushDialogScript(std::move(script));
+    return reinterpret_cast<HLOCAL>(GetParameters(window_, type, reinterpret_cast<ACQBLOCK>(block), 0));
+  }
+};
+
+}  // namespace
+
+TEST_F(DapDialogs, NewGeneratorCanOnlyBeConfirmedAndNoiseNeedsNoValues) {
+  bool cancelEnabled = true, frequencyEnabled = true;
+  HLOCAL h = Edit(eDapWaveform, nullptr, [&](winplat::DialogSession& s) {
+    cancelEnabled = s.isEnabled(IDCANCEL);
+    EXPECT_EQ(s.text(110), "10");
+    EXPECT_EQ(s.comboItems(118), (std::vector<std::string>{"Volt", "Volt (D/A)", "16-Bit Int"}));
+    EXPECT_EQ(s.comboSelection(119), 0);
+    s.click(117);
+    frequencyEnabled = s.isEnabled(110);
+    s.click(IDOK);
+  });
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(cancelEnabled);
+  EXPECT_FALSE(frequencyEnabled);
+  EXPECT_EQ(lBlockTypeGet(h), eDapWaveform);
+  RecordLock<TDapWaveformPars> r(h);
+  EXPECT_EQ(r->nWaveform, 5);
+}
+
+TEST_F(DapDialogs, NegativeFrequencyIsStoredAsZeroAndCancelKeepsTheRecord) {
+  HLOCAL h = NewDefaultRecord(eDapWaveform);
+  ASSERT_NE(Edit(eDapWaveform, h, [](winplat::DialogSession& s) {
+              s.selectCombo(118, "16-Bit Int");
+              s.setText(111, "1234");
+              s.setText(110, "-3");
+              s.click(IDOK);
+            }),
+            nullptr);
+  {
+    RecordLock<TDapWaveformPars> r(h);
+    EXPECT_EQ(r->vuFrequency.nUnit, eDapUnitHertz);
+    EXPECT_EQ(r->vuFrequency.dValue, 0.0);
+    EXPECT_EQ(r->vuAmplitude.nUnit, eDapUnitInt16);
+    EXPECT_EQ(r->vuAmplitude.lValue, 1234);
+  }
+  EXPECT_EQ(Edit(eDapWaveform, h, [](winplat::DialogSession& s) {
+              s.click(114);
+              s.setText(110, "77");
+              s.click(IDCANCEL);
+            }),
+            h);
+  RecordLock<TDapWaveformPars> r(h);
+  EXPECT_EQ(r->nWaveform, 0);
+  EXPECT_EQ(r->vuFrequency.dValue, 0.0);
+  LocalFree(h);
+}
+
+TEST_F(DapDialogs, DAOutputEnablesByConverterAndTiming) {
+  struct State {
+    bool spin, list;
+  };
+  std::vector<State> seen;
+  HLOCAL h = Edit(eDapDAOut, nullptr, [&](winplat::DialogSession& s) {
+    auto look = [&] { seen.push_back({s.isEnabled(190), s.isEnabled(205)}); };
+    look();          // converter 1, clocked
+    s.click(102);    // expansion, clocked
+    look();
+    s.click(223);    // expansion, direct
+    look();
+    for (int i = 0; i < 70; ++i) s.click(190);
+    EXPECT_EQ(s.text(216), "63");
+    s.click(IDOK);
+  });
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_FALSE(seen[0].spin);
+  EXPECT_FALSE(seen[0].list);
+  EXPECT_FALSE(seen[1].spin);
+  EXPECT_TRUE(seen[1].list);
+  EXPECT_TRUE(seen[2].spin);
+  EXPECT_FALSE(seen[2].list);
+  RecordLock<TDapDAOutPars> r(h);
+  EXPECT_EQ(r->wFlags, 8);
+  EXPECT_EQ(r->nExpOut, 63);
+  EXPECT_STREQ(r->szChanList, "0,1,2,3");
+}
+
+TEST_F(DapDialogs, InputRateOfZeroKeepsTheDialogOpenWithNothingStored) {
+  Dap().globals.dSampleRate = 1000;
+  Dap().globals.lValueCount = -1;
+  bool stillOpen = false;
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
+    s.setChecked(213, true);
+    s.click(215);
+    s.setText(216, "500");
+    s.setText(342, "0");
+    s.click(IDOK);
+    stillOpen = s.isOpen();
+    EXPECT_EQ(s.focusId(), 342);
+    s.click(IDCANCEL);
+  });
+  EXPECT_EQ(DapDialog("input", window_, InputDlg, 0), 0);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(Dap().globals.lValueCount, -1);
+  EXPECT_EQ(Dap().globals.dSampleRate, 1000.0);
+  EXPECT_EQ(Dap().globals.lModeFlags & kModeExtInClock, 0u);
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    s.click(211);
+    s.click(215);
+    s.setText(216, "500");
+    s.click(340);
+    s.setText(494, "0");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(DapDialog("input", window_, InputDlg, 0), 1);
+  EXPECT_EQ(Dap().globals.lValueCount, 500);
+  EXPECT_EQ(Dap().globals.dSampleRate, 0.0);
+  EXPECT_EQ(Dap().globals.lModeFlags & 0xFFFF, 211u);
+  EXPECT_EQ(Dap().globals.lTransferBuffer, 1024);
+}
+
+TEST_F(DapDialogs, OutputModesAndCycle) {
+  Dap().globals.lModeFlags = 210 | kModeContinuous;
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    EXPECT_FALSE(s.isEnabled(219));
+    s.click(252);
+    s.setText(219, "4096");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(DapDialog("output", window_, OutputDlg, 0), 1);
+  EXPECT_EQ(Dap().globals.lModeFlags, 210u | kModeCyclic);
+  EXPECT_EQ(Dap().globals.lCycleValues, 4096);
+}
+
+TEST_F(DapDialogs, AboutShowsTheDriverAndBoardLanguageVersions) {
+  for (auto [version, text] : {std::pair{812L, "DAPL2000 - 4.12"}, std::pair{330L, "DAPL - 3.30"}}) {
+    Dap().lDaplVersion = version;
+    std::string shown, driver;
+    winplat::PushDialogScript([&](winplat::DialogSession& s) {
+      shown = s.text(393);
+      driver = s.text(224);
+      s.click(IDOK);
+    });
+    EXPECT_EQ(DapDialog("about", window_, AboutDlg, 0), 1);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(driver, "Version 2.06");
+  }
+}
+
+TEST_F(DapDialogs, BoardSettingsGoToTheIniSection) {
+  DapModule& d = Dap();
+  d.wRanges = (1u << 2) | (1u << 3) | (1u << 7) | (1u << 8);  // ranges c and d both ways
+  d.lADRange = 0;
+  d.lDARange = 3;
+  Dap().wMenuCommand = 40001;
+  std::vector<std::string> inputs;
+  int position = 0;
+  bool digitalCount = true;
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
+    inputs = s.comboItems(217);
+    EXPECT_EQ(s.comboSelection(217), -1);
+    EXPECT_EQ(s.comboSelection(220), 1);
+    s.setChecked(332, true);
+    s.setChecked(334, true);
+    EXPECT_FALSE(s.isChecked(332));
+    digitalCount = s.isEnabled(333);
+    s.setChecked(260, true);
+    s.setText(205, "first 12");
+    for (int i = 0; i < 20; ++i) s.click(194);
+    position = std::stoi(s.text(150));
+    s.setText(205, "last");
+    s.click(IDOK);
+  });
+  Command(window_, 40001, 0);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"-5 bis 5 Volt", "-10 bis +10 Volt"}));
+  EXPECT_FALSE(digitalCount);
+  EXPECT_EQ(position, 16);
+  EXPECT_EQ(d.lADRange, 2);
+  EXPECT_EQ(d.lDARange, 3);
+  EXPECT_EQ(d.lBoardFlags & (kBoardFSMerge | kBoardCounter), kBoardFSMerge | kBoardCounter);
+  char text[64];
+  for (auto [key, value] : {std::pair{"FSMerge", "1"}, std::pair{"ADRange", "2"}, std::pair{"Counter", "1"},
+                            std::pair{"DigExpand", "0"}, std::pair{"CC1", "first 12"}, std::pair{"CC16", "last"}}) {
+    GetPrivateProfileStringA("DAP", key, "", text, sizeof text, ini_.c_str());
+    EXPECT_STREQ(text, value) << key;
+  }
+}
