@@ -22,6 +22,11 @@ INT_PTR CALLBACK OutputDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR CALLBACK AboutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK WaveformDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK DAOutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ADChannelDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DigInDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CounterDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK QuadDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DigOutDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs the dialog of the template modally over the owner.
 INT_PTR DapDialog(const char* templateName, HWND owner, DLGPROC proc, LPARAM param);

@@ -115,6 +115,11 @@ struct BlockDialogEntry {
 const BlockDialogEntry kBlockDialogs[] = {
     {eDapWaveform, "waveform", WaveformDlg},
     {eDapDAOut, "dachannel", DAOutDlg},
+    {eDapADChannel, "adchannel", ADChannelDlg},
+    {eDapDigIn, "digin", DigInDlg},
+    {eDapCounter, "counter", CounterDlg},
+    {eDapQuad, "quad", QuadDlg},
+    {eDapDigOut, "digout", DigOutDlg},
 };
 
 }  // namespace

@@ -208,3 +208,118 @@ TEST_F(DapDialogs, BoardSettingsGoToTheIniSection) {
     EXPECT_STREQ(text, value) << key;
   }
 }
+
+TEST_F(DapDialogs, ADGainsFollowTheBoardAndTheListIsCheckedBeforeStoring) {
+  for (auto [gain, fourth, fourthEnabled, thirdEnabled] :
+       {std::tuple{100.0, "500", false, true}, std::tuple{1000.0, "1000", true, true}, std::tuple{5.0, "500", false, false}}) {
+    Dap().dMaximumGain = gain;
+    std::string text;
+    bool enabled4 = true, enabled3 = true;
+    HLOCAL h = Edit(eDapADChannel, nullptr, [&](winplat::DialogSession& s) {
+      text = s.text(133);
+      enabled4 = s.isEnabled(133);
+      enabled3 = s.isEnabled(132);
+      s.click(IDOK);
+    });
+    EXPECT_EQ(text, fourth) << gain;
+    EXPECT_EQ(enabled4, fourthEnabled) << gain;
+    EXPECT_EQ(enabled3, thirdEnabled) << gain;
+    LocalFree(h);
+    BlockTableRemove(h);
+  }
+  HLOCAL h = NewDefaultRecord(eDapADChannel);
+  bool open = false;
+  int focus = 0;
+  Edit(eDapADChannel, h, [&](winplat::DialogSession& s) {
+    s.click(124);
+    s.setText(205, "0-3,300");
+    s.setText(216, "512");
+    s.click(IDOK);
+    open = s.isOpen();
+    focus = s.focusId();
+    s.click(123);
+    s.click(IDOK);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(focus, 205);
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Fehler beim analysieren der angegebenen Kanalliste !"}));
+  RecordLock<TDapADChannelPars> r(h);
+  EXPECT_EQ(r->nChannels, 5);
+  EXPECT_EQ(r->nInputTypeId, 123);
+  EXPECT_EQ(r->lPackSize, 512);
+  EXPECT_EQ(r->awChanList[2], (300 << 2) | 1);
+  LocalFree(h);
+}
+
+TEST_F(DapDialogs, HostRateIsShownAsDefaultAndStays) {
+  Dap().globals.dSampleRate = 0;
+  std::string shown;
+  bool enabled = true;
+  HLOCAL h = NewDefaultRecord(eDapDigIn);
+  RecordLock<TDapDigInPars>(h)->lPackSize = 0;
+  Edit(eDapDigIn, h, [&](winplat::DialogSession& s) {
+    shown = s.text(342);
+    enabled = s.isEnabled(342);
+    EXPECT_EQ(s.text(216), "default");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(shown, "default");
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(Dap().globals.dSampleRate, 0.0);
+  EXPECT_EQ(RecordLock<TDapDigInPars>(h)->lPackSize, 0);
+  LocalFree(h);
+}
+
+TEST_F(DapDialogs, DigitalPortsStopAtTheExpansionBoards) {
+  for (auto [boards, top] : {std::pair{1L, "3"}, std::pair{3L, "7"}, std::pair{0L, "0"}}) {
+    Dap().lDigExpand = boards;
+    std::string shown;
+    HLOCAL h = Edit(eDapDigIn, nullptr, [&](winplat::DialogSession& s) {
+      for (int i = 0; i < 10; ++i) s.click(190);
+      shown = s.text(120);
+      s.click(IDOK);
+    });
+    EXPECT_EQ(shown, top) << boards;
+    LocalFree(h);
+    BlockTableRemove(h);
+  }
+  Dap().lDigExpand = 1;
+  bool clocked = true;
+  HLOCAL h = Edit(eDapDigOut, nullptr, [&](winplat::DialogSession& s) {
+    EXPECT_TRUE(s.isChecked(222));
+    s.click(190);
+    s.click(190);
+    clocked = s.isEnabled(222);
+    EXPECT_TRUE(s.isChecked(223));
+    s.click(IDOK);
+  });
+  EXPECT_FALSE(clocked);
+  RecordLock<TDapDigOutPars> r(h);
+  EXPECT_EQ(r->nPort, 2);
+  EXPECT_EQ(r->wFlags & 1, 0);
+}
+
+TEST_F(DapDialogs, CounterAndQuadratureChoices) {
+  HLOCAL counter = Edit(eDapCounter, nullptr, [](winplat::DialogSession& s) {
+    for (int i = 0; i < 12; ++i) s.click(190);
+    s.click(431);
+    s.setChecked(213, true);
+    s.click(IDOK);
+  });
+  {
+    RecordLock<TDapCounterPars> r(counter);
+    EXPECT_EQ(r->nCounter, 9);
+    EXPECT_EQ(r->nFunctionId, 431);
+    EXPECT_EQ(r->wFlags & 3, 2);
+  }
+  HLOCAL quad = Edit(eDapQuad, nullptr, [](winplat::DialogSession& s) {
+    s.click(465);
+    s.click(152);
+    s.setChecked(420, true);
+    s.click(IDOK);
+  });
+  RecordLock<TDapQuadPars> r(quad);
+  EXPECT_EQ(r->nPortId, 465);
+  EXPECT_EQ(r->nChannels, 3);
+  EXPECT_EQ(r->wFlags & 1, 1);
+}
