@@ -120,6 +120,18 @@ const BlockDialogEntry kBlockDialogs[] = {
     {eDapCounter, "counter", CounterDlg},
     {eDapQuad, "quad", QuadDlg},
     {eDapDigOut, "digout", DigOutDlg},
+    {eDapLimit, "limit", LimitDlg},
+    {eDapWait, "wait", WaitDlg},
+    {eDapAlarm, "alarm", AlarmDlg},
+    {eDapLogic, "logic", LogicDlg},
+    {eDapTiming, "timing", TimingDlg},
+    {eDapTGen, "tgen", TGenDlg},
+    {eDapTControl, "tcontrol", TControlDlg},
+    {eDapTLogic, "tlogic", TLogicDlg},
+    {eDapPeak, "peak", PeakDlg},
+    {eDapRange, "Range", RangeDlg},
+    {eDapFindMax, "findmax", FindMaxDlg},
+    {eDapPWM, "pwm", PWMDlg},
 };
 
 }  // namespace

@@ -323,3 +323,104 @@ TEST_F(DapDialogs, CounterAndQuadratureChoices) {
   EXPECT_EQ(r->nChannels, 3);
   EXPECT_EQ(r->wFlags & 1, 1);
 }
+
+TEST_F(DapDialogs, LimitWithoutExplicitHysteresisCopiesItsBounds) {
+  HLOCAL h = Edit(eDapLimit, nullptr, [](winplat::DialogSession& s) {
+    s.selectCombo(202, "16-Bit Int");
+    s.setText(160, "-100");
+    s.setText(161, "200");
+    s.click(141);
+    s.click(IDOK);
+  });
+  {
+    RecordLock<TDapLimitPars> r(h);
+    EXPECT_EQ(r->nLimitMode, 141);
+    EXPECT_EQ(r->nHystMode, 141);
+    EXPECT_EQ(r->vuHystLow.nUnit, eDapUnitInt16);
+    EXPECT_EQ(r->vuHystLow.lValue, -100);
+    EXPECT_EQ(r->vuHystHigh.lValue, 200);
+  }
+  // "ohne" in the hysteresis dialog: no hysteresis, and the limit's OK keeps it.
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    s.click(442);
+    s.click(IDOK);
+  });
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    EXPECT_FALSE(s.isEnabled(160));
+    s.click(138);
+    s.click(IDOK);
+  });
+  GetParameters(window_, eDapLimit, reinterpret_cast<ACQBLOCK>(h), 0);
+  RecordLock<TDapLimitPars> r(h);
+  EXPECT_EQ(r->nHystMode, 0);
+  EXPECT_EQ(r->wFlags & 2, 2);
+}
+
+TEST_F(DapDialogs, SteppedNumbersWrapOrStopAsTheirDialogSays) {
+  std::string alarmBit, pwmBit, inputs;
+  HLOCAL alarm = Edit(eDapAlarm, nullptr, [&](winplat::DialogSession& s) {
+    s.click(191);  // below bit 0
+    alarmBit = s.text(120);
+    s.setChecked(200, false);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(alarmBit, "15");
+  EXPECT_EQ(RecordLock<TDapAlarmPars>(alarm)->nResetMs, -1);
+  HLOCAL pwm = NewDefaultRecord(eDapPWM);
+  RecordLock<TDapPWMPars>(pwm)->nBit = 15;
+  Edit(eDapPWM, pwm, [&](winplat::DialogSession& s) {
+    s.click(190);  // above bit 15
+    pwmBit = s.text(120);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(pwmBit, "0");
+  LocalFree(pwm);
+  HLOCAL tlogic = Edit(eDapTLogic, nullptr, [&](winplat::DialogSession& s) {
+    for (int i = 0; i < 40; ++i) s.click(190);
+    inputs = s.text(335);
+    s.click(395);
+    EXPECT_FALSE(s.isEnabled(205));
+    s.click(IDOK);
+  });
+  EXPECT_EQ(inputs, "32");
+  RecordLock<TDapTLogicPars> r(tlogic);
+  EXPECT_EQ(r->nInputs, 32);
+  EXPECT_EQ(r->nFunctionId, 395);
+  EXPECT_EQ(r->vuWindow.lValue, 0);
+}
+
+TEST_F(DapDialogs, PeakKeepsItsRangeWhenNotLimited) {
+  HLOCAL h = NewDefaultRecord(eDapPeak);
+  {
+    RecordLock<TDapPeakPars> r(h);
+    r->wFlags = 1;
+    r->vuLow = TDapValueUnit{eDapUnitInt16, 0, 11};
+    r->vuHigh = TDapValueUnit{eDapUnitInt16, 0, 22};
+  }
+  Edit(eDapPeak, h, [](winplat::DialogSession& s) {
+    s.setChecked(413, false);
+    EXPECT_FALSE(s.isEnabled(160));
+    s.click(411);
+    s.click(IDOK);
+  });
+  RecordLock<TDapPeakPars> r(h);
+  EXPECT_EQ(r->nFunctionId, 411);
+  EXPECT_EQ(r->wFlags & 1, 0);
+  EXPECT_EQ(r->vuLow.lValue, 11);
+  EXPECT_EQ(r->vuHigh.lValue, 22);
+  LocalFree(h);
+}
+
+TEST_F(DapDialogs, OldBoardCannotTriggerFromThePc) {
+  Dap().lDaplVersion = 350;
+  HLOCAL h = NewDefaultRecord(eDapTGen);
+  RecordLock<TDapTGenPars>(h)->wFlags = 1;
+  bool pcEnabled = true;
+  Edit(eDapTGen, h, [&](winplat::DialogSession& s) {
+    pcEnabled = s.isEnabled(491);
+    s.click(IDOK);
+  });
+  EXPECT_FALSE(pcEnabled);
+  EXPECT_EQ(RecordLock<TDapTGenPars>(h)->wFlags & 1, 0);
+  LocalFree(h);
+}
