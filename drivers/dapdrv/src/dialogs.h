@@ -40,6 +40,8 @@ INT_PTR CALLBACK PeakDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 INT_PTR CALLBACK RangeDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FindMaxDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PWMDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK InterpolDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FilterDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Runs the dialog of the template modally over the owner.
 INT_PTR DapDialog(const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
@@ -59,6 +61,9 @@ bool BlockDialogCommand(HWND dialog, int id, HLOCAL record, LONG type);
 void DapUnitComboAdd(HWND dialog, int combo, int16_t unit);
 void DapValueUnitShow(HWND dialog, int combo, int edit, const TDapValueUnit& item);
 void DapValueUnitRead(HWND dialog, int combo, int edit, TDapValueUnit& item);
+// Row `row` of the list box 385 split at its tab into the two controls
+// (0: none), selected on request.
+void DapListRowSplit(HWND dialog, LONG row, int left, int right, bool select);
 // The number of an edit control (0 when it holds none).
 long DialogNumber(HWND dialog, int edit);
 // "DAPL - 3.30" or "DAPL2000 - 4.12" for the board language's version.

@@ -132,6 +132,8 @@ const BlockDialogEntry kBlockDialogs[] = {
     {eDapRange, "Range", RangeDlg},
     {eDapFindMax, "findmax", FindMaxDlg},
     {eDapPWM, "pwm", PWMDlg},
+    {eDapInterpol, "interpol", InterpolDlg},
+    {eDapFilter, "filter", FilterDlg},
 };
 
 }  // namespace

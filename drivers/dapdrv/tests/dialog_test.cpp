@@ -6,6 +6,7 @@
 
 #include "dialogs.h"
 #include "fixture.h"
+#include "tableimport.h"
 
 extern "C" {
 LONG_PTR WINAPI Command(HWND hWnd, LONG nCommand, LONG_PTR value);
@@ -423,4 +424,148 @@ TEST_F(DapDialogs, OldBoardCannotTriggerFromThePc) {
   EXPECT_FALSE(pcEnabled);
   EXPECT_EQ(RecordLock<TDapTGenPars>(h)->wFlags & 1, 0);
   LocalFree(h);
+}
+
+// The point import over text files: rows read, and what a file that
+// cannot be read gives.
+TEST_F(DapDialogs, InterpolationImportsPointsFromTextFiles) {
+  const std::string longNumber(70, '7');
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += std::to_string(i) + " " + std::to_string(2 * i) + "\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* firstLine;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"cut after the last number", "0 0\r\n1,5 2", "1", {"0\t0", "1\t5"}},
+      {"from the second line", "X Y\r\n-1.5e1 +3\r\n4 5\r\n", "2", {"-15\t3", "4\t5"}},
+      {"first line 0 counts as 1", "1 2 3 4 ", "0", {"1\t2", "3\t4"}},
+      {"too long a number is dropped", "1 " + longNumber + " 2 3\r\n", "1", {"1\t2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("points.txt", c.text);
+    fileSelect_ = dir_ + "/points.txt";
+    std::vector<std::string> rows;
+    Edit(eDapInterpol, nullptr, [&](winplat::DialogSession& s) {
+      s.setText(216, c.firstLine);
+      s.click(403);
+      rows = s.comboItems(385);
+      s.click(IDCANCEL);
+    });
+    EXPECT_EQ(rows, c.rows);
+  }
+  WriteFile("many.txt", many);
+  fileSelect_ = dir_ + "/many.txt";
+  size_t count = 0;
+  HLOCAL h = Edit(eDapInterpol, nullptr, [&](winplat::DialogSession& s) {
+    s.click(403);
+    count = s.comboItems(385).size();
+    s.click(IDOK);
+  });
+  EXPECT_EQ(count, 2048u);
+  EXPECT_EQ(RecordLock<TDapInterpolPars>(h)->nPoints, 2048);
+  EXPECT_EQ(InterpolPoints(RecordLock<char>(h).get())[2047].fY, 4094.0f);
+  fileSelect_ = dir_ + "/missing.txt";
+  Edit(eDapInterpol, nullptr, [](winplat::DialogSession& s) {
+    s.click(403);
+    s.click(IDCANCEL);
+  });
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("missing.txt kann nicht ge\xc3\xb6" "ffnet werden !"), std::string::npos) << boxes_[0];
+}
+
+TEST_F(DapDialogs, InterpolationRefusesFallingXAndKeepsTwoRows) {
+  HLOCAL h = NewDefaultRecord(eDapInterpol);
+  const int before = RecordLock<TDapInterpolPars>(h)->nPoints;
+  int selected = -1;
+  bool open = false;
+  Edit(eDapInterpol, h, [&](winplat::DialogSession& s) {
+    for (int i = 0; i < 10 && s.isEnabled(382); ++i) s.click(382);
+    EXPECT_EQ(s.comboItems(385).size(), 2u);
+    EXPECT_FALSE(s.isEnabled(382));
+    s.selectListBox(385, 0);
+    s.setText(383, "0");
+    s.click(381);
+    s.selectListBox(385, 1);
+    s.setText(383, "1");
+    s.click(381);
+    s.setText(383, "1");
+    s.click(380);  // before row 1: 0, 1, 1
+    s.selectListBox(385, 0);
+    s.click(IDOK);
+    open = s.isOpen();
+    selected = s.comboSelection(385);
+    s.click(IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Die X-Werte m\xc3\xbcssen ansteigend sortiert sein !"}));
+  EXPECT_EQ(RecordLock<TDapInterpolPars>(h)->nPoints, before);
+  LocalFree(h);
+}
+
+TEST(DapFilterText, CoefficientListAndScalingFromTheClipboardText) {
+  const std::string longNumber(70, '9');
+  const struct {
+    std::string text;
+    std::vector<long> coeffs;
+    long scaling;
+  } cases[] = {
+      {"(1,2,3)", {1, 2, 3}, 0},
+      {"; a\r\n;;;0123456789012345678   512\r\n( -7, 8 ,9)", {-7, 8, 9}, 512},
+      {"(1," + longNumber + ",3)", {1, 3}, 0},
+      {"(1,2", {1}, 0},
+  };
+  for (const auto& c : cases) {
+    const FilterText read = ReadFilterText(c.text.data(), c.text.size(), 1024);
+    EXPECT_EQ(read.coeffs, c.coeffs) << c.text;
+    EXPECT_EQ(read.scaling, c.scaling) << c.text;
+  }
+  std::string many = "(";
+  for (int i = 0; i < 1500; ++i) many += std::to_string(i) + ",";
+  EXPECT_EQ(ReadFilterText(many.data(), many.size(), 1024).coeffs.size(), 1024u);
+}
+
+TEST_F(DapDialogs, FilterCoefficientsFromTheClipboardAndTheirLimits) {
+  std::string text = "(";
+  for (int i = 0; i < 300; ++i) text += std::to_string(i - 150) + ",";
+  text += "1)";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+  GlobalUnlock(g);
+  SetClipboardData(CF_TEXT, g);
+  CloseClipboard();
+  Dap().lDaplVersion = 400;
+  std::string points;
+  HLOCAL h = Edit(eDapFilter, nullptr, [&](winplat::DialogSession& s) {
+    s.click(403);
+    points = s.text(406);
+    s.click(402);
+    s.setText(404, "100");
+    s.setText(405, "4");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(points, "301");
+  {
+    RecordLock<char> r(h);
+    const auto& f = *reinterpret_cast<const TDapFilterPars*>(r.get());
+    EXPECT_EQ(f.nCoeffs, 256);
+    EXPECT_EQ(f.nScaling, 64);
+    EXPECT_EQ(f.nReduction, 4);
+    EXPECT_EQ(FilterCoeffs(r.get())[255], 105);
+  }
+  Edit(eDapFilter, h, [](winplat::DialogSession& s) {
+    s.click(400);
+    EXPECT_FALSE(s.isEnabled(385));
+    s.setText(405, "4");
+    s.click(IDOK);
+  });
+  RecordLock<TDapFilterPars> r(h);
+  EXPECT_EQ(r->nFilterTypeId, 400);
+  EXPECT_EQ(r->nReduction, 2);
+  EXPECT_EQ(r->nScaling, 1);
 }
