@@ -569,3 +569,125 @@ TEST_F(DapDialogs, FilterCoefficientsFromTheClipboardAndTheirLimits) {
   EXPECT_EQ(r->nReduction, 2);
   EXPECT_EQ(r->nScaling, 1);
 }
+
+TEST_F(DapDialogs, ProcessingDialogsStoreTheirFieldsByTheirRules) {
+  Dap().lFFTMode = 0;
+  HLOCAL fft = NewDefaultRecord(eDapFFT);
+  RecordLock<TDapFFTPars>(fft)->nFFTMode = 8;
+  bool crossEnabled = true;
+  Edit(eDapFFT, fft, [&](winplat::DialogSession& s) {
+    EXPECT_TRUE(s.isChecked(235));
+    crossEnabled = s.isEnabled(238);
+    s.click(IDOK);
+  });
+  EXPECT_FALSE(crossEnabled);
+  EXPECT_EQ(RecordLock<TDapFFTPars>(fft)->nFFTMode, 5);
+  LocalFree(fft);
+
+  HLOCAL average = Edit(eDapAverage, nullptr, [](winplat::DialogSession& s) {
+    s.setText(216, "0");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(RecordLock<TDapAveragePars>(average)->nCount, 1);
+
+  std::string inputs;
+  Edit(eDapExpression, nullptr, [&](winplat::DialogSession& s) {
+    s.click(191);
+    s.click(191);  // 2, 1, then around to 8
+    inputs = s.text(216);
+    s.click(IDOK);
+  });
+  EXPECT_EQ(inputs, "8");
+
+  const struct {
+    int function;
+    const char* typed;
+    int32_t stored;
+  } math[] = {{364, "0", 1}, {363, "0", 0}, {362, "5", -1}, {361, "7", 7}};
+  for (const auto& m : math) {
+    HLOCAL h = Edit(eDapMath, nullptr, [&](winplat::DialogSession& s) {
+      s.click(m.function);
+      if (s.isEnabled(367)) {
+        s.setChecked(367, true);
+        s.setText(366, m.typed);
+      }
+      s.click(IDOK);
+    });
+    EXPECT_EQ(RecordLock<TDapMathPars>(h)->vuParam.lValue, m.stored) << m.function;
+  }
+
+  HLOCAL thermo = Edit(eDapThermo, nullptr, [](winplat::DialogSession& s) {
+    s.click(322);
+    s.setText(323, "23.75");
+    s.selectCombo(325, "K");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(RecordLock<TDapThermoPars>(thermo)->nColdTemp, 237);
+  EXPECT_EQ(RecordLock<TDapThermoPars>(thermo)->nElementIdx, 2);
+
+  bool sampleBox = true;
+  HLOCAL stat = Edit(eDapStat, nullptr, [&](winplat::DialogSession& s) {
+    s.click(372);
+    s.setChecked(375, true);
+    s.click(370);
+    sampleBox = s.isChecked(375);
+    s.click(IDOK);
+  });
+  EXPECT_FALSE(sampleBox);
+  EXPECT_EQ(RecordLock<TDapStatPars>(stat)->wFlags & 1, 0);
+
+  HLOCAL free = Edit(eDapFree, nullptr, [](winplat::DialogSession& s) {
+    s.setText(150, "12");
+    s.setText(152, "20");
+    s.setText(151, "1");
+    s.click(231);
+    s.setText(205, "A1=E1+E2");
+    s.keyPress(205, VK_RETURN);  // a line break in the text
+    s.typeChars(205, "X");
+    s.click(IDOK);
+  });
+  RecordLock<char> f(free);
+  const auto& fp = *reinterpret_cast<const TDapFreePars*>(f.get());
+  EXPECT_EQ(fp.nInputs, 8);
+  EXPECT_EQ(fp.nTrigInputs, 8);
+  EXPECT_EQ(fp.nSection, 1);
+  EXPECT_EQ(fp.nTextLen, 14);  // 8 + 2, 1 + 2, and the terminator
+  EXPECT_STREQ(FreeText(f.get()), "A1=E1+E2\r\nX");
+}
+
+TEST_F(DapDialogs, PipeInfoSizesScalesAndKeepsWhatDoesNotScan) {
+  bool cancel = false;
+  HLOCAL fresh = Edit(eDapPipe, nullptr, [&](winplat::DialogSession& s) {
+    cancel = s.isEnabled(IDCANCEL);
+    s.click(IDOK);
+  });
+  EXPECT_TRUE(cancel);
+  {
+    RecordLock<TDapPipePars> r(fresh);
+    EXPECT_EQ(r->lValues, 1024);
+    EXPECT_EQ(r->nChannels, 1);
+    EXPECT_EQ(r->nXUnit, 1);
+    EXPECT_EQ(r->nYUnit, 5);
+    EXPECT_EQ(r->nPipeSize, 32768);
+  }
+  HLOCAL h = Edit(eDapPipe, nullptr, [](winplat::DialogSession& s) {
+    s.setText(335, "400000");
+    s.setText(470, "3000");
+    s.setText(473, "abc");
+    s.setText(474, "0.5");
+    s.selectCombo(472, "unit 0");
+    s.setChecked(482, true);
+    s.click(200);
+    EXPECT_EQ(s.text(475), "-2147483648");
+    s.click(IDOK);
+  });
+  RecordLock<TDapPipePars> r(h);
+  EXPECT_EQ(r->lValues, 999999000);
+  EXPECT_EQ(r->nChannels, 3000);
+  EXPECT_EQ(r->dXOffset, 0.0);
+  EXPECT_EQ(r->dXDelta, 0.5);
+  EXPECT_EQ(r->nYUnit, 0);
+  EXPECT_EQ(r->dYOffsRaw, -2147483648.0);
+  EXPECT_EQ(r->dYRangeDisp, 4294967296.0);
+  EXPECT_EQ(r->wFlags & 1, 1);
+}
