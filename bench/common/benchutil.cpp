@@ -3,6 +3,7 @@
 #include <hostsim/host.h>
 #include <hostsim/testdirs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -40,6 +41,12 @@ void TimeImport(benchmark::State& state, hostsim::Plugin* plugin, const std::str
 Columns::Columns(size_t columns, size_t rows) {
   columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) columns_.emplace_back(new double[rows]);
+}
+
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(5)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->DisplayAggregatesOnly(true);
 }
 
 int Main(int argc, char** argv, const std::function<bool(const std::filesystem::path& dir)>& setUp,
