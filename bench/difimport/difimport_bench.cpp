@@ -121,7 +121,10 @@ BENCHMARK(BM_PlainParse<true, true>)
     ->Name("BM_PlainParseWithCalls")
     ->Unit(benchmark::kMillisecond)
     ->Apply(benchutil::Repeated);
-BENCHMARK(BM_PlainParse<false>)->Name("BM_PlainParseFromChars")->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<false>)
+    ->Name("BM_PlainParseFromChars")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchutil::Repeated);
 
 }  // namespace
 
