@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace benchutil {
 
@@ -51,7 +52,15 @@ void Repeated(benchmark::internal::Benchmark* b) {
 
 int Main(int argc, char** argv, const std::function<bool(const std::filesystem::path& dir)>& setUp,
          const std::function<void()>& tearDown) {
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of an import and of its floors run interleaved in a
+  // random order, so that a change in the machine's load falls on both
+  // alike (the command line may say otherwise).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   const std::filesystem::path dir = hostsim::testdirs::UniqueTempDir("kelbench");
   const bool ready = setUp(dir);
   if (ready) benchmark::RunSpecifiedBenchmarks();

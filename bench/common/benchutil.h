@@ -51,7 +51,7 @@ class Columns {
 // compare an import with its floor.
 void Repeated(benchmark::internal::Benchmark* b);
 
-// The common main: sets up (a false answer ends the run with exit code 1)
+// The common main: repetitions interleaved at random; sets up (a false answer ends the run with exit code 1)
 // with a new temporary folder, runs the benchmarks given on the command
 // line, tears down, empties the store and removes the folder.
 int Main(int argc, char** argv, const std::function<bool(const std::filesystem::path& dir)>& setUp,
