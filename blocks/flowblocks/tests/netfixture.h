@@ -62,9 +62,13 @@ class Peer {
     connection_ = s;
     return true;
   }
-  bool Connect(const std::string& address, int port) {
+  // receiveBuffer > 0: a small receive buffer, so a peer that does not
+  // read is soon full.
+  bool Connect(const std::string& address, int port, int receiveBuffer = 0) {
     Drop();
     SOCKET s = winplat_socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0)
+      winplat_setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer), sizeof receiveBuffer);
     sockaddr_in a = Address(address, port);
     if (winplat_connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       closesocket(s);
@@ -154,6 +158,39 @@ inline std::vector<BYTE> Message(DWORD kind, LONG nValues, LONG nChannels, size_
   PutWord(m, length != 0 ? length : static_cast<DWORD>(packet.size()));
   m.insert(m.end(), packet.begin(), packet.end());
   return m;
+}
+
+// The messages of a server's stream, as far as they are whole: the x start
+// of each packet; false in *ok when one is not a message of kind 3 with a
+// packet that fits its length.
+inline std::vector<double> PacketStarts(const std::vector<BYTE>& stream, bool* ok) {
+  std::vector<double> starts;
+  *ok = true;
+  size_t at = 0;
+  while (stream.size() - at >= 16) {
+    DWORD kind = 0, length = 0;
+    std::memcpy(&kind, stream.data() + at, 4);
+    std::memcpy(&length, stream.data() + at + 12, 4);
+    if (kind != 3 || length < sizeof(TAcqPacketHeader)) {
+      *ok = false;
+      break;
+    }
+    if (stream.size() - at - 16 < length) break;
+    TAcqPacketHeader h;
+    std::memcpy(&h, stream.data() + at + 16, sizeof h);
+    if (AcqPacketBytes(static_cast<SIZE_T>(h.nValues)) > length) *ok = false;
+    starts.push_back(h.dXStart);
+    at += 16 + length;
+  }
+  return starts;
+}
+
+// Whether the starts follow each other by step, without a gap.
+inline bool Consecutive(const std::vector<double>& starts, double step) {
+  for (size_t i = 1; i < starts.size(); ++i) {
+    if (starts[i] - starts[i - 1] < step * 0.5 || starts[i] - starts[i - 1] > step * 1.5) return false;
+  }
+  return true;
 }
 
 }  // namespace nettest

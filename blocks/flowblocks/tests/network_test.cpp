@@ -304,4 +304,91 @@ TEST_F(NetBlocks, ClientConnectsAgainAfterTheServerWentAway) {
   EXPECT_TRUE(r.violations.empty());
 }
 
+// A server with a fast client block and a slow client of the test's own
+// that reads only when told.
+class SlowClient : public NetBlocks {
+ protected:
+  void Build(int mode) {
+    int src = diagram_->AddSource("src", hostsim::SourceSpec{1, 100000, 1000.0});
+    server_ = Block(5005, "s");
+    int c = Block(5006, "c");
+    int out = Sink("out");
+    Connect(src, 0, server_, 0);
+    Connect(c, 0, out, 0);
+    address_ = AddressOf(server_);
+    Peer probe;
+    offset_ = probe.Listen(address_);
+    ASSERT_GE(offset_, 0);
+    probe.Close();
+    SetServer(server_, offset_, mode, true);
+    SetClient(c, offset_, address_, false);
+    r_ = diagram_->Begin();
+    ASSERT_TRUE(slow_.Connect(address_, 1025 + offset_, 4096));
+    // Both connections made and the fast client fed.
+    ASSERT_TRUE(CycleUntil(r_, [&] { return Fast().packets >= 2; }, 2000));
+  }
+  const hostsim::SinkResult& Fast() { return diagram_->Sinks()[0]; }
+  int server_ = -1;
+  int offset_ = -1;
+  std::string address_;
+  Peer slow_;
+  hostsim::RunResult r_;
+};
+
+TEST_F(SlowClient, SkipModeFeedsTheFastClientAndSkipsForTheSlowOne) {
+  Build(0);
+  CycleUntil(r_, [] { return false; }, 150);
+  long fast = Fast().packets;
+  std::vector<BYTE> stream = slow_.ReadAvailable();
+  for (int i = 0; i < 200; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  diagram_->End(r_);
+  EXPECT_EQ(Fast().packets, fast + 200);
+  EXPECT_TRUE(nettest::Consecutive(Fast().xStarts, 100.0));
+  bool ok = false;
+  std::vector<double> slow = nettest::PacketStarts(stream, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_GT(slow.size(), 0u);
+  EXPECT_LT(slow.size(), static_cast<size_t>(Fast().packets));
+  EXPECT_FALSE(nettest::Consecutive(slow, 100.0));
+  std::vector<std::string> log = LogOf(server_);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("Datenverlust") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(r_.violations.empty());
+}
+
+TEST_F(SlowClient, BlockModeHoldsThePacketUntilEveryClientIsFree) {
+  Build(1);
+  CycleUntil(r_, [] { return false; }, 150);
+  long held = Fast().packets;
+  // The slow client's buffers are full long before 150 packets of 400 kB.
+  EXPECT_LT(held, 100);
+  std::vector<BYTE> stream;
+  for (int i = 0; i < 5000 && Fast().packets < held + 200; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  EXPECT_GE(Fast().packets, held + 200);
+  for (int i = 0; i < 50; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  diagram_->End(r_);
+  bool ok = false;
+  std::vector<double> slow = nettest::PacketStarts(stream, &ok);
+  EXPECT_TRUE(ok);
+  // Both got every packet, nothing skipped.
+  EXPECT_TRUE(nettest::Consecutive(Fast().xStarts, 100.0));
+  EXPECT_TRUE(nettest::Consecutive(slow, 100.0));
+  EXPECT_GE(slow.size() + 2, static_cast<size_t>(Fast().packets));
+  EXPECT_FALSE(Logged(LogOf(server_), "Datenverlust"));
+  EXPECT_TRUE(r_.violations.empty());
+}
+
 }  // namespace
