@@ -13,6 +13,25 @@
 
 namespace {
 
+// A port offset (from 1025) that is free on the address, or -1.
+int FreeOffset(const std::string& address) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+  int found = -1;
+  for (int offset = static_cast<int>(GetTickCount() % 1025), i = 0; i < 1025 && found < 0; ++i) {
+    offset = (offset + 7) % 1025;
+    SOCKET s = winplat_socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<u_short>(1025 + offset));
+    a.sin_addr.s_addr = inet_addr(address.c_str());
+    if (winplat_bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) found = offset;
+    closesocket(s);
+  }
+  WSACleanup();
+  return found;
+}
+
 void BM_NetBlocks(benchmark::State& state) {
   const LONG bytes = static_cast<LONG>(state.range(0));
   const int clients = static_cast<int>(state.range(1));
@@ -31,9 +50,13 @@ void BM_NetBlocks(benchmark::State& state) {
   int srv = d->AddBlock(5005, "srv");
   d->Connect(src, 0, srv, 0, &error);
   std::string address;
-  const int offset = 1000 - clients;
   winplat::PushDialogScript([&](winplat::DialogSession& s) {
     address = s.text(1001);
+    s.cancel();
+  });
+  d->EditBlock(srv);
+  const int offset = FreeOffset(address);
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
     s.setText(1000, std::to_string(offset));
     s.setChecked(1003, true);
     s.ok();
@@ -75,3 +98,5 @@ void BM_NetBlocks(benchmark::State& state) {
 
 BENCHMARK(BM_NetBlocks)->Args({100000, 1})->Args({100000, 4})->Args({4 << 20, 1})->Args({4 << 20, 4})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
