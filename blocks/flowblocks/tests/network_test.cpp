@@ -19,6 +19,18 @@ class NetBlocks : public NetDiagram {
     NewDiagram(settings);
   }
   ACQBLOCK Id(int node) { return diagram_->Handle(node); }
+  // A client block with a sink at its output, set to the test's own server
+  // listening at a free port of 127.0.0.1; -1 when no port is free.
+  int ClientOf(Peer& server, bool log) {
+    int c = Block(5006, "c");
+    int out = Sink("out");
+    Connect(c, 0, out, 0);
+    offset_ = server.Listen("127.0.0.1");
+    if (offset_ < 0) return -1;
+    SetClient(c, offset_, "127.0.0.1", log);
+    return c;
+  }
+  int offset_ = -1;
 };
 
 TEST_F(NetBlocks, IdsStartAt1000AndAFreedIdIsTakenAgain) {
@@ -212,13 +224,9 @@ TEST_F(NetBlocks, BrokenMessagesEndTheConnectionAndTheClientComesBack) {
       {"garbage", garbage, false, "(DATENFORMAT)"},
       {"closed in the middle", truncated, true, "Verbindung beendet"},
   };
-  int c = Block(5006, "c");
-  int out = Sink("out");
-  Connect(c, 0, out, 0);
   Peer server;
-  int offset = server.Listen("127.0.0.1");
-  ASSERT_GE(offset, 0);
-  SetClient(c, offset, "127.0.0.1", true);
+  int c = ClientOf(server, true);
+  ASSERT_GE(c, 0);
   hostsim::RunResult r = diagram_->Begin();
   const auto& sink = diagram_->Sinks()[0];
   for (const BrokenCase& k : cases) {
@@ -247,13 +255,9 @@ TEST_F(NetBlocks, BrokenMessagesEndTheConnectionAndTheClientComesBack) {
 }
 
 TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
-  int c = Block(5006, "c");
-  int out = Sink("out");
-  Connect(c, 0, out, 0);
   Peer server;
-  int offset = server.Listen("127.0.0.1");
-  ASSERT_GE(offset, 0);
-  SetClient(c, offset, "127.0.0.1", false);
+  int c = ClientOf(server, false);
+  ASSERT_GE(c, 0);
   hostsim::RunResult r = diagram_->Begin();
   ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
   std::vector<BYTE> m = Message(3, 100000, 1, 400000);
@@ -276,13 +280,9 @@ TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
 }
 
 TEST_F(NetBlocks, ClientConnectsAgainAfterTheServerWentAway) {
-  int c = Block(5006, "c");
-  int out = Sink("out");
-  Connect(c, 0, out, 0);
   Peer server;
-  int offset = server.Listen("127.0.0.1");
-  ASSERT_GE(offset, 0);
-  SetClient(c, offset, "127.0.0.1", true);
+  int c = ClientOf(server, true);
+  ASSERT_GE(c, 0);
   hostsim::RunResult r = diagram_->Begin();
   const auto& sink = diagram_->Sinks()[0];
   ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
@@ -296,7 +296,7 @@ TEST_F(NetBlocks, ClientConnectsAgainAfterTheServerWentAway) {
   EXPECT_TRUE(Logged(log, "(NO CONNECTION)"));
   // Back on the same port: the client finds it by itself.
   Peer restarted;
-  ASSERT_TRUE(restarted.ListenAt("127.0.0.1", offset));
+  ASSERT_TRUE(restarted.ListenAt("127.0.0.1", offset_));
   ASSERT_TRUE(CycleUntil(r, [&] { return restarted.Accept(); }));
   restarted.Send(Message(3, 4, 1, 16));
   ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 2; }, 2000));
@@ -329,7 +329,6 @@ class SlowClient : public NetBlocks {
   }
   const hostsim::SinkResult& Fast() { return diagram_->Sinks()[0]; }
   int server_ = -1;
-  int offset_ = -1;
   std::string address_;
   Peer slow_;
   hostsim::RunResult r_;
