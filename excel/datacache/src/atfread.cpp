@@ -107,10 +107,10 @@ class Parser {
     m_ahead.pop_front();
     return t;
   }
-  bool Fail(const std::string& why) {
+  bool Fail(const std::string& why, int32_t line = 0) {
     if (m_s.diag.code == 0) {
       m_s.diag.code = kAtfParseFailed;
-      m_s.diag.line = Peek().line;
+      m_s.diag.line = line != 0 ? line : Peek().line;
       m_s.diag.message = why;
     }
     return false;
@@ -137,7 +137,7 @@ class Parser {
     }
     m_s.version = version.text;
     std::string v = m_s.version.substr(0, 4);
-    if (v != "V1.3" && v != "V1.4") return Fail("unknown version " + v);
+    if (v != "V1.3" && v != "V1.4") return Fail("unknown version " + v, version.line);
     m_s.v13 = v == "V1.3";
     const int32_t modelVersion = m_s.v13 ? 15 : 19;
     DcText modelFile = DcWiden((m_s.folder + (m_s.v13 ? "asam15.exp" : "asam19.exp")).c_str());

@@ -185,3 +185,121 @@ TEST_F(AtfFileTest, WriteThenReadKeepsEveryFieldAndComponentByte) {
 }
 
 }  // namespace
+
+namespace {
+
+const char kModelHead[] =
+    "ATF_FILE V1.4;\n"
+    "APPLELEM Kanal,BASETYPE aolocalcolumn\n"
+    "  APPLATTR Name,BASEATTR name,DATATYPE DT_STRING;\n"
+    "  APPLATTR Id,BASEATTR id,DATATYPE DT_LONG;\n"
+    "  APPLATTR Values, BASEATTR values, DATATYPE DT_UNKNOWN, CARDINALITY 0,MANY;\n"
+    "ENDAPPLELEM;\n";
+
+TEST_F(AtfFileTest, BrokenFilesGiveTheCodeAndTheLine) {
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t line;
+  } kCases[] = {
+      {"no end", std::string(kModelHead), 7},
+      {"unknown version", "ATF_FILE V2.0;\nAPPLELEM A,BASETYPE aotest\n", 1},
+      {"stray character", std::string(kModelHead) + "INSTELEM Kanal\n  Id = @;\nENDINSTELEM;\nATF_END;\n", 8},
+      {"point", std::string(kModelHead) + "INSTELEM Kanal\n  Id = .;\nENDINSTELEM;\nATF_END;\n", 8},
+      {"unknown element", std::string(kModelHead) + "INSTELEM Nichts\n  Id = 1;\nENDINSTELEM;\nATF_END;\n", 7},
+      {"missing semicolon", std::string(kModelHead) + "INSTELEM Kanal\n  Id = 1\nENDINSTELEM;\nATF_END;\n", 9},
+      {"ATF_END across a line", std::string(kModelHead) + "ATF_END\n;\n", 7},
+      {"no model", "ATF_FILE V1.4;\nATF_END;\n", 2},
+      {"open string", std::string(kModelHead) + "INSTELEM Kanal\n  Name = \"abc;\nENDINSTELEM;\nATF_END;\n", 8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "bad.atf", c.text);
+    ToDataBaseDa db;
+    EXPECT_EQ(AtfFileRead(&db, Wide(dir / "bad.atf"), 0, u""), 65);
+    EXPECT_EQ(AtfLastDiagnosticGet().code, 65);
+    EXPECT_EQ(AtfLastDiagnosticGet().line, c.line) << AtfLastDiagnosticGet().message;
+  }
+  ToDataBaseDa db;
+  EXPECT_EQ(AtfFileRead(&db, Wide(dir / "none.atf"), 0, u""), 62);
+}
+
+// Component parameters are checked against the component file and confined
+// to the ATF file's folder: a bad one reads nothing and counts.
+TEST_F(AtfFileTest, ComponentParametersAreCheckedAgainstTheFile) {
+  const float floats[] = {1.5f, 2.5f, 3.5f, 4.5f};
+  WriteBytes(dir / "c.R32", std::string(reinterpret_cast<const char*>(floats), sizeof floats));
+  std::filesystem::create_directories(dir / "sub");
+  WriteBytes(dir / "sub" / "x.R32", ReadBytes(dir / "c.R32"));
+  const struct {
+    const char* name;
+    const char* file;
+    const char* params;
+    const char* values;
+    int32_t nonFatal;
+  } kCases[] = {
+      {"whole file", "c.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0", "1.5,2.5,3.5,4.5", 0},
+      {"length 0 takes all", "c.R32", "IEEEFLOAT4 0, INIOFFSET 4, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0", "2.5,3.5,4.5", 0},
+      {"length beyond the file", "c.R32", "IEEEFLOAT4 999999999, INIOFFSET 8, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0",
+       "3.5,4.5", 0},
+      {"block of two, second value", "c.R32", "IEEEFLOAT4 2, INIOFFSET 0, BLOCKSIZE 8, VALPERBLOCK 1, VALOFFSETS 4",
+       "2.5,4.5", 0},
+      {"block size 0", "c.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 0, VALPERBLOCK 1, VALOFFSETS 0", "", 1},
+      {"offsets missing", "c.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 8, VALPERBLOCK 2, VALOFFSETS 0", "", 1},
+      {"offset beyond the block", "c.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 4", "", 1},
+      {"initial offset beyond the file", "c.R32", "IEEEFLOAT4 4, INIOFFSET 17, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0",
+       "", 1},
+      {"file in another folder", "sub/x.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0", "", 2},
+      {"file above the folder", "../c.R32", "IEEEFLOAT4 4, INIOFFSET 0, BLOCKSIZE 4, VALPERBLOCK 1, VALOFFSETS 0", "", 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string("ATF_FILE V1.4;\nFILES\n COMPONENT CO_R32 = \"") + c.file + "\";\nENDFILES;\n" +
+                       (kModelHead + 15) + "INSTELEM Kanal\n  Id = 1;\n  Values = DATATYPE DT_FLOAT, COMPONENT CO_R32, " +
+                       c.params + " ENDCOMPONENT;\nENDINSTELEM;\nATF_END;\n";
+    WriteBytes(dir / "comp.atf", text);
+    ToDataBaseDa db;
+    ASSERT_EQ(AtfFileRead(&db, Wide(dir / "comp.atf"), 0, u""), 0) << AtfLastDiagnosticGet().message;
+    EXPECT_EQ(AtfLastDiagnosticGet().nonFatal, c.nonFatal) << AtfLastDiagnosticGet().message;
+    ToInstDa* column = db.EntityGet(u"kanal")->InstanceGet(1);
+    ToInstDa* holder = nullptr;
+    column->GetVal("values", &holder, 1, 1);
+    std::string got;
+    ToChaRefDa* values = holder ? holder->ChannelGet(u"values") : nullptr;
+    for (int32_t p = 1; values != nullptr && p <= values->LengthGet(); ++p) {
+      float v = 0;
+      if (values->GetVal(p, &v) != kDcOk) continue;
+      char b[32];
+      std::snprintf(b, sizeof b, "%s%g", got.empty() ? "" : ",", v);
+      got += b;
+    }
+    EXPECT_EQ(got, c.values);
+  }
+}
+
+TEST(AtfTexts, RealsNamesAndTextsAsTheFormatWritesThem) {
+  const struct {
+    double value;
+    int32_t precision;
+    const char* text;
+  } kReals[] = {{1e20, 14, "1.0000000000000E20"}, {0.5, 14, "0.5"}, {100, 14, "100."}, {1.5, 7, "1.5"},
+                {0, 14, "0."}, {-5e-5, 14, "-5.0000000000000E-5"}};
+  for (const auto& r : kReals) {
+    char buffer[64];
+    AtfRealFormat(r.value, r.precision, buffer);
+    EXPECT_STREQ(buffer, r.text);
+  }
+  char exact[64];
+  AtfRealFormatExact(0.1, false, exact);
+  EXPECT_STREQ(exact, "0.1");
+  AtfRealFormatExact(1.0 / 3.0, false, exact);
+  EXPECT_STREQ(exact, "0.3333333333333333");
+  AtfRealFormatExact(1.0f / 3.0f, true, exact);
+  EXPECT_STREQ(exact, "0.33333334");
+  EXPECT_EQ(AtfNameEscape("a-b c"), "a\\-b\\ c");
+  EXPECT_EQ(AtfNameEscape("H\xF6he x"), "H\\\xF6he\\ x");
+  EXPECT_EQ(AtfStringEscape("a\"b\nc"), "a\\\"b\\nc");
+  EXPECT_EQ(AtfStringEscape("\xF1\\\r"), "\\0xF1\\\\\\r");
+}
+
+}  // namespace
