@@ -322,7 +322,16 @@ class Parser {
         break;
       }
     }
-    m_s.instance = m_s.model->InstanceCreateByAlias(alias, DcText());
+    // The element of an alias, found once: the mapping does not change
+    // while instances are read.
+    auto known = m_s.entityByAlias.find(alias);
+    if (known != m_s.entityByAlias.end()) {
+      int32_t error = 0;
+      m_s.instance = known->second->CreateInstance(DcText(), &error);
+    } else {
+      m_s.instance = m_s.model->InstanceCreateByAlias(alias, DcText());
+      if (m_s.instance != nullptr) m_s.entityByAlias.emplace(alias, m_s.instance->EntityGet());
+    }
     if (m_s.instance == nullptr) {
       m_s.Log("\nError found on ATF-File.\n");
       m_s.diag.code = kAtfParseFailed;
