@@ -19,6 +19,7 @@
 #include "datacache/inst.h"
 #include "datacache/stepfile.h"
 #include "ods_internal.h"
+#include "stepwrite_internal.h"
 
 namespace atf {
 
@@ -144,19 +145,13 @@ static_assert(sizeof kWriterId == 25, "the writer identification has 24 characte
 // "// Written by ...  on " and the ctime text of the local time with a
 // blank in place of its line feed.
 std::string CommentLine() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   SYSTEMTIME t{};
   GetLocalTime(&t);
   int month = t.wMonth >= 1 && t.wMonth <= 12 ? t.wMonth : 1;
-  int y = t.wYear, m = month;
-  static const int kShift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (m < 3) y -= 1;
-  int weekday = (y + y / 4 - y / 100 + y / 400 + kShift[m - 1] + t.wDay) % 7;
   char text[128];
-  std::snprintf(text, sizeof text, "// Written by %s  on %s %s%3d %02d:%02d:%02d %d \n", kWriterId, kDays[weekday],
-                kMonths[month - 1], t.wDay, t.wHour, t.wMinute, t.wSecond, t.wYear);
+  std::snprintf(text, sizeof text, "// Written by %s  on %s %s%3d %02d:%02d:%02d %d \n", kWriterId,
+                kStepDayNames[StepDayOfWeek(t.wYear, month, t.wDay)], kStepMonthNames[month - 1], t.wDay, t.wHour,
+                t.wMinute, t.wSecond, t.wYear);
   return text;
 }
 

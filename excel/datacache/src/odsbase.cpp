@@ -120,43 +120,30 @@ class ModelBuilder {
   }
   ToEntityDa* Get(const char* name) const { return m_db->EntityGet(DcWiden(name)); }
 
-  // A value attribute: lower and upper apply to the aggregates.
+  // A value attribute (no target) or a reference: lower and upper apply to
+  // the aggregates.
   void Attr(ToEntityDa* e, const char* name, int32_t type, Shape shape, int32_t lower = 0, int32_t upper = 0) {
-    if (e == nullptr) return;
-    DcText wide = DcWiden(name);
-    switch (shape) {
-      case kOne: e->AttributeCreate(wide, type, 0, 1, 1); break;
-      case kOne01: e->AttributeCreate(wide, type, 0, 0, 1); break;
-      case kOptional:
-        e->AttributeCreate(wide, type, 0, 0, 1);
-        e->AttributeKeywordSet(wide, u"OPTIONAL", 1);
-        break;
-      case kSet:
-      case kList:
-        e->AttributeCreate(wide, type, 1, lower, upper);
-        e->AttributeKeywordSet(wide, u"AGGRTYPE", shape == kList ? 1 : 0);
-        break;
-    }
+    Add(e, name, type, nullptr, shape, lower, upper);
   }
   void Ref(ToEntityDa* e, const char* name, const char* target, Shape shape, int32_t lower = 0, int32_t upper = 0,
            const char* inverse = nullptr) {
+    Add(e, name, eTcRef, target, shape, lower, upper);
+    if (e != nullptr && inverse != nullptr) e->InverseSet(DcWiden(name), DcWiden(inverse));
+  }
+  void Add(ToEntityDa* e, const char* name, int32_t type, const char* target, Shape shape, int32_t lower,
+           int32_t upper) {
     if (e == nullptr) return;
     DcText wide = DcWiden(name);
-    ToEntityDa* t = Get(target);
-    switch (shape) {
-      case kOne: e->ReferenceAttributeCreate(wide, t, 0, 1, 1); break;
-      case kOne01: e->ReferenceAttributeCreate(wide, t, 0, 0, 1); break;
-      case kOptional:
-        e->ReferenceAttributeCreate(wide, t, 0, 0, 1);
-        e->AttributeKeywordSet(wide, u"OPTIONAL", 1);
-        break;
-      case kSet:
-      case kList:
-        e->ReferenceAttributeCreate(wide, t, 1, lower, upper);
-        e->AttributeKeywordSet(wide, u"AGGRTYPE", shape == kList ? 1 : 0);
-        break;
+    const bool aggregate = shape == kSet || shape == kList;
+    int32_t kind = aggregate ? 1 : 0;
+    if (!aggregate) {
+      lower = shape == kOne ? 1 : 0;
+      upper = 1;
     }
-    if (inverse != nullptr) e->InverseSet(wide, DcWiden(inverse));
+    if (target != nullptr) e->ReferenceAttributeCreate(wide, Get(target), kind, lower, upper);
+    else e->AttributeCreate(wide, type, kind, lower, upper);
+    if (shape == kOptional) e->AttributeKeywordSet(wide, u"OPTIONAL", 1);
+    if (aggregate) e->AttributeKeywordSet(wide, u"AGGRTYPE", shape == kList ? 1 : 0);
   }
   void TestChildren(ToEntityDa* e, bool inherited) {
     if (e == nullptr) return;
