@@ -10,6 +10,7 @@
 #include "datacache/entity.h"
 #include "datacache/inst.h"
 #include "datacache/odsmodel.h"
+#include "steptestutil.h"
 
 namespace {
 
@@ -248,6 +249,65 @@ TEST(OdsAppl, InverseReferencesFillOnce) {
   EXPECT_EQ(model.InverseReferencesFill(u"aotestabstract", u"children", u"aomeasurement", u"test"), 0);
   EXPECT_EQ(test->ChannelLengthGet(u"children"), 2);
   EXPECT_EQ(model.InverseReferencesFill(u"nothing", u"children", u"aomeasurement", u"test"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The code-built model written as a model file and read back through the
+// model-file constructor: the same entities in the same order, the "ao"
+// ones in the table with the ids the file gave them. (A schema text keeps
+// neither the ids nor the enumerations of the code-built model.)
+TEST(OdsBaseModel, FromAModelFile) {
+  steptest::ScratchDir dir;
+  const DcText path = steptest::Wide(dir / "asam19.exp");
+  {
+    ToDataBaseDa db;
+    ToAsamModelDa model(19);
+    model.ModelBuild(&db);
+    ASSERT_EQ(db.SchemaFileWrite(path, 0), 0);
+  }
+  ToDataBaseDa db;
+  ToAsamModelDa model(&db, path, 0);
+  EXPECT_EQ(model.ModelStateGet(), 1);
+  EXPECT_EQ(model.BaseCountGet(), 26);
+  EXPECT_EQ(model.BaseIdGet(u"aolocalcolumn"), db.EntityGet(u"aolocalcolumn")->IdGet());
+  ASSERT_NE(model.EnvironmentInstanceGet(), nullptr);
+  std::vector<std::string> got, expected;
+  for (int32_t e = 1; e <= db.EntityCountGet(); ++e) got.push_back(DcNarrow(db.EntityByIndexGet(e)->NameGet()));
+  // A schema's names are read in lower case.
+  for (const char* line : kVersion19) expected.push_back(DcLower8(std::string(line).substr(0, std::string(line).find(' '))));
+  EXPECT_EQ(got, expected);
+}
+
+TEST(OdsNames, FirstMappingWinsAndUnknownAliasesNameEntities) {
+  ToDataBaseDa db;
+  ToAsamModelDa model(19);
+  model.ModelBuild(&db);
+  int32_t error = 0;
+  ToEntityDa* nameMap = db.EntityGet(u"name_map");
+  for (const char16_t* alias : {u"Erste", u"Zweite"}) {
+    ToInstDa* m = nameMap->CreateInstance(u"map", &error);
+    m->SetVal("entity_name", DcText(u"aotest"), 1, 1);
+    m->SetVal("alias_names", DcText(alias), 1, 1);
+  }
+  ToInstDa* shared = nameMap->CreateInstance(u"map", &error);
+  shared->SetVal("entity_name", DcText(u"aounit"), 1, 1);
+  shared->SetVal("alias_names", DcText(u"Erste"), 1, 1);
+  EXPECT_EQ(DcNarrow(model.EntityNameTranslate(u"aotest", 1)), "Erste");
+  EXPECT_EQ(DcNarrow(model.EntityNameTranslate(u"Erste", 2)), "aotest");
+  EXPECT_EQ(DcNarrow(model.EntityNameTranslate(u"unbekannt", 2)), "unbekannt");
+  // No attribute mapping: every name stands for itself.
+  EXPECT_EQ(DcNarrow(model.AttributeNameTranslate(db.EntityGet(u"aotest"), u"name", 1)), "name");
+  EXPECT_FALSE(model.AttributeIsMapped(db.EntityGet(u"aotest"), u"name"));
+  ToInstDa* byName = model.InstanceCreateByAlias(u"aounitgroup", u"g");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(DcNarrow(byName->EntityGet()->NameGet()), "aounitgroup");
+  ToInstDa* byAlias = model.InstanceCreateByAlias(u"Zweite", u"t");
+  ASSERT_NE(byAlias, nullptr);
+  EXPECT_EQ(DcNarrow(byAlias->EntityGet()->NameGet()), "aotest");
+  EXPECT_EQ(model.InstanceCreateByAlias(u"Nichts", u"n"), nullptr);
 }
 
 }  // namespace
