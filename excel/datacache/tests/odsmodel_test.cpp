@@ -311,3 +311,48 @@ TEST(OdsNames, FirstMappingWinsAndUnknownAliasesNameEntities) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base-element table of a code-built model, slot by slot.
+TEST(OdsBaseModel, BaseElementTableSlotBySlot) {
+  const struct {
+    const char16_t* name;
+    int32_t id;
+  } kSlots[] = {
+      {u"environment", 992}, {u"name_map", 993}, {u"attribute_map", 994}, {u"instance_attribute", 950},
+      {u"byte_attribute", 951}, {u"short_attribute", 952}, {u"long_attribute", 953}, {u"float_attribute", 954},
+      {u"double_attribute", 955}, {u"string_attribute", 956}, {u"time_attribute", 957},
+      {u"real_and_unit_attribute", 958}, {u"value_with_unit", 959}, {u"asam_base_entity", 100},
+      {u"aotestabstract", 101}, {u"aotest", 36}, {u"aosubtest", 2}, {u"aomeasurement", 3},
+      {u"aomeasurementquantity", 4}, {u"aosubmatrix", 38}, {u"aolocalcolumn", 39}, {u"byte_sequence", 210},
+      {u"short_sequence", 220}, {u"long_sequence", 230}, {u"float_sequence", 240}, {u"double_sequence", 250},
+      {u"string_sequence", 260}, {u"time_sequence", 270}, {u"numeric_sequence", 280}, {u"textual_sequence", 290},
+      {u"aounitundertestabstract", 102}, {u"aounitundertest", 21}, {u"aounitundertestpart", 22},
+      {u"aotestequipmentabstract", 103}, {u"aotestequipment", 23}, {u"aotestequipmentpart", 24},
+      {u"aotestsequenceabstract", 104}, {u"aotestsequence", 25}, {u"aotestsequencepart", 26}, {u"aoquantity", 11},
+      {u"aounit", 13}, {u"aophysicaldimension", 15}, {u"aoquantitygroup", 12}, {u"aounitgroup", 14},
+      {u"aoany", 0}, {u"value_sequence", 900}, {u"complex_sequence", 901}, {u"dcomplex_sequence", 902},
+      {u"aotestdevice", 37}, {u"complex_attribute", 903}, {u"dcomplex_attribute", 904},
+      {u"bytestr_sequence", 905}, {u"blob_sequence", 906}, {u"aouser", 34}, {u"aousergroup", 35}, {u"ACL", 301},
+      {u"ACLI", 302}, {u"ACLA", 303}, {u"ACLTemplate", 304}, {u"SecurityLevel", 305}, {u"InitialRightsAt", 306},
+      {u"aoenvironment", 1},
+  };
+  ToDataBaseDa db;
+  ToAsamModelDa model(19);
+  model.ModelBuild(&db);
+  for (const auto& slot : kSlots) {
+    EXPECT_EQ(model.BaseIdGet(slot.name), slot.id) << DcNarrow(slot.name);
+    ToEntityDa* e = db.EntityGet(slot.name);
+    ASSERT_NE(e, nullptr) << DcNarrow(slot.name);
+    EXPECT_EQ(e->IdGet(), slot.id) << DcNarrow(slot.name);
+    if (slot.id != 0) {
+      EXPECT_EQ(model.BaseNameGet(slot.id), slot.name);
+    }
+  }
+  EXPECT_EQ(DcNarrow(model.BaseNameGet(995)), "");
+  EXPECT_EQ(DcNarrow(model.BaseNameGet(0)), "aoany");
+  EXPECT_EQ(db.EntityGet(u"asam_appl_entity")->IdGet(), 1);
+}
+
+}  // namespace
