@@ -115,7 +115,7 @@ size_t LiteralEnd(View text, size_t i) {
 
 Text GeneralNumber(double value) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
+  _snprintf_l(buf, sizeof buf, "%.15G", _get_c_numeric_locale(), value);
   Text out;
   for (const char* p = buf; *p != '\0'; ++p) out.push_back(static_cast<char16_t>(*p));
   return out == u"-0" ? Text(u"0") : out;

@@ -58,7 +58,8 @@ std::vector<Item> NumberItems(View s) {
       items.push_back({Kind::Exponent, c, s[i + 1], {}});
       i += 2;
     } else {
-      items.push_back({Kind::Literal, 0, 0, Text(1, c)});
+      // "@" (the text of a text value) keeps its mark.
+      items.push_back({Kind::Literal, c == u'@' ? c : char16_t{0}, 0, Text(1, c)});
       ++i;
     }
   }
@@ -121,8 +122,9 @@ Text NumberSection(double value, View section) {
     }
   }
   if (ints.empty() && fracs.empty()) {
+    // No digits: literal text, a number in the general form for "@".
     Text out;
-    for (const Item& it : items) out += it.literal;
+    for (const Item& it : items) out += it.ch == u'@' ? GeneralNumber(value) : it.literal;
     return out;
   }
   // The exponent and the mantissa's digits.
@@ -135,15 +137,17 @@ Text NumberSection(double value, View section) {
     exp10 = engineering && width > 1 ? static_cast<int>(std::floor(static_cast<double>(e) / width)) * width
                                      : e - (width - 1);
     value /= std::pow(10.0, exp10);
-    char check[64];
-    std::snprintf(check, sizeof check, "%.*f", fracCount, value);
-    if (!engineering && std::strtod(check, nullptr) >= std::pow(10.0, width)) {
+    const double scale = std::pow(10.0, fracCount);
+    if (!engineering && std::round(value * scale) / scale >= std::pow(10.0, width)) {
       value /= 10.0;
       ++exp10;
     }
   }
+  // Halves round away from zero, as the format's reader expects.
+  const double scale = std::pow(10.0, fracCount);
+  if (value * scale < 1e15) value = std::round(value * scale) / scale;
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", fracCount, value);
+  _snprintf_l(buf, sizeof buf, "%.*f", _get_c_numeric_locale(), fracCount, value);
   Text all = Ascii(buf);
   const size_t dot = all.find(u'.');
   Text intDigits = all.substr(0, dot);
