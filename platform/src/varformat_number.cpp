@@ -187,7 +187,7 @@ Text NumberSection(double value, View section) {
   Text out;
   size_t ki = 0, kf = 0, ke = 0;
   char expBuf[16];
-  std::snprintf(expBuf, sizeof expBuf, "%0*d", std::max(static_cast<int>(exps.size()), 1), std::abs(exp10));
+  std::snprintf(expBuf, sizeof expBuf, "%0*d", std::clamp(static_cast<int>(exps.size()), 1, 8), std::abs(exp10));
   for (size_t k = 0; k < items.size(); ++k) {
     const Item& it = items[k];
     switch (it.kind) {

@@ -128,6 +128,7 @@ void ToBIFFReader::Close() {
   dayOffset_ = 0.0;
   path_.clear();
   sst_.clear();
+  texts_.clear();
   xfFormats_.clear();
   formatTexts_.clear();
   formatIds_.clear();

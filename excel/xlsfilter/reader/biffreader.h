@@ -27,7 +27,7 @@ namespace xls {
 struct ToBIFFCell {
   uint32_t column = 0;
   uint32_t row = 0;
-  std::string text;          // of a text cell
+  uint32_t text = 0;         // of a text cell: its position in the reader's texts
   uint32_t formatIndex = 0;  // of the cell's XF (0 for text cells)
   double value = 0.0;        // dates already in the 1900 date system
   uint32_t type = 0;         // TcBIFFCellType
@@ -90,6 +90,8 @@ class ToBIFFReader {
   int32_t FormatPositionFind(uint32_t formatIndex) const;
   double DayOffsetGet() const { return dayOffset_; }
   const std::vector<std::string>& SharedStringsGet() const { return sst_; }
+  // The text of a text cell.
+  const std::string& TextGet(const ToBIFFCell& cell) const;
 
   // Makes sheet n the current sheet and lays its cells out by position;
   // false when memory ran out or n names no sheet (nothing is laid out).
@@ -115,8 +117,11 @@ class ToBIFFReader {
   void SstRead();
   void SheetListRead();
   void SubstreamRead(ToBIFFSheet* sheet);
+  size_t CellRecordsCount(uint32_t bof) const;
   void CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
   void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
+  void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
+  void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
   void FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
   const ToBIFFCell* CellAt(uint32_t row, uint32_t column) const;
   uint16_t U16(uint32_t at) const;
@@ -133,6 +138,10 @@ class ToBIFFReader {
   uint32_t size_ = 0;
   double dayOffset_ = 0.0;
   std::vector<std::string> sst_;
+  // Texts of cells other than LABELSST cells, which refer to their shared
+  // string: a cell's text position counts the shared strings first.
+  std::vector<std::string> texts_;
+  const std::string noText_;
   std::vector<uint32_t> xfFormats_;
   std::vector<std::string> formatTexts_;
   std::vector<uint32_t> formatIds_;

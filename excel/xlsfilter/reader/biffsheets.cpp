@@ -13,6 +13,7 @@ using namespace biffread;
 namespace {
 // The last column of a BIFF8 sheet; a cell beyond it is corrupt.
 constexpr uint32_t kLastColumn = 255;
+constexpr uint32_t kNoText = 0xFFFFFFFF;
 }  // namespace
 
 void ToBIFFSheet::CellAdd(ToBIFFCell&& cell) {
@@ -30,9 +31,31 @@ void ToBIFFReader::Load() {
     uint16_t id = 0;
     uint32_t length = 0;
     if (bof > size_ || !RecordHeader(static_cast<uint32_t>(bof), &id, &length)) continue;
+    sheet.Cells().reserve(CellRecordsCount(static_cast<uint32_t>(bof)));
     cursor_ = static_cast<uint32_t>(bof) + 2;
     SubstreamRead(&sheet);
   }
+}
+
+size_t ToBIFFReader::CellRecordsCount(uint32_t bof) const {
+  // The cells the substream's records can give, so that the sheet's cells
+  // are allocated once, by what the stream holds.
+  size_t count = 0;
+  uint32_t at = bof;
+  uint16_t id = 0;
+  uint32_t length = 0;
+  if (!RecordHeader(at, &id, &length)) return 0;
+  at += 4 + length;
+  while (RecordHeader(at, &id, &length) && id != kEof) {
+    switch (id) {
+      case kNumber: case kRk: case kLabelSst: case kLabel: case kRString: case kBoolErr: case kFormula: ++count; break;
+      case kMulRk: count += length >= 6 ? (length - 6) / 6 : 0; break;
+      case kBof: case kBof2: case kBof4: return count;  // an embedded substream: the rest grows as needed
+      default: break;
+    }
+    at += 4 + length;
+  }
+  return count;
 }
 
 void ToBIFFReader::SubstreamRead(ToBIFFSheet* sheet) {
@@ -76,19 +99,28 @@ void ToBIFFReader::NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t colu
   sheet.CellAdd(std::move(cell));
 }
 
-namespace {
-
-void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text) {
+void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text) {
   if (column > kLastColumn) return;
   ToBIFFCell cell;
   cell.row = row;
   cell.column = column;
-  cell.text = std::move(text);
+  cell.text = text;
   cell.type = eBiffText;
   sheet.CellAdd(std::move(cell));
 }
 
-}  // namespace
+void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text) {
+  if (column > kLastColumn) return;
+  texts_.push_back(std::move(text));
+  TextCellAdd(sheet, row, column, static_cast<uint32_t>(sst_.size() + texts_.size() - 1));
+}
+
+const std::string& ToBIFFReader::TextGet(const ToBIFFCell& cell) const {
+  if (cell.type != eBiffText) return noText_;
+  if (cell.text < sst_.size()) return sst_[cell.text];
+  const size_t other = cell.text - sst_.size();
+  return other < texts_.size() ? texts_[other] : noText_;
+}
 
 void ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length) {
   const uint8_t* b = image_ + body;
@@ -96,7 +128,8 @@ void ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body
     case kLabelSst:
       if (length >= 10) {
         const uint32_t index = Le32(b + 6);
-        TextCellAdd(sheet, Le16(b), Le16(b + 2), index < sst_.size() ? std::string(sst_[index]) : std::string());
+        // An index past the table is an empty text.
+        TextCellAdd(sheet, Le16(b), Le16(b + 2), index < sst_.size() ? index : kNoText);
       }
       return;
     case kLabel:
@@ -159,7 +192,7 @@ void ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t lengt
   // text; an error, or a text whose STRING is missing, gives no cell.
   switch (result[0]) {
     case 1: NumberCellAdd(sheet, row, column, xf, result[2] != 0 ? 1.0 : 0.0); return;
-    case 3: TextCellAdd(sheet, row, column, std::string()); return;
+    case 3: TextCellAdd(sheet, row, column, kNoText); return;
     default: return;
   }
 }
@@ -175,10 +208,11 @@ bool ToBIFFReader::SheetSelect(int32_t n) {
     layout_.reserve(cells.size());
     for (const ToBIFFCell& c : cells) layout_.push_back(&c);
     // Sorted by position; of several records for one position the last
-    // read stays (a stable sort keeps their order, the last is taken).
-    std::stable_sort(layout_.begin(), layout_.end(), [](const ToBIFFCell* a, const ToBIFFCell* b) {
-      return a->row != b->row ? a->row < b->row : a->column < b->column;
-    });
+    // read stays. Cells mostly come in order already.
+    const auto before = [](const ToBIFFCell* a, const ToBIFFCell* b) {
+      return a->row != b->row ? a->row < b->row : a->column != b->column ? a->column < b->column : a < b;
+    };
+    if (!std::is_sorted(layout_.begin(), layout_.end(), before)) std::sort(layout_.begin(), layout_.end(), before);
     size_t kept = 0;
     for (size_t i = 0; i < layout_.size(); ++i) {
       if (kept > 0 && layout_[kept - 1]->row == layout_[i]->row && layout_[kept - 1]->column == layout_[i]->column) {
@@ -223,7 +257,7 @@ int32_t ToBIFFReader::CellTypeGet(uint32_t row, uint32_t column) const {
 void ToBIFFReader::CellTextGet(uint32_t row, uint32_t column, std::string& out) const {
   const ToBIFFCell* c = CellAt(row, column);
   if (c != nullptr) {
-    out = c->text;
+    out = TextGet(*c);
   } else {
     out.clear();
   }

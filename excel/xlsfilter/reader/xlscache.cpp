@@ -193,7 +193,7 @@ bool ToCashDB::Fill(ToBIFFReader& reader) {
         }
         case eBiffText:
           Check(types[c]->SetVal(r, static_cast<int32_t>(eCellText << 24)), true);
-          Check(texts[c]->SetVal(r, DcWiden(cell->text)), true);
+          Check(texts[c]->SetVal(r, DcWiden(reader.TextGet(*cell))), true);
           break;
         default: break;
       }
