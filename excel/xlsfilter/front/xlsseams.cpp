@@ -1,5 +1,6 @@
 #include "xlsseams.h"
 
+#include "xlsimport.h"
 #include "xlsreaderseams.h"
 #include "xlsstatus.h"
 
@@ -11,7 +12,7 @@ ToFrontSeams* g_seams = nullptr;
 }  // namespace
 
 std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return WorkbookReaderCreate(); }
-int32_t ToFrontSeams::ImportRun(const ToKelVarShell&) { return eStatGlobal; }
+int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
 bool ToFrontSeams::ImportWizard(HWND, bool, int32_t*) { return false; }
 bool ToFrontSeams::ExportWizard(bool*, bool*, bool*) { return false; }
 int32_t ToFrontSeams::Export() { return eStatGlobal; }
