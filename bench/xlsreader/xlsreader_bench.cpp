@@ -3,6 +3,7 @@
 // cache, in the same run as its floor (the compound file's stream read and
 // its NUMBER records walked into columns of doubles) and as python3-xlrd
 // reading the same file and every value of it (when it is installed).
+// The batch import of the same workbook into 20 channels runs beside them.
 // Run: build/x86-bench/bin/xlsreader_bench
 #include <biff8/writer.h>
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 
 #include "biffreader.h"
 #include "xlscache.h"
+#include "xlscommands.h"
+#include "xlsvars.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -65,6 +68,29 @@ void BM_ReaderIntoCache(benchmark::State& state) {
     cache.SheetSelect(1);
     benchmark::DoNotOptimize(cache.CellNumberGet(kRows, kColumns));
   }
+  state.counters["cells"] = static_cast<double>(kRows) * kColumns;
+}
+
+// The batch import of the same workbook into 20 numeric channels of the
+// store (reader, cache and import engine), the store emptied before each
+// run outside the timing.
+void BM_ImportIntoChannels(benchmark::State& state) {
+  xls::KelVariablesInit();
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    hostsim::SetDirectory(3, g_dir.string());
+    hostsim::SetDirectory(0, hostsim::testdirs::ProgramDir());
+    state.ResumeTiming();
+    xls::ExcelLoadImpl(g_book.c_str(), "", 0);
+    LONG status = -1;
+    xls::VariableGet("EXCELStat", &status);
+    if (status != 0 || hostsim::ChannelCount() != static_cast<LONG>(kColumns)) {
+      state.SkipWithError("the import failed");
+      break;
+    }
+  }
+  xls::KelVariablesExit();
   state.counters["cells"] = static_cast<double>(kRows) * kColumns;
 }
 
@@ -159,6 +185,7 @@ void BM_PythonXlrd(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ReaderIntoCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportIntoChannels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainRecordWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PythonXlrd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
