@@ -5,6 +5,7 @@
 #include "biffreader.h"
 #include "xlscache.h"
 #include "xlsstatus.h"
+#include "xlstext.h"
 
 #include <host/hostdata.h>
 
@@ -21,14 +22,6 @@ void Must(int32_t code) {
   if (code != 0) throw static_cast<long>(code);
 }
 
-std::string Narrow(const std::u16string& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 // Loads the workbook named by EXCELFile into the cache when the cache is
 // marked for reloading or holds another workbook. 1 loaded or current,
 // else the reader's result (-1, -2, -3, 0) or 2 when the cache could not
@@ -38,7 +31,7 @@ int32_t WorkbookEnsure(const ToKelVarShell& variables) {
   std::u16string file;
   Must(variables.FileGet(file));
   ToCashDB& cache = ToCashDBSingleton::CashDBGet();
-  const std::string path = Narrow(file);
+  const std::string path = AnsiFromWide(file);
   if (!ToCashDBSingleton::ReloadGet()) {
     std::string cached;
     try {
@@ -77,7 +70,7 @@ void WorkbookEnsureOrThrow(const ToKelVarShell& variables, const char* prefix) {
 void SheetSelectOrThrow(const ToKelVarShell& variables, const char* text) {
   std::u16string sheet;
   Must(variables.SheetGet(sheet));
-  if (!ToCashDBSingleton::CashDBGet().SheetSelectByName(Narrow(sheet))) throw text;
+  if (!ToCashDBSingleton::CashDBGet().SheetSelectByName(AnsiFromWide(sheet))) throw text;
 }
 
 // Lines (channels in columns) or columns (channels in rows) from the
@@ -491,8 +484,8 @@ ToDataManager::~ToDataManager() {
   for (LONG i = 0; i < 100; ++i) {
     if (!comments_[i].empty()) PropertySet(ePropDataSetComment, i, 0, comments_[i].c_str());
   }
-  PropertySet(ePropDataSetAuthor, 0, 0, Narrow(author_).c_str());
-  PropertySet(ePropDataSetTitle, 0, 0, Narrow(title_).c_str());
+  PropertySet(ePropDataSetAuthor, 0, 0, AnsiFromWide(author_).c_str());
+  PropertySet(ePropDataSetTitle, 0, 0, AnsiFromWide(title_).c_str());
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class ToDataChannel {
 
  protected:
   void EndSet();
+  // The cell as a number: a number cell, or a text by the number rules.
+  void NumberParse(const ToNumberRules& rules, const char* failure);
   bool finished_ = false;
   ToSheetCursor* cursor_;
   ToDataVar slot_;

@@ -2,6 +2,7 @@
 #include "xlsimport.h"
 
 #include "xlscache.h"
+#include "xlstext.h"
 
 #include <windows.h>
 
@@ -13,21 +14,6 @@
 namespace xls {
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-  std::u16string out(text.size() + 1, u'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-  return out;
-}
-
-std::string Narrow(const std::u16string& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
 
 // A refused variable access ends the configuration with its code.
 void Must(int32_t code) {
@@ -80,7 +66,7 @@ void ToSheetCursor::Configure(const ToKelVarShell& variables, int32_t channels) 
 
 int32_t ToSheetCursor::Attach(ToCashDB* cache) {
   cache_ = cache;
-  if (!cache->SheetSelectByName(Narrow(sheet_))) return 3;
+  if (!cache->SheetSelectByName(AnsiFromWide(sheet_))) return 3;
   lines_ = alongRows_ ? cache->RowsCountGet() - firstRow_ + 1 : cache->ColCountGet() - firstColumn_ + 1;
   return 0;
 }
@@ -111,7 +97,7 @@ int32_t ToSheetCursor::TextRead(std::u16string& text) {
   if (AtEnd()) return eEnd;
   std::string cell;
   cache_->CellTextGet(row_, column_, cell);
-  text = Wide(cell);
+  text = WideFromAnsi(cell);
   Advance();
   return eDone;
 }
@@ -145,13 +131,13 @@ int32_t ToSheetCursor::LineTextRead(std::u16string& text) {
         case eCellText: {
           std::string cell;
           cache_->CellStringGet(row_, column_, cell);
-          text += Wide(cell);
+          text += WideFromAnsi(cell);
           break;
         }
         case eCellNumber: {
           char buf[64];
           _snprintf_l(buf, sizeof buf, "%g", _get_c_numeric_locale(), cache_->CellNumberGet(row_, column_));
-          text += Wide(buf);
+          text += WideFromAnsi(buf);
           break;
         }
         case eCellDate: text += u"<date>"; break;
@@ -242,7 +228,7 @@ void ToDataChannel::Skip() {
   if (cursor_->Skip() == ToSheetCursor::eEnd) finished_ = true;
 }
 
-void ToDataChannel::NumberRead(const ToNumberRules& rules) {
+void ToDataChannel::NumberParse(const ToNumberRules& rules, const char* failure) {
   slot_.Reset();
   double value = 0.0;
   switch (cursor_->NumberRead(value)) {
@@ -250,14 +236,17 @@ void ToDataChannel::NumberRead(const ToNumberRules& rules) {
     case ToSheetCursor::eEnd: EndSet(); return;
     case ToSheetCursor::eIsText: {
       std::u16string text;
-      if (cursor_->TextRead(text) != ToSheetCursor::eDone) {
-        throw "ToDataChannel:NumberRead: the parser failed to return the value as string";
-      }
+      if (cursor_->TextRead(text) != ToSheetCursor::eDone) throw failure;
+      // Numbers from texts keep double precision, as number cells do.
       if (NumberSyntax(text, rules, &value)) slot_.NumberSet(value);
       return;
     }
     default: return;
   }
+}
+
+void ToDataChannel::NumberRead(const ToNumberRules& rules) {
+  NumberParse(rules, "ToDataChannel:NumberRead: the parser failed to return the value as string");
 }
 
 ToDigitChannel::ToDigitChannel(ToSheetCursor* cursor, char separator, char exponent) : ToDataChannel(cursor) {
@@ -268,22 +257,7 @@ ToDigitChannel::ToDigitChannel(ToSheetCursor* cursor, char separator, char expon
 }
 
 void ToDigitChannel::DataRead() {
-  slot_.Reset();
-  double value = 0.0;
-  switch (cursor_->NumberRead(value)) {
-    case ToSheetCursor::eDone: slot_.NumberSet(value); return;
-    case ToSheetCursor::eEnd: EndSet(); return;
-    case ToSheetCursor::eIsText: {
-      std::u16string text;
-      if (cursor_->TextRead(text) != ToSheetCursor::eDone) {
-        throw "ToDigitChannel:DataRead: the parser failed to return the value as string";
-      }
-      // Numbers from texts keep double precision, as number cells do.
-      if (NumberSyntax(text, rules_, &value)) slot_.NumberSet(value);
-      return;
-    }
-    default: return;
-  }
+  NumberParse(rules_, "ToDigitChannel:DataRead: the parser failed to return the value as string");
 }
 
 void ToTextChannel::DataRead() {

@@ -7,6 +7,7 @@
 #include "xlsdynvars.h"
 #include "xlsstatus.h"
 #include "xlsstrings.h"
+#include "xlstext.h"
 
 #include <host/hostdata.h>
 #include <host/hostplug.h>
@@ -20,21 +21,6 @@
 namespace xls {
 
 namespace {
-
-std::string Narrow(const std::u16string& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
-
-std::u16string Wide(const std::string& text) {
-  std::u16string out(text.size() + 1, u'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-  return out;
-}
 
 std::u16string Ascii(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
@@ -91,9 +77,9 @@ void ToDataReceiver::Close() {
   ChnPropertyAccess(channel_, eChnPropDataTypeGet, sizeof type, &type);
   type.lKind = 1;
   ChnPropertyAccess(channel_, eChnPropDataTypeSet, sizeof type, &type);
-  PropertySet(ePropChnCode, channel_, 0, Narrow(name_).c_str());
-  PropertySet(ePropChnComment, channel_, 0, Narrow(comment_).c_str());
-  PropertySet(ePropChnUnit, channel_, 0, Narrow(unit_).c_str());
+  PropertySet(ePropChnCode, channel_, 0, AnsiFromWide(name_).c_str());
+  PropertySet(ePropChnComment, channel_, 0, AnsiFromWide(comment_).c_str());
+  PropertySet(ePropChnUnit, channel_, 0, AnsiFromWide(unit_).c_str());
   DataSetFileInfoSet(channel_, channel_);
   LONG length[2] = {nextRow_ - 1, nextRow_ - 1};
   ChnPropertyAccess(channel_, eChnPropValueCountSet, sizeof length, length);
@@ -123,7 +109,7 @@ void ToDataReceiver::CommentSet() {
 
 void ToDataReceiver::TextRegisterSet(int32_t index) {
   if (input_ != nullptr && input_->KindGet() != ToDataVar::eEmpty) {
-    ChnStringValueSet(channel_, index, Narrow(input_->TextGet()).c_str());
+    ChnStringValueSet(channel_, index, AnsiFromWide(input_->TextGet()).c_str());
   }
 }
 
@@ -272,18 +258,18 @@ void ToTextTargetReceiver::Open() {
   // A name with a directory is written there, a bare name into the host's
   // user data folder.
   char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-  const std::string target = Narrow(targetName_);
+  const std::string target = AnsiFromWide(targetName_);
   _splitpath(target.c_str(), drive, dir, fname, ext);
   std::u16string directory, name = targetName_;
   if (dir[0] != '\0') {
-    directory = Wide(std::string(drive) + dir);
-    name = Wide(std::string(fname) + ext);
+    directory = WideFromAnsi(std::string(drive) + dir);
+    name = WideFromAnsi(std::string(fname) + ext);
   } else {
     char buf[511] = "DATADRVUSER";
     nKelVarValueGet(buf, sizeof buf);
-    directory = Wide(buf);
+    directory = WideFromAnsi(buf);
   }
-  const std::string path = Narrow(PathJoin(name, directory));
+  const std::string path = AnsiFromWide(PathJoin(name, directory));
   // The plain file in text mode (CR LF lines), the compressed one in
   // binary mode (LF lines).
   file_ = _fsopen(path.c_str(), target_ == eFile ? "w" : "wb", _SH_DENYWR);
@@ -304,13 +290,13 @@ void ToTextTargetReceiver::Close() {
     return;
   }
   ToDataReceiver::Close();
-  const std::string name = Narrow(targetName_);
+  const std::string name = AnsiFromWide(targetName_);
   const LONG dimensions[2] = {static_cast<LONG>(texts_.size()), 0};
   if (DynVariableCreate(name.c_str(), 48, dimensions) != 0) {
     throw "ToTextIntoKelVarReceiver::Close: cannot register dyn. Kel-Variable!!!";
   }
   for (size_t i = 0; i < texts_.size(); ++i) {
-    const std::string text = Narrow(texts_[i]);
+    const std::string text = AnsiFromWide(texts_[i]);
     DynVariableIndexSet(name.c_str(), static_cast<LONG>(i), text.c_str());
   }
   counter_ = 1;
@@ -337,12 +323,12 @@ void ToTextTargetReceiver::ChannelDataWrite() {
       ValueWrite(counter_++);
       return;
     case eFile:
-      if (file_ != nullptr) std::fprintf(file_, "%s\n", Narrow(text).c_str());
+      if (file_ != nullptr) std::fprintf(file_, "%s\n", AnsiFromWide(text).c_str());
       ValueWrite(counter_++);
       return;
     case eCompressedFile: {
       auto [it, added] = index_.emplace(text, static_cast<int32_t>(index_.size()));
-      if (added && file_ != nullptr) std::fprintf(file_, "%s\n", Narrow(text).c_str());
+      if (added && file_ != nullptr) std::fprintf(file_, "%s\n", AnsiFromWide(text).c_str());
       ValueWrite(it->second + 1);
       return;
     }
@@ -351,12 +337,12 @@ void ToTextTargetReceiver::ChannelDataWrite() {
 
 void DataSetFileInfoSet(LONG channel, LONG number) {
   char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-  const std::string path = Narrow(gImportFileName);
+  const std::string path = AnsiFromWide(gImportFileName);
   _splitpath(path.c_str(), drive, dir, fname, ext);
   char driver[256] = "KelFileDriver";
   nKelVarValueGet(driver, sizeof driver);
   char origin[300];
-  const std::string sheet = Narrow(gImportSheetName);
+  const std::string sheet = AnsiFromWide(gImportSheetName);
   if (sheet.empty()) {
     std::snprintf(origin, sizeof origin, "%ld", static_cast<long>(number));
   } else {
@@ -372,7 +358,7 @@ void DataSetFileInfoSet(LONG channel, LONG number) {
                {ePropChnOriginText, origin},
                {ePropChnOriginIndex, "0"},
                {ePropChnOrigin, ""}};
-  for (const auto& p : props) PropertySet(p.id, channel, 0, Wide(p.text).c_str());
+  for (const auto& p : props) PropertySet(p.id, channel, 0, WideFromAnsi(p.text).c_str());
 }
 
 }  // namespace xls

@@ -6,6 +6,7 @@
 
 #include "biffreader.h"
 #include "xlsdate.h"
+#include "xlstext.h"
 
 #include <windows.h>
 
@@ -41,25 +42,10 @@ const BuiltinFormat kBuiltin[50] = {
 
 constexpr size_t kMaxFormatText = 259;
 
-std::u16string Widen(const std::string& text) {
-  std::u16string out(text.size() + 1, u'\0');
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
-  out.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-  return out;
-}
-
-std::string Narrow(const char16_t* text, size_t length) {
-  if (length == 0) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 // The value by the format text through the platform; an empty text when
 // the platform refuses.
 void PlatformFormat(double value, const std::string& format, std::string& out) {
-  std::u16string wide = Widen(format);
+  std::u16string wide = WideFromAnsi(format);
   if (wide.size() > kMaxFormatText) wide.resize(kMaxFormatText);
   BYTE tokens[1024];
   int used = 0;
@@ -72,7 +58,7 @@ void PlatformFormat(double value, const std::string& format, std::string& out) {
     out.clear();
     return;
   }
-  out = Narrow(text, SysStringLen(text));
+  out = AnsiFromWide(std::u16string(text, SysStringLen(text)));
   SysFreeString(text);
 }
 
@@ -238,7 +224,7 @@ void SerialDateText(double value, std::string& out) {
     out.clear();
     return;
   }
-  out = Narrow(text, SysStringLen(text));
+  out = AnsiFromWide(std::u16string(text, SysStringLen(text)));
   SysFreeString(text);
 }
 

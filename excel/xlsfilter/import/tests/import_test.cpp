@@ -257,16 +257,6 @@ TEST_F(Import, DateCombinationJoinsDateAndTime) {
   EXPECT_EQ(hostsim::GetChannel(3).header.lDateFlag, 1);
 }
 
-// "B3" -> (2, 1).
-std::pair<uint32_t, uint32_t> A1(const std::string& cell) {
-  uint32_t column = 0;
-  size_t i = 0;
-  for (; i < cell.size() && std::isalpha(static_cast<unsigned char>(cell[i])); ++i) {
-    column = column * 26 + static_cast<uint32_t>(cell[i] - 'A' + 1);
-  }
-  return {static_cast<uint32_t>(std::stoul(cell.substr(i))) - 1, column - 1};
-}
-
 TEST_F(Import, WorkbooksOfOtherProgramsImportAsTheirReading) {
   const std::string folder = hostsim::testdirs::SharedTestData("xls");
   KEL_NEED_SHARED_DATA(std::filesystem::exists(folder), folder);

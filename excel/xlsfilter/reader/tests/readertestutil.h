@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -136,6 +137,16 @@ inline Bytes Workbook(const Bytes& globals, const std::vector<std::pair<std::str
     head.insert(head.end(), eof.begin(), eof.end());
   }
   return head;
+}
+
+// A cell name as 0-based row and column: "B3" -> (2, 1).
+inline std::pair<uint32_t, uint32_t> A1(const std::string& cell) {
+  uint32_t column = 0;
+  size_t i = 0;
+  for (; i < cell.size() && std::isalpha(static_cast<unsigned char>(cell[i])); ++i) {
+    column = column * 26 + static_cast<uint32_t>(cell[i] - 'A' + 1);
+  }
+  return {static_cast<uint32_t>(std::stoul(cell.substr(i))) - 1, column - 1};
 }
 
 inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }

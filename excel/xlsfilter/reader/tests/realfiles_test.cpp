@@ -28,16 +28,6 @@ std::string Ansi(const std::string& utf8) {
   return out;
 }
 
-// "B3" -> (2, 1).
-std::pair<uint32_t, uint32_t> A1(const std::string& cell) {
-  uint32_t column = 0;
-  size_t i = 0;
-  for (; i < cell.size() && std::isalpha(static_cast<unsigned char>(cell[i])); ++i) {
-    column = column * 26 + static_cast<uint32_t>(cell[i] - 'A' + 1);
-  }
-  return {static_cast<uint32_t>(std::stoul(cell.substr(i))) - 1, column - 1};
-}
-
 class RealFiles : public ReaderFixture {};
 
 struct Expected {
