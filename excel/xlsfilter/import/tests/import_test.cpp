@@ -135,6 +135,29 @@ TEST_F(Import, PlansOfLinesGiveTheirChannels) {
   }
 }
 
+TEST_F(Import, RegistersAndDataSetTexts) {
+  const std::string table = Table();
+  SetLongAt("EXCELColAddText", 0, 1);
+  SetLongAt("EXCELColAddReal", 1, 3);
+  SetLongAt("EXCELColAddInt", 0, 4);
+  SetLong("EXCELColAuthor", 2);
+  SetLong("EXCELColTitle", 1);  // the text register's line: the register wins
+  SetLong("EXCELDataCount", 1);
+  SetLongAt("EXCELDataBegin", 0, 5);
+  SetLongAt("EXCELDataEnd", 0, 0);
+  ASSERT_EQ(Load(table), 0);
+  const hostsim::Channel ch = hostsim::GetChannel(2);
+  EXPECT_EQ(ch.values, (std::vector<double>{52, 62, 72, 82}));
+  EXPECT_EQ(ch.stringRegisters[0], "n2");
+  EXPECT_EQ(ch.doubleRegisters[1], 32.0);
+  EXPECT_EQ(ch.longRegisters[0], 42);
+  const auto props = hostsim::DataSetProperties();
+  EXPECT_EQ(props.at({ePropDataSetAuthor, 0, 0}).text, "VA");
+  EXPECT_EQ(props.at({ePropDataSetTitle, 0, 0}).text, "");
+  EXPECT_EQ(ch.properties.at({ePropChnFileNameExt, 0}).text, "table.xls");
+  EXPECT_EQ(ch.properties.at({ePropChnOriginText, 0}).text, "2");
+}
+
 TEST_F(Import, NothingConfiguredIsOneOpenRangeFromLineOne) {
   const std::string table = Table();
   ASSERT_EQ(Load(table), 0);
