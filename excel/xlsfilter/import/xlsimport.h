@@ -95,7 +95,7 @@ class ToDataChannel {
  protected:
   void EndSet();
   // The cell as a number: a number cell, or a text by the number rules.
-  void NumberParse(const ToNumberRules& rules, const char* failure);
+  void NumberParse(const ToNumberRules& rules, const char* failure, bool floatRange);
   bool finished_ = false;
   ToSheetCursor* cursor_;
   ToDataVar slot_;

@@ -228,7 +228,7 @@ void ToDataChannel::Skip() {
   if (cursor_->Skip() == ToSheetCursor::eEnd) finished_ = true;
 }
 
-void ToDataChannel::NumberParse(const ToNumberRules& rules, const char* failure) {
+void ToDataChannel::NumberParse(const ToNumberRules& rules, const char* failure, bool floatRange) {
   slot_.Reset();
   double value = 0.0;
   switch (cursor_->NumberRead(value)) {
@@ -237,8 +237,10 @@ void ToDataChannel::NumberParse(const ToNumberRules& rules, const char* failure)
     case ToSheetCursor::eIsText: {
       std::u16string text;
       if (cursor_->TextRead(text) != ToSheetCursor::eDone) throw failure;
-      // Numbers from texts keep double precision, as number cells do.
-      if (NumberSyntax(text, rules, &value)) slot_.NumberSet(value);
+      // Numbers from texts keep double precision, as number cells do; a
+      // numeric channel takes them within the single-precision range.
+      constexpr double kFloatLimit = 3.4028234663852886e38;
+      if (NumberSyntax(text, rules, &value) && (!floatRange || std::fabs(value) <= kFloatLimit)) slot_.NumberSet(value);
       return;
     }
     default: return;
@@ -246,7 +248,7 @@ void ToDataChannel::NumberParse(const ToNumberRules& rules, const char* failure)
 }
 
 void ToDataChannel::NumberRead(const ToNumberRules& rules) {
-  NumberParse(rules, "ToDataChannel:NumberRead: the parser failed to return the value as string");
+  NumberParse(rules, "ToDataChannel:NumberRead: the parser failed to return the value as string", false);
 }
 
 ToDigitChannel::ToDigitChannel(ToSheetCursor* cursor, char separator, char exponent) : ToDataChannel(cursor) {
@@ -257,7 +259,7 @@ ToDigitChannel::ToDigitChannel(ToSheetCursor* cursor, char separator, char expon
 }
 
 void ToDigitChannel::DataRead() {
-  NumberParse(rules_, "ToDigitChannel:DataRead: the parser failed to return the value as string");
+  NumberParse(rules_, "ToDigitChannel:DataRead: the parser failed to return the value as string", true);
 }
 
 void ToTextChannel::DataRead() {

@@ -4,6 +4,7 @@
 // reading.
 #include "readertestutil.h"
 #include "xlscache.h"
+#include "xlsimport.h"
 #include "xlscommands.h"
 #include "xlsdynvars.h"
 #include "xlsvars.h"
@@ -156,6 +157,29 @@ TEST_F(Import, RegistersAndDataSetTexts) {
   EXPECT_EQ(props.at({ePropDataSetTitle, 0, 0}).text, "");
   EXPECT_EQ(ch.properties.at({ePropChnFileNameExt, 0}).text, "table.xls");
   EXPECT_EQ(ch.properties.at({ePropChnOriginText, 0}).text, "2");
+}
+
+TEST(NumberSyntax, TextsByTheChannelsRules) {
+  xls::ToNumberRules rules;  // as a numeric channel with separator ',' and exponent 'e'
+  rules.separator = ',';
+  rules.exponent = 'e';
+  rules.removed = "' .";
+  rules.accepted = "0123456789-+,e' .";
+  const struct {
+    const char16_t* text;
+    bool number;
+    double value;
+  } cases[] = {{u"1.234,5", true, 1234.5},   {u"-3,5E2", true, -350},      {u" 12 345,5 ", true, 12345.5},
+               {u"1234567,891", true, 1234567.891}, {u"+7", true, 7},     {u"1e2e3", false, 0},
+               {u"+-1", false, 0},           {u"abc", false, 0},           {u"1,2,3", false, 0},
+               {u"1-2", false, 0},           {u"", true, 0},               {u"1e-2", true, 0.01}};
+  for (const auto& c : cases) {
+    double v = -1;
+    EXPECT_EQ(xls::NumberSyntax(c.text, rules, &v), c.number) << std::u16string(c.text).size();
+    if (c.number) {
+      EXPECT_EQ(v, c.value);
+    }
+  }
 }
 
 TEST_F(Import, NothingConfiguredIsOneOpenRangeFromLineOne) {
