@@ -453,3 +453,5 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 #include <winplat/appsupport.h>
 // Windows Sockets.
 #include <winplat/winsock.h>
+// OLE Automation number and date formatting.
+#include <winplat/varformat.h>

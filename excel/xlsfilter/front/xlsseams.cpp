@@ -1,5 +1,7 @@
 #include "xlsseams.h"
 
+#include "xlsimport.h"
+#include "xlsreaderseams.h"
 #include "xlsstatus.h"
 
 namespace xls {
@@ -9,13 +11,15 @@ ToFrontSeams g_defaults;
 ToFrontSeams* g_seams = nullptr;
 }  // namespace
 
-std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return nullptr; }
-int32_t ToFrontSeams::ImportRun(const ToKelVarShell&) { return eStatGlobal; }
+std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return WorkbookReaderCreate(); }
+int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
 bool ToFrontSeams::ImportWizard(HWND, bool, int32_t*) { return false; }
 bool ToFrontSeams::ExportWizard(bool*, bool*, bool*) { return false; }
 int32_t ToFrontSeams::Export() { return eStatGlobal; }
 bool ToFrontSeams::FileOpenDialog(const std::string&, std::string*) { return false; }
 bool ToFrontSeams::FileSaveDialog(const std::string&, std::string*) { return false; }
+
+void ToFrontSeams::WorkbookCacheReInit() { WorkbookCacheRenew(); }
 
 ToFrontSeams& FrontSeams() { return g_seams != nullptr ? *g_seams : g_defaults; }
 void FrontSeamsSet(ToFrontSeams* seams) { g_seams = seams; }

@@ -41,7 +41,7 @@ class ToFrontSeams {
   // (const char*), a ToImportException* or a code.
   virtual int32_t ImportRun(const ToKelVarShell& access);
   // Drops the workbook cache and marks it for reloading.
-  virtual void WorkbookCacheReInit() {}
+  virtual void WorkbookCacheReInit();
   // The import wizard over the variables: true when the user finished;
   // *saveConfig the wizard's request to save the configuration.
   // configReplaced: the configuration was replaced by the default.

@@ -1,0 +1,167 @@
+// The reader of .xls workbooks: the "Workbook" (or "Book") stream of the
+// compound file is copied into a temporary file in the host's temporary
+// folder, that copy is mapped read-only and its BIFF8 records are read in
+// place. Open reads the workbook globals it needs first (XF and FORMAT
+// lists); Load reads the shared strings, the sheet list, the date system
+// and every sheet's cells. SheetSelect lays one sheet out for the cell
+// accessors.
+//
+// Texts handed on are 8-bit texts of the ANSI code page: 16-bit workbook
+// characters the code page cannot show become its default character.
+//
+// A read never leaves the copy: a record whose header or body would end
+// beyond it ends the walk that met it. What a crafted file can make the
+// reader allocate follows the records it holds, never a count or a
+// position in them.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+// One cell with a value, as its record gave it.
+struct ToBIFFCell {
+  uint32_t column = 0;
+  uint32_t row = 0;
+  uint32_t text = 0;         // of a text cell: its position in the reader's texts
+  uint32_t formatIndex = 0;  // of the cell's XF (0 for text cells)
+  double value = 0.0;        // dates already in the 1900 date system
+  uint32_t type = 0;         // TcBIFFCellType
+};
+
+enum TcBIFFCellType : uint32_t { eBiffNumber = 0, eBiffDate = 1, eBiffText = 2, eBiffEmpty = 3 };
+
+class ToBIFFSheet {
+ public:
+  ToBIFFSheet(std::string name, uint32_t position) : name_(std::move(name)), position_(position) {}
+  const std::string& NameGet() const { return name_; }
+  uint32_t PositionGet() const { return position_; }
+  std::vector<ToBIFFCell>& Cells() { return cells_; }
+  const std::vector<ToBIFFCell>& Cells() const { return cells_; }
+  // One past the highest row and column of a cell; 0 without cells.
+  uint32_t RowCountGet() const { return rowCount_; }
+  uint32_t ColCountGet() const { return colCount_; }
+  void CellAdd(ToBIFFCell&& cell);
+
+ private:
+  std::string name_;
+  uint32_t position_;
+  std::vector<ToBIFFCell> cells_;
+  uint32_t rowCount_ = 0;
+  uint32_t colCount_ = 0;
+};
+
+class ToBIFFReader {
+ public:
+  ToBIFFReader();
+  ~ToBIFFReader();
+  ToBIFFReader(const ToBIFFReader&) = delete;
+  ToBIFFReader& operator=(const ToBIFFReader&) = delete;
+
+  // 1 opened; 0 not a compound file with a workbook stream, the copy or
+  // its mapping failed, shorter than 8 bytes or no BOF; -1 the workbook
+  // stream is empty; -2 not a BIFF8 workbook; -3 encrypted. Load may
+  // follow only a result of 1. An earlier opening is closed first.
+  int32_t Open(const std::string& path);
+  void Close();
+  // Shared strings, sheets, date system and every sheet's cells.
+  void Load();
+
+  int32_t SheetCountGet() const { return static_cast<int32_t>(sheets_.size()); }
+  // For 0 <= n < the sheet count; otherwise out stays as it was.
+  void SheetNameGet(int32_t n, std::string& out) const;
+  uint32_t SheetRowCountGet(int32_t n) const;
+  uint32_t SheetColCountGet(int32_t n) const;
+  void WorkbookPathGet(std::string& out) const { out = path_; }
+  // The part of the workbook path after its last backslash.
+  void FileTitleGet(std::string& out) const;
+  // The user of the first WRITEACCESS record; out unchanged without one.
+  void AuthorGet(std::string& out) const;
+  // The time of the copy (the moment of Open), UTC, "dd.mm.yyyy".
+  void FileDateGet(std::string& out) const;
+  void FormatTextsCopy(std::vector<std::string>& out) const;
+  void FormatIdsCopy(std::vector<uint16_t>& out) const;
+  // -1 for the built-in indexes (below 23, 37 to 49) and indexes without
+  // a FORMAT record; else the position in the FORMAT list.
+  int32_t FormatPositionFind(uint32_t formatIndex) const;
+  double DayOffsetGet() const { return dayOffset_; }
+  const std::vector<std::string>& SharedStringsGet() const { return sst_; }
+  // The text of a text cell.
+  const std::string& TextGet(const ToBIFFCell& cell) const;
+
+  // Makes sheet n the current sheet and lays its cells out by position;
+  // false when memory ran out or n names no sheet (nothing is laid out).
+  bool SheetSelect(int32_t n);
+  // Positions 0-based inside the current sheet; a position without a
+  // cell is empty.
+  int32_t CellTypeGet(uint32_t row, uint32_t column) const;
+  void CellTextGet(uint32_t row, uint32_t column, std::string& out) const;
+  double CellNumberGet(uint32_t row, uint32_t column, uint32_t* formatIndex) const;
+  void CellDateGet(uint32_t row, uint32_t column, uint32_t* formatIndex, double* value) const;
+  // The current sheet's cells in row and column order, one per position.
+  const std::vector<const ToBIFFCell*>& LaidOutCells() const;
+
+ private:
+  int32_t StreamCopy(const std::string& path);
+  bool Map();
+  bool BofSeek(bool first);
+  bool RecordFind(uint16_t id, bool fromStart);
+  void RecordSkip();
+  bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const;
+  void XfListRead();
+  void FormatListRead();
+  void SstRead();
+  void SheetListRead();
+  void SubstreamRead(ToBIFFSheet* sheet);
+  size_t CellRecordsCount(uint32_t bof) const;
+  void CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
+  void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
+  void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
+  void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
+  void FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
+  const ToBIFFCell* CellAt(uint32_t row, uint32_t column) const;
+  uint16_t U16(uint32_t at) const;
+  uint32_t U32(uint32_t at) const;
+
+  std::string path_;
+  std::string copyPath_;
+  int32_t mapped_ = 0;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE mapping_ = nullptr;
+  const uint8_t* image_ = nullptr;
+  uint32_t bofPosition_ = 0;
+  uint32_t cursor_ = 0;
+  uint32_t size_ = 0;
+  double dayOffset_ = 0.0;
+  std::vector<std::string> sst_;
+  // Texts of cells other than LABELSST cells, which refer to their shared
+  // string: a cell's text position counts the shared strings first.
+  std::vector<std::string> texts_;
+  const std::string noText_;
+  std::vector<uint32_t> xfFormats_;
+  std::vector<std::string> formatTexts_;
+  std::vector<uint32_t> formatIds_;
+  std::vector<uint16_t> formatDates_;
+  std::vector<ToBIFFSheet> sheets_;
+  int32_t current_ = -1;
+  // The current sheet's cells by position: the cells sorted by row and
+  // column (the last record of a position wins), and per row the first of
+  // its cells (row count + 1 entries).
+  std::vector<const ToBIFFCell*> layout_;
+  std::vector<uint32_t> rowStart_;
+};
+
+// Date and time format texts: a date or time code (d, m, y, h, s, any
+// case, or an elapsed [h], [m], [s]) outside quoted literals, escaped and
+// padding characters and bracketed colours or conditions.
+bool IsDateFormatText(const std::string& text);
+// The built-in date formats of cells: 14 to 36 and 45 to 47.
+bool IsBuiltinDateFormat(uint32_t formatIndex);
+// The 32-bit RK form of a number.
+double RkDecode(uint32_t rk);
+
+}  // namespace xls
