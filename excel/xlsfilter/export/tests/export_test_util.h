@@ -21,6 +21,8 @@ class ExportTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+ public:
+
   // A numeric channel with its values (rows from 1); unit and comment as
   // the filters write them.
   static LONG Numeric(const std::string& name, const std::vector<double>& values, const std::string& unit = "",
@@ -41,6 +43,7 @@ class ExportTest : public ::testing::Test {
   bifftest::Workbook Book() const;
   static bool Exists(const std::string& path);
 
+ protected:
   std::string dir_;
 };
 
