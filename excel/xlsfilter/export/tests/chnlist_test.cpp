@@ -16,11 +16,7 @@ TEST_F(XlsChannelList, UnexportableAndNamelessEmptyChannelsAreLeftOut) {
   Numeric("", {});          // no name, no values: not listed
   Numeric("", {4, 5, 6});   // no name: "Kanal 4"
   Numeric("last", {7}, "bar", "Druck vorn");
-  TChnHeader h{};
-  h.lSize = kChnHeaderSize;
-  ChnHeaderGet(hidden, &h);
-  h.lReserved119 = 1;
-  ChnHeaderSet(hidden, &h);
+  HeaderChange(hidden, [](TChnHeader& h) { h.lReserved119 = 1; });
 
   ToVorlanChannelList list;
   const auto& items = ToVorlanChannelList::Items();

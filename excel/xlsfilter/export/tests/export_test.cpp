@@ -60,6 +60,35 @@ TEST_F(XlsExport, HeaderRowsValuesAndLabels) {
   EXPECT_EQ(s.rowEnd, 9u);
 }
 
+TEST_F(XlsExport, RegisterAndRangeRows) {
+  const LONG c = Numeric("r", {4, 8});
+  ChnDoubleValueSet(c, 5, 6.5);
+  ChnStringValueSet(c, 0, "eins");
+  ChnLongValueSet(c, 2, -3);
+  const LONG t = Times("t", {59 * 86400.0, 60 * 86400.0});
+  TChnInfoBlock info{};
+  for (LONG n : {c, t}) ChnPropertyAccess(n, eChnPropInfoCompute, sizeof info, &info);
+  Select({1, 2});
+  SetLong("EXCELExpValMin", 1);
+  SetLong("EXCELExpValMax", 1);
+  SetLongAt("EXCELExpTxt", 0, 1);
+  SetLongAt("EXCELExpVal", 5, 1);
+  SetLongAt("EXCELExpInt", 2, 1);
+  ASSERT_EQ(Run(), 0);
+  const bifftest::Sheet s = Book().sheets.at(0);
+  const char* expected[][3] = {
+      {"Minimum", "4", "61"},  // a time channel's range as dates
+      {"Maximum", "8", "62"},
+      {"Register Text 1", "eins", ""},
+      {"Register Val 6", "6.5", "0"},
+      {"Register Integer 3", "-3", "0"},
+  };
+  for (uint32_t r = 0; r < 5; ++r)
+    for (uint32_t col = 0; col < 3; ++col) EXPECT_EQ(CellText(s, r, col), expected[r][col]) << r << "," << col;
+  EXPECT_EQ(s.cells.at({0, 2}).xf, 16);
+  EXPECT_EQ(CellNumber(s, 5, 2), 61.0);
+}
+
 TEST_F(XlsExport, ThreeHundredChannelsSplitIntoTwoSheets) {
   for (int i = 1; i <= 300; ++i) Numeric("c" + std::to_string(i), {static_cast<double>(i)});
   std::vector<LONG> all;

@@ -40,12 +40,16 @@ LONG ExportTest::Texts(const std::u16string& name, const std::vector<std::u16str
 
 LONG ExportTest::Times(const std::string& name, const std::vector<double>& values) {
   const LONG c = Numeric(name, values);
+  HeaderChange(c, [](TChnHeader& h) { h.lDateFlag = 1; });
+  return c;
+}
+
+void ExportTest::HeaderChange(LONG channel, const std::function<void(TChnHeader&)>& change) {
   TChnHeader h{};
   h.lSize = kChnHeaderSize;
-  ChnHeaderGet(c, &h);
-  h.lDateFlag = 1;
-  ChnHeaderSet(c, &h);
-  return c;
+  ChnHeaderGet(channel, &h);
+  change(h);
+  ChnHeaderSet(channel, &h);
 }
 
 void ExportTest::Select(const std::vector<LONG>& positions, const std::string& sheet, const std::string& dspSheet) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ExportTest : public ::testing::Test {
   static LONG Texts(const std::u16string& name, const std::vector<std::u16string>& values);
   // A time channel of host time values (seconds from 1900-01-01).
   static LONG Times(const std::string& name, const std::vector<double>& values);
+  // Changes the channel's header record.
+  static void HeaderChange(LONG channel, const std::function<void(TChnHeader&)>& change);
   // Selects channel-list positions (from 1) and names the sheets.
   static void Select(const std::vector<LONG>& positions, const std::string& sheet = "Daten",
                      const std::string& dspSheet = "Eigenschaften");
