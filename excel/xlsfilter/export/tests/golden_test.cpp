@@ -42,6 +42,9 @@ std::vector<Golden> Goldens() {
          // 28 February, 1 March 1900 (the leap day the workbook counts lies
          // between) and 1 January 2021 18:00.
          G::Times("Zeit", {58 * 86400.0, 59 * 86400.0, 44195 * 86400.0 + 18 * 3600.0});
+         // The characteristic values, as the host computes them after a load.
+         TChnInfoBlock info;
+         for (LONG c = 1; c <= 4; ++c) ChnPropertyAccess(c, eChnPropInfoCompute, sizeof info, &info);
          PropertySet(ePropDataSetTitle, 0, 0, "Fahrt 3");
          PropertySet(ePropDataSetAuthor, 0, 0, "M\xfcller");
          DataSetCommentSet(4, "Ort", 31);
