@@ -7,6 +7,7 @@ namespace {
 
 using exporttest::CellNumber;
 using exporttest::CellText;
+using exporttest::ExpectGrid;
 using exporttest::ExportTest;
 using exporttest::HasCell;
 
@@ -43,7 +44,7 @@ TEST_F(XlsExport, HeaderRowsValuesAndLabels) {
   ASSERT_EQ(b.sheets.size(), 1u);
   const bifftest::Sheet& s = b.sheets[0];
   EXPECT_EQ(s.name, u"Daten");
-  const char* expected[][3] = {
+  ExpectGrid(s, {
       {"Name", "Weg", "Kraft"},
       {"Kommentar", "", "vorn links"},
       {"Einheit", "mm", "kN"},
@@ -53,9 +54,7 @@ TEST_F(XlsExport, HeaderRowsValuesAndLabels) {
       {"1", "10", "1.5"},
       {"2", "20", "-2.25"},
       {"3", "", "3"},
-  };
-  for (uint32_t r = 0; r < 9; ++r)
-    for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(CellText(s, r, c), expected[r][c]) << r << "," << c;
+  });
   EXPECT_FALSE(HasCell(s, 8, 1));  // the shorter channel leaves a gap
   EXPECT_EQ(s.rowEnd, 9u);
 }
@@ -76,15 +75,13 @@ TEST_F(XlsExport, RegisterAndRangeRows) {
   SetLongAt("EXCELExpInt", 2, 1);
   ASSERT_EQ(Run(), 0);
   const bifftest::Sheet s = Book().sheets.at(0);
-  const char* expected[][3] = {
+  ExpectGrid(s, {
       {"Minimum", "4", "61"},  // a time channel's range as dates
       {"Maximum", "8", "62"},
       {"Register Text 1", "eins", ""},
       {"Register Val 6", "6.5", "0"},
       {"Register Integer 3", "-3", "0"},
-  };
-  for (uint32_t r = 0; r < 5; ++r)
-    for (uint32_t col = 0; col < 3; ++col) EXPECT_EQ(CellText(s, r, col), expected[r][col]) << r << "," << col;
+  });
   EXPECT_EQ(s.cells.at({0, 2}).xf, 16);
   EXPECT_EQ(CellNumber(s, 5, 2), 61.0);
 }
@@ -235,9 +232,7 @@ TEST_F(XlsExport, PropertiesRowsAndASheetNameDifferingOnlyInCase) {
   ASSERT_EQ(b.sheets.size(), 2u);
   EXPECT_EQ(b.sheets[1].name, u"datena");
   const bifftest::Sheet& p = b.sheets[1];
-  const char* expected[][2] = {{"Bezeichnung", "T"}, {"Speicherzeit", "12:00:00"}, {"Ort", "Halle 2"}, {"", ""}};
-  for (uint32_t r = 0; r < 4; ++r)
-    for (uint32_t c = 0; c < 2; ++c) EXPECT_EQ(CellText(p, r, c), expected[r][c]) << r << "," << c;
+  ExpectGrid(p, {{"Bezeichnung", "T"}, {"Speicherzeit", "12:00:00"}, {"Ort", "Halle 2"}, {"", ""}});
   EXPECT_TRUE(HasCell(p, 3, 0));  // an empty name is still written
 }
 

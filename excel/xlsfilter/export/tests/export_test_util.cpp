@@ -98,4 +98,9 @@ bool HasCell(const bifftest::Sheet& sheet, uint32_t row, uint32_t column) {
   return sheet.cells.count({row, column}) != 0;
 }
 
+void ExpectGrid(const bifftest::Sheet& sheet, const std::vector<std::vector<std::string>>& rows) {
+  for (uint32_t r = 0; r < rows.size(); ++r)
+    for (uint32_t c = 0; c < rows[r].size(); ++c) EXPECT_EQ(CellText(sheet, r, c), rows[r][c]) << r << "," << c;
+}
+
 }  // namespace exporttest

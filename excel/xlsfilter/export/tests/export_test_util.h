@@ -54,5 +54,7 @@ class ExportTest : public ::testing::Test {
 std::string CellText(const bifftest::Sheet& sheet, uint32_t row, uint32_t column);
 double CellNumber(const bifftest::Sheet& sheet, uint32_t row, uint32_t column);
 bool HasCell(const bifftest::Sheet& sheet, uint32_t row, uint32_t column);
+// The cells from A1 on, as CellText shows them, row by row.
+void ExpectGrid(const bifftest::Sheet& sheet, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace exporttest
