@@ -31,6 +31,17 @@ void WINAPI DataSetHeaderSet(const TDataSetHeader* pHeader);                    
 void WINAPI DataLoadAbort(void);                                                   // ord 112
 void WINAPI DataSetTextSet(LONG lLine, const char* szText, LONG lLength);          // ord 114
 void WINAPI DataSetCommentSet(LONG lLine, const char* szLabel, LONG lLength);      // ord 116
+// The text (label) of data-set comment line 0..99 into a buffer of lLength
+// bytes, terminator included.
+void WINAPI DataSetTextGet(LONG lLine, char* szText, LONG lLength);                // ord 115
+void WINAPI DataSetCommentGet(LONG lLine, char* szLabel, LONG lLength);            // ord 117
+// The length of the text in row lRow (from 1) of a text channel, negative
+// for a row or channel without one; with a buffer, also its characters
+// (the caller terminates them).
+LONG WINAPI lChnTextValueGet(LONG lChannel, LONG lRow, WCHAR* szValue);            // ord 25
+// The host's time value (seconds from 1900-01-01) to {day, month, year,
+// hour, minute, second}; all 0 for a value outside the years 1 to 9999.
+void WINAPI ValueToDateTime(double dValue, LONG* pFields);                         // ord 133
 void WINAPI StatisticsInit(TStatistics* pStatistics);                              // ord 120
 void WINAPI StatisticsAdd(double dValue, TStatistics* pStatistics);                // ord 121
 void WINAPI ChnStatisticsSet(LONG lChannel, const TStatistics* pStatistics);       // ord 122
@@ -41,8 +52,11 @@ void WINAPI DateTimeParse(const char* szPicture, const char* szText, double* pVa
 void WINAPI DateTimeToValue(const LONG* pFields, double* pValue);                  // ord 132
 // Channel and data-set properties by id; index is the channel for channel
 // properties. Ids 68 to 80 and 30 take UTF-16 texts, the others 8-bit texts
-// or numbers as each caller documents.
-void WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue);  // ord 200
+// or numbers as each caller documents. The read ids (TPropertyReadId) take
+// the buffer's size in characters (bytes for the blocks) in place of the
+// sub-index and give back a text's length: with a null buffer only the
+// length, negative when the property does not exist.
+LONG WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue);  // ord 200
 // The text the store is known by (the data-set title).
 void WINAPI DataStoreTextSet(const char* szText);                                  // ord 201
 
@@ -83,4 +97,14 @@ enum TChnPropertySetId : LONG {
   ePropChnTexts = 128,           // 8-bit text by sub-index
   ePropChnLongs = 130,           // int32 by sub-index
   ePropChnImported = 136,        // int32 1: the channel came from a file
+};
+
+// Ids of PropertySet used as a reader.
+enum TPropertyReadId : LONG {
+  ePropReadDataSetComment = 29,  // index = line 0..99, UTF-16 text
+  ePropReadChnName = 99,         // UTF-16 text
+  ePropReadChnComment = 101,     // UTF-16 text
+  ePropReadChnUnit = 103,        // UTF-16 text
+  ePropReadChnFormat = 137,      // int32: 10 text values, 9 numbers
+  ePropReadChnDisplay = 151,     // 51-byte display block
 };

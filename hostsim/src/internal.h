@@ -236,6 +236,12 @@ HOSTCORE_API void ChnStatisticsSet(LONG channel, const TStatistics* statistics);
 HOSTCORE_API void DateTimeParse(const char* picture, const char* text, double* value);
 HOSTCORE_API void DateTimeToValue(const LONG* fields, double* value);
 HOSTCORE_API void PropertySet(LONG id, LONG index, LONG subIndex, const void* value);
+HOSTCORE_API bool IsPropertyRead(LONG id);
+HOSTCORE_API LONG PropertyRead(LONG id, LONG index, LONG size, void* buffer);
+HOSTCORE_API LONG ChnTextValueGet(LONG channel, LONG row, WCHAR* buffer);
+HOSTCORE_API void DataSetCommentGet(LONG line, char* buffer, LONG size);
+HOSTCORE_API void DataSetTextGet(LONG line, char* buffer, LONG size);
+HOSTCORE_API void ValueToDateTime(double value, LONG* fields);
 
 }  // namespace impl
 

@@ -95,8 +95,22 @@ DLLEXPORT void WINAPI DateTimeParse(const char* szPicture, const char* szText, d
   impl::DateTimeParse(szPicture, szText, pValue);
 }
 DLLEXPORT void WINAPI DateTimeToValue(const LONG* pFields, double* pValue) { impl::DateTimeToValue(pFields, pValue); }
-DLLEXPORT void WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue) {
+DLLEXPORT LONG WINAPI PropertySet(LONG lId, LONG lIndex, LONG lSubIndex, const void* pValue) {
+  if (impl::IsPropertyRead(lId)) return impl::PropertyRead(lId, lIndex, lSubIndex, const_cast<void*>(pValue));
   impl::PropertySet(lId, lIndex, lSubIndex, pValue);
+  return 0;
+}
+DLLEXPORT void WINAPI DataSetTextGet(LONG lLine, char* szText, LONG lLength) {
+  impl::DataSetTextGet(lLine, szText, lLength);
+}
+DLLEXPORT void WINAPI DataSetCommentGet(LONG lLine, char* szLabel, LONG lLength) {
+  impl::DataSetCommentGet(lLine, szLabel, lLength);
+}
+DLLEXPORT LONG WINAPI lChnTextValueGet(LONG lChannel, LONG lRow, WCHAR* szValue) {
+  return impl::ChnTextValueGet(lChannel, lRow, szValue);
+}
+DLLEXPORT void WINAPI ValueToDateTime(double dValue, LONG* pFields) {
+  impl::ValueToDateTime(DoubleArgument(dValue), pFields);
 }
 
 DLLEXPORT void WINAPI DataStoreTextSet(const char* szText) {
@@ -110,7 +124,8 @@ static const WinExportOrdinal kOrdinals[] = {
     {35, "ChnLongValueSet"},   {100, "ChnPropertyAccess"}, {110, "DataSetHeaderGet"}, {111, "DataSetHeaderSet"},
     {112, "DataLoadAbort"},    {114, "DataSetTextSet"},   {116, "DataSetCommentSet"}, {120, "StatisticsInit"},
     {121, "StatisticsAdd"},    {122, "ChnStatisticsSet"}, {130, "DateTimeParse"},   {132, "DateTimeToValue"},
-    {200, "PropertySet"},      {201, "DataStoreTextSet"}, {0, nullptr}};
+    {200, "PropertySet"},      {201, "DataStoreTextSet"}, {115, "DataSetTextGet"}, {117, "DataSetCommentGet"},
+    {25, "lChnTextValueGet"},  {133, "ValueToDateTime"},  {0, nullptr}};
 DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) { return kOrdinals; }
 
 }  // extern "C"

@@ -169,7 +169,11 @@ bool ReadCsv(std::istream& in, std::string* error) {
     }
   }
   for (size_t k = 0; k < names.size(); ++k) {
-    AddChannel(names[k], k < units.size() ? units[k] : std::string(), columns[k]);
+    const LONG n = AddChannel(names[k], k < units.size() ? units[k] : std::string(), columns[k]);
+    // The table's characteristic values (range, gaps, monotony) are known
+    // once it is loaded, as after a filter's load.
+    TChnInfoBlock info;
+    impl::ChnPropertyAccess(n, eChnPropInfoCompute, sizeof info, &info);
   }
   return true;
 }

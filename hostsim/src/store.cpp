@@ -221,6 +221,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   // Registers: five doubles from 48, two 33-byte texts at 88 and 121, five
   // int32 from 154.
   for (size_t i = 0; i < 5; ++i) StoreField<double>(&block, 48 + 8 * i, c->view.doubleRegisters[i]);
+  StoreField<double>(&block, 182, c->view.doubleRegisters[5]);  // the sixth, past the flags
   for (size_t i = 0; i < 2; ++i) {
     std::string text = Utf8ToAnsi(c->view.stringRegisters[i]).substr(0, 32);
     std::memcpy(reinterpret_cast<BYTE*>(&block) + 88 + 33 * i, text.data(), text.size());

@@ -4,6 +4,8 @@
 #include "xlsreaderseams.h"
 #include "xlsstatus.h"
 
+#include <xlsexporter.h>
+
 namespace xls {
 
 namespace {
@@ -15,7 +17,7 @@ std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return Workbook
 int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
 bool ToFrontSeams::ImportWizard(HWND, bool, int32_t*) { return false; }
 bool ToFrontSeams::ExportWizard(bool*, bool*, bool*) { return false; }
-int32_t ToFrontSeams::Export() { return eStatGlobal; }
+int32_t ToFrontSeams::Export() { return ToExcelExporter().Export(); }
 bool ToFrontSeams::FileOpenDialog(const std::string&, std::string*) { return false; }
 bool ToFrontSeams::FileSaveDialog(const std::string&, std::string*) { return false; }
 

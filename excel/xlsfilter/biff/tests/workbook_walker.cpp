@@ -260,4 +260,26 @@ Workbook WorkbookRead(const std::string& path) {
   return book;
 }
 
+std::string CellsText(const bifftest::Workbook& book) {
+  std::string out;
+  for (size_t s = 0; s < book.sheets.size(); ++s) {
+    out += "#sheet\t" + std::to_string(s) + "\t" + winplat::Utf16ToUtf8(book.sheets[s].name) + "\n";
+    for (const auto& [at, cell] : book.sheets[s].cells) {
+      char head[64];
+      snprintf(head, sizeof head, "%zu\t%u\t%u\t", s, at.first, at.second);
+      out += head;
+      if (cell.text) {
+        out += "s:" + winplat::Utf16ToUtf8(cell.string);
+      } else {
+        char number[40];
+        _snprintf_l(number, sizeof number, "%s%.17g", _get_c_numeric_locale(), cell.xf == 16 ? "d:" : "n:",
+                    cell.number);
+        out += number;
+      }
+      out += "\n";
+    }
+  }
+  return out;
+}
+
 }  // namespace bifftest

@@ -43,5 +43,9 @@ struct Workbook {
 Workbook WorkbookRead(const std::string& path);
 // Walks a "Workbook" stream on its own.
 void WorkbookWalk(Workbook& book);
+// The cells as the other programs should show them: a line "#sheet",
+// index, name per sheet, then its cells: sheet, row, column, then
+// "n:<number>", "d:<serial>" or "s:<text>" (UTF-8), tab-separated.
+std::string CellsText(const Workbook& book);
 
 }  // namespace bifftest

@@ -255,8 +255,9 @@ TEST_F(XlsPlugin, SheetCommands) {
 TEST_F(XlsPlugin, ExportStatuses) {
   hostsim::SetHostVariable("DataDrvUser", dir_ + "/");
   P().CallExport("ExcelExport", "out.xls", "", 0, "");
-  EXPECT_EQ(Stat(), 100);  // no exporter in this build
+  EXPECT_EQ(Stat(), 0);  // nothing selected: no workbook, no failure
   EXPECT_EQ(P().VariableGet("EXCELFile"), dir_ + "/out.xls");
+  EXPECT_EQ(GetFileAttributesA((dir_ + "/out.xls").c_str()), INVALID_FILE_ATTRIBUTES);
   P().CallExport("ExcelExport", "out.xls", "", 2, "");
   EXPECT_EQ(Stat(), 117);
   // An unknown dialog flag runs nothing: the status stays.

@@ -1,0 +1,19 @@
+// The export run: the host's current data set into a new .xls workbook as
+// the EXCEL* variables say, in two transfers: the selected channels into
+// the channel sheets, then the data-set properties into the properties
+// sheet.
+#pragma once
+
+#include <cstdint>
+
+namespace xls {
+
+class ToExcelExporter {
+ public:
+  virtual ~ToExcelExporter() = default;
+  // 0 when both transfers ran and the workbook (if any) was finished; 100
+  // when anything failed (the target then stays as it was).
+  int32_t Export();
+};
+
+}  // namespace xls
