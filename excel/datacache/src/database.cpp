@@ -2,6 +2,8 @@
 // journal and driver forwards, model copy and deletion of all instances.
 #include "datacache/database.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 #include "datacache/drivertable.h"
@@ -356,8 +358,14 @@ int32_t ToDataBaseDa::JournalOpen(const DcText& fileName) {
   return 1;
 }
 
-// The in-memory journal writes no file, so there is no file to delete.
-void ToDataBaseDa::JournalClose(int32_t) { m_pJournal.reset(); }
+// A journal in file mode closes its file; the caller decides whether the
+// file goes too.
+void ToDataBaseDa::JournalClose(int32_t deleteFile) {
+  if (!m_pJournal) return;
+  std::string name = DcNarrow(m_pJournal->FileNameGet());
+  m_pJournal.reset();
+  if (deleteFile != 0 && !name.empty()) DeleteFileA(name.c_str());
+}
 
 int32_t ToDataBaseDa::TransactionBegin() { return m_pJournal ? m_pJournal->StepBegin() : 0; }
 int32_t ToDataBaseDa::TransactionEnd() { return m_pJournal ? m_pJournal->StepEnd() : 0; }

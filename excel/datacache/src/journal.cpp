@@ -1,14 +1,34 @@
 #include "datacache/journal.h"
 
+#include <windows.h>
+
+#include "datacache/database.h"
 #include "datacache/valuetype.h"
 
-ToJournalDa::ToJournalDa(ToDataBaseDa* owner, const DcText& fileName) : m_owner(owner), m_fileName(fileName) {}
+ToJournalDa::ToJournalDa(ToDataBaseDa* owner, const DcText& fileName) : m_owner(owner) {
+  if (!fileName.empty()) {
+    std::string name = DcNarrow(fileName);
+    m_file = _fsopen(name.c_str(), "w+b", _SH_DENYNO);
+    if (m_file != nullptr) m_fileName = fileName;
+  }
+  if (m_file == nullptr) ModelBuild();
+}
 
-ToJournalDa::~ToJournalDa() { StepEnd(); }
+ToJournalDa::ToJournalDa() = default;
+
+ToJournalDa::~ToJournalDa() {
+  StepEnd();
+  if (m_file != nullptr) std::fclose(m_file);
+}
 
 int32_t ToJournalDa::StepBegin() {
   StepEnd();
   ++m_step;
+  if (m_file != nullptr) FileStepBegin();
+  else if (m_model) {
+    m_stepsBegun.push_back(m_step);
+    m_stepsBegunAt.push_back(m_records.size());
+  }
   m_stepOpen = 1;
   m_stepRecords = 0;
   return m_step;
@@ -16,6 +36,7 @@ int32_t ToJournalDa::StepBegin() {
 
 int32_t ToJournalDa::StepEnd() {
   if (!m_stepOpen) return 0;
+  if (m_file != nullptr) FileStepEnd();
   m_stepOpen = 0;
   return m_step;
 }
@@ -68,8 +89,14 @@ void ToJournalDa::OperationRecord(const DcText& operation) {
     record.step = m_step;
     record.operation = operation;
     record.params = std::move(m_pending);
-    m_records.push_back(std::move(record));
-    ++m_stepRecords;
+    if (m_capture != nullptr) {
+      m_capture->push_back(std::move(record));
+    } else if (m_file != nullptr) {
+      FileRecordWrite(record);
+    } else if (m_owner != nullptr) {
+      m_records.push_back(std::move(record));
+      ++m_stepRecords;
+    }
   }
   m_pending.clear();
 }

@@ -138,8 +138,10 @@ class ToDataBaseDa {
   void ModifiedSetAll();
   void ModifiedClearAll();
 
-  // Journal. Opening makes one in-memory journal (1 when made, 0 when one
-  // is open already); the other operations answer 0 without one.
+  // Journal. Opening makes one journal (1 when made, 0 when one is open
+  // already): in the named file when it can be created, else in memory.
+  // Closing with a nonzero flag deletes the journal file. The other
+  // operations answer 0 without one.
   int32_t JournalOpen(const DcText& fileName);
   void JournalClose(int32_t deleteFile);
   int32_t TransactionBegin();
