@@ -380,8 +380,15 @@ int32_t ToDataBaseDa::DriverCountGet() const { return m_pDrivers ? m_pDrivers->D
 ToInterfaceExDa* ToDataBaseDa::DriverGet(int32_t position) const {
   return m_pDrivers ? m_pDrivers->DriverGet(position) : nullptr;
 }
-// No driver can be attached yet; none has a name.
-ToInterfaceExDa* ToDataBaseDa::DriverByNameGet(const DcText&) const { return nullptr; }
+ToInterfaceExDa* ToDataBaseDa::DriverByNameGet(const DcText& name) const {
+  return m_pDrivers ? m_pDrivers->DriverFind(name, m_lCaseSensitive) : nullptr;
+}
+int32_t ToDataBaseDa::DriverAdd(const DcText& name, const DcText& path) {
+  return m_pDrivers ? m_pDrivers->DriverAdd(this, name, path, m_lCaseSensitive) : 102;
+}
+int32_t ToDataBaseDa::DriverRemove(const DcText& name) {
+  return m_pDrivers ? m_pDrivers->DriverRemove(name, m_lCaseSensitive) : kDcNoInterface;
+}
 
 int32_t ToDataBaseDa::ModelCopy(ToDataBaseDa* target) {
   if (target == nullptr) return kDcNoTarget;

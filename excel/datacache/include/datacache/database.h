@@ -159,6 +159,9 @@ class ToDataBaseDa {
   int32_t DriverCountGet() const;
   ToInterfaceExDa* DriverGet(int32_t position) const;
   ToInterfaceExDa* DriverByNameGet(const DcText& name) const;
+  // Loads a driver library under a name (codes of ToDriverTableDa).
+  int32_t DriverAdd(const DcText& name, const DcText& path);
+  int32_t DriverRemove(const DcText& name);
   int32_t DriverTypeListGet() const { return m_lDriverTypeList; }
 
   // Copies the model (not the instances) into a target made with new; on

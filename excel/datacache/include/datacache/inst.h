@@ -20,6 +20,9 @@ class ToInstDa {
  public:
   // An in-memory instance; the error is 0 when it was made and placed.
   ToInstDa(ToEntityDa* entity, const DcText& name, int32_t* error);
+  // An external instance served by a driver interface; it takes the id
+  // over when the error is 0 (otherwise the id stays with the caller).
+  ToInstDa(ToEntityDa* entity, DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface, int32_t* error);
   ~ToInstDa();
   ToInstDa(const ToInstDa&) = delete;
   ToInstDa& operator=(const ToInstDa&) = delete;
@@ -46,6 +49,9 @@ class ToInstDa {
   void ReleaseBinding();
   int32_t SwitchToExternal();
   ToInstAbstractDa* StorageGet() const { return pStorage.get(); }
+  // 1 when the attribute is neither excluded by a (entity, attribute) pair
+  // of the blank-separated exclusion text nor beyond the attributes.
+  int32_t AttributeSelected(int32_t attr, int32_t pairs, const DcText& exclusion) const;
 
   // Attributes by number; 11 (or null, 0, the no-value text) outside 1 to
   // the attribute count.
