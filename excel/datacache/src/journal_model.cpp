@@ -109,11 +109,11 @@ ToDataBaseDa* ToJournalDa::StepModelGet() {
   if (!m_model) return nullptr;
   for (; m_modelSteps < m_stepsBegun.size(); ++m_modelSteps) {
     for (; m_modelRecords < m_stepsBegunAt[m_modelSteps] && m_modelRecords < m_records.size(); ++m_modelRecords) {
-      ModelRecordStore(m_records[m_modelRecords]);
+      ModelRecordStore(RecordAt(m_modelRecords));
     }
     m_modelRecords = std::max(m_modelRecords, std::min(m_stepsBegunAt[m_modelSteps], m_records.size()));
     ModelStepStore(m_stepsBegun[m_modelSteps]);
   }
-  for (; m_modelRecords < m_records.size(); ++m_modelRecords) ModelRecordStore(m_records[m_modelRecords]);
+  for (; m_modelRecords < m_records.size(); ++m_modelRecords) ModelRecordStore(RecordAt(m_modelRecords));
   return m_model.get();
 }

@@ -88,9 +88,15 @@ bool ToJournalDa::StepTake(std::vector<ToJournalRecordDa>& step) {
   }
   // The step model shows every record before the step leaves the journal.
   if (m_model) StepModelGet();
-  auto first = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.step == m_step; });
-  step.assign(std::make_move_iterator(first), std::make_move_iterator(m_records.end()));
-  m_records.erase(first, m_records.end());
+  PendingDrop();
+  size_t first = m_records.size();
+  while (first > 0 && m_records[first - 1].step == m_step) --first;
+  for (size_t k = first; k < m_records.size(); ++k) step.push_back(RecordAt(k));
+  if (first < m_records.size()) {
+    m_pending = m_records[first].from;
+    Truncate(m_pending);
+    m_records.resize(first);
+  }
   m_modelRecords = std::min(m_modelRecords, m_records.size());
   return true;
 }
@@ -100,7 +106,7 @@ void ToJournalDa::StepPutBack(std::vector<ToJournalRecordDa>& step) {
     std::fseek(m_file, m_fileSteps.back().end, SEEK_SET);
     return;
   }
-  for (auto& r : step) m_records.push_back(std::move(r));
+  for (const auto& r : step) FlatAppend(r);
   m_modelRecords = m_records.size();
 }
 

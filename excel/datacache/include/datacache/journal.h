@@ -72,9 +72,10 @@ class ToJournalDa {
   // Records the pending parameters under the operation name while
   // recording; clears them in every case.
   void OperationRecord(const DcText& operation);
-  void ParamsReset() { m_pending.clear(); }
+  void ParamsReset() { PendingDrop(); }
 
-  const std::vector<ToJournalRecordDa>& RecordsGet() const { return m_records; }
+  // The records kept in memory, in the order they were made.
+  std::vector<ToJournalRecordDa> RecordsGet() const;
   bool FileModeGet() const { return m_file != nullptr; }
   // The step model of the in-memory mode, brought up to date with every
   // record made so far (null in file mode or when it could not be built).
@@ -92,7 +93,30 @@ class ToJournalDa {
   int32_t UndoErrorGet() const { return m_undoError; }
 
  private:
-  ToJournalParamDa& Next(int32_t type, int32_t length);
+  // Records in memory are kept flat: a header per record, a fixed-size
+  // entry per parameter, and the arrays and texts in shared pools, so that
+  // recording allocates nothing but the pools' growth.
+  struct FlatParam {
+    int32_t type = 0;
+    int32_t length = 0;
+    int64_t bits = 0;  // a single integer, double (bit pattern) or reference
+    uint32_t at = 0;   // first element in the type's pool
+  };
+  struct Marks {
+    uint32_t params = 0, integers = 0, reals = 0, times = 0, texts = 0, instances = 0;
+  };
+  struct FlatRecord {
+    int32_t step = 0;
+    uint32_t operation = 0;
+    Marks from;
+  };
+  FlatParam& Next(int32_t type, int32_t length);
+  Marks MarksNow() const;
+  void Truncate(const Marks& to);
+  void PendingDrop();
+  ToJournalRecordDa Materialized(int32_t step, uint32_t operation, const Marks& from, const Marks& to) const;
+  ToJournalRecordDa RecordAt(size_t k) const;
+  void FlatAppend(const ToJournalRecordDa& record);
   int32_t Replay(const ToJournalRecordDa& record);
   // The records of the last step, taken out of the journal (memory) or
   // read back from the file; false when the step cannot be located.
@@ -122,8 +146,15 @@ class ToJournalDa {
   int32_t m_stepOpen = 0;
   int32_t m_suspended = 0;
   int32_t m_stepRecords = 0;
-  std::vector<ToJournalParamDa> m_pending;
-  std::vector<ToJournalRecordDa> m_records;
+  std::vector<FlatParam> m_params;
+  std::vector<int64_t> m_integers;
+  std::vector<double> m_reals;
+  std::vector<DataCache::ToTimeDa> m_times;
+  std::vector<DcText> m_texts;
+  std::vector<ToInstDa*> m_instances;
+  std::vector<DcText> m_operations;
+  std::vector<FlatRecord> m_records;
+  Marks m_pending;  // where the parameters under construction begin
   // While an undo replays, the inverses of the replayed operations are
   // caught here instead of being recorded.
   std::vector<ToJournalRecordDa>* m_capture = nullptr;
