@@ -196,8 +196,10 @@ int32_t ToInstExDa::SetVal(int32_t attr, int32_t start, int32_t count, const voi
     count = std::min(count, 1);
   }
   if (count < 0 || start < 1) return kDcRange;
+  // The length grows through this storage (a temporary one during a
+  // transfer is not the handle's).
   if (kind == 1 && ChannelSizeGet(attr) < start - 1 + count) {
-    if (int32_t rc = pInstance->SetChannelLength(attr, start - 1 + count, 0); rc != kDcOk) return rc;
+    if (int32_t rc = SetChannelLength(attr, start - 1 + count, 0); rc != kDcOk) return rc;
   }
   const int32_t etype = ElementTypeGet(attr);
   if (ToJournalDa* j = Journal()) {
