@@ -5,6 +5,8 @@
 // CACHEDRV_DIR). CACHEDRV_FAIL names a step that reports failure ("init",
 // "object", "create"); CACHEDRV_MODEL the STEP file its model load names.
 // CacheDrvInfoGet tells tests what the last driver object was handed.
+// Built with CACHEDRV_WORKSPACE (cachedrvws) it exports the workspace
+// family of functions too, over the same in-memory store.
 #include <windows.h>
 #include <winplat/environment.h>
 
@@ -17,6 +19,10 @@
 #include <vector>
 
 #include "datacache/driverabi.h"
+#ifdef CACHEDRV_WORKSPACE
+#include "datacache/entity.h"
+#include "datacache/inst.h"
+#endif
 
 namespace {
 
@@ -546,5 +552,127 @@ __attribute__((visibility("default"))) void WINAPI CacheDrvInfoGet(const char* k
   auto it = g_last->info.find(key);
   if (it != g_last->info.end()) *out = it->second;
 }
+
+#ifdef CACHEDRV_WORKSPACE
+// The workspace family over the same store: shared functions take an
+// operation code first, and the cache's own objects come as they are (the
+// entity and instance only by their names, read through their inline
+// getters).
+__attribute__((visibility("default"))) void WINAPI CWSDriverInit(void* module, int32_t mode, ToDriverErrorDa* err) {
+  IndDriverInit(module, mode, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSDriverInterface(int32_t op, void* bridge, ToDriverObjectDa* drv,
+                                                                       ToDriverErrorDa* err) {
+  if (op == 2) {
+    IndCreateDriverObject(drv, err);
+    if (*drv != 0) S(*drv)->info["bridge"] = bridge != nullptr ? u"given" : u"none";
+  } else if (op == 3) {
+    IndDeleteDriverObject(*drv, err);
+  } else if (op == 4) {
+    IndInitialize(*drv, err);
+  } else {
+    err->CodeSet(15);
+  }
+}
+__attribute__((visibility("default"))) void WINAPI CWSParameterSet(ToDriverObjectDa drv, int32_t value,
+                                                                    ToDriverErrorDa* err) {
+  IndSetParameter(drv, value, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSParameterGet(ToDriverObjectDa drv, int32_t value,
+                                                                    ToDriverErrorDa* err) {
+  IndGetParameter(drv, value, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSSwitchLoggingOff(ToDriverObjectDa drv, int32_t value,
+                                                                        ToDriverErrorDa* err) {
+  IndSwitchLoggingOff(drv, value, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSSetLoggingParameters(ToDriverObjectDa drv, int32_t value,
+                                                                            ToDriverErrorDa* err) {
+  IndSetLoggingParameters(drv, value, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSModel(int32_t op, ToDriverObjectDa drv, void* root,
+                                                             int32_t value, ToDriverErrorDa*) {
+  S(drv)->info[op == 5 ? "load" : "save"] = Number(value) + (root == nullptr ? u",null" : u",root");
+}
+__attribute__((visibility("default"))) void WINAPI CWSInstancesCount(ToDriverObjectDa drv, const Text* entityName,
+                                                                      const void*, ToInstExIdDa** ids, int32_t* count,
+                                                                      ToDriverErrorDa* err) {
+  const Text none;
+  IndCountInstances(drv, entityName, &none, ids, count, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSInstanceCreate(ToDriverObjectDa drv, ToInstDa* instance,
+                                                                      ToInstExIdDa** newId, int32_t, const Text*,
+                                                                      ToDriverErrorDa* err) {
+  if (instance == nullptr) {
+    err->CodeSet(16);
+    return;
+  }
+  const Text name = instance->NameGet();
+  const Text entity = instance->EntityGet()->NameGet();
+  IndCreateInstance(drv, newId, &name, &entity, 0, nullptr, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSInstanceCopy(int32_t op, ToDriverObjectDa drv, void* target,
+                                                                    ToInstExIdDa* source, int32_t, const Text*,
+                                                                    ToDriverErrorDa*) {
+  S(drv)->info["copy"] = Number(op) + (target != nullptr ? u",target" : u",none") +
+                         (source != nullptr ? u",source" : u",none");
+}
+__attribute__((visibility("default"))) void WINAPI CWSInstanceValidateDelete(int32_t op, ToDriverObjectDa drv,
+                                                                              ToInstExIdDa* id, ToDriverErrorDa* err) {
+  if (op == 9) IndDeleteInstance(drv, id, err);
+  else IndIsInstanceIdValid(drv, id, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSInstancesGet(ToDriverObjectDa drv, ToEntityDa* entity,
+                                                                    const void*, int32_t a, int32_t maximum, int32_t b,
+                                                                    ToInstExIdDa** ids, int32_t* count,
+                                                                    ToDriverErrorDa* err) {
+  const Text name = entity != nullptr ? entity->NameGet() : Text();
+  const Text none;
+  IndGetInstance(drv, &name, &none, a, maximum, b, ids, count, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSValuesGetSet(int32_t op, ToDriverObjectDa drv, ToInstExIdDa* id,
+                                                                    ToAttrValuesDa* record, ToDriverErrorDa* err) {
+  if (op == 13) IndGetValues(drv, id, record, err);
+  else IndSetValues(drv, id, record, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSValuesCountSetLength(int32_t op, ToDriverObjectDa drv,
+                                                                            ToInstExIdDa* id, const Text* name,
+                                                                            int32_t* value, ToDriverErrorDa* err) {
+  if (op == 15) IndCountValues(drv, id, name, value, err);
+  else IndSetChannelLength(drv, id, name, *value, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSChannelInsertDeleteIn(int32_t op, ToDriverObjectDa drv,
+                                                                             ToInstExIdDa* id, const Text* name,
+                                                                             int32_t first, int32_t count,
+                                                                             ToDriverErrorDa* err) {
+  if (op == 17) IndInsertInChannel(drv, id, name, first, count, err);
+  else IndDeleteInChannel(drv, id, name, first, count, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSSupportedFuncFilterOpGet(int32_t op, ToDriverObjectDa drv,
+                                                                                int32_t* flags, int32_t number,
+                                                                                ToDriverErrorDa* err) {
+  if (op == 7) {
+    IndDetermineSupportedFunctions(drv, flags, number, err);
+    if (number > 5) flags[5] = 0;  // filters are evaluated by the cache
+  } else {
+    IndDetermineSupportedFilterOp(drv, flags, number, err);
+  }
+}
+__attribute__((visibility("default"))) void WINAPI CWSSetDefaults(ToDriverObjectDa drv, ToAttrValuesDa* records,
+                                                                   int32_t number, ToDriverErrorDa* err) {
+  IndSetDefaults(drv, records, number, err);
+}
+__attribute__((visibility("default"))) int32_t WINAPI CWSRefresh(ToDriverObjectDa drv) { return IndRefresh(drv); }
+__attribute__((visibility("default"))) void WINAPI CWSGetPersistentInstanceKey(ToDriverObjectDa drv, ToInstExIdDa* id,
+                                                                                uint32_t* key, ToDriverErrorDa* err) {
+  IndGetPersistentInstanceKey(drv, id, key, err);
+}
+__attribute__((visibility("default"))) void WINAPI CWSGetInstanceByPersistentInstanceKey(ToDriverObjectDa drv,
+                                                                                          uint32_t key,
+                                                                                          ToInstExIdDa** id,
+                                                                                          ToDriverErrorDa* err) {
+  IndGetInstanceByPersistentInstanceKey(drv, key, id, err);
+}
+#endif
 
 }  // extern "C"

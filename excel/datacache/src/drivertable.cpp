@@ -84,7 +84,10 @@ int32_t ToDriverTableDa::DriverAdd(ToDataBaseDa* root, const DcText& name, const
   if (module == nullptr) return kNoDriverLibrary;
   FARPROC found = nullptr;
   std::unique_ptr<ToInterfaceExDa> bridge;
-  if (ProcAddressGet(module, "IndDriverInit", &found)) {
+  // A workspace driver library is recognised first.
+  if (ProcAddressGet(module, "CWSDriverInit", &found)) {
+    bridge.reset(new (std::nothrow) DataCache::ToInterExDepDa());
+  } else if (ProcAddressGet(module, "IndDriverInit", &found)) {
     bridge.reset(new (std::nothrow) DataCache::ToInterExIndDa());
   }
   if (!bridge) {

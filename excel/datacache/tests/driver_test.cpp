@@ -365,4 +365,60 @@ TEST_F(Drivers, ModelLoadReadsTheFileTheDriverNames) {
   std::remove((base + ".exp").c_str());
 }
 
+// A library of both families is served by the workspace bridge, which
+// hands the cache's own objects over.
+TEST_F(Drivers, TheWorkspaceBridgeServesEverySlot) {
+  ToInterfaceExDa* drv = Add(u"ws", u"cachedrvws.dll");
+  ASSERT_NE(dynamic_cast<DataCache::ToInterExDepDa*>(drv), nullptr);
+  EXPECT_EQ(Info(drv, "bridge"), u"given");
+  EXPECT_EQ(Info(drv, "defaults"), u"1,1,2,3,4,5,6,7,8,9,");
+  EXPECT_EQ(drv->DriverInitialize(), 0);
+  EXPECT_EQ(Info(drv, "initialized"), u"1");
+  int32_t error = 0;
+  ToInstDa* source = db.EntityGet(u"item")->CreateInstance(u"src", &error);
+  const double v[2] = {4, 5};
+  source->SetVal("values", v, 1, 2);
+  ToInstDa* x = source->ExportToStore(drv, 0, DcText());
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->NameGet(), u"src");
+  double got[2] = {};
+  EXPECT_EQ(x->GetVal("values", got, 1, 2), 0);
+  EXPECT_EQ(got[1], 5.0);
+  EXPECT_EQ(x->SetVal("values", 6.0, 3, 1), 0);
+  EXPECT_EQ(x->ChannelLengthGet(1), 3);
+  EXPECT_EQ(x->InsertInChannel(u"values", 1, 1), 0);
+  EXPECT_EQ(x->DeleteInChannel(u"values", 1, 2), 0);
+  EXPECT_EQ(x->GetVal("values", got, 1, 2), 0);
+  EXPECT_EQ(got[0], 5.0);
+  EXPECT_EQ(got[1], 6.0);
+  std::vector<ToInstExIdDa*> ids;
+  int32_t count = 0;
+  EXPECT_EQ(drv->InstancesGet(db.EntityGet(u"item"), nullptr, 0, 5, 0, ids, &count), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(drv->InstanceFind(ids[0]), x);
+  if (x->StorageInstanceIdGet() != ids[0]) ToInstExIdDa::IdDelete(ids[0]);
+  EXPECT_EQ(drv->InstancesCount(2, db.EntityGet(u"item"), nullptr, &count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(drv->ModelSave(2), 0);
+  EXPECT_EQ(Info(drv, "save"), u"2,root");
+  EXPECT_EQ(drv->ModelLoad(4), 0);
+  EXPECT_EQ(Info(drv, "load"), u"4,root");
+  EXPECT_EQ(drv->ParameterSet(9), 0);
+  EXPECT_EQ(Info(drv, "set"), u"9");
+  EXPECT_EQ(drv->InstanceCopyTo(x->StorageInstanceIdGet(), source, 0, DcText()), 0);
+  EXPECT_EQ(Info(drv, "copy"), u"11,target,source");
+  EXPECT_EQ(drv->InstanceCopyFrom(source, x->StorageInstanceIdGet(), 0, DcText()), 0);
+  EXPECT_EQ(Info(drv, "copy"), u"12,target,source");
+  uint32_t key = 0;
+  EXPECT_EQ(drv->PersistentKeyGet(x, &key), 0);
+  ToInstDa* same = nullptr;
+  EXPECT_EQ(drv->InstanceByKeyGet(key, &same), 0);
+  EXPECT_EQ(same, x);
+  EXPECT_EQ(drv->InstanceIdCheck(x->StorageInstanceIdGet()), 0);
+  EXPECT_EQ(drv->Refresh(), 1);
+  EXPECT_EQ(drv->InstanceDelete(x), 0);
+  EXPECT_EQ(drv->InstanceIdCheck(x->StorageInstanceIdGet()), 34);
+  EXPECT_EQ(db.DriverRemove(u"ws"), 0);
+}
+
 }  // namespace

@@ -52,4 +52,29 @@ typedef void(WINAPI* IndValueFn)(ToDriverObjectDa drv, int32_t value, ToDriverEr
 typedef void(WINAPI* IndLoadModelFn)(ToDriverObjectDa drv, std::u16string** text, int32_t value,
                                      ToDriverErrorDa* err);
 typedef void(WINAPI* IndSaveModelFn)(ToDriverObjectDa drv, void* root, int32_t value, ToDriverErrorDa* err);
+
+// A workspace driver library exports "CWSDriverInit" and the CWS
+// functions, several of which take an operation code first; it is handed
+// the cache's own objects (bridge, entity, filter, instance, root).
+typedef void(WINAPI* CwsDriverInterfaceFn)(int32_t op, void* bridge, ToDriverObjectDa* drv, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsValueFn)(ToDriverObjectDa drv, int32_t value, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsModelFn)(int32_t op, ToDriverObjectDa drv, void* root, int32_t value, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsInstancesCountFn)(ToDriverObjectDa drv, const std::u16string* entityName, const void* filter,
+                                          DataCache::ToInstExIdDa** ids, int32_t* count, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsInstanceCreateFn)(ToDriverObjectDa drv, void* instance, DataCache::ToInstExIdDa** newId,
+                                          int32_t pairs, const std::u16string* list, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsInstanceCopyFn)(int32_t op, ToDriverObjectDa drv, void* target, DataCache::ToInstExIdDa* source,
+                                        int32_t pairs, const std::u16string* list, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsIdOpFn)(int32_t op, ToDriverObjectDa drv, DataCache::ToInstExIdDa* id, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsInstancesGetFn)(ToDriverObjectDa drv, void* entity, const void* filter, int32_t a,
+                                        int32_t maximum, int32_t b, DataCache::ToInstExIdDa** ids, int32_t* count,
+                                        ToDriverErrorDa* err);
+typedef void(WINAPI* CwsValuesFn)(int32_t op, ToDriverObjectDa drv, DataCache::ToInstExIdDa* id,
+                                  ToAttrValuesDa* record, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsCountLengthFn)(int32_t op, ToDriverObjectDa drv, DataCache::ToInstExIdDa* id,
+                                       const std::u16string* name, int32_t* value, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsChannelFn)(int32_t op, ToDriverObjectDa drv, DataCache::ToInstExIdDa* id,
+                                   const std::u16string* name, int32_t first, int32_t count, ToDriverErrorDa* err);
+typedef void(WINAPI* CwsFlagsFn)(int32_t op, ToDriverObjectDa drv, int32_t* flags, int32_t number,
+                                 ToDriverErrorDa* err);
 }

@@ -212,4 +212,61 @@ class ToInterExIndDa : public ToInterfaceExDa {
   FARPROC m_functions[kFunctionCount] = {};
 };
 
+// The bridge to a workspace driver library (functions named CWS...).
+class ToInterExDepDa : public ToInterfaceExDa {
+ public:
+  ToInterExDepDa() = default;
+  ~ToInterExDepDa() override;
+
+  int32_t EntriesLoad() override;
+  int32_t CreateDriverObject(ToDriverErrorDa* err) override;
+  int32_t DeleteDriverObject(ToDriverErrorDa* err) override;
+  int32_t DetermineSupportedFunctions(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
+  int32_t DetermineSupportedFilterOp(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
+  int32_t SetDefaults(ToAttrValuesDa* records, int32_t number, ToDriverErrorDa* err) override;
+  int32_t GetInstance(ToEntityDa* entity, const ToFilterDa* filter, int32_t a, int32_t maximum, int32_t b,
+                      ToInstExIdDa** ids, int32_t* count, ToDriverErrorDa* err) override;
+  int32_t CountInstances(const DcText& entityName, const ToFilterDa* filter, ToInstExIdDa** ids, int32_t* count,
+                         ToDriverErrorDa* err) override;
+  int32_t CreateInstance(ToInstDa* instance, ToInstExIdDa** newId, int32_t pairs, const DcText& exclusion,
+                         ToDriverErrorDa* err) override;
+  int32_t DeleteInstance(ToInstExIdDa* id, ToDriverErrorDa* err) override;
+  int32_t Initialize(ToDriverErrorDa* err) override;
+  int32_t CopyInstanceTo(ToInstExIdDa* source, ToInstDa* target, int32_t pairs, const DcText& exclusion,
+                         ToDriverErrorDa* err) override;
+  int32_t CopyInstanceFrom(ToInstDa* target, ToInstExIdDa* source, int32_t pairs, const DcText& exclusion,
+                           ToDriverErrorDa* err) override;
+  int32_t GetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
+  int32_t SetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
+  int32_t CountValues(ToInstExIdDa* id, const DcText& name, int32_t* count, ToDriverErrorDa* err) override;
+  int32_t SetChannelLength(ToInstExIdDa* id, const DcText& name, int32_t length, ToDriverErrorDa* err) override;
+  int32_t InsertInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
+                          ToDriverErrorDa* err) override;
+  int32_t DeleteInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
+                          ToDriverErrorDa* err) override;
+  int32_t Refresh() override;
+  int32_t GetPersistentInstanceKey(ToInstExIdDa* id, uint32_t* key, ToDriverErrorDa* err) override;
+  int32_t GetInstanceByPersistentInstanceKey(uint32_t key, ToInstExIdDa** id, ToDriverErrorDa* err) override;
+  int32_t GetParameter(int32_t value, ToDriverErrorDa* err) override;
+  int32_t SwitchLoggingOff(int32_t value, ToDriverErrorDa* err) override;
+  int32_t SetLoggingParameters(int32_t value, ToDriverErrorDa* err) override;
+  int32_t SetParameter(int32_t value, ToDriverErrorDa* err) override;
+  int32_t LoadModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
+  int32_t SaveModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
+  int32_t IsInstanceIdValid(ToInstExIdDa* id, ToDriverErrorDa* err) override;
+
+  // The library's names, in the order of the function table.
+  static constexpr int kFunctionCount = 19;
+  static const char* const kFunctionNames[kFunctionCount];
+
+ private:
+  template <typename F>
+  F Fn(int index) const {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(m_functions[index]));
+  }
+
+  FARPROC m_functions[kFunctionCount] = {};
+  ToDriverObjectDa m_driver = 0;
+};
+
 }  // namespace DataCache
