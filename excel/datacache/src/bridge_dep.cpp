@@ -25,14 +25,7 @@ const char* const ToInterExDepDa::kFunctionNames[kFunctionCount] = {
 
 ToInterExDepDa::~ToInterExDepDa() { RegistryClear(); }
 
-int32_t ToInterExDepDa::EntriesLoad() {
-  bool all = true;
-  for (int i = 0; i < kFunctionCount; ++i) {
-    m_functions[i] = ModuleGet() != nullptr ? GetProcAddress(ModuleGet(), kFunctionNames[i]) : nullptr;
-    all = all && m_functions[i] != nullptr;
-  }
-  return all ? kDcOk : 60;
-}
+int32_t ToInterExDepDa::EntriesLoad() { return EntriesResolve(kFunctionNames, kFunctionCount, m_functions); }
 
 int32_t ToInterExDepDa::CreateDriverObject(ToDriverErrorDa* err) {
   Fn<CwsDriverInterfaceFn>(kDriverInterface)(2, this, &m_driver, err);

@@ -33,14 +33,7 @@ const char* const ToInterExIndDa::kFunctionNames[kFunctionCount] = {
 
 ToInterExIndDa::~ToInterExIndDa() { RegistryClear(); }
 
-int32_t ToInterExIndDa::EntriesLoad() {
-  bool all = true;
-  for (int i = 0; i < kFunctionCount; ++i) {
-    m_functions[i] = ModuleGet() != nullptr ? GetProcAddress(ModuleGet(), kFunctionNames[i]) : nullptr;
-    all = all && m_functions[i] != nullptr;
-  }
-  return all ? kDcOk : 60;
-}
+int32_t ToInterExIndDa::EntriesLoad() { return EntriesResolve(kFunctionNames, kFunctionCount, m_functions); }
 
 int32_t ToInterExIndDa::CreateDriverObject(ToDriverErrorDa* err) {
   Fn<IndCreateDriverObjectFn>(kCreateDriverObject)(&m_driver, err);

@@ -52,6 +52,15 @@ int32_t ToInterfaceExDa::Open(ToDataBaseDa* root, const DcText& name, HMODULE mo
   return SetDefaults(records, 10, &m_lastError);
 }
 
+int32_t ToInterfaceExDa::EntriesResolve(const char* const* names, int count, FARPROC* functions) const {
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    functions[i] = m_module != nullptr ? GetProcAddress(m_module, names[i]) : nullptr;
+    all = all && functions[i] != nullptr;
+  }
+  return all ? kDcOk : 60;
+}
+
 int32_t ToInterfaceExDa::DriverInitialize() {
   if (int32_t rc = Initialize(&m_lastError); rc != kDcOk) return rc;
   if (m_functionFlags[5] == 1) return DetermineSupportedFilterOp(m_filterOpFlags, 14, &m_lastError);

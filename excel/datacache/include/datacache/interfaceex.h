@@ -68,6 +68,10 @@ class ToInterfaceExDa {
   virtual int32_t SaveModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) = 0;
   virtual int32_t IsInstanceIdValid(ToInstExIdDa* id, ToDriverErrorDa* err) = 0;
 
+  // Looks up every name in the module (a missing one is null): 0 when all
+  // were found, else 60.
+  int32_t EntriesResolve(const char* const* names, int count, FARPROC* functions) const;
+
   // Connection state.
   int32_t Open(ToDataBaseDa* root, const DcText& name, HMODULE module);
   int32_t DriverInitialize();
@@ -153,6 +157,45 @@ class ToInterfaceExDa {
   ToEntityDa* m_cachedEntity = nullptr;
 };
 
+// The library side of the interface, as a bridge overrides it.
+#define DC_DRIVER_BRIDGE_SLOTS \
+  int32_t EntriesLoad() override; \
+  int32_t CreateDriverObject(ToDriverErrorDa* err) override; \
+  int32_t DeleteDriverObject(ToDriverErrorDa* err) override; \
+  int32_t DetermineSupportedFunctions(int32_t* flags, int32_t number, ToDriverErrorDa* err) override; \
+  int32_t DetermineSupportedFilterOp(int32_t* flags, int32_t number, ToDriverErrorDa* err) override; \
+  int32_t SetDefaults(ToAttrValuesDa* records, int32_t number, ToDriverErrorDa* err) override; \
+  int32_t GetInstance(ToEntityDa* entity, const ToFilterDa* filter, int32_t a, int32_t maximum, int32_t b, \
+                      ToInstExIdDa** ids, int32_t* count, ToDriverErrorDa* err) override; \
+  int32_t CountInstances(const DcText& entityName, const ToFilterDa* filter, ToInstExIdDa** ids, int32_t* count, \
+                         ToDriverErrorDa* err) override; \
+  int32_t CreateInstance(ToInstDa* instance, ToInstExIdDa** newId, int32_t pairs, const DcText& exclusion, \
+                         ToDriverErrorDa* err) override; \
+  int32_t DeleteInstance(ToInstExIdDa* id, ToDriverErrorDa* err) override; \
+  int32_t Initialize(ToDriverErrorDa* err) override; \
+  int32_t CopyInstanceTo(ToInstExIdDa* source, ToInstDa* target, int32_t pairs, const DcText& exclusion, \
+                         ToDriverErrorDa* err) override; \
+  int32_t CopyInstanceFrom(ToInstDa* target, ToInstExIdDa* source, int32_t pairs, const DcText& exclusion, \
+                           ToDriverErrorDa* err) override; \
+  int32_t GetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override; \
+  int32_t SetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override; \
+  int32_t CountValues(ToInstExIdDa* id, const DcText& name, int32_t* count, ToDriverErrorDa* err) override; \
+  int32_t SetChannelLength(ToInstExIdDa* id, const DcText& name, int32_t length, ToDriverErrorDa* err) override; \
+  int32_t InsertInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count, \
+                          ToDriverErrorDa* err) override; \
+  int32_t DeleteInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count, \
+                          ToDriverErrorDa* err) override; \
+  int32_t Refresh() override; \
+  int32_t GetPersistentInstanceKey(ToInstExIdDa* id, uint32_t* key, ToDriverErrorDa* err) override; \
+  int32_t GetInstanceByPersistentInstanceKey(uint32_t key, ToInstExIdDa** id, ToDriverErrorDa* err) override; \
+  int32_t GetParameter(int32_t value, ToDriverErrorDa* err) override; \
+  int32_t SwitchLoggingOff(int32_t value, ToDriverErrorDa* err) override; \
+  int32_t SetLoggingParameters(int32_t value, ToDriverErrorDa* err) override; \
+  int32_t SetParameter(int32_t value, ToDriverErrorDa* err) override; \
+  int32_t LoadModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override; \
+  int32_t SaveModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override; \
+  int32_t IsInstanceIdValid(ToInstExIdDa* id, ToDriverErrorDa* err) override;
+
 namespace DataCache {
 
 // The bridge to an instance driver library (functions named Ind...).
@@ -161,42 +204,7 @@ class ToInterExIndDa : public ToInterfaceExDa {
   ToInterExIndDa() = default;
   ~ToInterExIndDa() override;
 
-  int32_t EntriesLoad() override;
-  int32_t CreateDriverObject(ToDriverErrorDa* err) override;
-  int32_t DeleteDriverObject(ToDriverErrorDa* err) override;
-  int32_t DetermineSupportedFunctions(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
-  int32_t DetermineSupportedFilterOp(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
-  int32_t SetDefaults(ToAttrValuesDa* records, int32_t number, ToDriverErrorDa* err) override;
-  int32_t GetInstance(ToEntityDa* entity, const ToFilterDa* filter, int32_t a, int32_t maximum, int32_t b,
-                      ToInstExIdDa** ids, int32_t* count, ToDriverErrorDa* err) override;
-  int32_t CountInstances(const DcText& entityName, const ToFilterDa* filter, ToInstExIdDa** ids, int32_t* count,
-                         ToDriverErrorDa* err) override;
-  int32_t CreateInstance(ToInstDa* instance, ToInstExIdDa** newId, int32_t pairs, const DcText& exclusion,
-                         ToDriverErrorDa* err) override;
-  int32_t DeleteInstance(ToInstExIdDa* id, ToDriverErrorDa* err) override;
-  int32_t Initialize(ToDriverErrorDa* err) override;
-  int32_t CopyInstanceTo(ToInstExIdDa* source, ToInstDa* target, int32_t pairs, const DcText& exclusion,
-                         ToDriverErrorDa* err) override;
-  int32_t CopyInstanceFrom(ToInstDa* target, ToInstExIdDa* source, int32_t pairs, const DcText& exclusion,
-                           ToDriverErrorDa* err) override;
-  int32_t GetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
-  int32_t SetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
-  int32_t CountValues(ToInstExIdDa* id, const DcText& name, int32_t* count, ToDriverErrorDa* err) override;
-  int32_t SetChannelLength(ToInstExIdDa* id, const DcText& name, int32_t length, ToDriverErrorDa* err) override;
-  int32_t InsertInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
-                          ToDriverErrorDa* err) override;
-  int32_t DeleteInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
-                          ToDriverErrorDa* err) override;
-  int32_t Refresh() override;
-  int32_t GetPersistentInstanceKey(ToInstExIdDa* id, uint32_t* key, ToDriverErrorDa* err) override;
-  int32_t GetInstanceByPersistentInstanceKey(uint32_t key, ToInstExIdDa** id, ToDriverErrorDa* err) override;
-  int32_t GetParameter(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SwitchLoggingOff(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SetLoggingParameters(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SetParameter(int32_t value, ToDriverErrorDa* err) override;
-  int32_t LoadModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
-  int32_t SaveModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
-  int32_t IsInstanceIdValid(ToInstExIdDa* id, ToDriverErrorDa* err) override;
+  DC_DRIVER_BRIDGE_SLOTS
 
   // The library's names, in the order of the function table.
   static constexpr int kFunctionCount = 26;
@@ -218,42 +226,7 @@ class ToInterExDepDa : public ToInterfaceExDa {
   ToInterExDepDa() = default;
   ~ToInterExDepDa() override;
 
-  int32_t EntriesLoad() override;
-  int32_t CreateDriverObject(ToDriverErrorDa* err) override;
-  int32_t DeleteDriverObject(ToDriverErrorDa* err) override;
-  int32_t DetermineSupportedFunctions(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
-  int32_t DetermineSupportedFilterOp(int32_t* flags, int32_t number, ToDriverErrorDa* err) override;
-  int32_t SetDefaults(ToAttrValuesDa* records, int32_t number, ToDriverErrorDa* err) override;
-  int32_t GetInstance(ToEntityDa* entity, const ToFilterDa* filter, int32_t a, int32_t maximum, int32_t b,
-                      ToInstExIdDa** ids, int32_t* count, ToDriverErrorDa* err) override;
-  int32_t CountInstances(const DcText& entityName, const ToFilterDa* filter, ToInstExIdDa** ids, int32_t* count,
-                         ToDriverErrorDa* err) override;
-  int32_t CreateInstance(ToInstDa* instance, ToInstExIdDa** newId, int32_t pairs, const DcText& exclusion,
-                         ToDriverErrorDa* err) override;
-  int32_t DeleteInstance(ToInstExIdDa* id, ToDriverErrorDa* err) override;
-  int32_t Initialize(ToDriverErrorDa* err) override;
-  int32_t CopyInstanceTo(ToInstExIdDa* source, ToInstDa* target, int32_t pairs, const DcText& exclusion,
-                         ToDriverErrorDa* err) override;
-  int32_t CopyInstanceFrom(ToInstDa* target, ToInstExIdDa* source, int32_t pairs, const DcText& exclusion,
-                           ToDriverErrorDa* err) override;
-  int32_t GetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
-  int32_t SetValues(ToInstExIdDa* id, ToAttrValuesDa* record, ToDriverErrorDa* err) override;
-  int32_t CountValues(ToInstExIdDa* id, const DcText& name, int32_t* count, ToDriverErrorDa* err) override;
-  int32_t SetChannelLength(ToInstExIdDa* id, const DcText& name, int32_t length, ToDriverErrorDa* err) override;
-  int32_t InsertInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
-                          ToDriverErrorDa* err) override;
-  int32_t DeleteInChannel(ToInstExIdDa* id, const DcText& name, int32_t first, int32_t count,
-                          ToDriverErrorDa* err) override;
-  int32_t Refresh() override;
-  int32_t GetPersistentInstanceKey(ToInstExIdDa* id, uint32_t* key, ToDriverErrorDa* err) override;
-  int32_t GetInstanceByPersistentInstanceKey(uint32_t key, ToInstExIdDa** id, ToDriverErrorDa* err) override;
-  int32_t GetParameter(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SwitchLoggingOff(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SetLoggingParameters(int32_t value, ToDriverErrorDa* err) override;
-  int32_t SetParameter(int32_t value, ToDriverErrorDa* err) override;
-  int32_t LoadModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
-  int32_t SaveModel(ToDataBaseDa* root, int32_t value, ToDriverErrorDa* err) override;
-  int32_t IsInstanceIdValid(ToInstExIdDa* id, ToDriverErrorDa* err) override;
+  DC_DRIVER_BRIDGE_SLOTS
 
   // The library's names, in the order of the function table.
   static constexpr int kFunctionCount = 19;
