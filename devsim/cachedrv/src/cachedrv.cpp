@@ -9,6 +9,7 @@
 // family of functions too, over the same in-memory store.
 #include <windows.h>
 #include <winplat/environment.h>
+#include <winplat/exports.h>
 
 #include <algorithm>
 #include <charconv>
@@ -551,6 +552,12 @@ __attribute__((visibility("default"))) void WINAPI CacheDrvInfoGet(const char* k
   if (g_last == nullptr) return;
   auto it = g_last->info.find(key);
   if (it != g_last->info.end()) *out = it->second;
+}
+
+// Nothing is bound by ordinal: the table is empty.
+DLLEXPORT const WinExportOrdinal* WinExportOrdinals(void) {
+  static const WinExportOrdinal kNone[] = {{0, nullptr}};
+  return kNone;
 }
 
 #ifdef CACHEDRV_WORKSPACE
