@@ -2,6 +2,8 @@
 // journal and driver forwards, model copy and deletion of all instances.
 #include "datacache/database.h"
 
+#include <windows.h>
+
 #include <algorithm>
 
 #include "datacache/drivertable.h"
@@ -356,8 +358,14 @@ int32_t ToDataBaseDa::JournalOpen(const DcText& fileName) {
   return 1;
 }
 
-// The in-memory journal writes no file, so there is no file to delete.
-void ToDataBaseDa::JournalClose(int32_t) { m_pJournal.reset(); }
+// A journal in file mode closes its file; the caller decides whether the
+// file goes too.
+void ToDataBaseDa::JournalClose(int32_t deleteFile) {
+  if (!m_pJournal) return;
+  std::string name = DcNarrow(m_pJournal->FileNameGet());
+  m_pJournal.reset();
+  if (deleteFile != 0 && !name.empty()) DeleteFileA(name.c_str());
+}
 
 int32_t ToDataBaseDa::TransactionBegin() { return m_pJournal ? m_pJournal->StepBegin() : 0; }
 int32_t ToDataBaseDa::TransactionEnd() { return m_pJournal ? m_pJournal->StepEnd() : 0; }
@@ -372,8 +380,15 @@ int32_t ToDataBaseDa::DriverCountGet() const { return m_pDrivers ? m_pDrivers->D
 ToInterfaceExDa* ToDataBaseDa::DriverGet(int32_t position) const {
   return m_pDrivers ? m_pDrivers->DriverGet(position) : nullptr;
 }
-// No driver can be attached yet; none has a name.
-ToInterfaceExDa* ToDataBaseDa::DriverByNameGet(const DcText&) const { return nullptr; }
+ToInterfaceExDa* ToDataBaseDa::DriverByNameGet(const DcText& name) const {
+  return m_pDrivers ? m_pDrivers->DriverFind(name, m_lCaseSensitive) : nullptr;
+}
+int32_t ToDataBaseDa::DriverAdd(const DcText& name, const DcText& path) {
+  return m_pDrivers ? m_pDrivers->DriverAdd(this, name, path, m_lCaseSensitive) : 102;
+}
+int32_t ToDataBaseDa::DriverRemove(const DcText& name) {
+  return m_pDrivers ? m_pDrivers->DriverRemove(name, m_lCaseSensitive) : kDcNoInterface;
+}
 
 int32_t ToDataBaseDa::ModelCopy(ToDataBaseDa* target) {
   if (target == nullptr) return kDcNoTarget;

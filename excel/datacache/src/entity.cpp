@@ -107,6 +107,33 @@ int32_t ToEntityDa::InstanceAdd(ToInstDa* instance) {
   return m_nextInstanceId++;
 }
 
+ToInstDa* ToEntityDa::ExternalInstanceCreate(DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface,
+                                             int32_t journal, int32_t* error) {
+  *error = kDcMissing;
+  if (id == nullptr || interface == nullptr) return nullptr;
+  std::unique_ptr<ToInstDa> made;
+  int32_t rc = kDcMissing;
+  try {
+    made = std::make_unique<ToInstDa>(this, id, interface, &rc);
+  } catch (const std::bad_alloc&) {
+    *error = kDcNoMemory;
+    return nullptr;
+  }
+  if (rc != kDcOk) {
+    *error = rc;
+    return nullptr;
+  }
+  ToInstDa* instance = made.release();
+  if (journal != 0 && m_database->JournalRecording()) {
+    ToJournalDa* j = m_database->JournalGet();
+    j->ParamAdd(&m_name);
+    j->ParamAdd(&instance);
+    j->OperationRecord(u"DeleteInstance");
+  }
+  *error = kDcOk;
+  return instance;
+}
+
 ToInstDa* ToEntityDa::CreateInstance(const DcText& name, int32_t* error) {
   *error = kDcMissing;
   std::unique_ptr<ToInstDa> made;

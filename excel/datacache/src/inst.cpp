@@ -5,7 +5,9 @@
 
 #include "datacache/database.h"
 #include "datacache/entity.h"
+#include "datacache/instex.h"
 #include "datacache/instin.h"
+#include "datacache/interfaceex.h"
 #include "datacache/journal.h"
 
 namespace {
@@ -25,6 +27,27 @@ ToInstDa::ToInstDa(ToEntityDa* entity, const DcText& name, int32_t* error)
     // An instance its entity cannot hold is not made.
     if (lId == 0) *error = kDcNoMemory;
   }
+}
+
+ToInstDa::ToInstDa(ToEntityDa* entity, DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface, int32_t* error)
+    : pDataBase(entity->DataBaseGet()), pEntity(entity) {
+  *error = kDcMissing;
+  lAttributeCount = entity->AttributeCount();
+  lNameCacheLength = entity->AttributeKeyLengthGet();
+  if (pDataBase->SettingsGet().lShortNames != 0 && lNameCacheLength > kNameCacheCap) lNameCacheLength = kNameCacheCap;
+  lStorageKind = 1;
+  // Until it is placed the storage only borrows the id, so that a failed
+  // construction leaves the id with the caller.
+  pStorage = std::make_unique<ToInstExDa>(this, id, interface, error, 1);
+  if (*error != kDcOk) return;
+  lId = entity->InstanceAdd(this);
+  if (lId == 0) {
+    interface->InstanceUnregister(this, id);
+    *error = kDcNoMemory;
+    return;
+  }
+  pStorage->BorrowedBindingSet(0);
+  entity->ExternalInstanceCountAdd(1);
 }
 
 ToInstDa::~ToInstDa() = default;

@@ -35,6 +35,11 @@ int32_t ValuesCopy(ToInstAbstractDa* source, ToInstAbstractDa* destination, int3
 
 }  // namespace
 
+int32_t ToInstDa::AttributeSelected(int32_t attr, int32_t pairs, const DcText& exclusion) const {
+  if (attr < 1 || attr > lAttributeCount) return 0;
+  return pairs <= 0 || Admitted(pEntity, attr, pEntity->NameGet(), pairs, exclusion) ? 1 : 0;
+}
+
 int32_t ToInstAbstractDa::ValuesCopyTo(ToInstAbstractDa* destination, int32_t pairs, const DcText& exclusion) {
   if (destination == nullptr) return kDcMissing;
   return ValuesCopy(this, destination, pairs, exclusion, 0);

@@ -7,6 +7,7 @@
 #include "datacache/database.h"
 #include "datacache/entity.h"
 #include "datacache/inst.h"
+#include "datacache/interfaceex.h"
 #include "datacache/journal.h"
 
 namespace {
@@ -472,8 +473,12 @@ int32_t ToInstInDa::ModifiedReset(int32_t attr) {
 
 // In-memory instances hold no driver binding in this library yet; there is
 // nothing to release.
+// A binding the storage holds is given up: the instance leaves the
+// interface's registry and its id is released.
 int32_t ToInstInDa::Release() {
   if (lBorrowedBinding != 0) return kDcOk;
+  if (pInterface != nullptr && pInstanceId != nullptr) pInterface->InstanceUnregister(pInstance, pInstanceId);
+  DataCache::ToInstExIdDa::IdDelete(pInstanceId);
   pInterface = nullptr;
   pInstanceId = nullptr;
   return kDcOk;

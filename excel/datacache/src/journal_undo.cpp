@@ -2,6 +2,7 @@
 // the last to the first. The replays record their own inverses, so a replay
 // that fails part-way is taken back and the root stays as it was.
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 
 #include "datacache/database.h"
@@ -74,15 +75,61 @@ int32_t ToJournalDa::Replay(const ToJournalRecordDa& r) {
   return kDcNotImplemented;
 }
 
+bool ToJournalDa::StepTake(std::vector<ToJournalRecordDa>& step) {
+  step.clear();
+  if (m_file != nullptr) {
+    if (m_fileSteps.empty() || m_fileSteps.back().number != m_step) return false;
+    const size_t n = m_fileSteps.back().offsets.size();
+    step.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      if (!FileRecordRead(k, step[k])) return false;
+    }
+    return true;
+  }
+  // The step model shows every record before the step leaves the journal.
+  if (m_model) StepModelGet();
+  PendingDrop();
+  size_t first = m_records.size();
+  while (first > 0 && m_records[first - 1].step == m_step) --first;
+  for (size_t k = first; k < m_records.size(); ++k) step.push_back(RecordAt(k));
+  if (first < m_records.size()) {
+    m_pending = m_records[first].from;
+    Truncate(m_pending);
+    m_records.resize(first);
+  }
+  m_modelRecords = std::min(m_modelRecords, m_records.size());
+  return true;
+}
+
+void ToJournalDa::StepPutBack(std::vector<ToJournalRecordDa>& step) {
+  if (m_file != nullptr) {
+    std::fseek(m_file, m_fileSteps.back().end, SEEK_SET);
+    return;
+  }
+  for (const auto& r : step) FlatAppend(r);
+  m_modelRecords = m_records.size();
+}
+
+void ToJournalDa::StepDrop() {
+  --m_step;
+  if (m_file == nullptr) return;
+  m_fileSteps.pop_back();
+  // The next step is written over the dropped one.
+  std::fseek(m_file, m_fileSteps.empty() ? 0 : m_fileSteps.back().end, SEEK_SET);
+}
+
 int32_t ToJournalDa::Undo() {
   StepEnd();
   m_undoError = kDcOk;
   if (m_step == 0) return 0;
-  auto first = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) { return r.step == m_step; });
-  std::vector<ToJournalRecordDa> step(std::make_move_iterator(first), std::make_move_iterator(m_records.end()));
-  m_records.erase(first, m_records.end());
+  std::vector<ToJournalRecordDa> step;
+  if (!StepTake(step)) {
+    if (m_file != nullptr && !m_fileSteps.empty()) std::fseek(m_file, m_fileSteps.back().end, SEEK_SET);
+    m_undoError = kDcMissing;
+    return 0;
+  }
   auto putBack = [&](int32_t code) {
-    for (auto& r : step) m_records.push_back(std::move(r));
+    StepPutBack(step);
     m_undoError = code;
     return 0;
   };
@@ -102,9 +149,11 @@ int32_t ToJournalDa::Undo() {
       }
     }
   }
-  // The replays record their inverses into a step of their own.
+  // The replays' inverses are caught, not recorded, so that a replay that
+  // fails part-way can be taken back.
   const int32_t keepSuspended = m_suspended;
-  const size_t mark = m_records.size();
+  std::vector<ToJournalRecordDa> inverse;
+  m_capture = &inverse;
   m_stepOpen = 1;
   m_suspended = 0;
   // Deletions of instances the step created come last: once everything
@@ -117,9 +166,7 @@ int32_t ToJournalDa::Undo() {
     if (it->operation == u"DeleteInstance") rc = Replay(*it);
   }
   m_stepOpen = 0;
-  std::vector<ToJournalRecordDa> inverse(std::make_move_iterator(m_records.begin() + static_cast<ptrdiff_t>(mark)),
-                                         std::make_move_iterator(m_records.end()));
-  m_records.resize(mark);
+  m_capture = nullptr;
   if (rc != kDcOk) {
     m_suspended = 1;
     for (auto it = inverse.rbegin(); it != inverse.rend(); ++it) Replay(*it);
@@ -127,6 +174,6 @@ int32_t ToJournalDa::Undo() {
     return putBack(rc);
   }
   m_suspended = keepSuspended;
-  --m_step;
+  StepDrop();
   return 1;
 }

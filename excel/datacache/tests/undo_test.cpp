@@ -2,6 +2,11 @@
 // is, field by field, the root before the step.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "datacache/database.h"
@@ -33,18 +38,38 @@ std::string Snapshot(ToDataBaseDa& db) {
   return s;
 }
 
-class Undo : public ::testing::Test {
+std::string JournalPath(const char* tag) {
+  return ::testing::TempDir() + "dcjournal_" + tag + "_" + std::to_string(::getpid()) + ".txt";
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The same undo cases with the journal in memory (false) and in a file.
+class Undo : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ToEntityDa* e = db.EntityCreate(u"item", 1);
     e->AttributeCreate(u"values", eTcDouble, 1, 1, 0);
     e->AttributeCreate(u"label", eTcText, 0, 1, 1);
-    ASSERT_EQ(db.JournalOpen(DcText()), 1);
+    e->AttributeCreate(u"count", eTcInt64, 1, 1, 0);
+    path = GetParam() ? JournalPath("undo") : std::string();
+    ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+    ASSERT_EQ(db.JournalGet()->FileModeGet(), GetParam());
   }
+  void TearDown() override { db.JournalClose(1); }
   ToDataBaseDa db;
+  std::string path;
 };
 
-TEST_F(Undo, EveryRecordKindUndoesToTheRootBeforeTheStep) {
+INSTANTIATE_TEST_SUITE_P(Modes, Undo, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+TEST_P(Undo, EveryRecordKindUndoesToTheRootBeforeTheStep) {
   const std::string empty = Snapshot(db);
   db.TransactionBegin();
   int32_t error = 0;
@@ -75,7 +100,7 @@ TEST_F(Undo, EveryRecordKindUndoesToTheRootBeforeTheStep) {
   EXPECT_EQ(db.JournalUndo(), 0);
 }
 
-TEST_F(Undo, AStepThatDeletedAnInstanceIsRefusedAndChangesNothing) {
+TEST_P(Undo, AStepThatDeletedAnInstanceIsRefusedAndChangesNothing) {
   int32_t error = 0;
   ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"keep", &error);
   ToInstDa* y = db.EntityGet(u"item")->CreateInstance(u"gone", &error);
@@ -87,6 +112,211 @@ TEST_F(Undo, AStepThatDeletedAnInstanceIsRefusedAndChangesNothing) {
   EXPECT_EQ(db.JournalUndo(), 0);
   EXPECT_EQ(db.JournalGet()->UndoErrorGet(), 38);
   EXPECT_EQ(Snapshot(db), before);
+}
+
+TEST_P(Undo, ValuesComeBackAtFullPrecisionAndTextsWhole) {
+  int32_t error = 0;
+  ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
+  const double v[3] = {1.23456789, 1.0 / 3.0, -2.5e-310};
+  const int64_t big[2] = {5000000000LL, -9007199254740993LL};
+  // A line feed, a backslash, trailing blanks and a character outside the
+  // code page all belong to the text.
+  const DcText label = u"two\\nlines\nand \u0141 \u20ac  ";
+  x->SetVal("values", v, 1, 3);
+  x->SetVal("count", big, 1, 2);
+  x->SetVal("label", label, 1, 1);
+  const std::string before = Snapshot(db);
+  db.TransactionBegin();
+  const double w[3] = {0, 0, 0};
+  const int64_t zero[2] = {0, 0};
+  x->SetVal("values", w, 1, 3);
+  x->SetVal("count", zero, 1, 2);
+  x->SetVal("label", DcText(u"plain"), 1, 1);
+  db.TransactionEnd();
+  ASSERT_EQ(db.JournalUndo(), 1);
+  double got[3] = {};
+  int64_t gotBig[2] = {};
+  DcText gotLabel;
+  x->GetVal("values", got, 1, 3);
+  x->GetVal("count", gotBig, 1, 2);
+  x->GetVal("label", &gotLabel, 1, 1);
+  EXPECT_EQ(got[0], 1.23456789);
+  EXPECT_EQ(got[1], 1.0 / 3.0);
+  EXPECT_EQ(got[2], -2.5e-310);
+  EXPECT_EQ(gotBig[0], 5000000000LL);
+  EXPECT_EQ(gotBig[1], -9007199254740993LL);
+  EXPECT_EQ(gotLabel, label);
+  EXPECT_EQ(Snapshot(db), before);
+}
+
+TEST_P(Undo, AReplayThatFailsPartWayLeavesTheRootAsItWas) {
+  int32_t error = 0;
+  ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
+  x->SetVal("values", 1.5, 1, 1);
+  db.TransactionBegin();
+  // A record that cannot replay (there is no attribute 99), made before a
+  // change that can: undo takes the change back first, then fails.
+  ToJournalDa* j = db.JournalGet();
+  j->ParamAdd(&x);
+  j->ParamAdd(int32_t{99});
+  j->ParamAdd(int32_t{0});
+  j->OperationRecord(u"SetChannelLength");
+  x->SetVal("values", 2.5, 1, 1);
+  db.TransactionEnd();
+  const std::string before = Snapshot(db);
+  EXPECT_EQ(db.JournalUndo(), 0);
+  EXPECT_EQ(db.JournalGet()->UndoErrorGet(), 11);
+  EXPECT_EQ(Snapshot(db), before);
+  EXPECT_EQ(db.JournalTransactionGet(), 1);
+  // The step is still there, and still refused.
+  EXPECT_EQ(db.JournalUndo(), 0);
+  EXPECT_EQ(Snapshot(db), before);
+}
+
+TEST_P(Undo, AnEmptyStepIsDroppedAndItsNumberReused) {
+  int32_t error = 0;
+  ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
+  EXPECT_EQ(db.TransactionBegin(), 1);
+  x->SetVal("values", 1.0, 1, 1);
+  EXPECT_EQ(db.TransactionEnd(), 1);
+  EXPECT_EQ(db.TransactionBegin(), 2);
+  // In memory an empty step stays; in the file it is dropped.
+  EXPECT_EQ(db.TransactionEnd(), GetParam() ? 1 : 2);
+  if (!GetParam()) {
+    EXPECT_EQ(db.JournalUndo(), 1);
+  }
+  EXPECT_EQ(db.TransactionBegin(), 2);
+  x->SetVal("values", 2.0, 1, 1);
+  db.TransactionEnd();
+  EXPECT_EQ(db.JournalUndo(), 1);
+  double v = 0;
+  x->GetVal(&v, 1, 1);
+  EXPECT_EQ(v, 1.0);
+  EXPECT_EQ(db.JournalUndo(), 1);
+  EXPECT_EQ(db.JournalTransactionGet(), 0);
+  EXPECT_EQ(db.JournalUndo(), 0);
+}
+
+TEST(JournalFile, StepsRecordsAndOffsetsAreWrittenLineByLine) {
+  const std::string path = JournalPath("format");
+  {
+    ToDataBaseDa db;
+    ToEntityDa* e = db.EntityCreate(u"item", 1);
+    e->AttributeCreate(u"values", eTcDouble, 1, 1, 0);
+    int32_t error = 0;
+    ToInstDa* x = e->CreateInstance(u"x", &error);
+    const double v[2] = {0.1, 2};
+    x->SetVal("values", v, 1, 2);
+    ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+    db.TransactionBegin();
+    x->SetVal("values", 7.0, 2, 1);
+    x->SetInstanceName(u"y");
+    db.TransactionEnd();
+    db.JournalClose(0);
+  }
+  const std::string expected =
+      "-BEG 00000001\n"
+      "SetVal 6\n"
+      "  1.0x9: item,1,x\n"
+      "  2.0x8: values\n"
+      "  3.0x4: 2\n"
+      "  4.0x4: 1\n"
+      "  5.1x6: 2\n"
+      "  6.0x3: 6\n"
+      "SetInstanceName 2\n"
+      "  1.0x9: item,1,x\n"
+      "  2.0x8: x\n"
+      "-END 00000001\n"
+      "2\n"
+      "14\n"
+      "101\n";
+  EXPECT_EQ(FileText(path), expected);
+  std::remove(path.c_str());
+}
+
+TEST(JournalFile, AFileThatCannotBeMadeGivesTheInMemoryJournal) {
+  ToDataBaseDa db;
+  ASSERT_EQ(db.JournalOpen(u"/nonexistent-folder/sub/journal.txt"), 1);
+  EXPECT_FALSE(db.JournalGet()->FileModeGet());
+  EXPECT_EQ(db.JournalFileNameGet(), u"");
+  EXPECT_NE(db.JournalGet()->StepModelGet(), nullptr);
+}
+
+TEST(JournalFile, CloseDeletesTheFileOnlyWhenAsked) {
+  const std::string path = JournalPath("close");
+  ToDataBaseDa db;
+  ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+  db.JournalClose(0);
+  EXPECT_TRUE(std::ifstream(path).good());
+  ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+  db.JournalClose(1);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// The step model shows steps, records and parameters as instances.
+TEST(JournalStepModel, StepsRecordsAndParametersBecomeInstances) {
+  ToDataBaseDa owner;
+  ToJournalDa j(&owner, DcText());
+  ToDataBaseDa* m = j.StepModelGet();
+  ASSERT_NE(m, nullptr);
+  j.StepBegin();
+  const double values[3] = {1.5, 2.5, 3.5};
+  DcText text = u"t";
+  j.ParamAdd(2.25);
+  j.ParamArrayAdd(values, eTcDouble, 3);
+  j.ParamAdd(&text);
+  j.OperationRecord(u"First");
+  j.OperationRecord(u"Second");
+  j.StepEnd();
+  j.StepBegin();
+  j.ParamAdd(int16_t{-4});
+  j.OperationRecord(u"Third");
+  j.StepEnd();
+  m = j.StepModelGet();
+  ToEntityDa* steps = m->EntityGet(u"ustep");
+  ToEntityDa* functions = m->EntityGet(u"ufunc");
+  ToEntityDa* params = m->EntityGet(u"upara");
+  ASSERT_EQ(steps->InstanceSlotsGet(), 2);
+  EXPECT_EQ(steps->IdGet(), 1);
+  EXPECT_EQ(functions->IdGet(), 2);
+  EXPECT_EQ(params->IdGet(), 3);
+  int32_t n = 0;
+  EXPECT_EQ(steps->InstanceGet(1)->NameGet(), u"s00000001");
+  steps->InstanceGet(1)->GetVal("nFun", &n, 1, 1);
+  EXPECT_EQ(n, 2);
+  ASSERT_EQ(functions->InstanceSlotsGet(), 3);
+  const char16_t* names[3] = {u"f00000001", u"f00000002", u"f00000001"};
+  const char16_t* ops[3] = {u"First", u"Second", u"Third"};
+  const int32_t counts[3] = {3, 0, 1};
+  for (int32_t i = 0; i < 3; ++i) {
+    ToInstDa* f = functions->InstanceGet(i + 1);
+    DcText op;
+    f->GetVal("name", &op, 1, 1);
+    f->GetVal("nPar", &n, 1, 1);
+    EXPECT_EQ(f->NameGet(), names[i]);
+    EXPECT_EQ(op, ops[i]);
+    EXPECT_EQ(n, counts[i]);
+  }
+  ASSERT_EQ(params->InstanceSlotsGet(), 4);
+  ToInstDa* single = params->InstanceGet(1);
+  EXPECT_EQ(single->NameGet(), u"p001");
+  double d = 0;
+  single->GetVal("vLen", &n, 1, 1);
+  EXPECT_EQ(n, 0);
+  single->GetVal("vR64", &d, 1, 1);
+  EXPECT_EQ(d, 2.25);
+  ToInstDa* array = params->InstanceGet(2);
+  EXPECT_EQ(array->NameGet(), u"p002");
+  EXPECT_EQ(array->ChannelLengthGet(array->AttributeIndexFind("vR64")), 3);
+  double got[3] = {};
+  array->GetVal("vR64", got, 1, 3);
+  EXPECT_EQ(got[2], 3.5);
+  DcText gotText;
+  params->InstanceGet(3)->GetVal("vString", &gotText, 1, 1);
+  EXPECT_EQ(gotText, u"t");
+  int16_t s = 0;
+  params->InstanceGet(4)->GetVal("vI16", &s, 1, 1);
+  EXPECT_EQ(s, -4);
 }
 
 }  // namespace

@@ -138,8 +138,10 @@ class ToDataBaseDa {
   void ModifiedSetAll();
   void ModifiedClearAll();
 
-  // Journal. Opening makes one in-memory journal (1 when made, 0 when one
-  // is open already); the other operations answer 0 without one.
+  // Journal. Opening makes one journal (1 when made, 0 when one is open
+  // already): in the named file when it can be created, else in memory.
+  // Closing with a nonzero flag deletes the journal file. The other
+  // operations answer 0 without one.
   int32_t JournalOpen(const DcText& fileName);
   void JournalClose(int32_t deleteFile);
   int32_t TransactionBegin();
@@ -157,6 +159,9 @@ class ToDataBaseDa {
   int32_t DriverCountGet() const;
   ToInterfaceExDa* DriverGet(int32_t position) const;
   ToInterfaceExDa* DriverByNameGet(const DcText& name) const;
+  // Loads a driver library under a name (codes of ToDriverTableDa).
+  int32_t DriverAdd(const DcText& name, const DcText& path);
+  int32_t DriverRemove(const DcText& name);
   int32_t DriverTypeListGet() const { return m_lDriverTypeList; }
 
   // Copies the model (not the instances) into a target made with new; on

@@ -16,6 +16,10 @@
 class ToDataBaseDa;
 class ToInstDa;
 class ToFilterDa;
+class ToInterfaceExDa;
+namespace DataCache {
+class ToInstExIdDa;
+}
 
 class ToEntityDa {
  public:
@@ -60,6 +64,12 @@ class ToEntityDa {
 
   // Instances.
   ToInstDa* CreateInstance(const DcText& name, int32_t* error);
+  // An external instance for a driver's id (recorded for undo when the
+  // journal flag is set); on failure null, the error set, and the id stays
+  // with the caller.
+  ToInstDa* ExternalInstanceCreate(DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface, int32_t journal,
+                                   int32_t* error);
+  int32_t ExternalInstanceCountGet() const { return m_externalInstanceCount; }
   int32_t InstanceAdd(ToInstDa* instance);  // the identifier, 0 when it cannot be placed
   ToInstDa* InstanceGet(int32_t n) const;
   int32_t InstanceIndexGet(const ToInstDa* instance) const;

@@ -20,6 +20,9 @@ class ToInstDa {
  public:
   // An in-memory instance; the error is 0 when it was made and placed.
   ToInstDa(ToEntityDa* entity, const DcText& name, int32_t* error);
+  // An external instance served by a driver interface; it takes the id
+  // over when the error is 0 (otherwise the id stays with the caller).
+  ToInstDa(ToEntityDa* entity, DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface, int32_t* error);
   ~ToInstDa();
   ToInstDa(const ToInstDa&) = delete;
   ToInstDa& operator=(const ToInstDa&) = delete;
@@ -46,6 +49,9 @@ class ToInstDa {
   void ReleaseBinding();
   int32_t SwitchToExternal();
   ToInstAbstractDa* StorageGet() const { return pStorage.get(); }
+  // 1 when the attribute is neither excluded by a (entity, attribute) pair
+  // of the blank-separated exclusion text nor beyond the attributes.
+  int32_t AttributeSelected(int32_t attr, int32_t pairs, const DcText& exclusion) const;
 
   // Attributes by number; 11 (or null, 0, the no-value text) outside 1 to
   // the attribute count.
@@ -99,6 +105,24 @@ class ToInstDa {
   // One step of CopyToDatabase (the copy stays in the map on failure).
   ToInstDa* CopyInto(ToDataBaseDa* target, int32_t pairs, const DcText& exclusion,
                      std::unordered_map<ToInstDa*, ToInstDa*>& map);
+
+  // Store transfers through a driver interface (the store). ExportToStore
+  // writes the instance and the instances its references lead to into the
+  // store and gives the instance that stands for this one there (null on
+  // failure, and then the instances it made are gone). LoadFromStore turns
+  // an external instance and its graph into in-memory instances bound to
+  // their store objects. StoreInto writes the graph into the store and then
+  // moves it there (mode 0) or keeps it in memory bound to the store.
+  // SyncWithStore writes a bound in-memory instance to its store object
+  // (direction 0) or reads it back. A negative pair count leaves references
+  // alone. Codes: 39 without a store; those of the storages and the store.
+  ToInstDa* ExportToStore(ToInterfaceExDa* store, int32_t pairs, const DcText& exclusion);
+  int32_t LoadFromStore(int32_t pairs, const DcText& exclusion);
+  int32_t StoreInto(ToInterfaceExDa* store, int32_t pairs, const DcText& exclusion, int32_t mode);
+  int32_t SyncWithStore(int32_t pairs, const DcText& exclusion, int32_t direction);
+  // One step of ExportToStore (the counterpart stays in the map).
+  int32_t ExportTo(ToInterfaceExDa* store, int32_t pairs, const DcText& exclusion,
+                   std::unordered_map<ToInstDa*, ToInstDa*>& map, ToInstDa** counterpart);
 
   // 1 when the instance satisfies the filter condition (or the rest of its
   // attribute path), else 0; the error is 0 or why the test could not be
@@ -155,6 +179,12 @@ class ToInstDa {
   int32_t Resolve(const char* name);
   int32_t Resolve(const DcText& name);
   int32_t OwnFlagsRecord(int32_t element);
+  int32_t LoadGraph(int32_t pairs, const DcText& exclusion, std::unordered_map<ToInstDa*, ToInstDa*>& map);
+  int32_t ReloadGraph(int32_t pairs, const DcText& exclusion, std::unordered_map<ToInstDa*, ToInstDa*>& map);
+  int32_t StoreGraph(ToInterfaceExDa* store, int32_t pairs, const DcText& exclusion,
+                     std::unordered_map<ToInstDa*, DataCache::ToInstExIdDa*>& map);
+  int32_t ReferencesStore(ToInterfaceExDa* store, int32_t pairs, const DcText& exclusion,
+                          std::unordered_map<ToInstDa*, DataCache::ToInstExIdDa*>& map);
 
   ToDataBaseDa* pDataBase;
   ToEntityDa* pEntity;

@@ -70,11 +70,22 @@ class ToInstAbstractDa {
   // neither found nor made.
   int32_t GraphCopyTo(ToInstAbstractDa* destination, ToDataBaseDa* target, int32_t pairs, const DcText& exclusion,
                       std::unordered_map<ToInstDa*, ToInstDa*>& map);
+  // The values, then the references, written into the destination storage
+  // of a store: each referenced instance stands there as the map's
+  // counterpart or as the one ToInstDa::ExportTo makes.
+  int32_t GraphTransferTo(ToInstAbstractDa* destination, ToInterfaceExDa* store, int32_t pairs,
+                          const DcText& exclusion, std::unordered_map<ToInstDa*, ToInstDa*>& map);
   ToInstDa* OwnerGet() const { return pInstance; }
 
   DataCache::ToInstExIdDa* InstanceIdGet() const { return pInstanceId; }
   ToInterfaceExDa* InterfaceGet() const { return pInterface; }
   void BorrowedBindingSet(int32_t value) { lBorrowedBinding = value; }
+  // Takes over a store binding (the id and its interface).
+  void BindingSet(DataCache::ToInstExIdDa* id, ToInterfaceExDa* interface, int32_t borrowed) {
+    pInstanceId = id;
+    pInterface = interface;
+    lBorrowedBinding = borrowed;
+  }
   int32_t BorrowedBindingGet() const { return lBorrowedBinding; }
 
  protected:

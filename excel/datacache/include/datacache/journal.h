@@ -1,16 +1,24 @@
 // The operation journal: every change of a value, a channel length, a flag,
 // an instance name or the instance set records, before it is made and only
 // while a step is open and recording is not suspended, the operation that
-// undoes it, with its parameters. This journal keeps its steps in memory.
+// undoes it, with its parameters. A journal made with a file name that can
+// be created keeps its steps in that text file and reads them back for
+// undo; otherwise it keeps them in memory, and its step model (a root of
+// its own with the entities "ustep", "ufunc" and "upara") shows them as
+// instances.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "datacache/dctext.h"
 #include "datacache/timeda.h"
 
 class ToDataBaseDa;
+class ToEntityDa;
 class ToInstDa;
 
 // One recorded parameter: a single value (length 0) or an array, copied.
@@ -32,7 +40,10 @@ struct ToJournalRecordDa {
 
 class ToJournalDa {
  public:
+  // A file name that cannot be created (or none) gives the in-memory mode.
   ToJournalDa(ToDataBaseDa* owner, const DcText& fileName);
+  // No owner, no file and no step model: records go nowhere.
+  ToJournalDa();
   ~ToJournalDa();
   ToJournalDa(const ToJournalDa&) = delete;
   ToJournalDa& operator=(const ToJournalDa&) = delete;
@@ -61,9 +72,17 @@ class ToJournalDa {
   // Records the pending parameters under the operation name while
   // recording; clears them in every case.
   void OperationRecord(const DcText& operation);
-  void ParamsReset() { m_pending.clear(); }
+  void ParamsReset() { PendingDrop(); }
 
-  const std::vector<ToJournalRecordDa>& RecordsGet() const { return m_records; }
+  // The records kept in memory, in the order they were made.
+  std::vector<ToJournalRecordDa> RecordsGet() const;
+  bool FileModeGet() const { return m_file != nullptr; }
+  // The step model of the in-memory mode, brought up to date with every
+  // record made so far (null in file mode or when it could not be built).
+  ToDataBaseDa* StepModelGet();
+  // Record k (from 0) of the last closed step of the file, read back; false
+  // when there is no such record.
+  bool FileRecordRead(size_t k, ToJournalRecordDa& out);
 
   // Ends an open step and replays the records of the last step from the
   // last to the first, then drops it: 1. 0 when there is no step, and when
@@ -74,16 +93,86 @@ class ToJournalDa {
   int32_t UndoErrorGet() const { return m_undoError; }
 
  private:
-  ToJournalParamDa& Next(int32_t type, int32_t length);
+  // Records in memory are kept flat: a header per record, a fixed-size
+  // entry per parameter, and the arrays and texts in shared pools, so that
+  // recording allocates nothing but the pools' growth.
+  struct FlatParam {
+    int32_t type = 0;
+    int32_t length = 0;
+    int64_t bits = 0;  // a single integer, double (bit pattern) or reference
+    uint32_t at = 0;   // first element in the type's pool
+  };
+  struct Marks {
+    uint32_t params = 0, integers = 0, reals = 0, times = 0, texts = 0, instances = 0;
+  };
+  struct FlatRecord {
+    int32_t step = 0;
+    uint32_t operation = 0;
+    Marks from;
+  };
+  FlatParam& Next(int32_t type, int32_t length);
+  Marks MarksNow() const;
+  void Truncate(const Marks& to);
+  void PendingDrop();
+  ToJournalRecordDa Materialized(int32_t step, uint32_t operation, const Marks& from, const Marks& to) const;
+  ToJournalRecordDa RecordAt(size_t k) const;
+  void FlatAppend(const ToJournalRecordDa& record);
   int32_t Replay(const ToJournalRecordDa& record);
+  // The records of the last step, taken out of the journal (memory) or
+  // read back from the file; false when the step cannot be located.
+  bool StepTake(std::vector<ToJournalRecordDa>& step);
+  void StepPutBack(std::vector<ToJournalRecordDa>& step);
+  void StepDrop();
+  void FileRecordWrite(const ToJournalRecordDa& record);
+  void FileStepBegin();
+  void FileStepEnd();
+  void ModelBuild();
+  void ModelStepStore(int32_t step);
+  void ModelRecordStore(const ToJournalRecordDa& record);
   int32_t m_undoError = 0;
 
-  ToDataBaseDa* m_owner;
+  // A closed step of the file: where it begins and ends, and the position
+  // of each of its records.
+  struct FileStep {
+    int32_t number = 0;
+    long begin = 0;
+    long end = 0;
+    std::vector<long> offsets;
+  };
+
+  ToDataBaseDa* m_owner = nullptr;
   DcText m_fileName;
   int32_t m_step = 0;
   int32_t m_stepOpen = 0;
   int32_t m_suspended = 0;
   int32_t m_stepRecords = 0;
-  std::vector<ToJournalParamDa> m_pending;
-  std::vector<ToJournalRecordDa> m_records;
+  std::vector<FlatParam> m_params;
+  std::vector<int64_t> m_integers;
+  std::vector<double> m_reals;
+  std::vector<DataCache::ToTimeDa> m_times;
+  std::vector<DcText> m_texts;
+  std::vector<ToInstDa*> m_instances;
+  std::vector<DcText> m_operations;
+  std::vector<FlatRecord> m_records;
+  Marks m_pending;  // where the parameters under construction begin
+  // While an undo replays, the inverses of the replayed operations are
+  // caught here instead of being recorded.
+  std::vector<ToJournalRecordDa>* m_capture = nullptr;
+
+  std::FILE* m_file = nullptr;
+  long m_stepBegin = 0;
+  std::vector<long> m_offsets;  // the open step's records
+  std::vector<FileStep> m_fileSteps;
+
+  // The step model and what of the journal it shows: the steps begun (as
+  // their numbers, in order) and the records, up to these counts.
+  std::unique_ptr<ToDataBaseDa> m_model;
+  ToEntityDa* m_stepEntity = nullptr;
+  ToEntityDa* m_functionEntity = nullptr;
+  ToEntityDa* m_parameterEntity = nullptr;
+  ToInstDa* m_currentStep = nullptr;
+  std::vector<int32_t> m_stepsBegun;
+  std::vector<size_t> m_stepsBegunAt;  // record count when each step began
+  size_t m_modelSteps = 0;
+  size_t m_modelRecords = 0;
 };
