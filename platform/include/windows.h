@@ -451,3 +451,4 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 #include <winplat/storage.h>
 // Local memory, profile (ini) files and menus.
 #include <winplat/appsupport.h>
+#include <winplat/mmsystem.h>
