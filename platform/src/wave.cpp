@@ -188,6 +188,7 @@ MMRESULT Enqueue(void* handle, bool input, LPWAVEHDR h, UINT size) {
   if (h == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   if (!(h->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
   if (h->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (MMRESULT refused = s->Device()->Accept(*s, h); refused != MMSYSERR_NOERROR) return refused;
   if (input) h->dwBytesRecorded = 0;
   s->Queue(h);
   s->Device()->Changed(*s);

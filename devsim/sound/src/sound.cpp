@@ -27,6 +27,11 @@ bool SoundDevice::SetCapture(const CaptureSource& source, std::string* error) {
 }
 
 void SoundDevice::FailNextOpen(bool input, MMRESULT code) { (input ? m_failInput : m_failOutput) = code; }
+void SoundDevice::FailNextQueue(bool input, MMRESULT code) { (input ? m_failInputQueue : m_failOutputQueue) = code; }
+
+MMRESULT SoundDevice::Accept(winplat::WaveStream& stream, WAVEHDR*) {
+  return std::exchange(stream.IsInput() ? m_failInputQueue : m_failOutputQueue, MMSYSERR_NOERROR);
+}
 
 bool SoundDevice::CaptureExhausted() const {
   return m_source.kind == CaptureSource::Kind::File && m_filePos >= m_file.bytes.size();

@@ -79,6 +79,13 @@ enum : DWORD {
   WHDR_INQUEUE = 0x00000010,
 };
 
+// Global memory shared with the sound driver (the wave buffers); no
+// effect here beyond the name.
+#ifndef GMEM_SHARE
+#define GMEM_SHARE 0x2000
+#define GMEM_DDESHARE GMEM_SHARE
+#endif
+
 constexpr UINT MAXPNAMELEN = 32;
 constexpr UINT MAXERRORLENGTH = 256;
 
@@ -220,6 +227,9 @@ class WaveDevice {
   // A stream opens: MMSYSERR_NOERROR, or why not (WAVERR_BADFORMAT,
   // MMSYSERR_ALLOCATED, ...).
   virtual MMRESULT Open(WaveStream& stream) = 0;
+  // A buffer is about to be added (input) or written (output): the device
+  // may refuse it with a result (it then stays out of the queue).
+  virtual MMRESULT Accept(WaveStream& /*stream*/, WAVEHDR* /*header*/) { return MMSYSERR_NOERROR; }
   // Its queue or state changed: a buffer was added or written, the input
   // started or stopped.
   virtual void Changed(WaveStream& stream) = 0;

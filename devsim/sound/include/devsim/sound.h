@@ -64,6 +64,9 @@ class SoundDevice final : public winplat::WaveDevice {
   size_t PlaybackSteps(size_t n = 1);
   // A fault for tests: the next Open of that direction answers code.
   void FailNextOpen(bool input, MMRESULT code);
+  // A fault for tests: the next buffer added or written in that direction
+  // is refused with code.
+  void FailNextQueue(bool input, MMRESULT code);
 
   // What the last playback run played, and in which format.
   const std::vector<uint8_t>& Played() const { return m_played; }
@@ -78,6 +81,7 @@ class SoundDevice final : public winplat::WaveDevice {
 
   std::string ProductName(bool input) const override { return input ? m_inputName : m_outputName; }
   MMRESULT Open(winplat::WaveStream& stream) override;
+  MMRESULT Accept(winplat::WaveStream& stream, WAVEHDR* header) override;
   void Changed(winplat::WaveStream& stream) override;
   void Close(winplat::WaveStream& stream) override;
 
@@ -99,6 +103,7 @@ class SoundDevice final : public winplat::WaveDevice {
   winplat::WaveStream* m_in = nullptr;
   winplat::WaveStream* m_out = nullptr;
   MMRESULT m_failInput = MMSYSERR_NOERROR, m_failOutput = MMSYSERR_NOERROR;
+  MMRESULT m_failInputQueue = MMSYSERR_NOERROR, m_failOutputQueue = MMSYSERR_NOERROR;
 };
 
 // The card: owns its devices and installs them behind the wave functions
