@@ -167,10 +167,10 @@ TEST(SoundCard, GeneratesASineThatRunsOnAcrossBuffers) {
   ASSERT_EQ(waveInOpen(&h, 0, &f, 0, 0, WAVE_ALLOWSYNC), MMSYSERR_NOERROR);
   Buffer a(12), b(12);  // three frames each
   for (Buffer* x : {&a, &b}) {
-    waveInPrepareHeader(h, &x->hdr, sizeof x->hdr);
-    waveInAddBuffer(h, &x->hdr, sizeof x->hdr);
+    ASSERT_EQ(waveInPrepareHeader(h, &x->hdr, sizeof x->hdr), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(h, &x->hdr, sizeof x->hdr), MMSYSERR_NOERROR);
   }
-  waveInStart(h);
+  ASSERT_EQ(waveInStart(h), MMSYSERR_NOERROR);
   EXPECT_EQ(a.hdr.dwBytesRecorded, 0u) << "manual: nothing until a step";
   EXPECT_EQ(card.Device(0).CaptureSteps(5), 2u);
   std::vector<int16_t> s(12);
