@@ -3,8 +3,10 @@
 #include <hostsim/host.h>
 #include <hostsim/testdirs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace benchutil {
 
@@ -42,9 +44,23 @@ Columns::Columns(size_t columns, size_t rows) {
   for (size_t c = 0; c < columns; ++c) columns_.emplace_back(new double[rows]);
 }
 
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(5)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->DisplayAggregatesOnly(true);
+}
+
 int Main(int argc, char** argv, const std::function<bool(const std::filesystem::path& dir)>& setUp,
          const std::function<void()>& tearDown) {
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of an import and of its floors run interleaved in a
+  // random order, so that a change in the machine's load falls on both
+  // alike (the command line may say otherwise).
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + (argc > 0 ? 1 : 0), interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   const std::filesystem::path dir = hostsim::testdirs::UniqueTempDir("kelbench");
   const bool ready = setUp(dir);
   if (ready) benchmark::RunSpecifiedBenchmarks();

@@ -45,7 +45,13 @@ class Columns {
   std::vector<std::unique_ptr<double[]>> columns_;
 };
 
-// The common main: sets up (a false answer ends the run with exit code 1)
+// Runs a benchmark five times (->Apply(benchutil::Repeated)) and reports the mean, median, spread
+// and the fastest run ("_min"): on a shared machine other work only ever
+// slows a run down, so the fastest of several is the stable figure to
+// compare an import with its floor.
+void Repeated(benchmark::internal::Benchmark* b);
+
+// The common main: repetitions interleaved at random; sets up (a false answer ends the run with exit code 1)
 // with a new temporary folder, runs the benchmarks given on the command
 // line, tears down, empties the store and removes the folder.
 int Main(int argc, char** argv, const std::function<bool(const std::filesystem::path& dir)>& setUp,

@@ -166,10 +166,10 @@ void BM_PeerPgdbf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainParseWithHostCalls)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeerPgdbf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainParse)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParseWithHostCalls)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PeerPgdbf)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,19 +63,23 @@ void BM_PluginImport(benchmark::State& state) {
 }
 
 // The lines of the same file read whole and split at their line ends; every
-// number of a type line "0,<number>" converted with std::from_chars.
-// The numbers read with std::from_chars or with the filters' own decimal
-// reader.
-template <bool kOwnReader>
+// number of a type line "0,<number>" converted with the filters' own decimal
+// reader (the floor) or with std::from_chars, into columns of doubles set
+// aside untouched, as the store's channels are, so that the floor pays the
+// same first-touch page faults; with calls: each value also passed to two
+// empty functions of another library, the least the host's per-value
+// interface allows.
+template <bool kOwnReader, bool kCalls = false>
 void BM_PlainParse(benchmark::State& state) {
   Table& table = Data();
   std::vector<char> buf;
+  TStatistics statistics{};
   for (auto _ : state) {
+    auto columns = std::make_unique<benchutil::Columns>(kColumns, kRows);
     std::FILE* f = std::fopen(table.path.c_str(), "rb");
     buf.resize(static_cast<size_t>(fs::file_size(table.path)));
     const size_t n = std::fread(buf.data(), 1, buf.size(), f);
     std::fclose(f);
-    double sum = 0;
     size_t values = 0;
     const char* p = buf.data();
     const char* end = p + n;
@@ -82,17 +87,26 @@ void BM_PlainParse(benchmark::State& state) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
       const char* lineEnd = lf != nullptr ? lf : end;
       const char* e = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-      if (e - p > 2 && p[0] == '0' && p[1] == ',') {
+      if (e - p > 2 && p[0] == '0' && p[1] == ',' && values < static_cast<size_t>(kRows) * kColumns) {
         double v = 0;
         const auto r = kOwnReader ? kelframe::ParseDecimal(p + 2, e, v) : std::from_chars(p + 2, e, v);
         if (r.ec == std::errc()) {
-          sum += v;
+          const size_t column = values % kColumns, row = values / kColumns;
+          (*columns)[column][row] = v;
+          if constexpr (kCalls) {
+            EmptyValueSet(static_cast<LONG>(column + 1), static_cast<LONG>(row + 1), v);
+            EmptyStatisticsAdd(v, &statistics);
+          }
           ++values;
         }
       }
       p = lineEnd + 1;
     }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(columns.get());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    columns.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
     if (values < static_cast<size_t>(kRows) * kColumns) {
       state.SkipWithError("the parse missed values");
       break;
@@ -101,9 +115,16 @@ void BM_PlainParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kRows) * kColumns);
 }
 
-BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainParse<false>)->Name("BM_PlainParseFromChars")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<true, true>)
+    ->Name("BM_PlainParseWithCalls")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<false>)
+    ->Name("BM_PlainParseFromChars")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchutil::Repeated);
 
 }  // namespace
 

@@ -88,39 +88,54 @@ void BM_PluginImport(benchmark::State& state) {
 
 // The same lines, each read whole from the file and converted with the
 // filters' own decimal reader (the floor that the import is measured
-// against) or with std::from_chars.
-template <bool kOwnReader>
+// against) or with std::from_chars, into columns of doubles set aside
+// untouched, as the store's channels are, so that the floor pays the same
+// first-touch page faults; with calls: each value also passed to two empty
+// functions of another library, the least the host's per-value interface
+// allows.
+template <bool kOwnReader, bool kCalls = false>
 void BM_PlainParse(benchmark::State& state) {
   DataSet& data = Data();
   std::vector<char> buf;
+  TStatistics statistics{};
   for (auto _ : state) {
-    double sum = 0;
+    auto columns = std::make_unique<benchutil::Columns>(kChannels, kRows);
     size_t values = 0;
-    for (const std::string& name : data.channelFiles) {
+    for (size_t c = 0; c < data.channelFiles.size(); ++c) {
+      const std::string& name = data.channelFiles[c];
+      double* column = (*columns)[c];
       std::FILE* f = std::fopen(name.c_str(), "rb");
       buf.resize(static_cast<size_t>(fs::file_size(name)));
       size_t n = std::fread(buf.data(), 1, buf.size(), f);
       std::fclose(f);
       const char* p = buf.data();
       const char* end = p + n;
-      size_t line = 0;
+      size_t line = 0, row = 0;
       while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', end - p));
         if (nl == nullptr) nl = end;
-        if (++line > data.headerLines) {
+        if (++line > data.headerLines && row < kRows) {
           double v;
           if constexpr (kOwnReader) {
             kelframe::ParseDecimal(p, nl, v);
           } else {
             std::from_chars(p, nl, v);
           }
-          sum += v;
-          ++values;
+          column[row++] = v;
+          if constexpr (kCalls) {
+            EmptyValueSet(static_cast<LONG>(c + 1), static_cast<LONG>(row), v);
+            EmptyStatisticsAdd(v, &statistics);
+          }
         }
         p = nl + 1;
       }
+      values += row;
     }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(columns.get());
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    columns.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
     if (values != static_cast<size_t>(kChannels) * kRows) {
       state.SkipWithError("wrong number of values");
       break;
@@ -156,10 +171,14 @@ void BM_HostStoreOnly(benchmark::State& state) {
   hostsim::Reset();
 }
 
-BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PlainParse<false>)->Name("BM_FromCharsParse")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_HostStoreOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainParse<true>)->Name("BM_PlainParse")->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<true, true>)
+    ->Name("BM_PlainParseWithCalls")
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainParse<false>)->Name("BM_FromCharsParse")->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_HostStoreOnly)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
 
 }  // namespace
 

@@ -130,10 +130,18 @@ void BM_HostStoreFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kValues);
 }
 
-BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<false>)
+    ->Name("BM_PlainDecode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<true>)
+    ->Name("BM_PlainDecodeWithCalls")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->Apply(benchutil::Repeated);
 
 }  // namespace
 

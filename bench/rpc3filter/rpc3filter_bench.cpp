@@ -174,9 +174,17 @@ void BM_PlainEncode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kChannels * kValues * 2);
 }
 
-BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PluginImport)->Unit(benchmark::kMillisecond)->Iterations(3)->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<false>)
+    ->Name("BM_PlainDecode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<true>)
+    ->Name("BM_PlainDecodeWithCalls")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Apply(benchutil::Repeated);
 BENCHMARK(BM_PluginExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainEncode)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -142,10 +142,25 @@ void BM_HostStoreFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-BENCHMARK(BM_PluginImport)->Arg(-1)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainDecode<false>)->Name("BM_PlainDecode")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainDecode<true>)->Name("BM_PlainDecodeWithCalls")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PluginImport)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<false>)
+    ->Name("BM_PlainDecode")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_PlainDecode<true>)
+    ->Name("BM_PlainDecodeWithCalls")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(benchutil::Repeated);
+BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
 
 }  // namespace
 

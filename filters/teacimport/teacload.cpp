@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kCommentChars = 72;
+// Decoded values a full interleaved load holds at a time.
+constexpr size_t kBlockValues = 1 << 16;
 
 // One sample of type T at p, read as little-endian bytes without alignment.
 template <typename T>
@@ -78,6 +80,20 @@ struct OutChannel {
     ++lRows;
     ChnValueSet(lNumber, lRows, value);
     StatisticsAdd(value, &stats);
+  }
+  // n values, stride apart, each scaled when scaling: the channel's number
+  // and row held in registers across the host calls.
+  template <bool kScaling>
+  void PutRun(const double* v, size_t n, size_t stride, double slope, double offset) {
+    const LONG number = lNumber;
+    TStatistics* const s = &stats;
+    LONG row = lRows;
+    for (size_t i = 0; i < n; ++i, v += stride) {
+      const double value = kScaling ? *v * slope + offset : *v;
+      ChnValueSet(number, ++row, value);
+      StatisticsAdd(value, s);
+    }
+    lRows = row;
   }
   void Finish() {
     ChnStatisticsSet(lNumber, &stats);
@@ -365,23 +381,35 @@ class Loader {
       }
       const LONGLONG frameSize = r_->FrameSize();
       const bool scaling = h_->bScaling;
+      // Frames are decoded a block at a time and then handed on channel by
+      // channel, so that each channel takes a run of rows at once; a block
+      // ends where progress moves on, as it would frame by frame.
+      const size_t perFrame = frame.size();
+      const LONG blockFrames = static_cast<LONG>(std::max<size_t>(1, kBlockValues / perFrame));
+      std::vector<double> block(static_cast<size_t>(std::min<LONG>(blockFrames, std::max<LONG>(1, frames))) * perFrame);
       LONG nextProgress = NextProgressRow(frames);
       r_->SeekSample(0, 0);
-      for (LONG f = 0; f < frames; ++f) {
-        if (!r_->ReadFrame(frame.data(), frameSize)) {
-          shortData = true;
-          break;
-        }
+      for (LONG f = 0; f < frames && !shortData;) {
+        const LONG end = std::min({frames, f + blockFrames, std::max(f + 1, nextProgress)});
+        LONG read = 0;
+        while (f + read < end && r_->ReadFrame(block.data() + static_cast<size_t>(read) * perFrame, frameSize)) ++read;
+        shortData = f + read < end;
         for (const Column& c : columns) {
-          const double* v = &frame[c.at];
-          if (scaling) {
-            for (LONG j = 0; j < c.values; ++j) c.out->Put(v[j] * c.slope + c.offset);
-          } else {
-            for (LONG j = 0; j < c.values; ++j) c.out->Put(v[j]);
+          // A series of several values per frame (the faster ones of a
+          // multi-rate recording) takes them frame by frame, in the file's
+          // order; one of one value per frame takes the block's at once.
+          const size_t runs = c.values == 1 ? 1 : static_cast<size_t>(read);
+          const size_t run = c.values == 1 ? static_cast<size_t>(read) : static_cast<size_t>(c.values);
+          const size_t stride = c.values == 1 ? perFrame : 1;
+          for (size_t i = 0; i < runs; ++i) {
+            const double* v = block.data() + i * perFrame + c.at;
+            if (scaling) c.out->PutRun<true>(v, run, stride, c.slope, c.offset);
+            else c.out->PutRun<false>(v, run, stride, 0.0, 0.0);
           }
         }
-        if (f + 1 >= nextProgress) {
-          ProgressRow(f + 1, frames);
+        f += read;
+        if (!shortData && f >= nextProgress) {
+          ProgressRow(f, frames);
           nextProgress = NextProgressRow(frames);
         }
       }

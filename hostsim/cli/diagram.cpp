@@ -195,6 +195,27 @@ bool ReportSound(const cli::Options& o, devsim::SoundCard* card) {
   return true;
 }
 
+// The file's cycles, or with --until-packets as many as it takes every sink
+// to hold that many packets; --time-limit ends the run early either way.
+hostsim::RunResult RunCycles(hostsim::Diagram& d, long cycles, const cli::Options& o) {
+  DWORD start = GetTickCount();
+  auto full = [&] {
+    if (o.untilPackets <= 0 || d.Sinks().empty()) return false;
+    for (const auto& s : d.Sinks()) {
+      if (s.packets < o.untilPackets) return false;
+    }
+    return true;
+  };
+  hostsim::RunResult r = d.Begin();
+  const bool untilFull = o.untilPackets > 0 && !d.Sinks().empty();
+  for (long c = 0; untilFull || c < cycles; ++c) {
+    if (full() || (o.timeLimit > 0 && (GetTickCount() - start) / 1000.0 >= o.timeLimit)) break;
+    d.Cycle(r);
+  }
+  d.End(r);
+  return r;
+}
+
 }  // namespace
 
 int RunDiagramVerb(const cli::Options& o) {
@@ -230,7 +251,8 @@ int RunDiagramVerb(const cli::Options& o) {
       std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
       return cli::kHostError;
     }
-    hostsim::RunResult r = diagram.Run(file.cycles);
+    diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
+    hostsim::RunResult r = RunCycles(diagram, file.cycles, o);
     PrintReport(diagramPath, diagram, r);
     if (hostsim::ChannelCount() > 0) cli::PrintStore(o.rows);
     if ((!csv.empty() && !WriteCsv(csv, diagram)) || (!json.empty() && !WriteJson(json, diagram, r)) ||

@@ -169,6 +169,13 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
       if (!value(&v) || !ParsePositive(v, &o->rate)) return fail("--rate takes a positive number");
     } else if (a == "--seconds") {
       if (!value(&v) || !ParsePositive(v, &o->seconds)) return fail("--seconds takes a positive number");
+    } else if (a == "--until-packets") {
+      if (!value(&v) || !ParseLong(v, &o->untilPackets) || o->untilPackets < 1) return fail("--until-packets takes a positive number");
+    } else if (a == "--time-limit") {
+      if (!value(&v) || !ParsePositive(v, &o->timeLimit)) return fail("--time-limit takes a positive number");
+    } else if (a == "--socket-wait") {
+      if (!value(&v) || !ParseLong(v, &o->socketWait) || o->socketWait < 0 || o->socketWait > 1000)
+        return fail("--socket-wait takes a number of milliseconds up to 1000");
     } else if (a == "--help" || a == "-h") {
       return Parsed::Help;
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {

@@ -415,6 +415,7 @@ RunResult Diagram::Begin() {
 
 void Diagram::Cycle(RunResult& result) {
   violations_ = &result.violations;
+  winplat_PumpSocketNotifications(settings_.socketWaitMs);
   for (auto& n : nodes_) {
     if (n->kind == NodeKind::Source) RunSource(*n, result.violations);
   }

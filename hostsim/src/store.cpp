@@ -11,6 +11,9 @@
 #include <new>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hostsim {
 
@@ -116,36 +119,103 @@ PropertyKind PropertyKindOf(LONG id) {
 
 bool IsChannelProperty(LONG id) { return id >= ePropChnOrigin; }
 
+// What one pass over a channel's stored rows finds: the extremes (starting
+// at +/- infinity), whether the values that are not NoValue rise strictly,
+// the last of them, how many there are and whether a NoValue was among the
+// rows.
+struct RowScan {
+  double minimum = std::numeric_limits<double>::infinity();
+  double maximum = -std::numeric_limits<double>::infinity();
+  double previous = -std::numeric_limits<double>::infinity();
+  size_t seen = 0;
+  bool rising = true;
+  bool gaps = false;
+
+  // One value at a time: the extremes take the first of equal values, so
+  // that 0 and -0 come out as a value-by-value scan finds them.
+  void Rows(const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      const double x = v[i];
+      if (x == kNoValue) {
+        gaps = true;
+        continue;
+      }
+      ++seen;
+      minimum = x < minimum ? x : minimum;
+      maximum = x > maximum ? x : maximum;
+      rising = rising && (x > previous || seen == 1);
+      previous = x;
+    }
+  }
+
+#if defined(__SSE2__)
+  // A block after the first value, two rows per step; false (nothing
+  // changed) when the block holds a NoValue or its two lanes end in equal
+  // extremes of different bits (0 and -0), where only the value-by-value
+  // scan knows which came first.
+  bool Block(const double* v, size_t n) {
+    const __m128d noValue = _mm_set1_pd(kNoValue);
+    __m128d lo = _mm_set1_pd(std::numeric_limits<double>::infinity());
+    __m128d hi = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+    __m128d gap = _mm_setzero_pd();
+    __m128d up = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    __m128d before = _mm_set_pd(v[0], previous);  // each row's predecessor
+    for (size_t i = 0; i < n; i += 2) {
+      const __m128d x = _mm_loadu_pd(v + i);
+      if (i > 0) before = _mm_loadu_pd(v + i - 1);
+      gap = _mm_or_pd(gap, _mm_cmpeq_pd(x, noValue));
+      lo = _mm_min_pd(x, lo);  // x < lo ? x : lo, as the scan
+      hi = _mm_max_pd(x, hi);
+      up = _mm_and_pd(up, _mm_cmpgt_pd(x, before));
+    }
+    if (_mm_movemask_pd(gap) != 0) return false;
+    double l[2], h[2];
+    _mm_storeu_pd(l, lo);
+    _mm_storeu_pd(h, hi);
+    if ((l[0] == l[1] && std::memcmp(&l[0], &l[1], sizeof(double)) != 0) ||
+        (h[0] == h[1] && std::memcmp(&h[0], &h[1], sizeof(double)) != 0))
+      return false;
+    const double blockMin = l[1] < l[0] ? l[1] : l[0];
+    const double blockMax = h[1] > h[0] ? h[1] : h[0];
+    minimum = blockMin < minimum ? blockMin : minimum;
+    maximum = blockMax > maximum ? blockMax : maximum;
+    rising = rising && _mm_movemask_pd(up) == 3;
+    previous = v[n - 1];
+    seen += n;
+    return true;
+  }
+#endif
+
+  void All(const double* v, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The first value (which always rises) one by one, then blocks.
+    constexpr size_t kBlock = 1024;
+    while (i < n && seen == 0) Rows(v + i++, 1);
+    for (; n - i >= kBlock; i += kBlock)
+      if (!Block(v + i, kBlock)) Rows(v + i, kBlock);
+#endif
+    Rows(v + i, n - i);
+  }
+};
+
 TChnInfoBlock ComputeInfoBlock(LONG number) {
   StoredChannel* c = FindChannel(number);
   if (c == nullptr) throw HostError("no channel " + std::to_string(number));
   TChnInfoBlock block;
   std::memset(&block, 0, sizeof block);
   StoreField<LONG>(&block, 8, c->view.count);
-  bool gaps = false, rising = true;
-  size_t seen = 0;  // values that are not NoValue
-  constexpr double kInf = std::numeric_limits<double>::infinity();
-  double minimum = kInf, maximum = -kInf, previous = -kInf;
+  RowScan scan;
   if (!c->view.isText) {
     const ValueRows& values = RowsOf(S(), c);
     const size_t count = static_cast<size_t>(std::max<LONG>(c->view.count, 0));
     const size_t stored = std::min(count, values.size);
-    gaps = stored < count;  // rows never written read as NoValue
-    // One pass over the stored rows; the extremes start at -/+ infinity, so
-    // that each value takes one comparison each.
-    for (size_t i = 0; i < stored; ++i) {
-      const double v = values.data[i];
-      if (v == kNoValue) {
-        gaps = true;
-        continue;
-      }
-      ++seen;
-      minimum = v < minimum ? v : minimum;
-      maximum = v > maximum ? v : maximum;
-      rising = rising && (v > previous || seen == 1);
-      previous = v;
-    }
+    scan.gaps = stored < count;  // rows never written read as NoValue
+    scan.All(values.data, stored);
   }
+  const bool gaps = scan.gaps, rising = scan.rising;
+  const size_t seen = scan.seen;
+  const double minimum = scan.minimum, maximum = scan.maximum;
   block.dMinimum = seen > 0 ? minimum : kNoValue;
   block.dMaximum = seen > 0 ? maximum : kNoValue;
   // Registers: five doubles from 48, two 33-byte texts at 88 and 121, five

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -125,6 +126,58 @@ TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
     TChnInfoBlock again{};
     ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoGet, sizeof again, &again), 0);
     EXPECT_EQ(std::memcmp(&again, &info, sizeof info), 0);
+  }
+}
+
+// Long channels, scanned in blocks: a change deep inside one shows in the
+// block, and of equal extremes 0 and -0 the first written is the one kept.
+TEST_F(Store, PropertyThirteenOverLongChannelsSeesEveryRow) {
+  constexpr LONG kRows = 5000;
+  const double plusZero = 0.0, minusZero = -0.0;
+  struct Change {
+    LONG row;
+    double value;
+  };
+  struct Case {
+    const char* name;
+    bool ramp;  // rows 0, 1, 2, ... else -1 everywhere (or 1 for a minimum case)
+    double flat;
+    std::vector<Change> changes;
+    double min, max;
+    LONG gaps, monotony;
+    bool minNegative, maxNegative;  // the sign bit of a zero extreme
+  } cases[] = {
+      {"ramp", true, 0, {}, 0, 4999, 1, 0, false, false},
+      {"one step flat deep inside", true, 0, {{3001, 2999}}, 0, 4999, 1, 1, false, false},
+      {"one step down in the tail", true, 0, {{4990, 100}}, 0, 4999, 1, 1, false, false},
+      {"a gap deep inside", true, 0, {{4000, kNoValue}}, 0, 4999, 2, 0, false, false},
+      {"a new minimum deep inside", true, 0, {{2500, -7.5}}, -7.5, 4999, 1, 1, false, false},
+      {"a new maximum deep inside", true, 0, {{2500, 1e9}}, 0, 1e9, 1, 1, false, false},
+      {"0 before -0 as maximum", false, -1, {{2001, plusZero}, {2004, minusZero}}, -1, 0, 1, 1, false, false},
+      {"-0 before 0 as maximum", false, -1, {{2001, minusZero}, {2004, plusZero}}, -1, 0, 1, 1, false, true},
+      {"-0 before 0 as minimum", false, 1, {{1503, minusZero}, {1504, plusZero}}, 0, 1, 1, 1, true, false},
+      {"0 before -0 as minimum", false, 1, {{1503, plusZero}, {1504, minusZero}}, 0, 1, 1, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    LONG ch = lChnCreate("A", kRows, 1, 0);
+    std::vector<double> values(kRows);
+    for (LONG r = 0; r < kRows; ++r) values[static_cast<size_t>(r)] = c.ramp ? r : c.flat;
+    for (const Change& k : c.changes) values[static_cast<size_t>(k.row - 1)] = k.value;
+    for (LONG r = 0; r < kRows; ++r) ChnValueSet(ch, r + 1, values[static_cast<size_t>(r)]);
+    TChnInfoBlock info{};
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info), 0);
+    EXPECT_EQ(+info.dMinimum, c.min);
+    EXPECT_EQ(+info.dMaximum, c.max);
+    if (c.min == 0) {
+      EXPECT_EQ(std::signbit(+info.dMinimum), c.minNegative);
+    }
+    if (c.max == 0) {
+      EXPECT_EQ(std::signbit(+info.dMaximum), c.maxNegative);
+    }
+    EXPECT_EQ(+info.lReserved174, c.gaps);
+    EXPECT_EQ(+info.lNotMonotonic, c.monotony);
   }
 }
 

@@ -451,4 +451,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 #include <winplat/storage.h>
 // Local memory, profile (ini) files and menus.
 #include <winplat/appsupport.h>
+// Windows Sockets.
+#include <winplat/winsock.h>
 #include <winplat/mmsystem.h>

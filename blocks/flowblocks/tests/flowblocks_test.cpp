@@ -32,7 +32,8 @@ TEST_F(Flowblocks, TypeTableNamesEveryOwnTypeFromTheStringTable) {
   const Row rows[] = {
       {5000, "DATA_Schreiber", "PackDATA"},      {5001, "DATA_Leser", "DATA_Leser"},
       {5002, "Trigger", "Trigger"},              {5003, "Verteiler", "Verteiler"},
-      {5004, "Duplizierer", "Duplizierer"},      {5011, "Thermo Lin", "Thermo Lin"},
+      {5004, "Duplizierer", "Duplizierer"},      {5005, "Netz-Server", "Server"},
+      {5006, "Netz-Client", "Client"},           {5011, "Thermo Lin", "Thermo Lin"},
       {5012, "Geraden Skal", "Geraden Skal"},    {5013, "2 Punkte Skal", "2 Punkte Skal"},
       {5014, "MP Skal", "MP Skal"},              {5015, "Schieberegister", "Schieberegister"},
       {5016, "Triggersucher", "Triggersucher"},

@@ -58,14 +58,20 @@ LONG_PTR Name(UINT id) {
   return reinterpret_cast<LONG_PTR>(g_szName);
 }
 
+TOForeignBlocks* g_foreign = nullptr;
+
+TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->Owns(type) ? g_foreign : nullptr; }
+
 }  // namespace
+
+void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
 
 bool IsLiveBlock(ACQBLOCK handle) { return handle != 0 && Live().count(handle) != 0; }
 size_t LiveBlockCount() { return Live().size(); }
 
 namespace blockfw {
 
-LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR /*b*/) {
+LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
   TOBlockEnv& env = BlockEnv();
   switch (kind) {
     case eACQHOSTWINDOW:
@@ -81,11 +87,17 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR /*b*/) {
     default:
       break;
   }
+  if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
   return 0;
 }
 
-LONG_PTR GetInfo(HWND /*hostBlock*/, LONG type, LONG item, ACQBLOCK handle, LONG /*a*/, LONG /*b*/) {
+LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG /*a*/, LONG /*b*/) {
   const TOBlockPackage& p = BlockPackage();
+  if (TOForeignBlocks* f = Foreign(type)) {
+    if (item == eACQINFOTYPECOUNT) return p.typeCount;
+    if (item == eACQINFOVERSION) return kAcqInterfaceVersion;
+    return f->GetInfo(hostBlock, type, item, handle);
+  }
   const TOBlockType* t = FindDeclared(type);
   switch (item) {
     case eACQINFOTYPECOUNT:
@@ -117,7 +129,8 @@ LONG_PTR GetInfo(HWND /*hostBlock*/, LONG type, LONG item, ACQBLOCK handle, LONG
 
 LONG_PTR Command(HWND, LONG, LONG_PTR) { return 0; }
 
-ACQBLOCK GetParameters(HWND /*owner*/, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
+ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
   if (handle == 0) return TOBlock::HandleFromBlock(Create(type));
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
@@ -125,12 +138,17 @@ ACQBLOCK GetParameters(HWND /*owner*/, LONG type, ACQBLOCK handle, LONG_PTR /*va
   return handle;
 }
 
-LONG_PTR SaveParameters(HWND, LONG, ACQBLOCK handle, HFILE file) {
+LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
+  if (TOForeignBlocks* f = Foreign(type)) {
+    f->SaveParameters(type, handle, file);
+    return 1;
+  }
   if (TOBlock* block = Block(handle)) block->SaveRecord(file);
   return 1;
 }
 
 ACQBLOCK RestoreParameters(HWND, LONG type, LONG_PTR, HFILE file) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->RestoreParameters(type, file);
   TOBlock* block = Create(type);
   if (block == nullptr) return 0;
   block->LoadRecord(file);
@@ -141,7 +159,8 @@ ACQBLOCK RestoreParameters(HWND, LONG type, LONG_PTR, HFILE file) {
 HGLOBAL GetGlobalPars(LONG, LONG) { return nullptr; }
 LONG_PTR SetGlobalPars(HGLOBAL, LONG, LONG) { return 1; }
 
-LONG_PTR InitSim(HWND hostBlock, LONG, ACQBLOCK handle, LONG, LONG) {
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->InitSim(hostBlock, type, handle);
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalInitSim ? p.globalInitSim() : 0;
@@ -156,7 +175,8 @@ LONG_PTR InitSim(HWND hostBlock, LONG, ACQBLOCK handle, LONG, LONG) {
   return result;
 }
 
-LONG_PTR Starten(HWND, LONG, ACQBLOCK handle, LONG, LONG) {
+LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;
@@ -165,7 +185,8 @@ LONG_PTR Starten(HWND, LONG, ACQBLOCK handle, LONG, LONG) {
 
 LONG_PTR Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
 
-LONG_PTR Simulation(HWND hostBlock, LONG, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
+LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
   if (frame == nullptr) return ACQR_ERROR;
   LONG_PTR result = 0;
@@ -177,7 +198,8 @@ LONG_PTR Simulation(HWND hostBlock, LONG, ACQBLOCK handle, HGLOBAL hFrame, LONG)
   return result;
 }
 
-LONG_PTR Stoppen(HWND, LONG, ACQBLOCK handle, LONG, LONG) {
+LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+  if (TOForeignBlocks* f = Foreign(type)) return f->Stoppen(hostBlock, type, handle);
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalStoppen ? p.globalStoppen() : 1;
@@ -186,7 +208,11 @@ LONG_PTR Stoppen(HWND, LONG, ACQBLOCK handle, LONG, LONG) {
   return block ? block->Stop() : 1;
 }
 
-LONG_PTR DestroyBlock(HWND, LONG, ACQBLOCK handle) {
+LONG_PTR DestroyBlock(HWND, LONG type, ACQBLOCK handle) {
+  if (TOForeignBlocks* f = Foreign(type)) {
+    f->DestroyBlock(type, handle);
+    return 1;
+  }
   if (TOBlock* block = Block(handle)) {
     Live().erase(handle);
     block->ReleaseHeld();
@@ -196,7 +222,9 @@ LONG_PTR DestroyBlock(HWND, LONG, ACQBLOCK handle) {
 }
 
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) {
-  BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
+  LRESULT type = BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
+  if (TOForeignBlocks* f = Foreign(static_cast<LONG>(type)))
+    return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);
   if (TOBlock* block = Block(handle)) block->RemoteControl(request, value, code);
   return 0;
 }

@@ -1,10 +1,14 @@
 // Run control: Starten, Pause and Stoppen.
 #include <cstring>
 
-#include "records.h"
-#include "runtables.h"
+#include "gen.h"
 
 namespace dap {
+
+std::string& IoText() {
+  static std::string text;
+  return text;
+}
 
 namespace {
 
@@ -51,16 +55,28 @@ DLLEXPORT LONG_PTR WINAPI Starten(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, 
   if (global) PipesOpen();
   if (!fPipesOpen()) return 0;
   if (global) {
-    // The board program is not generated in this build; the routing the
-    // generator leaves for the transfer is made all the same.
-    RoutePipes();
-    PipeDrain(d.hSysOut, true);
-    DapCommand("OPTION ERRORQ=ON\r\n");
-    PipeDrain(d.hBinOut, false);
-    d.lBoardFlags |= kBoardRunActive;
-    if (d.lBoardFlags & kBoardDiagnostics) DapCommand("TASKSTAT CLEAR\r\n");
-    DapCommand("START\r\n");
-    PipeDrain(d.hSysOut, true);
+    // The board program first; a program that fails its checks starts
+    // nothing and the host learns it from the result.
+    std::string startText;
+    const int generated = ProgramGenerate(startText, IoText());
+    const bool failed = Gen().failed;
+    if (d.fBoardBusy) {
+      // A measurement runs on the board: the program was not sent.
+      d.fBoardBusy = 0;
+      PipeDrain(d.hSysOut, true);
+      DapCommand("OPTION ERRORQ=ON\r\n");
+    } else {
+      PipeDrain(d.hSysOut, true);
+      DapCommand("OPTION ERRORQ=ON\r\n");
+      PipeDrain(d.hBinOut, false);
+      if (generated != 0) {
+        d.lBoardFlags |= kBoardRunActive;
+        if (d.lBoardFlags & kBoardDiagnostics) DapCommand("TASKSTAT CLEAR\r\n");
+        if (!startText.empty()) DapCommand("START\r\n");
+      }
+      PipeDrain(d.hSysOut, true);
+    }
+    if (failed) return 0;
   } else if (nType == eDapStatus) {
     RecordLock<TDapStatusPars> s(reinterpret_cast<HLOCAL>(hBlock));
     if (s) s->lReserved = static_cast<int32_t>(GetTickCount());
@@ -70,7 +86,7 @@ DLLEXPORT LONG_PTR WINAPI Starten(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, 
 
 DLLEXPORT LONG_PTR WINAPI Pause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG) {
   if (!fPipesOpen() || hHostBlock != nullptr) return 1;
-  if (Dap().lBoardFlags & kBoardRunActive) DapCommand(nPause ? "STOP\r\n" : "START\r\n");
+  if (!IoText().empty()) DapCommand(nPause ? "STOP\r\n" : "START\r\n");
   return 1;
 }
 
@@ -78,6 +94,7 @@ DLLEXPORT LONG_PTR WINAPI Stoppen(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
   DapModule& d = Dap();
   if (hHostBlock != nullptr) return 1;
   // The run tables go at every global Stoppen, after a failed start too.
+  IoText().clear();
   if (!fPipesOpen() || Run().blocks.empty()) {
     RunTablesFree();
     return 1;

@@ -157,12 +157,6 @@ DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
 
 // The board configuration dialog is not part of this build: the entry
 // answers the command and reminds of a running measurement.
-DLLEXPORT LONG_PTR WINAPI Command(HWND hWnd, LONG nCommand, LONG_PTR) {
-  if (nCommand != Dap().wMenuCommand) return 0;
-  if (Dap().lBoardFlags & kBoardRunActive) nDapMessageBox(hWnd, 0, 1003, 1037);
-  return 0;
-}
-
 DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, WORD nCode, HGLOBAL hRequest) {
   HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
   return RemoteDispatch(lBlockTypeGet(handle), handle, hValue, nCode, hRequest);

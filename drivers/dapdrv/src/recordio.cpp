@@ -1,4 +1,4 @@
-// SaveParameters, RestoreParameters and GetParameters: block records to
+// SaveParameters and RestoreParameters: block records to
 // and from the host's layout file, and new blocks.
 #include <algorithm>
 #include <cstring>
@@ -272,17 +272,6 @@ DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hF
     ReadFields(nType, version, record.get(), items, bytes);
     AdjustAfterRead(nType, version, record.get());
   }
-  BlockTableAdd(h, nType);
-  return reinterpret_cast<ACQBLOCK>(h);
-}
-
-// A new block of the type with its defaults; the block's dialog is not part
-// of this build, so an existing block keeps its record unchanged.
-DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
-  if (hBlock != 0) return hBlock;
-  if (nType == eDapFile || nType == eDapDiscard) return 0;
-  HLOCAL h = NewDefaultRecord(nType);
-  if (h == nullptr) return 0;
   BlockTableAdd(h, nType);
   return reinterpret_cast<ACQBLOCK>(h);
 }

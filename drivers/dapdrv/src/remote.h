@@ -9,6 +9,10 @@
 
 namespace dap {
 
+// The units of the Pipeinfo block, in the order of their lists.
+extern const int16_t kPipeXUnits[23];
+extern const int16_t kPipeYUnits[42];
+
 struct RemoteValue {
   int32_t l = 0;
   double d = 0;

@@ -43,20 +43,6 @@ void RawScaling(TDapPipe& p) {
   p.dRawOffset = p.dRangeSpan / 2 + p.dRangeLow;
 }
 
-void RoutePipes() {
-  RunTables& r = Run();
-  std::vector<TDapPipe> toHost;
-  r.binIn.clear();
-  for (TDapPipe& p : r.pipes) {
-    if (p.lConsumer < 0 && p.lProducer >= 0) p.bKind = kPipeToHost;
-    if (p.lProducer < 0 && p.lConsumer >= 0) p.bKind = kPipeFromHost;
-    RawScaling(p);
-    if (p.bKind == kPipeToHost) toHost.push_back(p);
-    if (p.bKind == kPipeFromHost) r.binIn.push_back(p);
-  }
-  r.pipes = std::move(toHost);
-}
-
 namespace {
 
 // A new pipe for the connection, with the values of the run.

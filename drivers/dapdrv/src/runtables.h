@@ -78,11 +78,6 @@ RunTables& Run();
 void RunTablesFree();
 // Volts per step of a range setting; an unknown setting is put back to 2.
 double LsbCompute(LONG& range);
-// The routing the program generator leaves for the transfer: pipes to and
-// from host blocks marked, the pipes to the host moved to the front in
-// table order with their raw scaling, the pipes from the host copied to
-// their own table.
-void RoutePipes();
 void RawScaling(TDapPipe& p);
 
 }  // namespace dap

@@ -39,6 +39,19 @@ class DapTest : public ::testing::Test {
             return 0;
           }
           if (m == ACQM_PACKETSIZEGET) return 256;
+          if (m == ACQM_PRINTFGET)
+            return reinterpret_cast<LRESULT>(+[](char* b, const char* f, double v) { return std::snprintf(b, 64, f, v); });
+          if (m == ACQM_SCANFGET)
+            return reinterpret_cast<LRESULT>(+[](const char* t, const char*, double* v) { return std::sscanf(t, "%lg", v); });
+          if (m == ACQM_UOMTEXT) {
+            std::snprintf(unit_, sizeof unit_, "unit %d", static_cast<int>(w));
+            return reinterpret_cast<LRESULT>(unit_);
+          }
+          if (m == ACQM_FILESELECT) {
+            if (fileSelect_.empty() || l == 0) return 0;
+            std::snprintf(reinterpret_cast<char*>(l), MAX_PATH, "%s", fileSelect_.c_str());
+            return 1;
+          }
           if (m == ACQM_NUMBERTOTEXT) {
             std::snprintf(number_, sizeof number_, "%g", *reinterpret_cast<const double*>(l));
             return reinterpret_cast<LRESULT>(number_);
@@ -74,10 +87,12 @@ class DapTest : public ::testing::Test {
 
   winplat::SteppingTickClock clock_{1000};
   std::string dir_, ini_;
+  std::string fileSelect_;  // the host's answer to a file selection; empty: cancelled
   HWND window_ = nullptr;
   devsim::DapBoard* board_ = nullptr;
   std::vector<std::string> boxes_, captions_;
   char number_[64] = {};
+  char unit_[32] = {};
 };
 
 }  // namespace daptest

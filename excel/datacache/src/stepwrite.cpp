@@ -70,13 +70,17 @@ ToInstDa* HeaderInstance(ToDataBaseDa* db, const char* entityName, const DcText&
   return ok ? h : nullptr;
 }
 
-int DayOfWeek(int y, int m, int d) {
+}  // namespace
+
+const char* const kStepDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kStepMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+int StepDayOfWeek(int y, int m, int d) {
   static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
   if (m < 3) y -= 1;
   return (y + y / 4 - y / 100 + y / 400 + t[(m - 1) % 12] + d) % 7;
 }
-
-}  // namespace
 
 ToEntityDa* StepHeaderEntityMake(ToDataBaseDa* db, const DcText& name) {
   DcText keep = db->SchemaNameGet();
@@ -105,15 +109,13 @@ int32_t StepHeaderInstancesGet(ToDataBaseDa* db, const DcText& schemaName, ToIns
 }
 
 DcText StepTimeStampText() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   SYSTEMTIME t{};
   GetLocalTime(&t);
   int month = t.wMonth >= 1 && t.wMonth <= 12 ? t.wMonth : 1;
   char text[64];
-  std::snprintf(text, sizeof text, "%s, %2d. %s %04d / %02d:%02d:%02d", kDays[DayOfWeek(t.wYear, month, t.wDay)],
-                t.wDay, kMonths[month - 1], t.wYear, t.wHour, t.wMinute, t.wSecond);
+  std::snprintf(text, sizeof text, "%s, %2d. %s %04d / %02d:%02d:%02d",
+                kStepDayNames[StepDayOfWeek(t.wYear, month, t.wDay)], t.wDay, kStepMonthNames[month - 1], t.wYear,
+                t.wHour, t.wMinute, t.wSecond);
   return DcWiden(text);
 }
 

@@ -49,3 +49,9 @@ int32_t StepFloatText(float value, char* buffer);
 // over the target once `write` succeeded; 60 when the file cannot be made
 // or written, else the code of `write`. The previous file stays on failure.
 int32_t StepWriteReplacingFile(const DcText& path, int32_t (*write)(void*, FILE*), void* context);
+
+// Day and month names of the English time texts, and the weekday (0 for
+// Sunday) of a Gregorian date.
+extern const char* const kStepDayNames[7];
+extern const char* const kStepMonthNames[12];
+int StepDayOfWeek(int year, int month, int day);

@@ -459,6 +459,44 @@ TEST_F(TeacImport, ShortDataStopsAtItsEndWithMessageOne) {
   }
 }
 
+// A recording of many frames, read a block of frames at a time: every
+// series gets each of its samples in order across the blocks, the progress
+// moves by tenths as it would frame by frame, and data that end inside a
+// later block keep every whole frame before.
+TEST_F(TeacImport, LongInterleavedRecordingKeepsEverySampleAcrossBlocks) {
+  constexpr int kFrames = 50000;
+  const auto series = TestSeries(3, kFrames);
+  struct Case {
+    const char* name;
+    size_t frames;  // whole frames in the data file
+    size_t extraBytes;
+    std::vector<LONG> progress;
+    std::vector<LONG> messages;
+  } cases[] = {
+      {"whole", kFrames, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, {}},
+      {"ends inside a later block", 45000, 1, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {1}},
+      {"ends just after a tenth", 45001, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    std::string data = Int16Interleaved(series);
+    data.resize(c.frames * 6 + c.extraBytes);
+    const std::string path = Recording("long", "NUM_SERIES 3\nFILE_TYPE INTEGER\nNUM_SAMPS 50000\nDATA\n", data);
+    EXPECT_EQ(Load(path), 0);
+    ExpectNoRefusals();
+    EXPECT_EQ(MessageNumbers(), c.messages);
+    ASSERT_EQ(hostsim::ChannelCount(), 4);
+    for (int k = 0; k < 3; ++k) {
+      const hostsim::Channel ch = hostsim::GetChannel(k + 2);
+      ASSERT_EQ(ch.count, static_cast<LONG>(c.frames));
+      for (size_t i = 0; i < c.frames; ++i)
+        ASSERT_EQ(ch.values[i], series[static_cast<size_t>(k)][i]) << "series " << k << " row " << i + 1;
+    }
+    EXPECT_EQ(hostsim::Progress().values, c.progress);
+  }
+}
+
 TEST_F(TeacImport, ShortDataEndsTheLastMeanOverTheSamplesRead) {
   const auto series = TestSeries(1, 100);
   std::string data = Int16Interleaved(series);

@@ -82,6 +82,10 @@ struct HostSettings {
   bool checkLocks = true;
   // ACQM_FILESELECT answers with this path; empty: cancelled.
   std::string fileSelectAnswer;
+  // Before every cycle the host delivers the due socket notifications,
+  // waiting up to this long for the first (the message loop between its
+  // calls into the plug-in).
+  DWORD socketWaitMs = 0;
 };
 
 // What reached a sink.

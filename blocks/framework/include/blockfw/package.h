@@ -37,6 +37,30 @@ const TOBlockPackage& BlockPackage();
 bool IsLiveBlock(ACQBLOCK handle);
 size_t LiveBlockCount();
 
+// Block types a package drives through entry functions of its own instead
+// of TOBlock (the network blocks, whose handles are small ids): every
+// export for a type the object owns goes to it, before the global-call rule
+// of handle 0. lRemoteControl asks the host for the type first.
+class TOForeignBlocks {
+ public:
+  virtual ~TOForeignBlocks() = default;
+  virtual bool Owns(LONG type) const = 0;
+  virtual void SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = 0;
+  virtual LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK block) = 0;
+  virtual ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK block) = 0;
+  virtual LONG_PTR SaveParameters(LONG type, ACQBLOCK block, HFILE file) = 0;
+  virtual ACQBLOCK RestoreParameters(LONG type, HFILE file) = 0;
+  virtual LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
+  virtual LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
+  virtual LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL frame) = 0;
+  virtual LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
+  virtual LONG_PTR DestroyBlock(LONG type, ACQBLOCK block) = 0;
+  virtual LONG_PTR RemoteControl(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL value, WORD code,
+                                 HGLOBAL request) = 0;
+};
+// Set once by the package when its module loads; null: none.
+void SetForeignBlocks(TOForeignBlocks* foreign);
+
 namespace blockfw {
 LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b);
 LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK block, LONG a, LONG b);

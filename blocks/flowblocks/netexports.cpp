@@ -1,0 +1,296 @@
+// The network blocks behind the block interface: the dispatcher with its
+// numbered commands, the map of blocks by id, and what each export does
+// for types 5005 and 5006.
+#include <afxwin.h>
+#include <blockfw/block.h>
+#include <blockfw/package.h>
+
+#include <cstring>
+#include <new>
+
+#include "flowblocks.h"
+#include "netblock.h"
+
+namespace flow::net {
+
+namespace {
+
+bool g_sockets = false;
+bool g_dispatcher = false;
+
+std::map<WORD, std::unique_ptr<CPkBlock>>& Blocks() {
+  static std::map<WORD, std::unique_ptr<CPkBlock>> blocks;
+  return blocks;
+}
+
+// The record of the last save; sized to the record, however long the
+// client's address is.
+std::vector<BYTE>& RecordBuffer() {
+  static std::vector<BYTE> buffer;
+  return buffer;
+}
+
+CPkBlock* Find(WORD id) {
+  auto it = Blocks().find(id);
+  return it == Blocks().end() ? nullptr : it->second.get();
+}
+
+// The smallest free id from 1000; 0 when every id is taken.
+WORD NewId() {
+  WORD id = kFirstId;
+  for (const auto& [used, block] : Blocks()) {
+    if (used < id) continue;
+    if (used != id) break;
+    if (id == kLastId) return 0;
+    ++id;
+  }
+  return id;
+}
+
+WORD CreateBlock(DWORD word) {
+  WORD kind = HIWORD(word);
+  if (kind != kServerType - 5000 && kind != kClientType - 5000) return 0;
+  WORD id = NewId();
+  if (id == 0) return 0;
+  std::unique_ptr<CPkBlock> block;
+  if (kind == kServerType - 5000) {
+    block = std::make_unique<CServer>();
+  } else {
+    block = std::make_unique<CClient>();
+  }
+  Blocks().emplace(id, std::move(block));
+  return id;
+}
+
+LONG Command(LONG command, DWORD word, void* argument, DWORD* count) {
+  WORD id = LOWORD(word);
+  CPkBlock* block = id != 0 ? Find(id) : nullptr;
+  switch (command) {
+    case PKCMD_EDIT:
+      if (block != nullptr) {
+        block->EditParameters();
+        return id;
+      }
+      return CreateBlock(word);
+    case PKCMD_SAVE: {
+      DWORD n = 0;
+      if (block != nullptr) n = block->SaveRecord(RecordBuffer());
+      if (argument != nullptr) *static_cast<BYTE**>(argument) = RecordBuffer().data();
+      if (count != nullptr) *count = n;
+      return 0;
+    }
+    case PKCMD_RESTORE: {
+      if (block != nullptr) return 0;
+      WORD made = CreateBlock(word);
+      if (made != 0 && count != nullptr) Find(made)->LoadRecord(static_cast<const BYTE*>(argument), *count);
+      return made;
+    }
+    case PKCMD_DELETE:
+      if (block != nullptr) Blocks().erase(id);
+      return 0;
+    case PKCMD_PREPARE:
+      return block != nullptr ? block->InitRun() : 1;
+    case PKCMD_STOP:
+      return block != nullptr ? block->StopRun() : 1;
+    case PKCMD_SEND:
+      return block != nullptr ? block->SendPacket(static_cast<const BYTE*>(argument), count ? *count : 0) : 1;
+    case PKCMD_POLL:
+      if (count != nullptr) *count = block != nullptr ? block->PollPacket() : 0;
+      return 1;
+    case PKCMD_FETCH:
+      return block != nullptr ? block->FetchPacket(static_cast<BYTE*>(argument), count ? *count : 0) : 1;
+    default:
+      return 0;
+  }
+}
+
+DWORD Word(LONG type, ACQBLOCK handle) {
+  return static_cast<DWORD>((static_cast<ULONG_PTR>(handle) & 0xFFFF) |
+                            ((static_cast<DWORD>(type - 5000) & 0xFFFF) << 16));
+}
+
+LONG_PTR Dispatch(LONG command, LONG type, ACQBLOCK handle, void* argument, DWORD* count) {
+  return PkBlockCommand(command, Word(type, handle), argument, count);
+}
+
+// The server's cycle: send what is at the input, give it back once taken.
+LONG_PTR ServerCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
+  if (frame->anInputState[0] < 0) return ACQR_UNCONNECTED;
+  LONG_PTR sent = 1;
+  if (handle != 0 && g_dispatcher) {
+    HGLOBAL packet = frame->ahInput[0];
+    void* bytes = packet != nullptr ? GlobalLock(packet) : nullptr;
+    DWORD size = bytes != nullptr ? static_cast<DWORD>(std::min<SIZE_T>(GlobalSize(packet), 0xFFFFFFFF)) : 0;
+    sent = Dispatch(PKCMD_SEND, kServerType, handle, bytes, &size);
+    if (bytes != nullptr) GlobalUnlock(packet);
+  }
+  if (sent != 0 && frame->ahInput[0] != nullptr) {
+    frame->ahInput[0] = reinterpret_cast<HGLOBAL>(
+        BlockEnv().SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(frame->ahInput[0]), 0));
+  }
+  return 0;
+}
+
+// The client's cycle: a complete received packet into a new packet of the
+// host at the output.
+LONG_PTR ClientCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
+  if (frame->anOutputState[0] < 0) return ACQR_UNCONNECTED;
+  if (frame->ahOutput[0] != nullptr) return 1;
+  if (handle == 0 || !g_dispatcher) return 0;
+  DWORD n = 0;
+  Dispatch(PKCMD_POLL, kClientType, handle, nullptr, &n);
+  if (n < kMinPacket) return 0;
+  LONG values = static_cast<LONG>(std::max<DWORD>(1, (n - kMinPacket) / 4));
+  HGLOBAL packet = TOBlock::AllocPacket(values, 0);
+  frame->ahOutput[0] = packet;
+  if (packet == nullptr) return 0;
+  auto* bytes = static_cast<BYTE*>(GlobalLock(packet));
+  LONG_PTR fetched = 0;
+  if (bytes != nullptr) {
+    DWORD room = static_cast<DWORD>(std::min<SIZE_T>({GlobalSize(packet), n, 0xFFFFFFFF}));
+    fetched = Dispatch(PKCMD_FETCH, kClientType, handle, bytes, &room);
+    // A pointer-sized field that means nothing in another process.
+    std::memset(bytes + 72, 0, 8);
+    GlobalUnlock(packet);
+  }
+  if (bytes == nullptr || fetched == 0) {
+    frame->ahOutput[0] = reinterpret_cast<HGLOBAL>(
+        BlockEnv().SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(packet), 0));
+  }
+  return 0;
+}
+
+class TONetBlocks : public TOForeignBlocks {
+ public:
+  bool Owns(LONG type) const override { return type == kServerType || type == kClientType; }
+  void SetInit(LONG kind, void*, LONG_PTR, LONG_PTR) override {
+    if (kind == eACQHOSTWINDOW) g_dispatcher = true;
+  }
+  LONG_PTR GetInfo(HWND, LONG type, LONG item, ACQBLOCK handle) override {
+    static char name[128];
+    static char ports[128];
+    static char layer[128];
+    bool server = type == kServerType;
+    switch (item) {
+      case eACQINFOLONGNAME:
+        std::strcpy(name, server ? "Netz-Server" : "Netz-Client");
+        return reinterpret_cast<LONG_PTR>(name);
+      case eACQINFOSHORTNAME:
+        std::strcpy(name, server ? "Server" : "Client");
+        return reinterpret_cast<LONG_PTR>(name);
+      case eACQINFOPORTS:
+        std::strcpy(ports, server ? "E,;" : ";A,");
+        return reinterpret_cast<LONG_PTR>(ports);
+      case 6:
+      case 7:
+        return 1;
+      case eACQINFOLAYERPORTS: {
+        CPkBlock* block = Find(static_cast<WORD>(static_cast<ULONG_PTR>(handle) & 0xFFFF));
+        std::string text = block != nullptr && handle != 0 ? block->GetLayerPorts() : std::string();
+        std::strncpy(layer, text.c_str(), sizeof layer - 1);
+        layer[sizeof layer - 1] = '\0';
+        return reinterpret_cast<LONG_PTR>(layer);
+      }
+      default:
+        return -1;
+    }
+  }
+  ACQBLOCK GetParameters(HWND, LONG type, ACQBLOCK handle) override {
+    if (!g_dispatcher) return 0;
+    return static_cast<ACQBLOCK>(static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_EDIT, type, handle, nullptr, nullptr))));
+  }
+  LONG_PTR SaveParameters(LONG type, ACQBLOCK handle, HFILE file) override {
+    DWORD count = 0;
+    BYTE* bytes = nullptr;
+    if (handle != 0 && g_dispatcher) Dispatch(PKCMD_SAVE, type, handle, &bytes, &count);
+    _lwrite(file, reinterpret_cast<const char*>(&count), 4);
+    if (count >= 1 && bytes != nullptr) _lwrite(file, reinterpret_cast<const char*>(bytes), count);
+    return 1;
+  }
+  ACQBLOCK RestoreParameters(LONG type, HFILE file) override {
+    DWORD count = 0;
+    if (_lread(file, &count, 4) != 4) count = 0;
+    if (!g_dispatcher) return 0;
+    std::vector<BYTE> record;
+    if (count > 0) {
+      // The record is read only as far as the file goes.
+      record.resize(std::min<DWORD>(count, 4096));
+      UINT got = _lread(file, record.data(), static_cast<UINT>(record.size()));
+      record.resize(got == static_cast<UINT>(HFILE_ERROR) ? 0 : got);
+      for (DWORD rest = count - static_cast<DWORD>(std::min<DWORD>(count, 4096)); rest > 0;) {
+        BYTE scrap[4096];
+        UINT step = std::min<DWORD>(rest, sizeof scrap);
+        UINT skipped = _lread(file, scrap, step);
+        if (skipped == static_cast<UINT>(HFILE_ERROR) || skipped == 0) break;
+        rest -= skipped;
+      }
+    }
+    DWORD n = static_cast<DWORD>(record.size());
+    return static_cast<ACQBLOCK>(
+        static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_RESTORE, type, 0, record.data(), &n))));
+  }
+  LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle) override {
+    if (hostBlock == nullptr || handle == 0 || !g_dispatcher) return 1;
+    return Dispatch(PKCMD_PREPARE, type, handle, nullptr, nullptr);
+  }
+  LONG_PTR Starten(HWND, LONG, ACQBLOCK) override { return 1; }
+  LONG_PTR Simulation(HWND, LONG type, ACQBLOCK handle, HGLOBAL hFrame) override {
+    auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
+    if (frame == nullptr) return 0;
+    LONG_PTR result = ACQR_NODATA;
+    try {
+      result = type == kServerType ? ServerCycle(handle, frame) : ClientCycle(handle, frame);
+    } catch (const std::bad_alloc&) {
+      result = 0;
+    }
+    GlobalUnlock(hFrame);
+    return result;
+  }
+  LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle) override {
+    if (hostBlock == nullptr || handle == 0 || !g_dispatcher) return 1;
+    return Dispatch(PKCMD_STOP, type, handle, nullptr, nullptr);
+  }
+  LONG_PTR DestroyBlock(LONG type, ACQBLOCK handle) override {
+    if (handle != 0 && g_dispatcher) Dispatch(PKCMD_DELETE, type, handle, nullptr, nullptr);
+    return 1;
+  }
+  LONG_PTR RemoteControl(HWND, LONG, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) override {
+    if (handle == 0) return 0;
+    if (CPkBlock* block = Find(static_cast<WORD>(static_cast<ULONG_PTR>(handle) & 0xFFFF)))
+      block->RemoteControl(request, value, code);
+    return 0;
+  }
+};
+
+// Starts the socket services and hands the network types to the export
+// layer when the module loads; the blocks still alive go with the module.
+struct TONetModule {
+  TONetModule() {
+    // Made before this object, so they are still there when it goes.
+    Blocks();
+    RecordBuffer();
+    g_sockets = AfxSocketInit() != FALSE;
+    SetForeignBlocks(&blocks);
+  }
+  ~TONetModule() {
+    SetForeignBlocks(nullptr);
+    Blocks().clear();
+    if (g_sockets) WSACleanup();
+  }
+  TONetBlocks blocks;
+};
+TONetModule g_module;
+
+}  // namespace
+
+bool SocketServices() { return g_sockets; }
+
+LONG PkBlockCommand(LONG command, DWORD word, void* argument, DWORD* count) {
+  try {
+    return Command(command, word, argument, count);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+}  // namespace flow::net

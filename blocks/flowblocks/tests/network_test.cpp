@@ -1,0 +1,393 @@
+// The network blocks: ids, records, named parameter and exports, then
+// packets between a server and a client block over loopback, a peer that
+// breaks the message format, a server that goes away, and slow clients.
+#include <algorithm>
+
+#include "netfixture.h"
+
+namespace {
+
+using nettest::Message;
+using nettest::Peer;
+
+class NetBlocks : public NetDiagram {
+ protected:
+  void SetUp() override {
+    NetDiagram::SetUp();
+    hostsim::HostSettings settings;
+    settings.socketWaitMs = 1;
+    NewDiagram(settings);
+  }
+  ACQBLOCK Id(int node) { return diagram_->Handle(node); }
+  // A client block with a sink at its output, set to the test's own server
+  // listening at a free port of 127.0.0.1; -1 when no port is free.
+  int ClientOf(Peer& server, bool log) {
+    int c = Block(5006, "c");
+    int out = Sink("out");
+    Connect(c, 0, out, 0);
+    offset_ = server.Listen("127.0.0.1");
+    if (offset_ < 0) return -1;
+    SetClient(c, offset_, "127.0.0.1", log);
+    return c;
+  }
+  int offset_ = -1;
+};
+
+TEST_F(NetBlocks, IdsStartAt1000AndAFreedIdIsTakenAgain) {
+  int a = Block(5005, "a");
+  int b = Block(5006, "b");
+  EXPECT_EQ(Id(a), 1000u);
+  EXPECT_EQ(Id(b), 1001u);
+  EXPECT_EQ(plugin_->DestroyBlock(nullptr, 5005, 1000), 1);
+  EXPECT_EQ(plugin_->GetParameters(nullptr, 5006, 0, 0), 1000u);
+  // A handle opens the dialog (none queued: cancelled) and comes back.
+  EXPECT_EQ(plugin_->GetParameters(nullptr, 5006, 1000, 0), 1000u);
+  plugin_->DestroyBlock(nullptr, 5006, 1000);
+}
+
+TEST_F(NetBlocks, InfoNamesAndPortTexts) {
+  struct Case {
+    LONG type;
+    LONG item;
+    const char* text;
+  } cases[] = {{5005, 2, "Netz-Server"}, {5005, 3, "Server"}, {5005, 4, "E,;"},
+               {5006, 2, "Netz-Client"}, {5006, 3, "Client"}, {5006, 4, ";A,"}};
+  for (const Case& c : cases) {
+    auto text = reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, c.type, c.item, 0, 0, 0));
+    EXPECT_STREQ(text, c.text) << c.type << " item " << c.item;
+  }
+  EXPECT_EQ(plugin_->GetInfo(nullptr, 5005, 1, 0, 0, 0), 17);
+  EXPECT_EQ(plugin_->GetInfo(nullptr, 5006, 5, 0, 0, 0), 404);
+  EXPECT_EQ(plugin_->GetInfo(nullptr, 5006, 6, 0, 0, 0), 1);
+  EXPECT_EQ(plugin_->GetInfo(nullptr, 5006, 9, 0, 0, 0), -1);
+  int c = Block(5006, "c");
+  EXPECT_STREQ(reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, 5006, 8, Id(c), 0, 0)), ";DATA,");
+  EXPECT_STREQ(reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, 5006, 8, 4242, 0, 0)), "");
+}
+
+TEST_F(NetBlocks, ClientRecordCarriesItsAddress) {
+  int c = Block(5006, "c");
+  SetClient(c, 7, "10.0.0.1", true);
+  std::vector<char> bytes = FirstRecord();
+  ASSERT_EQ(bytes.size(), 4u + 33u);
+  DWORD count = 0, version = 0, port = 0, flags = 0;
+  std::memcpy(&count, bytes.data(), 4);
+  std::memcpy(&version, bytes.data() + 4, 4);
+  std::memcpy(&port, bytes.data() + 8, 4);
+  std::memcpy(&flags, bytes.data() + 12, 4);
+  EXPECT_EQ(count, 33u);
+  EXPECT_EQ(version, 110u);
+  EXPECT_EQ(port, 1032u);
+  EXPECT_EQ(flags, 1u);
+  EXPECT_EQ(std::string(bytes.data() + 28, 9), std::string("10.0.0.1\0", 9));
+  Restore();
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    EXPECT_EQ(s.text(1001), "10.0.0.1");
+    EXPECT_EQ(s.text(1000), "7");
+    s.cancel();
+  });
+  EXPECT_TRUE(restored_->EditBlock(0));
+}
+
+TEST_F(NetBlocks, ServerRecordRestoresModeAndLayer) {
+  int s = Block(5005, "s");
+  Set(s, "PKLAYER", "1");
+  SetServer(s, 3, 1, false);
+  std::vector<char> bytes = FirstRecord();
+  ASSERT_EQ(bytes.size(), 4u + 28u);
+  const DWORD expected[] = {28, 110, 1028, 0, 0, 1, 1, 0};
+  for (size_t i = 0; i < 8; ++i) {
+    DWORD v = 0;
+    std::memcpy(&v, bytes.data() + 4 * i, 4);
+    EXPECT_EQ(v, expected[i]) << "word " << i;
+  }
+  Restore();
+  EXPECT_STREQ(reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, 5005, 8, restored_->Handle(0), 0, 0)),
+               "ALARM,;");
+  winplat::PushDialogScript([](winplat::DialogSession& d) {
+    EXPECT_EQ(d.text(1000), "3");
+    d.cancel();
+  });
+  EXPECT_TRUE(restored_->EditBlock(0));
+}
+
+TEST_F(NetBlocks, LayerIsTheOneNamedParameterCaseSensitive) {
+  int s = Block(5005, "s");
+  ASSERT_EQ(diagram_->DescribeParameters(s).size(), 1u);
+  EXPECT_STREQ(diagram_->DescribeParameters(s)[0].szName, "PKLAYER");
+  Set(s, "PKLAYER", "2");
+  EXPECT_EQ(Get(s, "PKLAYER"), "2");
+  Set(s, "PKLAYER", "3");  // not a layer: nothing changes
+  EXPECT_EQ(Get(s, "PKLAYER"), "2");
+  // Another spelling names nothing: the block writes no value.
+  std::string value;
+  diagram_->GetParameter(s, "pklayer", &value, &error_);
+  EXPECT_NE(value, "2");
+}
+
+TEST_F(NetBlocks, RunControlWithoutBlockOrPins) {
+  EXPECT_EQ(plugin_->InitSim(nullptr, 5005, 0, 0, 0), 1);
+  EXPECT_EQ(plugin_->Stoppen(nullptr, 5006, 0, 0, 0), 1);
+  int s = Block(5005, "s");
+  int c = Block(5006, "c");
+  hostsim::RunResult r = diagram_->Run(2);
+  // Neither pin is connected.
+  EXPECT_EQ(r.blocks[static_cast<size_t>(s)].simulation[ACQR_UNCONNECTED], 2);
+  EXPECT_EQ(r.blocks[static_cast<size_t>(c)].simulation[ACQR_UNCONNECTED], 2);
+  EXPECT_TRUE(r.violations.empty());
+}
+
+TEST_F(NetBlocks, EventLogKeepsSixteenLinesWithOneDataLossPerRun) {
+  // A client with nothing to connect to: every cycle tries again and logs
+  // the attempt and its end.
+  Peer probe;
+  int offset = probe.Listen("127.0.0.1");
+  ASSERT_GE(offset, 0);
+  probe.Close();
+  int c = Block(5006, "c");
+  int out = Sink("out");
+  Connect(c, 0, out, 0);
+  SetClient(c, offset, "127.0.0.1", true);
+  hostsim::RunResult r = diagram_->Begin();
+  for (int i = 0; i < 40; ++i) diagram_->Cycle(r);
+  diagram_->End(r);
+  std::vector<std::string> log = LogOf(c);
+  EXPECT_EQ(log.size(), 16u);
+  EXPECT_TRUE(Logged(log, "Verbindungsaufbau abgebrochen"));
+  EXPECT_TRUE(Logged(log, " - Netzwerk-Socket-Fehler (NO CONNECTION)"));
+  EXPECT_EQ(log.back().substr(8), " - Terminierung");
+  EXPECT_TRUE(r.violations.empty());
+}
+
+TEST_F(NetBlocks, UnresolvableAddressIsLogged) {
+  int c = Block(5006, "c");
+  int out = Sink("out");
+  Connect(c, 0, out, 0);
+  SetClient(c, 0, "no such host.invalid", true);
+  diagram_->Run(2);
+  EXPECT_TRUE(Logged(LogOf(c), "Netzwerk-Socket-Fehler (INVALID ADDRESS)"));
+}
+
+TEST_F(NetBlocks, TenThousandPacketsBetweenTwoBlocksNothingLostOrReordered) {
+  int src = diagram_->AddSource("src", hostsim::SourceSpec{2, 16, 1000.0});
+  int s = Block(5005, "s");
+  int c = Block(5006, "c");
+  int out = Sink("out");
+  Connect(src, 0, s, 0);
+  Connect(c, 0, out, 0);
+  diagram_->Settings().socketWaitMs = 0;
+  std::string address = AddressOf(s);
+  Peer probe;
+  int offset = probe.Listen(address);
+  ASSERT_GE(offset, 0);
+  probe.Close();
+  SetServer(s, offset, 1, true);
+  SetClient(c, offset, address, true);
+  hostsim::RunResult r = diagram_->Begin();
+  const auto& sink = diagram_->Sinks()[0];
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets >= 10000; }, 40000)) << sink.packets;
+  diagram_->End(r);
+  EXPECT_TRUE(r.violations.empty()) << r.violations[0];
+  // The ramp goes on without a gap from the first packet that came.
+  const std::vector<float>& first = sink.values[0];
+  ASSERT_EQ(first.size(), 160000u);
+  for (size_t k = 1; k < first.size(); ++k) ASSERT_EQ(first[k], first[k - 1] + 1) << k;
+  EXPECT_EQ(sink.values[1][0], first[0] + 1000);
+  EXPECT_EQ(diagram_->PacketsAllocated(), diagram_->PacketsFreed());
+  std::vector<std::string> log = LogOf(s);
+  EXPECT_TRUE(Logged(log, "Verbindung aufgebaut (" + address + ")"));
+  EXPECT_TRUE(Logged(log, "Verbindung beendet (" + address + ")"));
+  EXPECT_FALSE(Logged(log, "Datenverlust"));
+}
+
+// Broken messages from a server: the client logs the broken format, frees
+// the connection and connects again, and the next good message arrives.
+struct BrokenCase {
+  const char* name;
+  std::vector<BYTE> bytes;
+  bool closeAfter;
+  const char* logged;
+};
+
+TEST_F(NetBlocks, BrokenMessagesEndTheConnectionAndTheClientComesBack) {
+  std::vector<BYTE> garbage(64);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<BYTE>(i * 37 + 5);
+  std::vector<BYTE> truncated = Message(3, 64, 1, 256);
+  truncated.resize(16 + 100);
+  const BrokenCase cases[] = {
+      {"kind 4", Message(4, 4, 1, 16), false, "(DATENFORMAT)"},
+      {"length 80", Message(3, 0, 1, 0, 80), false, "(DATENFORMAT)"},
+      {"length beyond any packet", Message(3, 4, 1, 16, 0x7FFFFFF0), false, "(DATENFORMAT)"},
+      {"more values than bytes", Message(3, 1000, 1, 16), false, "(DATENFORMAT)"},
+      {"no channel", Message(3, 4, 0, 16), false, "(DATENFORMAT)"},
+      {"values not whole rows", Message(3, 5, 2, 20), false, "(DATENFORMAT)"},
+      {"garbage", garbage, false, "(DATENFORMAT)"},
+      {"closed in the middle", truncated, true, "Verbindung beendet"},
+  };
+  Peer server;
+  int c = ClientOf(server, true);
+  ASSERT_GE(c, 0);
+  hostsim::RunResult r = diagram_->Begin();
+  const auto& sink = diagram_->Sinks()[0];
+  for (const BrokenCase& k : cases) {
+    ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); })) << k.name;
+    CycleUntil(r, [] { return false; }, 3);
+    server.Send(k.bytes);
+    if (k.closeAfter) {
+      CycleUntil(r, [] { return false; }, 3);
+      server.Drop();
+    }
+    CycleUntil(r, [] { return false; }, 20);
+    EXPECT_TRUE(Logged(LogOf(c), k.logged)) << k.name;
+    EXPECT_EQ(sink.packets, 0) << k.name;
+  }
+  // A good message still comes through whole, its in-process field cleared.
+  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  server.Send(Message(3, 6, 2, 24));
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 1; }, 2000));
+  diagram_->End(r);
+  EXPECT_EQ(sink.channels, 2);
+  EXPECT_EQ(sink.valuesPerChannel, 3);
+  EXPECT_EQ(sink.values[0], (std::vector<float>{0, 2, 4}));
+  EXPECT_EQ(sink.values[1], (std::vector<float>{1, 3, 5}));
+  EXPECT_TRUE(r.violations.empty());
+  EXPECT_EQ(diagram_->PacketsAllocated(), diagram_->PacketsFreed());
+}
+
+TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
+  Peer server;
+  int c = ClientOf(server, false);
+  ASSERT_GE(c, 0);
+  hostsim::RunResult r = diagram_->Begin();
+  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  std::vector<BYTE> m = Message(3, 100000, 1, 400000);
+  const auto& sink = diagram_->Sinks()[0];
+  // The header in two parts, then the body in pieces, a cycle between.
+  size_t cuts[] = {0, 7, 16, 9000, 150000, 399000, m.size()};
+  for (size_t i = 1; i < sizeof cuts / sizeof cuts[0]; ++i) {
+    server.Send(std::vector<BYTE>(m.begin() + static_cast<long>(cuts[i - 1]), m.begin() + static_cast<long>(cuts[i])));
+    CycleUntil(r, [] { return false; }, 3);
+    if (i + 1 < sizeof cuts / sizeof cuts[0]) {
+      EXPECT_EQ(sink.packets, 0) << i;
+    }
+  }
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 1; }, 2000));
+  CycleUntil(r, [] { return false; }, 5);
+  diagram_->End(r);
+  EXPECT_EQ(sink.packets, 1);
+  ASSERT_EQ(sink.values[0].size(), 100000u);
+  EXPECT_EQ(sink.values[0][99999], 99999.0f);
+}
+
+TEST_F(NetBlocks, ClientConnectsAgainAfterTheServerWentAway) {
+  Peer server;
+  int c = ClientOf(server, true);
+  ASSERT_GE(c, 0);
+  hostsim::RunResult r = diagram_->Begin();
+  const auto& sink = diagram_->Sinks()[0];
+  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  server.Send(Message(3, 4, 1, 16));
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 1; }, 2000));
+  // The server goes: its connection and its port.
+  server.Close();
+  CycleUntil(r, [] { return false; }, 4);
+  std::vector<std::string> log = LogOf(c);
+  EXPECT_TRUE(Logged(log, "Verbindung beendet"));
+  EXPECT_TRUE(Logged(log, "(NO CONNECTION)"));
+  // Back on the same port: the client finds it by itself.
+  Peer restarted;
+  ASSERT_TRUE(restarted.ListenAt("127.0.0.1", offset_));
+  ASSERT_TRUE(CycleUntil(r, [&] { return restarted.Accept(); }));
+  restarted.Send(Message(3, 4, 1, 16));
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 2; }, 2000));
+  diagram_->End(r);
+  EXPECT_TRUE(r.violations.empty());
+}
+
+// A server with a fast client block and a slow client of the test's own
+// that reads only when told.
+class SlowClient : public NetBlocks {
+ protected:
+  void Build(int mode) {
+    int src = diagram_->AddSource("src", hostsim::SourceSpec{1, 100000, 1000.0});
+    server_ = Block(5005, "s");
+    int c = Block(5006, "c");
+    int out = Sink("out");
+    Connect(src, 0, server_, 0);
+    Connect(c, 0, out, 0);
+    address_ = AddressOf(server_);
+    Peer probe;
+    offset_ = probe.Listen(address_);
+    ASSERT_GE(offset_, 0);
+    probe.Close();
+    SetServer(server_, offset_, mode, true);
+    SetClient(c, offset_, address_, false);
+    r_ = diagram_->Begin();
+    ASSERT_TRUE(slow_.Connect(address_, 1025 + offset_, 4096));
+    // Both connections made and the fast client fed.
+    ASSERT_TRUE(CycleUntil(r_, [&] { return Fast().packets >= 2; }, 2000));
+  }
+  const hostsim::SinkResult& Fast() { return diagram_->Sinks()[0]; }
+  int server_ = -1;
+  std::string address_;
+  Peer slow_;
+  hostsim::RunResult r_;
+};
+
+TEST_F(SlowClient, SkipModeFeedsTheFastClientAndSkipsForTheSlowOne) {
+  Build(0);
+  CycleUntil(r_, [] { return false; }, 150);
+  long fast = Fast().packets;
+  std::vector<BYTE> stream = slow_.ReadAvailable();
+  for (int i = 0; i < 200; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  diagram_->End(r_);
+  EXPECT_EQ(Fast().packets, fast + 200);
+  EXPECT_TRUE(nettest::Consecutive(Fast().xStarts, 100.0));
+  bool ok = false;
+  std::vector<double> slow = nettest::PacketStarts(stream, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_GT(slow.size(), 0u);
+  EXPECT_LT(slow.size(), static_cast<size_t>(Fast().packets));
+  EXPECT_FALSE(nettest::Consecutive(slow, 100.0));
+  std::vector<std::string> log = LogOf(server_);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.find("Datenverlust") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(r_.violations.empty());
+}
+
+TEST_F(SlowClient, BlockModeHoldsThePacketUntilEveryClientIsFree) {
+  Build(1);
+  CycleUntil(r_, [] { return false; }, 150);
+  long held = Fast().packets;
+  // The slow client's buffers are full long before 150 packets of 400 kB.
+  EXPECT_LT(held, 100);
+  std::vector<BYTE> stream;
+  for (int i = 0; i < 5000 && Fast().packets < held + 200; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  EXPECT_GE(Fast().packets, held + 200);
+  for (int i = 0; i < 50; ++i) {
+    diagram_->Cycle(r_);
+    std::vector<BYTE> more = slow_.ReadAvailable();
+    stream.insert(stream.end(), more.begin(), more.end());
+  }
+  diagram_->End(r_);
+  bool ok = false;
+  std::vector<double> slow = nettest::PacketStarts(stream, &ok);
+  EXPECT_TRUE(ok);
+  // Both got every packet, nothing skipped.
+  EXPECT_TRUE(nettest::Consecutive(Fast().xStarts, 100.0));
+  EXPECT_TRUE(nettest::Consecutive(slow, 100.0));
+  EXPECT_GE(slow.size() + 2, static_cast<size_t>(Fast().packets));
+  EXPECT_FALSE(Logged(LogOf(server_), "Datenverlust"));
+  EXPECT_TRUE(r_.violations.empty());
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The board program generator: turns the run's block list and pipe table
+// into one DAPL program, sent line by line through DapCommand.
+#pragma once
+
+#include <string>
+
+#include "records.h"
+#include "runtables.h"
+
+namespace dap {
+
+enum TDapCategory : LONG { eDapCatNone = 0, eDapCatInput, eDapCatProc, eDapCatOutput };
+
+// State of one generation.
+struct GenState {
+  int nIP = 0, nOut = 0, nPro = 0, nFromPC = 0, nDAExp = 0;
+  int daExpMin = 63, daExpMax = 0, digMin = 63, digMax = 0;
+  bool needSH = false, needCTL0 = false, needCTL1 = false, needB3 = false, needB7 = false, needCJC = false;
+  LONG lBinOutPipeId = -1;
+  LONG lBinOutCount = 0;
+  double dInTimeUs = 0, dOutTimeUs = 0, dInexactRate = 0;
+  bool failed = false;  // a check refused the diagram
+};
+GenState& Gen();
+
+// The program of the run. 0: a check failed, nothing was started and the
+// texts are empty; else 1 when the program has an input, processing or
+// output section (startText names them, ioText the input and output
+// sections, each ending with CR LF), 0 when it has none.
+int ProgramGenerate(std::string& startText, std::string& ioText);
+
+// The names of the input and output sections of the run's program (what
+// Pause stops and starts).
+std::string& IoText();
+
+// Utility routines.
+int32_t lRawValue(const TDapValueUnit& item, bool clamp);
+int nFftExponent(int32_t n);
+int nPipeIndex(LONG id);
+void PipeDescCopy(LONG from, LONG to);
+std::string OutputPipeName(LONG id);
+// The entry-time text: two digits after the point, more when the value is
+// below one (0.05 gives 0.050). The buffer holds at least 400 bytes.
+char* DecimalText(double value, char* buffer);
+int fClockCheck(int nIn, int nOut);
+
+// Pins of a block of the run (input pins 1000 + i, output pins 1100 + j).
+LONG PinId(const TDapBlockEntry& b, LPARAM pin);
+// The pipe at the pin; null when the pin is open.
+TDapPipe* PinPipe(const TDapBlockEntry& b, LPARAM pin);
+// A pipe's name in the program; a tied pipe without one of its own has
+// the name of the pipe it is tied to.
+std::string PipeName(const TDapPipe& p);
+// The pipe's name; empty when the pin is open.
+std::string PinName(const TDapBlockEntry& b, LPARAM pin);
+// The name under which a command writes the pipe at the output pin.
+std::string PinOutName(const TDapBlockEntry& b, LPARAM pin);
+// Copies the descriptor of the pipe at one pin to the pipe at another.
+void PinDescCopy(const TDapBlockEntry& b, LPARAM from, LPARAM to);
+LONG InputCount(const TDapBlockEntry& b);
+LONG OutputCount(const TDapBlockEntry& b);
+// The block's title (its window text, at most 64 characters).
+std::string BlockTitle(HWND host);
+// "INSIDE" for the range mode 140, else "OUTSIDE".
+const char* InsideText(int16_t mode);
+
+// Sections (input, processing and output) and the per-block commands.
+bool InputSection();
+void ProcessingSection();
+void OutputSection();
+void CompactPipes();
+void BlockCommands(LONG index);
+void FreeTextEmit(const TDapBlockEntry& b, void* record);
+void ExpressionEmit(const TDapBlockEntry& b, const TDapExpressionPars& e);
+// Commands of the sources and the signal-processing blocks; false when
+// the type is not one of them.
+bool SignalCommands(LONG index, const TDapBlockEntry& b, void* record);
+// Commands of the trigger, routing, output, counter and free blocks.
+bool RoutingCommands(LONG index, const TDapBlockEntry& b, void* record);
+
+// Shorthands of the command groups.
+namespace gencmd {
+// The pipe of a pin, or a scratch record for an open pin, so that the
+// descriptor rules can be written without a test at every line.
+TDapPipe& Pipe(const TDapBlockEntry& b, LPARAM pin);
+inline std::string N(const TDapBlockEntry& b, LPARAM pin) { return PinName(b, pin); }
+inline const char* C(const std::string& s) { return s.c_str(); }
+inline int Raw(const TDapValueUnit& v) { return lRawValue(v, true); }
+template <class T>
+T& As(void* record) {
+  return *static_cast<T*>(record);
+}
+}  // namespace gencmd
+
+}  // namespace dap

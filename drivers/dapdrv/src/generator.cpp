@@ -1,0 +1,475 @@
+// The board program of a run: the frame and options, the pin and trigger
+// checks, the declarations of triggers, pipes, variables and vectors.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "gen.h"
+
+namespace dap {
+
+namespace {
+
+void CheckFailed() { Run().lCheckError = 1; }
+
+void PinMissing(const TDapBlockEntry& b, LPARAM pin) {
+  const char* name =
+      reinterpret_cast<const char*>(lHostMessage(ACQM_PINNAME, reinterpret_cast<WPARAM>(b.hHostBlock), pin));
+  nDapMessageBox(Dap().hHostWindow, MB_ICONEXCLAMATION, 1003, 1038, name ? name : "", BlockTitle(b.hHostBlock).c_str());
+  CheckFailed();
+}
+
+void TakeRange(int value, int& low, int& high) {
+  low = std::min(low, value);
+  high = std::max(high, value);
+}
+
+// Pass 1: the category of every block, the counts of the sections and the
+// extra input entries; every open pin is reported.
+void ClassifyBlocks() {
+  RunTables& r = Run();
+  GenState& g = Gen();
+  const uint32_t flags = Dap().lBoardFlags;
+  for (TDapBlockEntry& b : r.blocks) {
+    for (LONG j = 0, n = OutputCount(b); j < n; ++j)
+      if (PinId(b, AcqOutputPin(j)) < 0) PinMissing(b, AcqOutputPin(j));
+    if (b.lType != eDapWaveform)
+      for (LONG i = 0, n = InputCount(b); i < n; ++i)
+        if (PinId(b, AcqInputPin(i)) < 0) PinMissing(b, AcqInputPin(i));
+    b.lCategory = eDapCatNone;
+    if (b.lArg >= 32) {
+      ++g.nPro;
+      continue;
+    }
+    RecordLock<char> rec(b.hParams);
+    if (!rec) continue;
+    switch (b.lType) {
+      case eDapADChannel: {
+        const auto* p = reinterpret_cast<const TDapADChannelPars*>(rec.get());
+        b.lCategory = eDapCatInput;
+        g.nIP += p->nChannels;
+        if (flags & kBoardSampleHold) g.needSH = true;
+        break;
+      }
+      case eDapDigIn:
+        b.lCategory = eDapCatInput;
+        ++g.nIP;
+        break;
+      case eDapCounter: {
+        const auto* p = reinterpret_cast<const TDapCounterPars*>(rec.get());
+        b.lCategory = eDapCatInput;
+        ++g.nIP;
+        ++g.nPro;
+        (p->nCounter < 5 ? g.needCTL0 : g.needCTL1) = true;
+        g.digMin = 0;
+        g.digMax = std::max(g.digMax, 4);
+        break;
+      }
+      case eDapQuad: {
+        const auto* p = reinterpret_cast<const TDapQuadPars*>(rec.get());
+        b.lCategory = eDapCatInput;
+        g.nIP += p->nChannels;
+        g.nPro += p->nChannels;
+        if (p->nPortId < 463) g.needB3 = true;
+        if (p->nPortId > 463) g.needB7 = true;
+        break;
+      }
+      case eDapDAOut: {
+        auto* p = reinterpret_cast<TDapDAOutPars*>(rec.get());
+        ++g.nPro;
+        if (p->wFlags & 1) {
+          p->nOutputNo = static_cast<int16_t>(g.nOut++);
+          b.lCategory = eDapCatOutput;
+          if (p->wFlags & 8) {
+            b.lCategory = eDapCatProc;
+            g.nDAExp = 0;
+            for (const char* c = p->szChanList; *c != 0;) {
+              ++g.nDAExp;
+              TakeRange(static_cast<int>(std::strtol(c, nullptr, 10)), g.daExpMin, g.daExpMax);
+              const char* comma = std::strchr(c, ',');
+              if (comma == nullptr) break;
+              c = comma + 1;
+            }
+          }
+        } else {
+          b.lCategory = eDapCatProc;
+          if (p->wFlags & 8) TakeRange(p->nExpOut, g.daExpMin, g.daExpMax);
+        }
+        break;
+      }
+      case eDapDigOut: {
+        auto* p = reinterpret_cast<TDapDigOutPars*>(rec.get());
+        b.lCategory = eDapCatProc;
+        if (p->wFlags & 1) {
+          p->nOutputNo = static_cast<int16_t>(g.nOut++);
+          b.lCategory = eDapCatOutput;
+        }
+        ++g.nPro;
+        TakeRange(p->nPort, g.digMin, g.digMax);
+        break;
+      }
+      case eDapThermo: {
+        const auto* p = reinterpret_cast<const TDapThermoPars*>(rec.get());
+        b.lCategory = eDapCatProc;
+        ++g.nPro;
+        if (p->wFlags & 1) {
+          g.needCJC = true;
+          if (flags & kBoardSampleHold) g.needSH = true;
+        }
+        break;
+      }
+      case eDapFree:
+        if (reinterpret_cast<const TDapFreePars*>(rec.get())->nSection == 1) {
+          b.lCategory = eDapCatProc;
+          ++g.nPro;
+        }
+        break;
+      case eDapStatus: case eDapPipe: case eDapFile: case eDapDiscard:
+        break;
+      default:
+        b.lCategory = eDapCatProc;
+        ++g.nPro;
+        break;
+    }
+  }
+}
+
+const TDapPipe& RootPipe(const TDapPipe& p) {
+  const std::vector<TDapPipe>& pipes = Run().pipes;
+  const TDapPipe* r = &p;
+  for (size_t steps = 0; r->lLink >= 0 && static_cast<size_t>(r->lLink) < pipes.size() && steps < pipes.size(); ++steps)
+    r = &pipes[static_cast<size_t>(r->lLink)];
+  return *r;
+}
+
+std::string TitleOf(LONG block) {
+  const RunTables& r = Run();
+  if (block < 0 || static_cast<size_t>(block) >= r.blocks.size()) return "";
+  return BlockTitle(r.blocks[static_cast<size_t>(block)].hHostBlock);
+}
+
+// Trigger pipes run between DAP blocks, into trigger inputs.
+void CheckTriggers() {
+  RunTables& r = Run();
+  HWND owner = Dap().hHostWindow;
+  for (TDapPipe& p : r.pipes) {
+    TDapPipe& root = const_cast<TDapPipe&>(RootPipe(p));
+    if (root.bKind != kPipeTrigger) continue;
+    if (root.lProducer < 0) {
+      nDapMessageBox(owner, MB_ICONEXCLAMATION, 1003, 1054, TitleOf(p.lConsumer).c_str());
+      CheckFailed();
+    } else if (p.lConsumer < 0) {
+      nDapMessageBox(owner, MB_ICONEXCLAMATION, 1003, 1039, TitleOf(root.lProducer).c_str());
+      CheckFailed();
+    } else {
+      const TDapBlockEntry& c = r.blocks[static_cast<size_t>(p.lConsumer)];
+      if (c.lType == eDapCopy || c.lType == eDapPrivateT) continue;
+      ++root.lUseCount;
+      for (LONG i = 0, n = InputCount(c); i < n; ++i) {
+        if (PinId(c, AcqInputPin(i)) != p.lPipeId) continue;
+        const char* name =
+            reinterpret_cast<const char*>(lHostMessage(ACQM_PINNAME, reinterpret_cast<WPARAM>(c.hHostBlock), AcqInputPin(i)));
+        if (name == nullptr || (name[0] != 't' && name[0] != 'T')) {
+          nDapMessageBox(owner, MB_ICONEXCLAMATION, 1003, 1040, BlockTitle(c.hHostBlock).c_str());
+          CheckFailed();
+        }
+        break;
+      }
+    }
+  }
+}
+
+template <class T>
+const T* RecordOf(const RecordLock<char>& rec) {
+  return reinterpret_cast<const T*>(rec.get());
+}
+
+// What the pipe's consumer makes of it: word size, name, overrides.
+void ConsumerRules(TDapPipe& p, bool& declare, std::string& suffix) {
+  RunTables& r = Run();
+  const TDapBlockEntry& c = r.blocks[static_cast<size_t>(p.lConsumer)];
+  RecordLock<char> rec(c.hParams);
+  if (!rec) return;
+  switch (c.lType) {
+    case eDapTransfer:
+      if (RecordOf<TDapTransferPars>(rec)->nSourceId == 436) p.bWordSize = 4;
+      break;
+    case eDapDAOut: {
+      const auto* d = RecordOf<TDapDAOutPars>(rec);
+      if ((d->wFlags & 1) && !(d->wFlags & 8)) {
+        declare = false;
+        p.szPipeName = "OP" + std::to_string(d->nOutputNo);
+      }
+      break;
+    }
+    case eDapDigOut: {
+      const auto* d = RecordOf<TDapDigOutPars>(rec);
+      if (d->wFlags & 1) {
+        declare = false;
+        p.szPipeName = "OP" + std::to_string(d->nOutputNo);
+      }
+      break;
+    }
+    case eDapSeparate: {
+      uint16_t& flags = *reinterpret_cast<uint16_t*>(rec.get());
+      const uint32_t root = p.lLink >= 0 ? r.pipes[static_cast<size_t>(p.lLink)].lPipeFlags : p.lPipeFlags;
+      flags = static_cast<uint16_t>((flags & ~1u) | ((root & kPipeFromAD) ? 1u : 0u));
+      break;
+    }
+    case eDapPipe: {
+      const auto* i = RecordOf<TDapPipePars>(rec);
+      if (!(i->wFlags & 2)) {
+        p.lPacketSize = i->lValues;
+        p.lChannels = i->nChannels;
+        p.bWordSize = (i->wFlags & 1) ? 4 : 2;
+      }
+      if (!(i->wFlags & 4)) {
+        p.lXUnit = i->nXUnit;
+        p.dXStart = i->dXOffset;
+        p.dXDelta = i->dXDelta;
+      }
+      if (!(i->wFlags & 8)) {
+        p.lYUnit = i->nYUnit;
+        p.dYOffset = i->dYOffsDisp;
+        p.dYRange = i->dYRangeDisp;
+        p.dRangeLow = i->dYOffsRaw;
+        p.dRangeSpan = i->dYRangeRaw;
+      }
+      suffix = " MAXSIZE=" + std::to_string(i->nPipeSize) + ((i->wFlags & 16) ? " NOWAIT" : "");
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// What the pipe's producer makes of it; false: the pipe is never declared.
+bool ProducerRules(TDapPipe& p) {
+  const TDapBlockEntry& b = Run().blocks[static_cast<size_t>(p.lProducer)];
+  if (b.lArg >= 32) return true;
+  RecordLock<char> rec(b.hParams);
+  if (!rec) return true;
+  const uint16_t flags = *reinterpret_cast<const uint16_t*>(rec.get());
+  bool wide = false;
+  switch (b.lType) {
+    case eDapADChannel: case eDapDigIn: return false;
+    case eDapSeparate: return !(flags & 1);
+    case eDapCounter: case eDapQuad: wide = !(flags & 1); break;
+    case eDapFFT: {
+      int16_t mode = RecordOf<TDapFFTPars>(rec)->nFFTMode;
+      wide = mode == 4 || mode == 7 || mode == 8 || mode == 9;
+      break;
+    }
+    case eDapPulsecount: wide = !(flags & 2); break;
+    case eDapTiming: wide = (flags & 1) != 0; break;
+    case eDapMath: wide = RecordOf<TDapMathPars>(rec)->nFunctionId == 364; break;
+    case eDapStat: wide = RecordOf<TDapStatPars>(rec)->nFunctionId == 370; break;
+    default: break;
+  }
+  if (wide) p.bWordSize = 4;
+  return true;
+}
+
+// Pass 2: triggers and pipes.
+void DeclarePipes() {
+  RunTables& r = Run();
+  GenState& g = Gen();
+  const bool countedTriggers = Dap().lDaplVersion < 520;
+  for (TDapPipe& p : r.pipes) {
+    if (p.bKind == kPipeTrigger && p.lUseCount > 0) {
+      if (countedTriggers)
+        DapCommand("TRIGGER T%d %d\r\n", static_cast<int>(p.lPipeId), static_cast<int>(p.lUseCount));
+      else
+        DapCommand("TRIGGER T%d \r\n", static_cast<int>(p.lPipeId));
+      p.szPipeName = "T" + std::to_string(p.lPipeId);
+      continue;
+    }
+    bool declare = true;
+    std::string suffix;
+    if (p.lConsumer < 0) {
+      p.bKind = kPipeToHost;
+      g.lBinOutPipeId = g.lBinOutCount == 0 ? p.lPipeId : -1;
+      ++g.lBinOutCount;
+    }
+    p.bWordSize = 2;
+    if (p.lConsumer >= 0) ConsumerRules(p, declare, suffix);
+    if (p.lProducer < 0) {
+      p.bKind = kPipeFromHost;
+      ++g.nFromPC;
+    } else if (!ProducerRules(p)) {
+      continue;
+    }
+    if (p.lLink >= 0 && p.lConsumer >= 0 && r.blocks[static_cast<size_t>(p.lConsumer)].lCategory == eDapCatOutput)
+      p.lLink = -1;
+    if (p.lProducer >= 0) {
+      const TDapBlockEntry& b = r.blocks[static_cast<size_t>(p.lProducer)];
+      if (b.lCategory == eDapCatInput && b.lType != eDapCounter && b.lType != eDapQuad) declare = false;
+    }
+    if (p.lLink < 0 && declare) {
+      DapCommand("PIPE P%d%s%s\r\n", static_cast<int>(p.lPipeId), p.bWordSize == 4 ? " LONG" : "", suffix.c_str());
+      p.szPipeName = "P" + std::to_string(p.lPipeId);
+    }
+  }
+}
+
+// "VECTOR name=(" then the values, eight to a line, then ")".
+void VectorSend(const char* name, LONG block, const std::vector<int>& values) {
+  DapCommand("VECTOR %s%d=(", name, static_cast<int>(block));
+  for (size_t i = 0; i < values.size(); ++i) {
+    DapCommand("%d", values[i]);
+    if (i + 1 < values.size()) DapCommand((i + 1) % 8 == 0 ? ",\r\n" : ",");
+  }
+  DapCommand(")\r\n");
+}
+
+// Variables and vectors of the blocks, the cold-junction tables and the
+// system-section texts of the free blocks.
+void DeclareBlocks() {
+  RunTables& r = Run();
+  for (size_t i = 0; i < r.blocks.size(); ++i) {
+    const TDapBlockEntry& b = r.blocks[i];
+    const LONG bi = static_cast<LONG>(i);
+    RecordLock<char> rec(b.hParams);
+    if (!rec) continue;
+    switch (b.lType) {
+      case eDapPID: {
+        const auto* p = RecordOf<TDapPIDPars>(rec);
+        DapCommand("VAR V%d=%d\r\n", static_cast<int>(bi), (p->wFlags & 2) ? lRawValue(p->vuSetpoint, true) : 0);
+        break;
+      }
+      case eDapPulsecount: {
+        const auto* p = RecordOf<TDapPulsecountPars>(rec);
+        const char* type = (p->wFlags & 2) ? "WORD" : "LONG";
+        if (p->wFlags & 1) {
+          DapCommand("PIPE PPCA%d \r\n", static_cast<int>(bi));
+          DapCommand("PIPE PPCB%d %s\r\n", static_cast<int>(bi), type);
+        }
+        DapCommand("VAR V%d %s\r\n", static_cast<int>(bi), type);
+        break;
+      }
+      case eDapThermo: {
+        const auto* p = RecordOf<TDapThermoPars>(rec);
+        DapCommand("VAR V%dO\r\n", static_cast<int>(bi));
+        if (!(p->wFlags & 1)) DapCommand("VAR V%dC=%d\r\n", static_cast<int>(bi), p->nColdTemp);
+        break;
+      }
+      case eDapInterpol: {
+        const auto* p = RecordOf<TDapInterpolPars>(rec);
+        const TDapPoint* points = InterpolPoints(rec.get());
+        const int n = std::clamp<int>(p->nPoints, 0, kMaxInterpolPoints);
+        const int n16 = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(n), (LocalSize(b.hParams) - kTailOffset) / sizeof(TDapPoint)));
+        std::vector<int> xs, ys;
+        for (int k = 0; k < n16; ++k)
+          for (auto [f, list] : {std::pair{points[k].fX, &xs}, std::pair{points[k].fY, &ys}})
+            list->push_back(p->nUnit == eDapUnitVolt ? lRawValue(TDapValueUnit{eDapUnitVolt, f, 0}, true)
+                                                     : static_cast<int16_t>(std::clamp(f, -32768.0f, 32767.0f)));
+        HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        VectorSend("X", bi, xs);
+        VectorSend("Y", bi, ys);
+        SetCursor(old);
+        break;
+      }
+      case eDapFilter: {
+        const auto* p = RecordOf<TDapFilterPars>(rec);
+        if (p->nFilterTypeId == 400) break;
+        const int16_t* coeffs = FilterCoeffs(rec.get());
+        const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(std::clamp<int>(p->nCoeffs, 0, kMaxFilterCoeffs)),
+                                                        (LocalSize(b.hParams) - kTailOffset) / 2));
+        VectorSend("FIR", bi, std::vector<int>(coeffs, coeffs + n));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (Gen().needCJC) {
+    for (const char* line : {"VAR VCJC=200\r\n", "PIPE PCJC0\r\n", "PIPE PCJC1\r\n", "PIPE PCJC2\r\n", "PIPE PCJC3\r\n",
+                             "VECTOR XCJC=(-5000,-4000,-3000,-2000,-1000,\r\n", "0,1000,2000,3000,4000,5000)\r\n",
+                             "VECTOR YCJC=(1086,1378,1663,1943,2221,\r\n", "2500,2783,3071,3368,3678,4004)\r\n"})
+      DapCommand("%s", line);
+  }
+  for (const TDapBlockEntry& b : r.blocks) {
+    if (b.lType != eDapFree || b.lArg >= 32) continue;
+    RecordLock<char> rec(b.hParams);
+    if (rec && RecordOf<TDapFreePars>(rec)->nSection == 0) FreeTextEmit(b, rec.get());
+  }
+}
+
+// The program's options.
+void SendOptions() {
+  const DapModule& d = Dap();
+  DapCommand("RESET\r\n");
+  DapCommand("OPTION ERRORQ=OFF\r\n");
+  const bool unipolar = d.lDARange == 4;  // "0 bis 10 Volt"
+  if (d.lBoardClass == 0) DapCommand(unipolar ? "OPTION BPOUTPUT=OFF\r\n" : "OPTION BPOUTPUT=ON\r\n");
+  const bool fast = (d.globals.lModeFlags & kModeTaskSwitch) != 0;
+  if (d.lDaplVersion >= 500) {
+    DapCommand(fast ? "OPTION BUFFERING=OFF\r\n" : "OPTION BUFFERING=MEDIUM\r\n");
+    DapCommand(fast ? "OPTION SCHEDULING=FIXED\r\n" : "OPTION SCHEDULING=ADAPTIVE\r\n");
+    DapCommand(fast ? "OPTION QUANTUM=200\r\n" : "OPTION QUANTUM=2000\r\n");
+    DapCommand((d.lBoardFlags & kBoardAinExpand) ? "OPTION AINEXPAND=ON\r\n" : "OPTION AINEXPAND=OFF\r\n");
+    DapCommand("OPTION FFTSIZE=13\r\n");
+  } else {
+    DapCommand(fast ? "OPTION LLATENCY=ON\r\n" : "OPTION LLATENCY=OFF\r\n");
+  }
+}
+
+void SendExpansionPorts() {
+  const DapModule& d = Dap();
+  const GenState& g = Gen();
+  if (d.lDacExpand != 0 && g.daExpMin <= g.daExpMax)
+    DapCommand(d.lDARange == 4 ? "OUTPORT %d..%d TYPE=1 BPOUTPUT=OFF\r\n" : "OUTPORT %d..%d TYPE=1 BPOUTPUT=ON\r\n",
+               g.daExpMin / 4 * 4, g.daExpMax / 4 * 4 + 3);
+  if ((d.lDigExpand != 0 || (d.lBoardFlags & kBoardCounter)) && g.digMin <= g.digMax)
+    DapCommand("OUTPORT %d..%d TYPE=0\r\n", g.digMin / 4 * 4, g.digMax / 4 * 4 + 3);
+}
+
+}  // namespace
+
+int ProgramGenerate(std::string& startText, std::string& ioText) {
+  RunTables& r = Run();
+  GenState& g = Gen();
+  g = GenState{};
+  startText.clear();
+  ioText.clear();
+  if (!r.built) return 1;
+  r.lCheckError = 0;
+  CheckBoardRunning();
+  SendOptions();
+  ClassifyBlocks();
+  SendExpansionPorts();
+  CheckTriggers();
+  if (r.lCheckError) {
+    g.failed = true;
+    return 0;
+  }
+  DapCommand("VAR RUNNING = 0 \r\n");
+  DeclarePipes();
+  for (bool extra : {g.needSH, g.needCTL0, g.needCTL1, g.needB3, g.needB7, g.needCJC}) g.nIP += extra ? 1 : 0;
+  if (!fClockCheck(g.nIP, g.nOut)) {
+    g.failed = true;
+    return 0;
+  }
+  DeclareBlocks();
+  if (g.nIP != 0 && !InputSection()) {
+    startText.clear();
+    g.failed = true;
+    return 0;
+  }
+  if (g.lBinOutCount != 0) ++g.nPro;
+  if (g.nFromPC != 0) ++g.nPro;
+  if (g.nPro != 0) ProcessingSection();
+  if (g.nOut != 0) OutputSection();
+  CompactPipes();
+  if (g.nIP) startText += "IN";
+  if (g.nOut) startText += startText.empty() ? "OUT" : " OUT";
+  if (g.nPro) startText += startText.empty() ? "PRO" : " PRO";
+  if (g.nIP) ioText += "IN";
+  if (g.nOut) ioText += ioText.empty() ? "OUT" : " OUT";
+  if (!startText.empty()) startText += "\r\n";
+  if (!ioText.empty()) ioText += "\r\n";
+  if (g.nIP || g.nOut) lHostMessage(ACQM_DAPIOSECTIONS, 0, 0);
+  return (g.nIP || g.nPro || g.nOut) ? 1 : 0;
+}
+
+}  // namespace dap
