@@ -3,6 +3,7 @@
 
 #include "cli.h"
 
+#include <devsim/sound.h>
 #include <hostsim/diagram.h>
 
 #include <fstream>
@@ -140,6 +141,60 @@ bool WriteStore(const std::string& path) {
   return static_cast<bool>(out.flush());
 }
 
+// The simulated sound card the options ask for (none without sound
+// options); false after a message.
+bool SetUpSound(const cli::Options& o, std::unique_ptr<devsim::SoundCard>* card) {
+  if (o.soundDevices < 0 && o.soundIn.empty() && o.soundOut.empty()) return true;
+  int count = o.soundDevices < 0 ? 1 : o.soundDevices;
+  if (count == 0 && (!o.soundIn.empty() || !o.soundOut.empty())) {
+    std::cerr << "hostsim: --sound-in and --sound-out need a sound device\n";
+    return false;
+  }
+  *card = std::make_unique<devsim::SoundCard>(count);
+  if (count == 0) return true;
+  devsim::SoundDevice& device = (*card)->Device(0);
+  devsim::CaptureSource source;
+  if (o.soundIn.rfind("sine:", 0) == 0) {
+    source.kind = devsim::CaptureSource::Kind::Sine;
+    char* end = nullptr;
+    const char* text = o.soundIn.c_str() + 5;
+    source.frequency = _strtod_l(text, &end, _get_c_numeric_locale());
+    if (end != nullptr && *end == ':') source.amplitude = _strtod_l(end + 1, &end, _get_c_numeric_locale());
+    if (end == text || end == nullptr || *end != '\0' || !(source.frequency > 0) || !(source.amplitude >= 0)) {
+      std::cerr << "hostsim: --sound-in " << o.soundIn << ": not sine:HZ[:AMPLITUDE]\n";
+      return false;
+    }
+  } else if (!o.soundIn.empty()) {
+    source.kind = devsim::CaptureSource::Kind::File;
+    source.path = o.soundIn;
+  }
+  std::string error;
+  if (!device.SetCapture(source, &error)) {
+    std::cerr << "hostsim: " << error << "\n";
+    return false;
+  }
+  device.SetPlaybackFile(o.soundOut);
+  return true;
+}
+
+// What the sound device did in the run; false when the playback file could
+// not be written.
+bool ReportSound(const cli::Options& o, devsim::SoundCard* card) {
+  if (card == nullptr || card->Count() == 0) return true;
+  devsim::SoundDevice& d = card->Device(0);
+  if (!o.soundIn.empty()) std::cout << "sound in: " << d.CapturedBytes() << " bytes captured from " << o.soundIn << "\n";
+  if (o.soundOut.empty()) return true;
+  if (!d.PlaybackError().empty()) {
+    std::cerr << "hostsim: " << d.PlaybackError() << "\n";
+    return false;
+  }
+  const WAVEFORMATEX& f = d.PlayedFormat();
+  size_t frames = f.nBlockAlign > 0 ? d.Played().size() / f.nBlockAlign : 0;
+  std::cout << "sound out: " << frames << " frames of " << f.nChannels << " channels, " << f.wBitsPerSample
+            << " bit, " << f.nSamplesPerSec << " Hz written to " << o.soundOut << "\n";
+  return true;
+}
+
 // The file's cycles, or with --until-packets as many as it takes every sink
 // to hold that many packets; --time-limit ends the run early either way.
 hostsim::RunResult RunCycles(hostsim::Diagram& d, long cycles, const cli::Options& o) {
@@ -187,6 +242,8 @@ int RunDiagramVerb(const cli::Options& o) {
     return cli::kHostError;
   }
   if (!o.fromCsv.empty() && !FillStore(o.fromCsv)) return cli::kHostError;
+  std::unique_ptr<devsim::SoundCard> card;
+  if (!SetUpSound(o, &card)) return cli::kHostError;
   int code = cli::kDone;
   {
     hostsim::Diagram diagram(*plugin);
@@ -208,5 +265,8 @@ int RunDiagramVerb(const cli::Options& o) {
     }
     if (!r.violations.empty()) code = cli::kHostError;
   }
+  // The blocks are gone with the diagram: their devices are closed and the
+  // playback file written.
+  if (!ReportSound(o, card.get())) code = cli::kHostError;
   return code;
 }

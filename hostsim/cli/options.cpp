@@ -155,6 +155,14 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
       if (!value(&o->fromCsv)) return fail("--from-csv takes a file");
     } else if (a == "--store-csv") {
       if (!value(&o->storeCsv)) return fail("--store-csv takes a file");
+    } else if (a == "--sound-devices") {
+      long n = 0;
+      if (!value(&v) || !ParseLong(v, &n) || n < 0 || n > 2) return fail("--sound-devices takes 0, 1 or 2");
+      o->soundDevices = static_cast<int>(n);
+    } else if (a == "--sound-in") {
+      if (!value(&o->soundIn)) return fail("--sound-in takes a WAV file or sine:HZ[:AMPLITUDE]");
+    } else if (a == "--sound-out") {
+      if (!value(&o->soundOut)) return fail("--sound-out takes a WAV file");
     } else if (a == "--rows") {
       if (!value(&v) || !ParseLong(v, &o->rows) || o->rows < 0) return fail("--rows takes a number");
     } else if (a == "--rate") {

@@ -42,15 +42,15 @@ bool SameName(const char* a, const std::string& b) { return _stricmp(a, b.c_str(
 std::vector<TAcqParamDesc> Diagram::DescribeParameters(int node) {
   Node& n = *nodes_.at(static_cast<size_t>(node));
   std::vector<TAcqParamDesc> out;
-  if (n.kind != NodeKind::Block || plugin_.RemoteControl == nullptr) return out;
+  if (n.kind != NodeKind::Block || PluginOf(n).RemoteControl == nullptr) return out;
   HostBlock request(sizeof(TAcqRemoteRequest));
-  plugin_.RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMCOUNT, request.get());
+  PluginOf(n).RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMCOUNT, request.get());
   DWORD count = 0;
   request.With([&](void* p) { count = static_cast<TAcqRemoteRequest*>(p)->nParams; });
   if (count == 0 || count > 4096) return out;
   HostBlock descs(count * sizeof(TAcqParamDesc));
   request.With([&](void* p) { static_cast<TAcqRemoteRequest*>(p)->hParamDescs = descs.get(); });
-  plugin_.RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMDESCRIBE, request.get());
+  PluginOf(n).RemoteControl(n.hostId, n.handle, nullptr, eACQPARAMDESCRIBE, request.get());
   out.resize(count);
   descs.With([&](void* p) { std::memcpy(out.data(), p, count * sizeof(TAcqParamDesc)); });
   for (auto& d : out) d.szName[sizeof d.szName - 1] = '\0';
@@ -59,7 +59,7 @@ std::vector<TAcqParamDesc> Diagram::DescribeParameters(int node) {
 
 bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error) {
   Node& n = *nodes_.at(static_cast<size_t>(node));
-  if (plugin_.RemoteControl == nullptr) {
+  if (PluginOf(n).RemoteControl == nullptr) {
     if (error) *error = "the plug-in has no named parameters";
     return false;
   }
@@ -74,14 +74,14 @@ bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* va
     std::strncpy(v->szName, name.c_str(), sizeof v->szName - 1);
     v->pValue = value;
   });
-  plugin_.RemoteControl(n.hostId, n.handle, record.get(), code, request.get());
+  PluginOf(n).RemoteControl(n.hostId, n.handle, record.get(), code, request.get());
   // A parameter may change the block's pins.
   if (code == eACQPARAMSET) RefreshPorts(n);
   return true;
 }
 
 void Diagram::RefreshPorts(Node& n) {
-  LONG_PTR ports = plugin_.GetInfo(n.hostId, n.type, eACQINFOPORTS, n.handle, 0, 0);
+  LONG_PTR ports = PluginOf(n).GetInfo(n.hostId, n.type, eACQINFOPORTS, n.handle, 0, 0);
   if (ports == 0 || ports == -1) return;
   n.ports = reinterpret_cast<const char*>(ports);
   ParsePorts(n);
@@ -91,7 +91,7 @@ bool Diagram::EditBlock(int node) {
   if (node < 0 || static_cast<size_t>(node) >= nodes_.size()) return false;
   Node& n = *nodes_[static_cast<size_t>(node)];
   if (n.kind != NodeKind::Block) return false;
-  if (plugin_.GetParameters(window_, n.type, n.handle, 0) != n.handle) return false;
+  if (PluginOf(n).GetParameters(window_, n.type, n.handle, 0) != n.handle) return false;
   RefreshPorts(n);
   return true;
 }
@@ -178,7 +178,7 @@ bool Diagram::SaveLayout(const std::string& path, std::string* error) {
     LONG lengthAt = _llseek(f, 0, FILE_CURRENT);
     DWORD length = 0;
     _lwrite(f, reinterpret_cast<const char*>(&length), 4);
-    plugin_.SaveParameters(n->hostId, n->type, n->handle, f);
+    PluginOf(*n).SaveParameters(n->hostId, n->type, n->handle, f);
     LONG end = _llseek(f, 0, FILE_CURRENT);
     if (lengthAt < 0 || end < lengthAt + 4) {
       ok = false;

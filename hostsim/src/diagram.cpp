@@ -55,7 +55,7 @@ Diagram::~Diagram() {
   std::vector<std::string> ignored;
   violations_ = &ignored;
   for (auto& n : nodes_) {
-    if (n->kind == NodeKind::Block && n->handle != 0) plugin_.DestroyBlock(n->hostId, n->type, n->handle);
+    if (n->kind == NodeKind::Block && n->handle != 0) PluginOf(*n).DestroyBlock(n->hostId, n->type, n->handle);
   }
   for (auto& l : links_) {
     for (HGLOBAL p : l.queue) FreeHostPacket(p);
@@ -75,7 +75,7 @@ Diagram::~Diagram() {
   }
   // What blocks kept goes back with the diagram.
   for (HGLOBAL p : std::vector<HGLOBAL>(live_.begin(), live_.end())) FreeHostPacket(p);
-  plugin_.SetInit(eACQRELEASE, nullptr, 0, 0);
+  ForEachPlugin([](BlockPlugin& p) { p.SetInit(eACQRELEASE, nullptr, 0, 0); });
   violations_ = nullptr;
   winplat::DestroyHostWindow(window_);
 }
@@ -86,19 +86,48 @@ void Diagram::ParsePorts(Node& n) {
   n.outputLink.resize(n.outputNames.size(), -1);
 }
 
-int Diagram::AddBlock(LONG type, const std::string& name, const std::string& title) {
+BlockPlugin& Diagram::PluginOf(const Node& n) const { return n.plugin != nullptr ? *n.plugin : plugin_; }
+
+void Diagram::ForEachPlugin(const std::function<void(BlockPlugin&)>& f) {
+  f(plugin_);
+  for (auto& [name, p] : extraPlugins_) f(*p);
+}
+
+int Diagram::LoadPlugin(const std::string& name, const std::string& path, std::string* error) {
+  if (PluginIndex(name) >= 0) {
+    if (error) *error = "the plug-in name " + name + " is taken";
+    return -1;
+  }
+  std::unique_ptr<BlockPlugin> p = BlockPlugin::Load(path, error);
+  if (!p) return -1;
+  p->SetInit(eACQHOSTWINDOW, window_, settings_.hostVersion, 0);
+  p->SetInit(eACQMENUBASE, nullptr, settings_.menuBase, 0);
+  extraPlugins_.emplace_back(name, std::move(p));
+  return static_cast<int>(extraPlugins_.size());
+}
+
+int Diagram::PluginIndex(const std::string& name) const {
+  for (size_t i = 0; i < extraPlugins_.size(); ++i) {
+    if (extraPlugins_[i].first == name) return static_cast<int>(i + 1);
+  }
+  return -1;
+}
+
+int Diagram::AddBlock(LONG type, const std::string& name, const std::string& title, int plugin) {
+  if (plugin < 0 || plugin > static_cast<int>(extraPlugins_.size())) return -1;
   auto n = std::make_unique<Node>();
+  n->plugin = plugin == 0 ? nullptr : extraPlugins_[static_cast<size_t>(plugin - 1)].second.get();
   n->kind = NodeKind::Block;
   n->name = name;
   n->title = title.empty() ? name : title;
   n->type = type;
   n->hostId = winplat::CreateHostWindow(nullptr, n->title);
-  n->handle = plugin_.GetParameters(window_, type, 0, 0);
+  n->handle = PluginOf(*n).GetParameters(window_, type, 0, 0);
   if (n->handle == 0) {
     winplat::DestroyHostWindow(n->hostId);
     return -1;
   }
-  LONG_PTR ports = plugin_.GetInfo(n->hostId, type, eACQINFOPORTS, n->handle, 0, 0);
+  LONG_PTR ports = PluginOf(*n).GetInfo(n->hostId, type, eACQINFOPORTS, n->handle, 0, 0);
   if (ports != 0 && ports != -1) n->ports = reinterpret_cast<const char*>(ports);
   ParsePorts(*n);
   n->frame = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TAcqSimFrame));
@@ -335,7 +364,7 @@ void Diagram::RunBlock(Node& n, BlockRunResult& r, std::vector<std::string>& vio
     f->anOutputState[i] = olink < 0 ? -1 : links_[static_cast<size_t>(olink)].id;
   }
   GlobalUnlock(n.frame);
-  LONG_PTR result = plugin_.Simulation(n.hostId, n.type, n.handle, n.frame, 0);
+  LONG_PTR result = PluginOf(n).Simulation(n.hostId, n.type, n.handle, n.frame, 0);
   ++r.simulation[result];
   f = static_cast<TAcqSimFrame*>(GlobalLock(n.frame));
   if (f == nullptr) return;
@@ -363,19 +392,21 @@ RunResult Diagram::Begin() {
   }
   for (auto& n : nodes_) n->emitted = 0;
   result.globalInitSim = plugin_.InitSim(nullptr, 0, 0, 0, 0);
+  for (auto& [name, p] : extraPlugins_) p->InitSim(nullptr, 0, 0, 0, 0);
   for (auto& n : nodes_) {
     if (n->kind != NodeKind::Block) continue;
     BlockRunResult r;
     r.name = n->name;
-    r.initSim = plugin_.InitSim(n->hostId, n->type, n->handle, 0, 0);
+    r.initSim = PluginOf(*n).InitSim(n->hostId, n->type, n->handle, 0, 0);
     result.blocks.push_back(r);
   }
   // The global start comes before the blocks' own, as the host makes it.
   result.globalStarten = plugin_.Starten(nullptr, 0, 0, 0, 0);
+  for (auto& [name, p] : extraPlugins_) p->Starten(nullptr, 0, 0, 0, 0);
   size_t b = 0;
   for (auto& n : nodes_) {
     if (n->kind != NodeKind::Block) continue;
-    result.blocks[b++].starten = plugin_.Starten(n->hostId, n->type, n->handle, 0, 0);
+    result.blocks[b++].starten = PluginOf(*n).Starten(n->hostId, n->type, n->handle, 0, 0);
   }
   CheckLocks("start", result.violations);
   violations_ = nullptr;
@@ -406,9 +437,10 @@ void Diagram::End(RunResult& result) {
   size_t b = 0;
   for (auto& n : nodes_) {
     if (n->kind != NodeKind::Block) continue;
-    result.blocks[b++].stoppen = plugin_.Stoppen(n->hostId, n->type, n->handle, 0, 0);
+    result.blocks[b++].stoppen = PluginOf(*n).Stoppen(n->hostId, n->type, n->handle, 0, 0);
   }
   result.globalStoppen = plugin_.Stoppen(nullptr, 0, 0, 0, 0);
+  for (auto& [name, p] : extraPlugins_) p->Stoppen(nullptr, 0, 0, 0, 0);
   CheckLocks("stop", result.violations);
   // The host takes back what waits on the connections and in the frames;
   // anything else still out was kept by a block past its Stop.

@@ -108,6 +108,14 @@ bool Statement(const std::vector<std::string>& w, int line, DiagramFile* f, std:
     f->connections.push_back(c);
     return true;
   }
+  if (verb == "plugin") {
+    if (w.size() != 3) return *why = "plugin takes NAME FILE", false;
+    for (const auto& p : f->plugins) {
+      if (p.name == w[1]) return *why = "the plug-in name " + w[1] + " is taken", false;
+    }
+    f->plugins.push_back({w[1], w[2], line});
+    return true;
+  }
   if (verb == "edit") {
     if (w.size() != 2) return *why = "edit takes the name of a block", false;
     f->edits.push_back({w[1], line});
@@ -143,6 +151,8 @@ bool Statement(const std::vector<std::string>& w, int line, DiagramFile* f, std:
       return *why = "a sink takes no options", false;
     } else if (key == "title") {
       node.title = value;
+    } else if (key == "plugin") {
+      node.plugin = value;
     } else {
       node.parameters.emplace_back(key, value);
     }
@@ -173,8 +183,13 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error)
     if (error) *error = "line " + std::to_string(line) + ": " + why;
     return false;
   };
+  for (const DiagramFile::PluginFile& p : file.plugins) {
+    std::string why;
+    if (diagram.LoadPlugin(p.name, p.file, &why) < 0) return fail(p.line, why);
+  }
   for (const DiagramFile::Node& n : file.nodes) {
     int node;
+    int plugin = 0;
     switch (n.kind) {
       case DiagramFile::Node::Source:
         diagram.AddSource(n.name, n.source);
@@ -183,7 +198,10 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error)
         diagram.AddSink(n.name);
         break;
       case DiagramFile::Node::Block:
-        node = diagram.AddBlock(n.type, n.name, n.title);
+        if (!n.plugin.empty() && (plugin = diagram.PluginIndex(n.plugin)) < 0) {
+          return fail(n.line, "no plug-in " + n.plugin);
+        }
+        node = diagram.AddBlock(n.type, n.name, n.title, plugin);
         if (node < 0) return fail(n.line, "the plug-in gives no block of type " + std::to_string(n.type));
         for (const auto& [name, value] : n.parameters) {
           std::string why;

@@ -18,6 +18,7 @@ struct Diagram::Node {
   std::string title;
   LONG type = 0;
   ACQBLOCK handle = 0;
+  BlockPlugin* plugin = nullptr;  // the block's plug-in; null: the diagram's own
   HWND hostId = nullptr;   // the block's window in the diagram
   HGLOBAL frame = nullptr;  // the block's simulation frame, kept across cycles
   std::string ports;        // GetInfo item 4

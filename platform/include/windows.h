@@ -455,3 +455,4 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvRe
 #include <winplat/winsock.h>
 // OLE Automation number and date formatting.
 #include <winplat/varformat.h>
+#include <winplat/mmsystem.h>

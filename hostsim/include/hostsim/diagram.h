@@ -16,6 +16,7 @@
 #include <host/acqblock.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,9 +153,16 @@ class HOSTSIM_API Diagram {
   HostSettings& Settings() { return settings_; }
   HWND HostWindow() const { return window_; }
 
-  // A new block of the type (GetParameters with handle 0); -1 when the
-  // plug-in gave no block. Nodes are numbered in the order they are added.
-  int AddBlock(LONG type, const std::string& name, const std::string& title = "");
+  // A new block of the type (GetParameters with handle 0) from plug-in
+  // `plugin` (0: the diagram's own, else as LoadPlugin numbered it); -1 when
+  // the plug-in gave no block. Nodes are numbered in the order they are added.
+  int AddBlock(LONG type, const std::string& name, const std::string& title = "", int plugin = 0);
+  // A further block plug-in in the same diagram, handed the host window and
+  // the menu base as the first; its number for AddBlock, -1 with a reason
+  // when it does not load or the name is taken. The diagram keeps it.
+  int LoadPlugin(const std::string& name, const std::string& path, std::string* error);
+  // The number of a loaded plug-in by name; -1 when none.
+  int PluginIndex(const std::string& name) const;
   int AddSource(const std::string& name, const SourceSpec& spec);
   int AddSink(const std::string& name);
   // Output pin `out` of node `from` to input pin `in` of node `to`; false
@@ -222,7 +230,12 @@ class HOSTSIM_API Diagram {
   void RefreshPorts(Node& n);
   bool RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error);
 
+  BlockPlugin& PluginOf(const Node& n) const;
+  void ForEachPlugin(const std::function<void(BlockPlugin&)>& f);
+
   BlockPlugin& plugin_;
+  // Further plug-ins (LoadPlugin), numbered from 1.
+  std::vector<std::pair<std::string, std::unique_ptr<BlockPlugin>>> extraPlugins_;
   HostSettings settings_;
   HWND window_ = nullptr;
   std::vector<BlockTypeInfo> types_;
@@ -250,12 +263,16 @@ namespace hostsim {
 //   edit NAME                               (opens the block's dialog, after
 //                                            the blocks are made and before
 //                                            they are connected)
+//   plugin NAME FILE                        (a further block plug-in, for the
+//                                            blocks that name it with
+//                                            plugin=NAME)
 struct DiagramFile {
   struct Node {
     enum Kind { Block, Source, Sink } kind = Block;
     std::string name;
     LONG type = 0;
     std::string title;
+    std::string plugin;  // empty: the diagram's own plug-in
     std::vector<std::pair<std::string, std::string>> parameters;
     SourceSpec source;
     int line = 0;
@@ -273,6 +290,11 @@ struct DiagramFile {
     int line = 0;
   };
   std::vector<Edit> edits;
+  struct PluginFile {
+    std::string name, file;
+    int line = 0;
+  };
+  std::vector<PluginFile> plugins;
 };
 
 // False with "line N: why" for a statement the format does not know.

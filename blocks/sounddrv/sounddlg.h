@@ -1,0 +1,104 @@
+// The three dialogs of the sound package. They write every change straight
+// into the block; the block's EditParameters keeps copies and puts them
+// back when the dialog is cancelled.
+#pragma once
+
+#include <afxwin.h>
+
+#include "soundblocks.h"
+
+namespace sound {
+
+// What the dialogs share: fields read back as numbers (at most 20
+// characters), numbers shown by a format, help with its fallback, and the
+// range check of OK.
+class TOSoundDlg : public CDialog {
+ public:
+  explicit TOSoundDlg(UINT templateId) : CDialog(templateId) {}
+
+ protected:
+  LONG FieldLong(int id) const;
+  double FieldDouble(int id) const;
+  void ShowLong(int id, const char* format, unsigned long value);
+  void ShowDouble(int id, const char* format, double value);
+  void Enable(int id, bool on);
+  // nKelHelpShow with the context; the class library's help when hostplug
+  // has none.
+  void Help(LONG context);
+  // OK's check of minimum and maximum: a message box and the focus on the
+  // minimum's field when they are not a range; true when they are.
+  bool RangeOk(double minimum, double maximum, UINT captionId, int minimumField);
+};
+
+class TOAnalogInDlg : public TOSoundDlg {
+ public:
+  explicit TOAnalogInDlg(TOAnalogInBlock& block) : TOSoundDlg(102), m_block(block) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnDevice();
+  afx_msg void OnMaximum();
+  afx_msg void OnMinimum();
+  afx_msg void OnChannels();
+  afx_msg void OnRate();
+  afx_msg void OnPacketSize();
+  afx_msg void On16Bit();
+  afx_msg void On8Bit();
+  afx_msg void OnFloat();
+  afx_msg void OnExtendedBuffer();
+  afx_msg void OnHelpButton();
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  TOAnalogInBlock& m_block;
+};
+
+class TOAnalogOutDlg : public TOSoundDlg {
+ public:
+  explicit TOAnalogOutDlg(TOAnalogOutBlock& block) : TOSoundDlg(101), m_block(block) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnDevice();
+  afx_msg void OnMaximum();
+  afx_msg void OnMinimum();
+  afx_msg void OnChannels();
+  afx_msg void OnRate();
+  afx_msg void On8Bit();
+  afx_msg void On16Bit();
+  afx_msg void OnExtendedBuffer();
+  afx_msg void OnHelpButton();
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  TOAnalogOutBlock& m_block;
+};
+
+// The extended capture buffer: its size and whether it is on, with the
+// saved copies that Cancel restores.
+class TOExtendedBufferDlg : public TOSoundDlg {
+ public:
+  TOExtendedBufferDlg(LONG& size, SHORT& flag, LONG& savedSize, SHORT& savedFlag)
+      : TOSoundDlg(103), m_size(size), m_flag(flag), m_savedSize(savedSize), m_savedFlag(savedFlag) {}
+
+ protected:
+  BOOL OnInitDialog() override;
+  void OnCancel() override;
+  afx_msg void OnActive();
+  afx_msg void OnSize();
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void EnableSize();
+  LONG& m_size;
+  SHORT& m_flag;
+  LONG& m_savedSize;
+  SHORT& m_savedFlag;
+};
+
+}  // namespace sound
