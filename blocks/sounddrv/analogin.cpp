@@ -26,15 +26,7 @@ void TOAnalogInBlock::PortInfo(char* buffer) {
 LONG TOAnalogInBlock::SaveRecord(HFILE file) {
   TORecordWriter w(file);
   w.Head(kRecordLength, kRecordVersion);
-  w.Field(m_fmt.nDevice);
-  w.Field(m_fmt.nResolution);
-  w.Field(m_fmt.lRate);
-  w.Field(m_fmt.lChannels);
-  w.Field(m_fmt.lBytesPerFrame);
-  w.Field(m_fmt.lBytesPerSample);
-  w.Field(m_fmt.dMinimum);
-  w.Field(m_fmt.dMaximum);
-  w.Field(m_fmt.dRange);
+  FormatFields(w, m_fmt);
   w.Field(m_lPacketSize);
   w.Field(m_fmt.nExtBuffer);
   w.Field(m_fmt.lExtBufferSize);
@@ -46,15 +38,7 @@ LONG TOAnalogInBlock::LoadRecord(HFILE file) {
   TORecordReader r(file);
   DWORD version = 0;
   r.Head(nullptr, &version);
-  r.Field(m_fmt.nDevice);
-  r.Field(m_fmt.nResolution);
-  r.Field(m_fmt.lRate);
-  r.Field(m_fmt.lChannels);
-  r.Field(m_fmt.lBytesPerFrame);
-  r.Field(m_fmt.lBytesPerSample);
-  r.Field(m_fmt.dMinimum);
-  r.Field(m_fmt.dMaximum);
-  r.Field(m_fmt.dRange);
+  FormatFields(r, m_fmt);
   r.Field(m_lPacketSize);
   r.Field(m_fmt.nExtBuffer);
   r.Field(m_fmt.lExtBufferSize);

@@ -26,30 +26,14 @@ void TOAnalogOutBlock::PortInfo(char* buffer) {
 LONG TOAnalogOutBlock::SaveRecord(HFILE file) {
   TORecordWriter w(file);
   w.Head(kRecordLength, kRecordVersion);
-  w.Field(m_fmt.nDevice);
-  w.Field(m_fmt.nResolution);
-  w.Field(m_fmt.lRate);
-  w.Field(m_fmt.lChannels);
-  w.Field(m_fmt.lBytesPerFrame);
-  w.Field(m_fmt.lBytesPerSample);
-  w.Field(m_fmt.dMinimum);
-  w.Field(m_fmt.dMaximum);
-  w.Field(m_fmt.dRange);
+  FormatFields(w, m_fmt);
   return 1;
 }
 
 LONG TOAnalogOutBlock::LoadRecord(HFILE file) {
   TORecordReader r(file);
   r.Head();
-  r.Field(m_fmt.nDevice);
-  r.Field(m_fmt.nResolution);
-  r.Field(m_fmt.lRate);
-  r.Field(m_fmt.lChannels);
-  r.Field(m_fmt.lBytesPerFrame);
-  r.Field(m_fmt.lBytesPerSample);
-  r.Field(m_fmt.dMinimum);
-  r.Field(m_fmt.dMaximum);
-  r.Field(m_fmt.dRange);
+  FormatFields(r, m_fmt);
   return 1;
 }
 

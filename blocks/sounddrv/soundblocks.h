@@ -105,4 +105,19 @@ class TOAnalogOutBlock : public TOBlock {
 // The named parameters both blocks share.
 void AddFormatParams(TOParamList& list, TOSoundFormat& f);
 
+// The format fields both blocks' records begin with, in their stored
+// order; `rw` is a record writer or reader (both have Field).
+template <class RecordIo>
+void FormatFields(RecordIo& rw, TOSoundFormat& f) {
+  rw.Field(f.nDevice);
+  rw.Field(f.nResolution);
+  rw.Field(f.lRate);
+  rw.Field(f.lChannels);
+  rw.Field(f.lBytesPerFrame);
+  rw.Field(f.lBytesPerSample);
+  rw.Field(f.dMinimum);
+  rw.Field(f.dMaximum);
+  rw.Field(f.dRange);
+}
+
 }  // namespace sound
