@@ -303,7 +303,13 @@ TEST_F(WizardTest, APostedMessageArrivesAfterTheHandlerAndASentOneAtOnce) {
 
 TEST_F(WizardTest, FocusMovesSendEditNotificationsAndKeysWorkThroughTheSheet) {
   CTestWizard wizard;
-  winplat::PushDialogScript([](winplat::DialogSession& s) {
+  winplat::PushDialogScript([&](winplat::DialogSession& s) {
+    // The tab order runs through the page's controls, then the sheet's
+    // buttons (Back is disabled on the first page), and round.
+    CPage1& page = wizard.page1;
+    EXPECT_EQ(page.GetNextDlgTabItem(page.GetDlgItem(IDC_NOTE))->GetDlgCtrlID(), ID_WIZNEXT);
+    EXPECT_EQ(page.GetNextDlgTabItem(page.GetDlgItem(IDC_NAME), TRUE)->GetDlgCtrlID(), IDHELP);
+    EXPECT_EQ(wizard.GetNextDlgTabItem(wizard.GetDlgItem(IDHELP))->GetDlgCtrlID(), IDC_NAME);
     s.focus(IDC_NAME);
     s.focus(IDC_NOTE);
     s.tab();  // from the last page control to the sheet's buttons: Next
