@@ -620,35 +620,11 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg) {
   if (pMsg == nullptr || !IsKeyMessage(pMsg->message) || sheet == nullptr) return FALSE;
   Window* target = FromHwnd(pMsg->hwnd);
   if (target == nullptr || RootDialog(target) != sheet) return FALSE;
-  bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
-  if (pMsg->message == WM_KEYDOWN) {
-    switch (pMsg->wParam) {
-      case VK_RETURN: {
-        if (wantsReturn) break;
-        UINT type = target->style & BS_TYPEMASK;
-        if (target->kind == Kind::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-          NotifyParent(target, BN_CLICKED);
-        } else {
-          Window* ok = Button(sheet, IDOK);
-          Send(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok != nullptr ? ToHwnd(ok) : nullptr));
-        }
-        return TRUE;
-      }
-      case VK_ESCAPE: {
-        Window* cancel = Button(sheet, IDCANCEL);
-        Send(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-             reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
-        return TRUE;
-      }
-      case VK_TAB:
-        FocusControl(SheetTabStop(sheet, target, GetKeyState(VK_SHIFT) < 0));
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  if (pMsg->message == WM_CHAR && (pMsg->wParam == '\t' || pMsg->wParam == 27 || (pMsg->wParam == '\r' && !wantsReturn)))
-    return TRUE;
-  DispatchKey(*pMsg);
-  return TRUE;
+  return DialogKeys(
+      sheet, pMsg,
+      [sheet] {
+        Window* ok = Button(sheet, IDOK);
+        Send(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok != nullptr ? ToHwnd(ok) : nullptr));
+      },
+      [sheet](Window* from, bool backwards) { return SheetTabStop(sheet, from, backwards); });
 }
