@@ -416,6 +416,22 @@ TEST_F(WizardTest, TheSheetIsCreatedBeforeItsInitialisationAndMayRefuse) {
   EXPECT_EQ(winplat::DialogLog().back().scriptError, "the sheet refused its creation (WM_CREATE)");
 }
 
+TEST_F(WizardTest, APropertySheetClosesWithOkAfterTheActivePageTookItsFields) {
+  CPropertySheet sheet("Eigenschaften");
+  CPage1 page;
+  CPage2 second;
+  sheet.AddPage(&page);
+  sheet.AddPage(&second);
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    EXPECT_FALSE(s.hasControl(ID_WIZNEXT));
+    EXPECT_FALSE(s.isEnabled(ID_APPLY_NOW));
+    s.setText(IDC_NAME, "Dora");
+    s.click(IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(page.m_name, "Dora");
+}
+
 TEST_F(WizardTest, APageWithoutTemplateFailsTheSheet) {
   CPropertySheet sheet("Leer");
   CPropertyPage missing(IDD_MISSING);
