@@ -58,6 +58,18 @@ class LineReader {
     *pFirst = m_sFirst;
     return NextRead(pSecond);
   }
+  // The bytes read but not yet handed out, for a reader that takes lines
+  // out of them itself (valid until the next call); they may end inside a
+  // line.
+  std::string_view Pending() const { return std::string_view(m_aBuffer.data() + m_nBegin, m_nEnd - m_nBegin); }
+  // Takes the first n bytes of Pending() as handed out: nLines whole lines,
+  // each with its line end and none longer than the limit.
+  void Consume(size_t n, long nLines) {
+    m_nBegin += n;
+    m_nOffset += n;
+    m_lLine += nLines;
+    m_bCut = false;
+  }
   // True when the line handed out last was longer than the limit.
   bool LastLineCut() const { return m_bCut; }
   // Number of the line handed out last (from 1).
