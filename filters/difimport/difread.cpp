@@ -36,7 +36,13 @@ std::string DifValueText(std::string_view typeLine, std::string_view valueLine) 
 
 namespace {
 
-constexpr size_t kJoinedMax = 71;  // the joined texts of title, author and comment rows
+constexpr size_t kJoinedMax = 71;
+
+// The decimal reader out of line: the loop that calls it keeps its
+// registers.
+__attribute__((noinline)) std::from_chars_result ReadDecimal(const char* first, const char* last, double& value) {
+  return kelframe::ParseDecimal(first, last, value);
+}  // the joined texts of title, author and comment rows
 
 class TableReader {
  public:
@@ -164,7 +170,7 @@ std::uint32_t TableReader::FastValues() {
     else
       break;
     double number;
-    const std::from_chars_result r = kelframe::ParseDecimal(p + 2, typeEnd, number);
+    const std::from_chars_result r = ReadDecimal(p + 2, typeEnd, number);
     if (r.ec != std::errc() || r.ptr != typeEnd) break;
     DifSlot slot;
     if (std::fabs(number) >= 1e308 || std::isnan(number)) {
