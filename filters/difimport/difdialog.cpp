@@ -289,7 +289,7 @@ struct PreScan {
 // Counts the tuples (lines beginning with "BOT") up to "EOD" and the lines
 // of the first tuple, from its BOT line to the first line of the next.
 bool CountTuples(DifLineReader& reader, PreScan* scan) {
-  std::string line;
+  std::string_view line;
   LONG firstLines = 0;
   while (reader.Next(line)) {
     if (DifBeginsWith(line, "EOD")) {

@@ -21,15 +21,6 @@ bool DifLineReader::Next(std::string& line) {
   return true;
 }
 
-bool DifLineReader::NextPair(std::string_view& first, std::string_view& second) {
-  std::string_view view;
-  if (m_reader.Next(&view) != kelframe::LineReader::eLINE) return false;
-  // The next read may move the buffer: the first line is kept apart.
-  m_first.assign(view.data(), view.size());
-  first = m_first;
-  return m_reader.Next(&second) == kelframe::LineReader::eLINE;
-}
-
 int DifLineReader::SkipTo(const char* first, const char* second, long* passed) {
   std::string_view line;
   long n = 0;
@@ -58,7 +49,9 @@ std::string DifNumberText(std::string_view typeLine) {
 
 bool DifNumberWhole(std::string_view typeLine, double* value) {
   *value = 0.0;
-  const size_t comma = typeLine.find(',');
+  // Most type lines of numbers begin with "0,".
+  const size_t comma =
+      typeLine.size() > 1 && typeLine[1] == ',' && typeLine[0] != ',' ? size_t{1} : typeLine.find(',');
   if (comma == std::string_view::npos) return false;
   std::string_view text = typeLine.substr(comma + 1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

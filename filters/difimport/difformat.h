@@ -7,6 +7,9 @@
 #include <kelframe/filetext.h>
 #include <kelframe/linereader.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +36,20 @@ class DifLineReader {
   // (three characters each) and answers 1 or 2 for it; 0 at the end of the
   // file. *passed (when given) counts the lines passed over before it.
   int SkipTo(const char* first, const char* second, long* passed = nullptr);
+  // The next line as a view, valid until the next call.
+  bool Next(std::string_view& line) { return m_reader.Next(&line) == kelframe::LineReader::eLINE; }
+  // The bytes read ahead, and taking whole lines of them (see
+  // kelframe::LineReader).
+  std::string_view Pending() const { return m_reader.Pending(); }
+  void Consume(size_t n, long lines) { m_reader.Consume(n, lines); }
   // The next two lines (the type and the value line of a value) as views,
   // valid until the next call; false at the end of the file.
-  bool NextPair(std::string_view& first, std::string_view& second);
+  bool NextPair(std::string_view& first, std::string_view& second) {
+    return m_reader.NextTwo(&first, &second) == kelframe::LineReader::eLINE;
+  }
 
  private:
   kelframe::LineReader m_reader;
-  std::string m_first;
 };
 
 inline bool DifBeginsWith(std::string_view line, const char* keyword) {
@@ -94,3 +104,86 @@ DifHeaderResult DifReadHeader(DifLineReader& reader, std::vector<DifHeaderItem>*
 // start of a range that the next item ends; single numbers count when above
 // 0.
 std::vector<LONG> DifParseCommentList(const char* text);
+
+// Values appended one after another and read back in the same order, held
+// in blocks that grow from kFirstChunk to kMaxChunk elements: the memory
+// follows what was appended, and nothing is copied as it grows. An
+// allocation failure throws std::bad_alloc.
+template <class T>
+class DifChunks {
+ public:
+  static constexpr size_t kFirstChunk = 256;
+  static constexpr size_t kMaxChunk = 65536;
+
+  void Append(const T& value) {
+    if (m_next == m_end) Grow();
+    *m_next++ = value;
+  }
+  size_t Size() const { return m_chunks.empty() ? 0 : m_full + static_cast<size_t>(m_next - m_chunks.back().get()); }
+  size_t ChunkCount() const { return m_chunks.size(); }
+
+  // Reads the values in the order they were appended.
+  class Cursor {
+   public:
+    explicit Cursor(const DifChunks& chunks) : m_owner(chunks) {}
+    // The next value; only as many as were appended.
+    const T& Next() {
+      if (m_at == m_stop) Advance();
+      return *m_at++;
+    }
+    // Passes over n values.
+    void Skip(size_t n) {
+      while (n > 0) {
+        if (m_at == m_stop) Advance();
+        const size_t step = std::min(n, static_cast<size_t>(m_stop - m_at));
+        m_at += step;
+        n -= step;
+      }
+    }
+
+   private:
+    void Advance() {
+      const size_t k = m_chunk++;
+      m_at = m_owner.m_chunks[k].get();
+      m_stop = k + 1 == m_owner.m_chunks.size() ? m_owner.m_next : m_at + m_owner.m_sizes[k];
+    }
+    const DifChunks& m_owner;
+    size_t m_chunk = 0;
+    const T* m_at = nullptr;
+    const T* m_stop = nullptr;
+  };
+
+ private:
+  void Grow() {
+    const size_t n = m_sizes.empty() ? kFirstChunk : std::min(kMaxChunk, m_sizes.back() * 2);
+    m_sizes.reserve(m_sizes.size() + 1);
+    m_chunks.reserve(m_chunks.size() + 1);
+    std::unique_ptr<T[]> chunk(new T[n]);
+    if (!m_sizes.empty()) m_full += m_sizes.back();
+    m_next = chunk.get();
+    m_end = m_next + n;
+    m_chunks.push_back(std::move(chunk));
+    m_sizes.push_back(n);
+  }
+
+  std::vector<std::unique_ptr<T[]>> m_chunks;
+  std::vector<size_t> m_sizes;
+  size_t m_full = 0;  // the values in the chunks before the last
+  T* m_next = nullptr;
+  T* m_end = nullptr;
+};
+
+// A text kept aside: where it starts and how long it is.
+struct DifTextRef {
+  std::uint32_t offset;
+  std::uint32_t length;  // kDifNoText: none
+};
+constexpr std::uint32_t kDifNoText = 0xFFFFFFFFu;
+
+// One value of the table as the import keeps it: the number of a numeric
+// column, the text of a text column.
+union DifSlot {
+  double number;
+  DifTextRef text;
+};
+static_assert(sizeof(DifSlot) == 8);

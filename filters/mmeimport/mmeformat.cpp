@@ -119,7 +119,7 @@ double ReadDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
-eValueKind ReadValueLine(std::string_view line, double* pdValue) {
+eValueKind ReadValueLineRest(std::string_view line, double* pdValue) {
   line = TrimRight(line);
   const char* p = line.data();
   const char* end = p + line.size();

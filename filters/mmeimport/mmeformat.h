@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <kelframe/decimal.h>
 #include <kelframe/linereader.h>
 
 #include <string>
@@ -95,7 +96,17 @@ double ReadDouble(std::string_view text);
 // One value line: a number taking the whole line (trailing white space
 // allowed), "NOVALUE" for a gap, or neither.
 enum class eValueKind { eNUMBER, eGAP, eMALFORMED };
-eValueKind ReadValueLine(std::string_view line, double* pdValue);
+eValueKind ReadValueLineRest(std::string_view line, double* pdValue);
+inline eValueKind ReadValueLine(std::string_view line, double* pdValue) {
+  // A number that takes the whole line as it stands is read here; a line
+  // with a plus sign, blanks behind or anything else goes the whole way.
+  if (!line.empty() && line.front() != '+') {
+    const char* end = line.data() + line.size();
+    const std::from_chars_result res = kelframe::ParseDecimal(line.data(), end, *pdValue);
+    if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
+  }
+  return ReadValueLineRest(line, pdValue);
+}
 
 // ---------------------------------------------------------------------------
 // Texts

@@ -44,6 +44,7 @@ void LineReader::Close() {
   if (m_hFile != INVALID_HANDLE_VALUE) CloseHandle(m_hFile);
   m_hFile = INVALID_HANDLE_VALUE;
   m_pStream = nullptr;
+  m_nBegin = m_nEnd = 0;  // nothing more is handed out
 }
 
 bool LineReader::Rewind() {
@@ -126,7 +127,7 @@ bool LineReader::IsEmpty(bool* pbError) {
   return m_nTotal == 0;
 }
 
-LineReader::eResult LineReader::Next(std::string_view* pLine) {
+LineReader::eResult LineReader::NextRead(std::string_view* pLine) {
   if (!IsOpen()) return eERROR;
   m_bCut = false;
   size_t scanned = m_nBegin;
