@@ -218,6 +218,10 @@ class AFX_API CWnd : public CCmdTarget {
   int GetDlgCtrlID() const;
   int SetDlgCtrlID(int nID);
   CWnd* GetParent() const;
+  // The next (previous) control with WS_TABSTOP after pWndCtl in the tab
+  // order of this dialog, wrapping round; in a property sheet the order
+  // runs through the active page's controls and the sheet's buttons.
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
 
   void SetWindowText(LPCTSTR lpszString);
   int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
@@ -268,10 +272,6 @@ class AFX_API CWnd : public CCmdTarget {
   // FALSE without a parent window.
   virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                       CWnd* pParentWnd, UINT nID, struct CCreateContext* pContext = nullptr);
-  // The control with WS_TABSTOP after pWndCtl (before it with bPrevious) in
-  // the tab order of this dialog, visible and enabled, wrapping round; null
-  // when there is none but pWndCtl.
-  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
   // Nothing is painted headless.
   BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
@@ -729,4 +729,7 @@ inline AfxDialogItem ScrollBar(int id, int x, int y, int cx, int cy, DWORD style
 }
 }  // namespace afxdlg
 
+// Menus, property sheets and the file dialog.
+#include <afxmenu.h>
+#include <afxdlgs.h>
 #include <afxmouse.h>
