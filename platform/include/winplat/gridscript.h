@@ -36,6 +36,7 @@
 #pragma once
 
 #include <winplat/dialogscript.h>
+#include <winplat/gridcommands.h>
 #include <winplat/gxtab.h>
 
 #include <string>
@@ -122,8 +123,5 @@ class GX_API GridSession {
   CGXGridWnd* m_grid = nullptr;
   CGXTabWnd* m_tabs = nullptr;
 };
-
-// Registers the "grid" lines of the text form (idempotent).
-GX_API void RegisterGridScriptCommands();
 
 }  // namespace winplat
