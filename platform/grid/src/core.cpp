@@ -284,7 +284,7 @@ void CGXGridCore::ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle)
     if (!pStyle->GetIncludeValue()) {
       char text[16] = "";
       if (nRow == 0 && nCol > 0) {
-        if (m_formulaEngine) {
+        if (m_formulaEngine || (m_pParam != nullptr && !m_pParam->IsNumberedColHeaders())) {
           char letters[4];
           CGXFormulaSheet::ColumnToText(nCol, letters);
           std::snprintf(text, sizeof text, "%s", letters);
@@ -607,8 +607,8 @@ BOOL CGXGridCore::ResizeRowHeightsToFit(CGXRange range, BOOL, UINT nFlags) {
 }
 
 void CGXGridCore::SetScrollBarMode(int nBar, int nSetting, BOOL) {
-  if (nBar & GX_SBAR_HORZ) m_impl->scrollModes[GX_SBAR_HORZ] = nSetting;
-  if (nBar & GX_SBAR_VERT) m_impl->scrollModes[GX_SBAR_VERT] = nSetting;
+  if (nBar == GX_SBAR_HORZ || nBar == GX_SBAR_BOTH) m_impl->scrollModes[GX_SBAR_HORZ] = nSetting;
+  if (nBar == GX_SBAR_VERT || nBar == GX_SBAR_BOTH) m_impl->scrollModes[GX_SBAR_VERT] = nSetting;
 }
 
 int CGXGridCore::GetScrollBarMode(int nBar) {

@@ -92,6 +92,10 @@ TEST(GridStyles, StoredStylesFollowCellRowColumnTableOrder) {
     EXPECT_EQ(g.cellText(1, 1), "x");
     EXPECT_TRUE(grid->SetValueRange(CGXRange(1, 1), "y"));
     EXPECT_EQ(g.cellText(1, 1), "y");
+    grid->SetScrollBarMode(SB_BOTH, 10);
+    grid->SetScrollBarMode(SB_HORZ, 0);
+    EXPECT_EQ(grid->GetScrollBarMode(SB_VERT), 10);
+    EXPECT_EQ(grid->GetScrollBarMode(SB_HORZ), 0);
     s.ok();
   });
 }

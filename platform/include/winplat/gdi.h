@@ -220,8 +220,8 @@ AFX_API HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
 AFX_API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
 AFX_API BOOL WINAPI DeleteObject(HGDIOBJ ho);
 
-// Device contexts of windows (measuring only); the window's font (WM_SETFONT)
-// or else SYSTEM_FONT is selected at first.
+// Device contexts of windows (measuring only); the window's font
+// (CWnd::SetFont) or else SYSTEM_FONT is selected at first.
 AFX_API HDC WINAPI GetDC(HWND hWnd);
 AFX_API int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 AFX_API HDC WINAPI CreateCompatibleDC(HDC hdc);

@@ -56,10 +56,14 @@ constexpr WORD GX_HITINCELL = 0x0010;
 constexpr WORD GX_HITLEAVE = 0x0020;
 constexpr WORD GX_CTRLPRESSED = 0x0040;
 
-// Scroll-bar modes (SetScrollBarMode): shown, hidden, automatic...; kept.
-constexpr int GX_SBAR_HORZ = 1;
-constexpr int GX_SBAR_VERT = 2;
+// The bars of SetScrollBarMode, as the Windows SB_HORZ, SB_VERT, SB_BOTH;
+// the modes (shown, hidden, automatic, ...) are kept as given.
+constexpr int GX_SBAR_HORZ = 0;
+constexpr int GX_SBAR_VERT = 1;
 constexpr int GX_SBAR_BOTH = 3;
+#ifndef SB_BOTH
+#define SB_BOTH 3
+#endif
 
 // Enter-key actions (SetEnterKeyAction): kept.
 constexpr WORD GX_NONE = 0;
@@ -290,7 +294,8 @@ class GX_API CGXGridCore {
   // What the cell shows: GetStyleRowCol, then the styles of its row, its
   // column and the standard style for what it lacks; header cells get the
   // kit's header look and, without a value of their own, their number (row
-  // headers) or column number / letters (with the formula engine).
+  // headers) or column number (letters with the formula engine or after
+  // SetNumberedColHeaders(FALSE)).
   virtual void ComposeStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle* pStyle);
   CGXStyle LookupStyleRowCol(ROWCOL nRow, ROWCOL nCol);
   // Stores the style into every cell of the range (a range of rows,
