@@ -286,6 +286,15 @@ BOOL DialogKeys(Window* d, MSG* pMsg, const std::function<void()>& enter,
   Window* target = FromHwnd(pMsg->hwnd);
   if (target == nullptr) return FALSE;
   bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
+  // A control that asks for the dialog keys (a grid wants Tab) gets them.
+  if (target->kind == Kind::Other) {
+    LRESULT code = Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
+    bool tab = pMsg->wParam == VK_TAB || (pMsg->message == WM_CHAR && pMsg->wParam == '\t');
+    if ((code & DLGC_WANTALLKEYS) || (tab && (code & DLGC_WANTTAB))) {
+      DispatchKey(*pMsg);
+      return TRUE;
+    }
+  }
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {
       case VK_RETURN: {
