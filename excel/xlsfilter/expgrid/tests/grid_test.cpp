@@ -191,6 +191,28 @@ TEST_F(ExpGrid, ASelectionOfWholeColumnsIsResizedTogether) {
     EXPECT_EQ(g.colWidth(3), 90);
     EXPECT_EQ(g.colWidth(4), 90);
     EXPECT_EQ(g.colWidth(5), 182);
+    g.doubleClickColumnBorder(4);  // the selected columns go back to the default width
+    EXPECT_EQ(g.colWidth(3), dialog.grid.GetDefaultColWidth());
+    EXPECT_EQ(g.colWidth(4), dialog.grid.GetDefaultColWidth());
+    EXPECT_EQ(g.colWidth(5), 182);
+
+    dialog.grid.ClearSelection();
+    dialog.grid.SelectRange(CGXRange().SetTable());
+    g.dragColumnBorder(5, 120);  // the whole table: the default width changes
+    EXPECT_EQ(dialog.grid.GetDefaultColWidth(), 120);
+  });
+}
+
+TEST_F(ExpGrid, ADoubleClickBesideHiddenColumnsShowsThemAgain) {
+  GridDialog<ToGridExportChannels> dialog;
+  dialog.fill = TenChannels;
+  RunGrid(dialog, [&](DialogSession&, GridSession& g) {
+    dialog.grid.HideCols(3, 4);
+    ASSERT_EQ(g.colWidth(3), 0);
+    g.doubleClickColumnBorder(2);
+    EXPECT_EQ(g.colWidth(3), 50);
+    EXPECT_EQ(g.colWidth(4), 50);
+    EXPECT_EQ(g.colWidth(2), 100);
   });
 }
 
