@@ -182,7 +182,7 @@ void ToExpPropertyPage1::ConfigFileBrowse() {
   excelFile[sizeof excelFile - 1] = '\0';
   const CString file(excelFile);
   const int at = LastSeparator(file);
-  const CString initial = (at >= 0 ? file.Left(at) + CString("\\") : file) + CString("*.STP");
+  const CString initial = (at >= 0 ? file.Left(at + 1) : file) + CString("*.STP");
   CFileDialog dialog(TRUE, defExt, initial, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, nullptr);
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
