@@ -225,4 +225,7 @@ struct ModalTeardown {
   ~ModalTeardown() { Run(); }
 };
 
+// A command of the text form that another library registered.
+bool FindDialogScriptCommand(const std::string& name, winplat::DialogScriptCommand* parser);
+
 }  // namespace winmfc
