@@ -101,7 +101,9 @@ TEST_F(ExpWizardGolden, FinishedSessionsExportTheirWorkbooks) {
       std::ofstream(std::string(out) + "/" + g.name, std::ios::binary) << written;
       std::ofstream(std::string(out) + "/" + g.name + ".cells.tsv", std::ios::binary) << cells;
     }
-    if (!g.cells.empty()) EXPECT_EQ(cells, g.cells);
+    if (!g.cells.empty()) {
+      EXPECT_EQ(cells, g.cells);
+    }
     const std::string golden = Bytes(goldenDir + g.name);
     ASSERT_FALSE(golden.empty()) << "missing golden workbook " << goldenDir + g.name;
     EXPECT_TRUE(written == golden) << g.name << " differs from its golden bytes";

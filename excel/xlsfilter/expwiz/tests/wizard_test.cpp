@@ -113,7 +113,9 @@ TEST_F(Wizard, OverwriteQuestionKeepsOrReplacesTheFile) {
     EXPECT_EQ(Boxes()[0].type & 0xF, static_cast<UINT>(MB_YESNO));
     EXPECT_EQ(winplat::FileDialogLog().size(), c.fileDialogs);
     EXPECT_EQ(Text("EXCELFile"), Path(c.excelFile));
-    if (c.finished) EXPECT_EQ(shown, Path(c.excelFile));
+    if (c.finished) {
+      EXPECT_EQ(shown, Path(c.excelFile));
+    }
     // Nothing was written to either file by the wizard.
     EXPECT_EQ(Bytes(Path("out.xls")), "old bytes");
     EXPECT_FALSE(Exists(Path("other.xls")));
