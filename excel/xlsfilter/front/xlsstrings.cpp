@@ -50,6 +50,16 @@ const Entry kStrings[] = {
     {61634, "Decreasing"},
     {61635, "Increasing"},
     {61640, "Text"},
+    // The export wizard's grid headers.
+    {61598, "Export"},
+    {61599, "Kanalname"},
+    {61600, "L\xe4nge"},
+    {61601, "Einheit"},
+    {61602, "Kommentar"},
+    {61603, "Eigenschaft"},
+    {61617, "Wert"},
+    {61618, "Name"},
+    {61619, "Kommentar"},
     // The export wizard.
     {103, "Excel-Filter"},
     {61454, "Warnung"},
