@@ -51,7 +51,35 @@ std::vector<Golden> Goldens() {
            s.wizardFinish();
          });
        },
-       ""},
+       "#sheet\t0\tMessung\n"
+       "0\t0\t0\ts:Name\n"
+       "0\t0\t1\ts:Kraft\n"
+       "0\t0\t2\ts:Weg\n"
+       "0\t0\t3\ts:Druck\n"
+       "0\t1\t0\ts:Kommentar\n"
+       "0\t1\t1\ts:vorn\n"
+       "0\t1\t2\ts:\n"
+       "0\t1\t3\ts:Kessel\n"
+       "0\t2\t0\ts:Einheit\n"
+       "0\t2\t1\ts:kN\n"
+       "0\t2\t2\ts:mm\n"
+       "0\t2\t3\ts:bar\n"
+       "0\t3\t0\ts:L\xc3\xa4nge\n"
+       "0\t3\t1\tn:2\n"
+       "0\t3\t2\tn:3\n"
+       "0\t3\t3\tn:1\n"
+       "0\t4\t0\tn:1\n"
+       "0\t4\t1\tn:1.5\n"
+       "0\t4\t2\tn:10\n"
+       "0\t4\t3\tn:0.5\n"
+       "0\t5\t0\tn:2\n"
+       "0\t5\t1\tn:-2.25\n"
+       "0\t5\t2\tn:20\n"
+       "0\t6\t0\tn:3\n"
+       "0\t6\t2\tn:30\n"
+       "#sheet\t1\tDatensatz\n"
+       "1\t0\t0\ts:Ort\n"
+       "1\t0\t1\ts:Halle 2\n"},
       {"wizard_overwrite_one_channel.xls",
        [](Wizard& w) {
          Wizard::Numeric("Kraft", {1.5, -2.25}, "kN");
@@ -72,7 +100,21 @@ std::vector<Golden> Goldens() {
            s.wizardFinish();
          });
        },
-       ""},
+       "#sheet\t0\tVorlan\n"
+       "0\t0\t0\ts:Name\n"
+       "0\t0\t1\ts:Weg\n"
+       "0\t1\t0\ts:Kommentar\n"
+       "0\t1\t1\ts:\n"
+       "0\t2\t0\ts:Einheit\n"
+       "0\t2\t1\ts:mm\n"
+       "0\t3\t0\ts:L\xc3\xa4nge\n"
+       "0\t3\t1\tn:3\n"
+       "0\t4\t0\tn:1\n"
+       "0\t4\t1\tn:10\n"
+       "0\t5\t0\tn:2\n"
+       "0\t5\t1\tn:20\n"
+       "0\t6\t0\tn:3\n"
+       "0\t6\t1\tn:30\n"},
   };
 }
 
@@ -101,9 +143,7 @@ TEST_F(ExpWizardGolden, FinishedSessionsExportTheirWorkbooks) {
       std::ofstream(std::string(out) + "/" + g.name, std::ios::binary) << written;
       std::ofstream(std::string(out) + "/" + g.name + ".cells.tsv", std::ios::binary) << cells;
     }
-    if (!g.cells.empty()) {
-      EXPECT_EQ(cells, g.cells);
-    }
+    EXPECT_EQ(cells, g.cells);
     const std::string golden = Bytes(goldenDir + g.name);
     ASSERT_FALSE(golden.empty()) << "missing golden workbook " << goldenDir + g.name;
     EXPECT_TRUE(written == golden) << g.name << " differs from its golden bytes";

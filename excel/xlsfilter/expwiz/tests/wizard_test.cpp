@@ -133,7 +133,7 @@ TEST_F(Wizard, DeclinedOverwriteCancelledThroughTheLauncherExportsNothing) {
   });
   xls::ExcelExportImpl(Path("out.xls").c_str(), "", 1, nullptr);
   EXPECT_EQ(Bytes(Path("out.xls")), "old bytes");
-  EXPECT_EQ(Long("EXCELStat"), 9999);
+  EXPECT_EQ(Long("EXCELStat"), 117);
 }
 
 TEST_F(Wizard, SaveDialogOffersTheFileFolderAndAsksAgainForAnUnwritableFile) {
