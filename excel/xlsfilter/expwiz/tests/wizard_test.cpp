@@ -186,6 +186,10 @@ TEST_F(Wizard, LoadedConfigurationKeepsTheFileAndLeavesTheWizardUnchanged) {
   winplat::PushFileDialogAnswer(config);
   std::string fileShown, configShown, sheetShown;
   winplat::PushDialogScript([&](DialogSession& s) {
+    // A change passed to the sheet before the load does not count after it.
+    s.setText(1042, "Zuerst");
+    s.wizardNext();
+    s.wizardBack();
     s.click(1409);
     fileShown = s.text(1006);
     configShown = s.text(1008);
@@ -379,6 +383,71 @@ TEST_F(Wizard, PropertyButtonsChooseWhatIsWritten) {
   EXPECT_EQ(LongAt("EXCELExpTxt", 0), 0);
   EXPECT_EQ(LongAt("EXCELExpVal", 5), 0);
   for (LONG i = 0; i < 100; ++i) EXPECT_EQ(LongAt("EXCELExpDSComm", i), i == 4 || i == 7 ? 1 : 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Wizard, ChannelsAndPropertiesAreTickedInTheGrids) {
+  Numeric("Kraft", {1, 2}, "kN", "vorn");
+  Numeric("Weg", {3, 4, 5}, "mm");
+  Numeric("Druck", {6}, "bar");
+  // A position beyond the list is dropped when the variables are read.
+  Select({2, 9});
+  std::vector<std::string> names;
+  winplat::PushDialogScript([&](DialogSession& s) {
+    winplat::GridSession channels(s, 1015);
+    ASSERT_EQ(channels.rowCount(), 3u);
+    for (ROWCOL r = 1; r <= 3; ++r) names.push_back(channels.cellText(r, 2));
+    EXPECT_EQ(channels.cellText(2, 1), "1");
+    EXPECT_EQ(channels.cellText(1, 1), "0");
+    channels.clickCell(1, 1);
+    channels.clickCell(2, 1);
+    channels.clickCell(3, 1);
+    s.wizardNext();
+    winplat::GridSession props(s, 1418);
+    EXPECT_EQ(props.rowCount(), 23u);
+    props.clickCell(1, 1);   // Name
+    props.clickCell(23, 1);  // Maximum
+    s.wizardFinish();
+  });
+  bool changed = false;
+  EXPECT_TRUE(RunWizard(nullptr, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(names, (std::vector<std::string>{"Kraft", "Weg", "Druck"}));
+  ASSERT_EQ(Long("EXCELChnCount"), 2);
+  EXPECT_EQ(LongAt("EXCELExpChn", 0), 1);
+  EXPECT_EQ(LongAt("EXCELExpChn", 1), 3);
+  EXPECT_EQ(Long("EXCELExpName"), 1);
+  EXPECT_EQ(Long("EXCELExpValMax"), 1);
+  EXPECT_EQ(Long("EXCELExpComment"), 0);
+}
+
+// The text form of the dialog scripts, as the command-line host reads it.
+TEST_F(Wizard, TextScriptRunsTheWizard) {
+  Numeric("Kraft", {1, 2});
+  Numeric("Weg", {3, 4});
+  std::string error;
+  ASSERT_TRUE(winplat::ParseDialogScript("dialog 107\n"
+                                         "grid 1015 click 2 1\n"
+                                         "set 1042 Messung\n"
+                                         "next\n"
+                                         "page 106\n"
+                                         "click 1419\n"
+                                         "next\n"
+                                         "page 108\n"
+                                         "set 1030 Info\n"
+                                         "finish\n",
+                                         &error))
+      << error;
+  EXPECT_TRUE(RunWizard());
+  EXPECT_EQ(LastSheet().scriptError, "");
+  EXPECT_EQ(Long("EXCELChnCount"), 1);
+  EXPECT_EQ(LongAt("EXCELExpChn", 0), 2);
+  EXPECT_EQ(Text("EXCELExpSheetChn"), "Messung");
+  EXPECT_EQ(Text("EXCELExpSheetDsp"), "Info");
+  EXPECT_EQ(Long("EXCELExpLength"), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <host/hostdata.h>
 #include <hostsim/host.h>
 #include <winplat/dialogscript.h>
+#include <winplat/gridscript.h>
 #include <winplat/hooks.h>
 #include <winplat/modalanswers.h>
 #include <winplat/user.h>
