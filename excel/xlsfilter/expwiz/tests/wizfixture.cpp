@@ -1,5 +1,6 @@
 #include "wizfixture.h"
 
+#include "export_test_util.h"
 #include "expwizard.h"
 #include "xlsexpdata.h"
 
@@ -47,11 +48,7 @@ void Wizard::TearDown() {
 
 LONG Wizard::Numeric(const std::string& name, const std::vector<double>& values, const std::string& unit,
                      const std::string& comment) {
-  const LONG c = lChnCreate(name.c_str(), static_cast<LONG>(values.size()), 1, 0);
-  for (size_t i = 0; i < values.size(); ++i) ChnValueSet(c, static_cast<LONG>(i + 1), values[i]);
-  if (!unit.empty()) PropertySet(ePropChnUnit, c, 0, unit.c_str());
-  if (!comment.empty()) PropertySet(ePropChnComment, c, 0, comment.c_str());
-  return c;
+  return exporttest::ExportTest::Numeric(name, values, unit, comment);
 }
 
 std::string Wizard::Text(const char* name) {
@@ -72,13 +69,9 @@ LONG Wizard::LongAt(const char* name, LONG i) {
   return v;
 }
 
-void Wizard::SetText(const char* name, const std::string& value) {
-  ASSERT_EQ(xls::VariableSet(name, value.c_str()), 0) << name;
-}
-void Wizard::SetLong(const char* name, LONG value) { ASSERT_EQ(xls::VariableSet(name, &value), 0) << name; }
-void Wizard::SetLongAt(const char* name, LONG i, LONG value) {
-  ASSERT_EQ(xls::VariableIndexSet(name, i, &value), 0) << name << " " << i;
-}
+void Wizard::SetText(const char* name, const std::string& value) { exporttest::ExportTest::SetText(name, value); }
+void Wizard::SetLong(const char* name, LONG value) { exporttest::ExportTest::SetLong(name, value); }
+void Wizard::SetLongAt(const char* name, LONG i, LONG value) { exporttest::ExportTest::SetLongAt(name, i, value); }
 
 void Wizard::Select(const std::vector<LONG>& positions) {
   SetLong("EXCELChnCount", static_cast<LONG>(positions.size()));
