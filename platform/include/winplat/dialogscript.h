@@ -165,7 +165,6 @@ class WINPLAT_API DialogSession {
   // (EN_KILLFOCUS / EN_SETFOCUS of edits); a Tab through the dialog's keys.
   void focus(int id);
   void tab(bool backwards = false);
-
   // For libraries that bring their own controls (the grid kit): the
   // window of a control a user can reach (throws as the other steps do when
   // the dialog is closed or the control missing, hidden or disabled), and

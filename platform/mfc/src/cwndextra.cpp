@@ -1,32 +1,14 @@
-// Child windows made by code, the tab order across nested dialogs, and the
-// commands other libraries add to the text form of dialog scripts.
+// Child windows made by code, and the commands other libraries add to the
+// text form of dialog scripts.
 
 #include <map>
 #include <mutex>
 
 #include "wndmodel.h"
 
-#ifndef WS_EX_CONTROLPARENT
-#define WS_EX_CONTROLPARENT 0x00010000
-#endif
-
 using namespace winmfc;
 
 namespace {
-
-// The controls of a dialog in tab order: its children in template order,
-// with the controls of child dialogs (pages) in their place.
-void CollectTabOrder(Window* parent, std::vector<Window*>* out) {
-  for (auto& c : parent->children) {
-    Window* w = c.get();
-    if (FromHwnd(ToHwnd(w)) == nullptr || !w->visible) continue;
-    if (w->kind == Kind::Dialog || (w->exStyle & WS_EX_CONTROLPARENT)) {
-      if (w->enabled) CollectTabOrder(w, out);
-    } else {
-      out->push_back(w);
-    }
-  }
-}
 
 struct Commands {
   std::mutex lock;

@@ -177,11 +177,16 @@ BOOL WINAPI SetSysColors(int cElements, const INT* lpaElements, const COLORREF* 
   return TRUE;
 }
 
+// One brush per system colour, never deleted, with the colour as it is now.
 HBRUSH WINAPI GetSysColorBrush(int nIndex) {
   std::lock_guard<std::recursive_mutex> guard(Gdi().lock);
-  GdiObject* o = NewObject(OBJ_BRUSH);
+  static auto* brushes = new std::map<int, GdiObject*>();
+  GdiObject*& o = (*brushes)[nIndex];
+  if (o == nullptr) {
+    o = NewObject(OBJ_BRUSH);
+    o->stock = true;
+  }
   o->brush = LOGBRUSH{BS_SOLID, GetSysColor(nIndex), 0};
-  o->stock = true;
   return reinterpret_cast<HBRUSH>(o);
 }
 
