@@ -7,6 +7,7 @@
 // the grid from its description.
 #pragma once
 
+#include "xlschnlist.h"
 #include "xlsexpdata.h"
 #include "xlsgrid.h"
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace xls {
-
-class ToVorlanChannelList;
 
 class ToGridExportChannels : public ToGrid {
  public:

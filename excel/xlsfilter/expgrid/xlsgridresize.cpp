@@ -136,7 +136,10 @@ BOOL ToGridUserResizeCellsImp::OnLButtonUp(CGXGridCore* pGrid, UINT, CPoint poin
 BOOL ToGridUserResizeCellsImp::OnLButtonDblClk(CGXGridCore* pGrid, UINT, CPoint, int nHitState, ROWCOL,
                                                ROWCOL nCol) {
   CGXGridCore& grid = *pGrid;
-  if (nHitState != GX_VERTLINE || !kColumns.enabled(grid) || !grid.OnTrackColWidth(nCol)) return FALSE;
+  // A column border; beside hidden columns the grid reports it with its own
+  // code.
+  const bool columnBorder = nHitState == GX_VERTLINE || nHitState == GX_VERTLINE_HIDDEN;
+  if (!columnBorder || !kColumns.enabled(grid) || !grid.OnTrackColWidth(nCol)) return FALSE;
   const ROWCOL count = grid.GetColCount();
   const bool rightHidden = nCol + 1 <= count && grid.IsColHidden(nCol + 1);
   if (grid.IsColHidden(nCol) || rightHidden) {
