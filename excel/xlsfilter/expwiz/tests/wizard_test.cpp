@@ -17,10 +17,6 @@ using Wizard = expwiztest::Wizard;
 
 constexpr int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
 
-// A first step of every script: the messages the page posted while it was
-// set up are delivered after it.
-void Settle(DialogSession& s) { s.focus(1042); }
-
 TEST_F(Wizard, ButtonsReadInGermanAndFollowThePages) {
   Numeric("Kraft", {1, 2});
   winplat::PushDialogScript([](DialogSession& s) {
@@ -101,7 +97,8 @@ TEST_F(Wizard, OverwriteQuestionKeepsOrReplacesTheFile) {
     }
     std::string shown;
     winplat::PushDialogScript([&](DialogSession& s) {
-      Settle(s);
+      // The page's posted click has opened the save dialog before the
+      // script starts.
       if (!s.isOpen()) return;
       shown = s.text(1006);
       s.wizardFinish();
@@ -128,7 +125,6 @@ TEST_F(Wizard, DeclinedOverwriteCancelledThroughTheLauncherExportsNothing) {
   Answer(IDNO);
   winplat::PushFileDialogCancel();
   winplat::PushDialogScript([](DialogSession& s) {
-    Settle(s);
     if (s.isOpen()) s.wizardFinish();
   });
   xls::ExcelExportImpl(Path("out.xls").c_str(), "", 1, nullptr);
