@@ -4,6 +4,7 @@
 #include "xlsreaderseams.h"
 #include "xlsstatus.h"
 
+#include <expwizard.h>
 #include <xlsexporter.h>
 
 namespace xls {
@@ -16,7 +17,9 @@ ToFrontSeams* g_seams = nullptr;
 std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return WorkbookReaderCreate(); }
 int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
 bool ToFrontSeams::ImportWizard(HWND, bool, int32_t*) { return false; }
-bool ToFrontSeams::ExportWizard(bool*, bool*, bool*) { return false; }
+bool ToFrontSeams::ExportWizard(bool* saveOption, bool* changed, bool* configOnly) {
+  return ExportWizardShow(saveOption, changed, configOnly);
+}
 int32_t ToFrontSeams::Export() { return ToExcelExporter().Export(); }
 bool ToFrontSeams::FileOpenDialog(const std::string&, std::string*) { return false; }
 bool ToFrontSeams::FileSaveDialog(const std::string&, std::string*) { return false; }

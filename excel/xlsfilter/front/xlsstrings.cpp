@@ -60,6 +60,21 @@ const Entry kStrings[] = {
     {61617, "Wert"},
     {61618, "Name"},
     {61619, "Kommentar"},
+    // The export wizard.
+    {103, "Excel-Filter"},
+    {61454, "Warnung"},
+    {61486, "XLS"},
+    {61487, "Excel-Dateien (*.XLS)|*.XLS|Alle Dateien (*.*)|*.*||"},
+    {61625, "Die Konfigurationsdatei konnte nicht geladen werden oder \n ihr Format ist nicht kompatibel mit dem Excel-Filter!"},
+    {61639, "Soll die vorhandene Excel-Datei \xfc" "berschrieben werden?"},
+    {63511, "&Abbrechen"},
+    {63512, "< &Zur\xfc" "ck"},
+    {63513, "&Weiter >"},
+    {63514, "&Fertigstellen"},
+    {63515, "&Hilfe"},
+    {63525,
+     "Der genannte File kann nicht \xfc" "berschrieben werden.\nEr wird wahrscheinlich von einem anderen Programm "
+     "benutzt.\nBitte geben Sie den File frei und versuchen es erneut."},
 };
 
 }  // namespace
