@@ -4,3 +4,4 @@
 
 #include <afxcmn.h>
 #include <afxwin.h>
+#include <afxdlgs.h>

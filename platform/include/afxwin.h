@@ -216,6 +216,10 @@ class AFX_API CWnd : public CCmdTarget {
   int GetDlgCtrlID() const;
   int SetDlgCtrlID(int nID);
   CWnd* GetParent() const;
+  // The next (previous) control with WS_TABSTOP after pWndCtl in the tab
+  // order of this dialog, wrapping round; in a property sheet the order
+  // runs through the active page's controls and the sheet's buttons.
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
 
   void SetWindowText(LPCTSTR lpszString);
   int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
@@ -702,3 +706,7 @@ inline AfxDialogItem ScrollBar(int id, int x, int y, int cx, int cy, DWORD style
   return AfxDialogItem{WC_SCROLLBARA, id, "", style, x, y, cx, cy};
 }
 }  // namespace afxdlg
+
+// Menus, property sheets and the file dialog.
+#include <afxmenu.h>
+#include <afxdlgs.h>

@@ -219,3 +219,101 @@ extern "C" int WINAPI GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, 
   lpString[n] = 0;
   return static_cast<int>(n);
 }
+
+// ---------------------------------------------------------------------------
+// Item states and the cursor
+
+namespace {
+
+// The item at uPosition (MF_BYPOSITION) or with that command id.
+MenuItem* FindItem(MenuTable& t, HMENU h, UINT uPosition, UINT uFlags, Menu** owner = nullptr,
+                   size_t* index = nullptr) {
+  Menu* m = nullptr;
+  size_t pos = 0;
+  if (uFlags & MF_BYPOSITION) {
+    m = Find(t, h);
+    if (m == nullptr || uPosition >= m->items.size()) return nullptr;
+    pos = uPosition;
+  } else if (!FindCommand(t, h, uPosition, &m, &pos)) {
+    return nullptr;
+  }
+  if (owner != nullptr) *owner = m;
+  if (index != nullptr) *index = pos;
+  return &m->items[pos];
+}
+
+POINT g_cursor{0, 0};
+
+}  // namespace
+
+extern "C" UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+  MenuTable& t = Table();
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
+  MenuItem* item = FindItem(t, hMenu, uIDEnableItem, uEnable);
+  if (item == nullptr) return 0xFFFFFFFFu;
+  UINT old = item->flags & (MF_GRAYED | MF_DISABLED);
+  item->flags = (item->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+  return old;
+}
+
+extern "C" DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
+  MenuTable& t = Table();
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
+  MenuItem* item = FindItem(t, hMenu, uIDCheckItem, uCheck);
+  if (item == nullptr) return 0xFFFFFFFFu;
+  DWORD old = item->flags & MF_CHECKED;
+  item->flags = (item->flags & ~static_cast<UINT>(MF_CHECKED)) | (uCheck & MF_CHECKED);
+  return old;
+}
+
+extern "C" UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
+  MenuTable& t = Table();
+  std::lock_guard<std::recursive_mutex> guard(t.lock);
+  MenuItem* item = FindItem(t, hMenu, uId, uFlags);
+  if (item == nullptr) return 0xFFFFFFFFu;
+  UINT state = item->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP | MF_MENUBREAK |
+                               MF_MENUBARBREAK);
+  if (item->flags & MF_POPUP) {
+    Menu* sub = Find(t, reinterpret_cast<HMENU>(item->id));
+    size_t n = sub != nullptr ? std::min<size_t>(sub->items.size(), 255) : 0;
+    state = (state & 0xFFu) | static_cast<UINT>(n << 8);
+  }
+  return state;
+}
+
+namespace {
+BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroyPopup) {
+  HMENU popup = nullptr;
+  {
+    MenuTable& t = Table();
+    std::lock_guard<std::recursive_mutex> guard(t.lock);
+    Menu* owner = nullptr;
+    size_t index = 0;
+    MenuItem* item = FindItem(t, hMenu, uPosition, uFlags, &owner, &index);
+    if (item == nullptr) return FALSE;
+    if (item->flags & MF_POPUP) popup = reinterpret_cast<HMENU>(item->id);
+    owner->items.erase(owner->items.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  if (destroyPopup && popup != nullptr) DestroyMenu(popup);
+  return TRUE;
+}
+}  // namespace
+
+extern "C" BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  return RemoveItem(hMenu, uPosition, uFlags, true);
+}
+
+extern "C" BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  return RemoveItem(hMenu, uPosition, uFlags, false);
+}
+
+extern "C" BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
+  if (lpPoint == nullptr) return FALSE;
+  *lpPoint = g_cursor;
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI SetCursorPos(int X, int Y) {
+  g_cursor = POINT{X, Y};
+  return TRUE;
+}

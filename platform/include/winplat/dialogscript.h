@@ -59,6 +59,11 @@ struct DialogRecord {
   bool scripted = false;
   std::vector<DialogNotice> notices;
   std::string scriptError;  // empty when the script ran through
+  // Property sheets: controls holds the active page's controls, then the
+  // sheet's buttons; templateId is the active page's template at the end.
+  bool sheet = false;
+  std::vector<UINT> pagesVisited;  // the template of each page activation, in order
+  int activePage = -1;             // its index at the end
 };
 
 class WINPLAT_API DialogSession {
@@ -141,6 +146,26 @@ class WINPLAT_API DialogSession {
 
   std::vector<DialogNotice> notices() const;
 
+  // Property sheets. The session of a sheet addresses the active page's
+  // controls by id and the sheet's own buttons (ID_WIZBACK 0x3023,
+  // ID_WIZNEXT 0x3024, ID_WIZFINISH 0x3025, IDCANCEL, IDHELP 9); a page's
+  // control hides a sheet button of the same id. templateId() is then the
+  // active page's template. The wizard buttons are clicked as a user does:
+  // hidden or disabled, they throw DialogScriptError.
+  bool isSheet() const;
+  void wizardBack();
+  void wizardNext();
+  void wizardFinish();
+  // The help button (PSN_HELP to the active page).
+  void help();
+  UINT activePageTemplate() const;  // 0 when not a sheet
+  int activePageIndex() const;      // -1 when not a sheet
+
+  // Moves the focus to the control as a click would, without clicking
+  // (EN_KILLFOCUS / EN_SETFOCUS of edits); a Tab through the dialog's keys.
+  void focus(int id);
+  void tab(bool backwards = false);
+
  private:
   void* m_dialog;
 };
@@ -177,6 +202,16 @@ WINPLAT_API void SetUnscriptedDialogScript(DialogScript script);
 //                       escape, tab, space, back, delete, home, end, left,
 //                       right, up, down, f1; "ctrl+" holds Ctrl
 //   ok | cancel         Enter | Escape
+//   back | next | finish   the wizard buttons of a property sheet
+//   help                the help button of a property sheet
+//   page 104            expects the active page to have template 104
+//   focus 1009          moves the focus to control 1009
+//   tab | tab back      the Tab key (Shift+Tab) at the focused control
+//   file PATH | file cancel   queues the answer of the next file dialog
+//   menu 1021 | menu none     queues the answer of the next popup menu
+//
+// "file" and "menu" lines queue their answers at once, in their order, for
+// the file dialogs and popup menus the plug-in opens (winplat/modalanswers.h).
 //
 // Lines before the first "dialog" line form the first block. Answers false
 // with "line N: ..." in *error (and queues nothing) when a line is not

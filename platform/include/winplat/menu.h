@@ -9,6 +9,24 @@
 #define MF_POPUP 0x00000010
 #define MF_BYPOSITION 0x00000400
 #define MF_SEPARATOR 0x00000800
+#define MF_ENABLED 0x00000000
+#define MF_UNCHECKED 0x00000000
+#define MF_DISABLED 0x00000002
+#define MF_CHECKED 0x00000008
+#define MF_MENUBARBREAK 0x00000020
+#define MF_MENUBREAK 0x00000040
+#define MF_DEFAULT 0x00001000
+
+#define TPM_LEFTBUTTON 0x0000
+#define TPM_RIGHTBUTTON 0x0002
+#define TPM_LEFTALIGN 0x0000
+#define TPM_CENTERALIGN 0x0004
+#define TPM_RIGHTALIGN 0x0008
+#define TPM_TOPALIGN 0x0000
+#define TPM_VCENTERALIGN 0x0010
+#define TPM_BOTTOMALIGN 0x0020
+#define TPM_NONOTIFY 0x0080
+#define TPM_RETURNCMD 0x0100
 
 extern "C" {
 
@@ -44,3 +62,24 @@ namespace winplat {
 // The host side: how often DrawMenuBar redrew the window's menu bar.
 WINPLAT_API long MenuBarDrawCount(HWND hWnd);
 }  // namespace winplat
+
+// Item states and the cursor (popup menus are tracked at the cursor).
+extern "C" {
+// uEnable: MF_ENABLED, MF_GRAYED or MF_DISABLED, with MF_BYCOMMAND or
+// MF_BYPOSITION; the previous state (MF_GRAYED | MF_DISABLED bits), or
+// 0xFFFFFFFF when there is no such item.
+WINPLAT_API UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+// uCheck: MF_CHECKED (0x8) or MF_UNCHECKED; the previous check state or
+// 0xFFFFFFFF.
+WINPLAT_API DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+// The item's flags (MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_SEPARATOR,
+// MF_POPUP with the popup's item count in the high byte of the low word),
+// or 0xFFFFFFFF when there is no such item.
+WINPLAT_API UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+// Removes the item (a popup's menu is destroyed with it / kept).
+WINPLAT_API BOOL WINAPI DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+WINPLAT_API BOOL WINAPI RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+// The cursor in screen coordinates: (0, 0) until SetCursorPos moves it.
+WINPLAT_API BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
+WINPLAT_API BOOL WINAPI SetCursorPos(int X, int Y);
+}  // extern "C"

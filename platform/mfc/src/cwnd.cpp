@@ -220,6 +220,7 @@ CWnd* CWnd::GetParent() const {
   if (w == nullptr) return nullptr;
   if (w->parent != nullptr) return FromHandle(ToHwnd(w->parent));
   if (w->kind == Kind::Dialog && w->dialog && w->dialog->object != nullptr) return w->dialog->object->m_pParentWnd;
+  if (w->kind == Kind::Dialog && w->dialog) return w->dialog->ownerWnd;
   return nullptr;
 }
 
@@ -420,7 +421,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FromHwnd(m_hWnd);
-  Window* d = DialogOf(w);
+  Window* d = RootDialog(w);
   if (w == nullptr || d == nullptr || !d->dialog) return FALSE;
   MSG msg{};
   msg.hwnd = m_hWnd;

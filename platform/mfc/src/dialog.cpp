@@ -21,6 +21,8 @@ ScriptState& Scripts() {
   return *state;
 }
 
+}  // namespace
+
 // The next queued script (*queued true), else the unscripted answer.
 winplat::DialogScript PopScript(bool* queued) {
   std::lock_guard<std::mutex> guard(Scripts().lock);
@@ -39,6 +41,8 @@ void AppendLog(winplat::DialogRecord record) {
 bool IsKeyMessage(UINT message) { return message >= WM_KEYDOWN && message <= 0x0109; }
 
 bool Usable(const Window* w) { return w != nullptr && w->enabled && w->visible; }
+
+namespace {
 
 // The character a key types, as TranslateMessage makes it.
 int CharOfKey(UINT vk) {
@@ -67,9 +71,11 @@ int CharOfKey(UINT vk) {
 }
 
 void PostTo(Window* target, const MSG& msg) {
-  Window* d = DialogOf(target);
+  Window* d = RootDialog(target);
   if (d != nullptr && d->dialog) d->dialog->posted.push_back(msg);
 }
+
+}  // namespace
 
 // Sends a keyboard message to its window, then, for a key that types, posts
 // the character (TranslateMessage).
@@ -108,7 +114,88 @@ void FocusControl(Window* w) {
   if (w->kind == Kind::Edit && FromHwnd(ToHwnd(w)) != nullptr) Send(w, EM_SETSEL, 0, -1);
 }
 
-}  // namespace
+Window* SheetTabStop(Window* sheet, Window* from, bool backwards) {
+  std::vector<Window*> order;
+  Window* page = sheet->dialog ? sheet->dialog->activePage : nullptr;
+  if (page != nullptr && FromHwnd(ToHwnd(page)) != nullptr && page->visible) {
+    for (auto& c : page->children) order.push_back(c.get());
+  }
+  for (auto& c : sheet->children) {
+    if (c->kind != Kind::Dialog) order.push_back(c.get());
+  }
+  int n = static_cast<int>(order.size());
+  int start = -1;
+  for (int i = 0; i < n; ++i) {
+    if (order[static_cast<size_t>(i)] == from) start = i;
+  }
+  if (start < 0 && backwards) start = 0;
+  for (int k = 1; k <= n; ++k) {
+    int i = backwards ? (start - k + 2 * n) % n : (start + k + n) % n;
+    Window* w = order[static_cast<size_t>(i)];
+    if (Usable(w) && (w->style & WS_TABSTOP) && FromHwnd(ToHwnd(w)) != nullptr) return w;
+  }
+  return nullptr;
+}
+
+UINT CreateDialogControls(Window* dlg, const AfxDialogTemplate& t) {
+  UINT defId = IDOK;
+  bool haveDefault = false;
+  for (const AfxDialogItem& item : t.items) {
+    DWORD style = (item.style | WS_CHILD | WS_VISIBLE) & ~item.notStyle;
+    dlg->children.push_back(CreateWindowRecord(item.className != nullptr ? item.className : "", item.id,
+                                               item.text != nullptr ? item.text : "", style,
+                                               DialogUnitsToPixels(item.x, item.y, item.cx, item.cy), dlg));
+    Window* c = dlg->children.back().get();
+    if (!haveDefault && c->kind == Kind::Button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      defId = static_cast<UINT>(c->id);
+      haveDefault = true;
+    }
+    if (c->kind == Kind::UpDown && (c->style & UDS_AUTOBUDDY) && dlg->children.size() > 1)
+      c->buddy = dlg->children[dlg->children.size() - 2].get();
+  }
+  return defId;
+}
+
+void ModalTeardown::Run() {
+  if (done) return;
+  done = true;
+  DestroyWindowRecord(dlg);
+  if (!ModalStack().empty() && ModalStack().back() == dlg) ModalStack().pop_back();
+  if (previousFocus != nullptr && FromHwnd(ToHwnd(previousFocus)) != nullptr) SetFocusTo(previousFocus);
+}
+
+winplat::DialogRecord RunModalScript(Window* dlg) {
+  winplat::DialogRecord record;
+  if (dlg->dialog->ended) return record;
+  bool queued = false;
+  winplat::DialogScript script = PopScript(&queued);
+  if (script) {
+    record.scripted = queued;
+    winplat::DialogSession session(dlg);
+    try {
+      script(session);
+    } catch (const winplat::DialogScriptError& e) {
+      record.scriptError = e.what();
+    } catch (const std::exception& e) {
+      record.scriptError = std::string("exception: ") + e.what();
+    } catch (...) {
+      record.scriptError = "unknown exception";
+    }
+    PumpPosted(dlg);
+  }
+  if (!dlg->dialog->ended) {
+    // Nobody closed it: cancelled, as with Escape.
+    Window* cancel = FindChild(dlg, IDCANCEL);
+    Send(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+         reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
+    PumpPosted(dlg);
+    if (!dlg->dialog->ended) {
+      dlg->dialog->ended = true;
+      dlg->dialog->result = IDCANCEL;
+    }
+  }
+  return record;
+}
 
 std::vector<Window*>& ModalStack() {
   static auto* stack = new std::vector<Window*>();
@@ -116,7 +203,7 @@ std::vector<Window*>& ModalStack() {
 }
 
 void RecordNotice(Window* anyWindow, const std::string& text, const std::string& caption, UINT type, int answer) {
-  Window* d = anyWindow != nullptr ? DialogOf(anyWindow) : nullptr;
+  Window* d = anyWindow != nullptr ? RootDialog(anyWindow) : nullptr;
   if ((d == nullptr || !d->dialog) && !ModalStack().empty()) d = ModalStack().back();
   if (d == nullptr || !d->dialog || FromHwnd(ToHwnd(d)) == nullptr) return;
   winplat::DialogNotice notice;
@@ -232,75 +319,17 @@ INT_PTR CDialog::DoModal() {
   dlg->dialog = std::make_unique<DialogState>();
   dlg->dialog->templateId = m_nIDTemplate;
   dlg->dialog->object = this;
-  m_nDefID = IDOK;
-  bool haveDefault = false;
-  for (const AfxDialogItem& item : t->items) {
-    DWORD style = (item.style | WS_CHILD | WS_VISIBLE) & ~item.notStyle;
-    dlg->children.push_back(CreateWindowRecord(item.className != nullptr ? item.className : "", item.id,
-                                               item.text != nullptr ? item.text : "", style,
-                                               DialogUnitsToPixels(item.x, item.y, item.cx, item.cy), dlg));
-    Window* c = dlg->children.back().get();
-    if (!haveDefault && c->kind == Kind::Button && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-      m_nDefID = static_cast<UINT>(c->id);
-      haveDefault = true;
-    }
-    if (c->kind == Kind::UpDown && (c->style & UDS_AUTOBUDDY) && dlg->children.size() > 1)
-      c->buddy = dlg->children[dlg->children.size() - 2].get();
-  }
+  m_nDefID = CreateDialogControls(dlg, *t);
 
   Window* previousFocus = FocusedWindow();
   Attach(ToHwnd(dlg));
   ModalStack().push_back(dlg);
-
-  // Takes the windows down on every way out, also when a handler throws.
-  struct Teardown {
-    Window* dlg;
-    Window* previousFocus;
-    bool done = false;
-    void Run() {
-      if (done) return;
-      done = true;
-      DestroyWindowRecord(dlg);
-      if (!ModalStack().empty() && ModalStack().back() == dlg) ModalStack().pop_back();
-      if (previousFocus != nullptr && FromHwnd(ToHwnd(previousFocus)) != nullptr) SetFocusTo(previousFocus);
-    }
-    ~Teardown() { Run(); }
-  } teardown{dlg, previousFocus};
+  ModalTeardown teardown{dlg, previousFocus};
 
   BOOL setDefaultFocus = OnInitDialog();
   if (!dlg->dialog->ended && setDefaultFocus) FocusControl(NextTabStop(dlg, nullptr, false));
   PumpPosted(dlg);
-
-  winplat::DialogRecord record;
-  if (!dlg->dialog->ended) {
-    bool queued = false;
-    winplat::DialogScript script = PopScript(&queued);
-    if (script) {
-      record.scripted = queued;
-      winplat::DialogSession session(dlg);
-      try {
-        script(session);
-      } catch (const winplat::DialogScriptError& e) {
-        record.scriptError = e.what();
-      } catch (const std::exception& e) {
-        record.scriptError = std::string("exception: ") + e.what();
-      } catch (...) {
-        record.scriptError = "unknown exception";
-      }
-      PumpPosted(dlg);
-    }
-    if (!dlg->dialog->ended) {
-      // Nobody closed it: cancelled, as with Escape.
-      Window* cancel = FindChild(dlg, IDCANCEL);
-      Send(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-           reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
-      PumpPosted(dlg);
-      if (!dlg->dialog->ended) {
-        dlg->dialog->ended = true;
-        dlg->dialog->result = IDCANCEL;
-      }
-    }
-  }
+  winplat::DialogRecord record = RunModalScript(dlg);
 
   winplat::DialogRecord snapshot = SnapshotDialog(dlg);
   snapshot.scripted = record.scripted;

@@ -22,7 +22,11 @@ Window* OpenDialog(void* dialog) {
 Window* Control(void* dialog, int id) {
   Window* d = Live(dialog);
   if (d == nullptr) Fail("the dialog is gone");
-  Window* c = FindChild(d, id);
+  // A sheet: the active page's controls first, then the sheet's buttons.
+  Window* page = d->dialog ? d->dialog->activePage : nullptr;
+  Window* c = page != nullptr && FromHwnd(ToHwnd(page)) != nullptr ? FindChild(page, id) : nullptr;
+  if (c == nullptr) c = FindChild(d, id);
+  if (c != nullptr && c->kind == Kind::Dialog && c->parent == d && d->dialog && d->dialog->sheet != nullptr) c = nullptr;
   if (c == nullptr) Fail("control " + Id(id) + " does not exist");
   return c;
 }
@@ -156,16 +160,26 @@ std::string DialogSession::caption() const {
 std::vector<int> DialogSession::controlIds() const {
   std::vector<int> ids;
   if (Window* d = Live(m_dialog)) {
+    Window* page = d->dialog ? d->dialog->activePage : nullptr;
+    if (page != nullptr && FromHwnd(ToHwnd(page)) != nullptr) {
+      for (auto& c : page->children) {
+        if (FromHwnd(ToHwnd(c.get())) != nullptr) ids.push_back(c->id);
+      }
+    }
     for (auto& c : d->children) {
-      if (FromHwnd(ToHwnd(c.get())) != nullptr) ids.push_back(c->id);
+      if (FromHwnd(ToHwnd(c.get())) != nullptr && c->kind != Kind::Dialog) ids.push_back(c->id);
     }
   }
   return ids;
 }
 
 bool DialogSession::hasControl(int id) const {
-  Window* d = Live(m_dialog);
-  return d != nullptr && FindChild(d, id) != nullptr;
+  try {
+    Control(m_dialog, id);
+    return true;
+  } catch (const DialogScriptError&) {
+    return false;
+  }
 }
 
 std::string DialogSession::className(int id) const { return Control(m_dialog, id)->className; }
@@ -180,7 +194,7 @@ bool DialogSession::isVisible(int id) const {
 int DialogSession::focusId() const {
   Window* f = FocusedWindow();
   Window* d = Live(m_dialog);
-  if (f == nullptr || d == nullptr || DialogOf(f) != d || f == d) return 0;
+  if (f == nullptr || d == nullptr || RootDialog(f) != d || f == d || f->kind == Kind::Dialog) return 0;
   return f->id;
 }
 

@@ -115,6 +115,14 @@ Window* DialogOf(Window* w) {
   return w;
 }
 
+Window* RootDialog(Window* w) {
+  Window* root = DialogOf(w);
+  for (Window* x = root; x != nullptr; x = x->parent) {
+    if (x->kind == Kind::Dialog && x->dialog) root = x;
+  }
+  return root;
+}
+
 Window* FindChild(Window* parent, int id) {
   if (parent == nullptr) return nullptr;
   for (auto& c : parent->children) {

@@ -97,6 +97,11 @@ struct DialogState {
   INT_PTR result = IDCANCEL;
   std::vector<winplat::DialogNotice> notices;
   std::vector<MSG> posted;
+  // Property sheets
+  CPropertySheet* sheet = nullptr;  // the sheet object of a sheet window
+  CWnd* ownerWnd = nullptr;         // a sheet's parent window object
+  Window* activePage = nullptr;     // the active page's window
+  std::vector<UINT> pagesVisited;   // the template of each activation
 };
 
 HWND ToHwnd(Window* w);
@@ -185,5 +190,39 @@ int ModuleMessageBox(HINSTANCE module, Window* owner, const char* text, UINT typ
 
 // Pixels of the dialog units of a template.
 RECT DialogUnitsToPixels(int x, int y, int cx, int cy);
+
+// The outermost dialog a window belongs to: the sheet of a page's control,
+// else the dialog of a control (or the dialog itself).
+Window* RootDialog(Window* w);
+
+// Modal runs shared by dialogs and property sheets.
+winplat::DialogScript PopScript(bool* queued);
+void AppendLog(winplat::DialogRecord record);
+bool IsKeyMessage(UINT message);
+bool Usable(const Window* w);
+// Sends a keyboard message to its window and posts the character it types.
+void DispatchKey(const MSG& msg);
+// Moves the focus to a control; an edit gets its text selected.
+void FocusControl(Window* w);
+// The next (previous) usable tab stop of a dialog after from; in a sheet
+// through the active page's controls, then the sheet's buttons.
+Window* NextTabStop(Window* dialog, Window* from, bool backwards);
+Window* SheetTabStop(Window* sheet, Window* from, bool backwards);
+// Creates the controls of a template in the dialog window; the id of the
+// first default push button (IDOK when there is none).
+UINT CreateDialogControls(Window* dlg, const AfxDialogTemplate& t);
+// Runs the next queued script (or the unscripted answer) on an open modal
+// window, then cancels it if it is still open; the record holds whether it
+// was scripted and the script error.
+winplat::DialogRecord RunModalScript(Window* dlg);
+
+// Takes a modal window down on every way out, also when a handler throws.
+struct ModalTeardown {
+  Window* dlg;
+  Window* previousFocus;
+  bool done = false;
+  void Run();
+  ~ModalTeardown() { Run(); }
+};
 
 }  // namespace winmfc
