@@ -224,5 +224,7 @@ struct ModalTeardown {
   void Run();
   ~ModalTeardown() { Run(); }
 };
+// A command of the text form that another library registered.
+bool FindDialogScriptCommand(const std::string& name, winplat::DialogScriptCommand* parser);
 
 }  // namespace winmfc
