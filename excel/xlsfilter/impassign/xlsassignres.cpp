@@ -4,15 +4,19 @@
 #include "xlsassignres.h"
 
 #include <afxcmn.h>
+#include <afxmenu.h>
 
 namespace xls {
+
 namespace {
-
-using namespace afxdlg;
-
 constexpr DWORD kSpinStyle = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+}  // namespace
 
-AfxDialogRegistrar dlg105(kIddImportPage2, AfxDialogTemplate{
+// Registered on first use: the objects that use them call this first, so
+// that a static link keeps them.
+void AssignResourcesRegister() {
+  using namespace afxdlg;
+  static AfxDialogRegistrar dlg105(kIddImportPage2, AfxDialogTemplate{
     "Excel-Import-Assistent - Schritt 2 von 2", WS_CHILD | WS_DISABLED | WS_CAPTION, 0, 0, 439, 289,
     {AutoRadioButton("N&ame", kIdcRoleName, 10, 16, 58, 8, WS_GROUP | WS_TABSTOP),
      AutoRadioButton("&Kommentar", kIdcRoleComment, 10, 33, 60, 8),
@@ -56,7 +60,7 @@ AfxDialogRegistrar dlg105(kIddImportPage2, AfxDialogTemplate{
      GroupBox("Kanal-Datenformat", kIdcFormatGroup, 217, 6, 214, 141),
      Control("Custom1", kIdcAssignGrid, "GXWND", WS_BORDER | WS_TABSTOP, 9, 163, 422, 118)}});
 
-AfxDialogRegistrar dlg135(kIddHeaderGoTo, AfxDialogTemplate{
+static AfxDialogRegistrar dlg135(kIddHeaderGoTo, AfxDialogTemplate{
     "Gehe zu", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 137, 61,
     {DefPushButton("Ok", IDOK, 15, 35, 50, 14),
      PushButton("Abbrechen", IDCANCEL, 75, 35, 50, 14),
@@ -64,5 +68,32 @@ AfxDialogRegistrar dlg135(kIddHeaderGoTo, AfxDialogTemplate{
      EditText(kIdcGoToNumber, 80, 10, 45, 14, ES_NUMBER),
      Control("Spin4", kIdcHeaderSpin, UPDOWN_CLASSA, kSpinStyle, 125, 10, 11, 14)}});
 
-}  // namespace
+// The column menu: formats of the selected channels.
+static AfxMenuRegistrar menu137(kIdmColumnMenu, AfxMenuTemplate{
+    afxmenu::Popup("Kanal", {afxmenu::Item("Numerisch", kIdcFormatNumeric),
+                             afxmenu::Item("Text", kIdcFormatText),
+                             afxmenu::Item("Datum/Zeit", kIdcFormatDate),
+                             afxmenu::Item("Ignorieren", kIdcFormatIgnore),
+                             afxmenu::Separator(),
+                             afxmenu::Popup("Gehe zu", {afxmenu::Item("Name", kIdmGoToName),
+                                                        afxmenu::Item("Kommentar", kIdmGoToComment),
+                                                        afxmenu::Item("Einheit", kIdmGoToUnit),
+                                                        afxmenu::Item("Header-Kommentar", kIdmGoToHeader)})})});
+
+// The row menu: roles of the selected rows.
+static AfxMenuRegistrar menu138(kIdmRowMenu, AfxMenuTemplate{
+    afxmenu::Popup("Ziel", {afxmenu::Item("Name", kIdcRoleName),
+                            afxmenu::Item("Kommentar", kIdcRoleComment),
+                            afxmenu::Item("Einheit", kIdcRoleUnit),
+                            afxmenu::Item("Daten", kIdcRoleData),
+                            afxmenu::Item("Header-Kommentar", kIdcRoleHeader),
+                            afxmenu::Item("Ignorieren", kIdcRoleIgnore),
+                            afxmenu::Separator(),
+                            afxmenu::Popup("Gehe zu", {afxmenu::Item("Name", kIdmGoToName),
+                                                       afxmenu::Item("Kommentar", kIdmGoToComment),
+                                                       afxmenu::Item("Einheit", kIdmGoToUnit),
+                                                       afxmenu::Item("Header-Kommentar", kIdmGoToHeader)})})});
+
+}
+
 }  // namespace xls

@@ -7,6 +7,10 @@
 
 namespace xls {
 
+// Registers the dialog templates 105 and 135 and the menus 137 and 138 of
+// the module (once).
+void AssignResourcesRegister();
+
 constexpr UINT kIddImportPage2 = 105;
 constexpr UINT kIddHeaderGoTo = 135;
 constexpr UINT kIdmColumnMenu = 137;

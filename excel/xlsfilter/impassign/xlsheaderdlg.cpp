@@ -7,7 +7,7 @@
 
 namespace xls {
 
-ToHeaderCommDialog::ToHeaderCommDialog(CWnd* parent) : CDialog(kIddHeaderGoTo, parent) {}
+ToHeaderCommDialog::ToHeaderCommDialog(CWnd* parent) : CDialog(kIddHeaderGoTo, parent) { AssignResourcesRegister(); }
 
 ToHeaderCommDialog::~ToHeaderCommDialog() = default;
 

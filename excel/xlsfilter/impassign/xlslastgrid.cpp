@@ -334,12 +334,12 @@ void ToLastGridWnd::SelectedHeadersRedraw(BOOL rows) {
   if (rows) {
     const ROWCOL last = std::min(CalcBottomRowFromRect(GetGridRect()), GetRowCount());
     for (ROWCOL r = GetTopRow(); r <= last; ++r) {
-      if (ranges->IsCellInList(r, 1)) RedrawRowCol(r, 0, GX_INVALIDATE, nullptr);
+      if (ranges->IsAnyCellFromRow(r)) RedrawRowCol(r, 0, GX_INVALIDATE, nullptr);
     }
   } else {
     const ROWCOL last = std::min(CalcRightColFromRect(GetGridRect()), GetColCount());
     for (ROWCOL c = GetLeftCol(); c <= last; ++c) {
-      if (ranges->IsCellInList(1, c)) RedrawRowCol(0, c, GX_INVALIDATE, nullptr);
+      if (ranges->IsAnyCellFromCol(c)) RedrawRowCol(0, c, GX_INVALIDATE, nullptr);
     }
   }
 }
@@ -359,9 +359,10 @@ void ToLastGridWnd::ColumnsFit(const std::vector<int>& columns) {
   for (int c : columns) ColumnFit(static_cast<ROWCOL>(c));
 }
 
-void ToLastGridWnd::SetModifiedFlag(BOOL bModified) {
-  CGXGridWnd::SetModifiedFlag(bModified);
+BOOL ToLastGridWnd::SetModifiedFlag(BOOL bModified) {
+  const BOOL result = CGXGridWnd::SetModifiedFlag(bModified);
   modified_ = bModified ? 1 : 0;
+  return result;
 }
 
 BOOL ToLastGridWnd::ProcessKeys(CWnd* pSender, UINT nMessage, UINT nChar, UINT nRepCnt, UINT flags) {

@@ -56,7 +56,7 @@ class ToLastGridWnd : public CGXGridWnd {
   int32_t ModifiedGet() const { return modified_; }
   int32_t CharWidthGet() const { return charWidth_; }
 
-  void SetModifiedFlag(BOOL bModified = TRUE) override;
+  BOOL SetModifiedFlag(BOOL bModified = TRUE) override;
   BOOL GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, GXModifyType mt = gxCopy, int nType = 0) override;
   ROWCOL GetRowCount() override;
   ROWCOL GetColCount() override;

@@ -42,7 +42,10 @@ bool RegisterPropertiesHidden() {
   return buffer[0] == '1';
 }
 
-ToPropertyPage2::ToPropertyPage2() : CPropertyPage(kIddImportPage2) { m_psp.dwFlags |= PSP_HASHELP; }
+ToPropertyPage2::ToPropertyPage2() : CPropertyPage(kIddImportPage2) {
+  AssignResourcesRegister();
+  m_psp.dwFlags |= PSP_HASHELP;
+}
 
 ToPropertyPage2::~ToPropertyPage2() = default;
 

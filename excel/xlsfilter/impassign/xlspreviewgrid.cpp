@@ -99,7 +99,7 @@ BOOL ToGridWnd::OnLButtonDblClkRowCol(ROWCOL nRow, ROWCOL nCol, UINT, CPoint) {
 void ToGridWnd::OnSetFocus(CWnd* pOldWnd) {
   if (ownerPage_ != nullptr) {
     CGXTabWnd* tabs = dynamic_cast<CGXTabWnd*>(GetParent());
-    const int tab = tabs != nullptr ? tabs->GetBeam().GetCurSel() : 0;
+    const int tab = tabs != nullptr ? tabs->GetCurrentTab() : 0;
     ownerPage_->SendMessage(UM_SHEETSWITCH, 0, tab);
   }
   CGXGridWnd::OnSetFocus(pOldWnd);
