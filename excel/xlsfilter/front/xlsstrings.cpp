@@ -50,6 +50,14 @@ const Entry kStrings[] = {
     {61634, "Decreasing"},
     {61635, "Increasing"},
     {61640, "Text"},
+    // The import wizard's format checks and generated names.
+    {61498, "Kanal %d hat ein ung\xfcltiges Format:\nDatenformat nicht angegeben."},
+    {61501, "Kanal %d hat ein ung\xfcltiges Format:\nSpeichertyp f\xfcr Textvariablen nicht angegeben."},
+    {61502, "Kanal %d hat ein ung\xfcltiges Format:\nName der dyn. Kel-Variable f\xfcr Textdaten nicht angegeben."},
+    {61503, "Kanal %d has invalid format:\ndyn. Kel-Variable f\xfcr Textdaten wird von einem anderen Kanal benutzt."},
+    {61504, "Kanal %d hat ein ung\xfcltiges Format:\nDateiname f\xfcr Textdaten nicht angegeben."},
+    {61505, "Kanal %d hat ein ung\xfcltiges Format:\ndyn. Kel-Variable wird von einem anderen Kanal benutzt."},
+    {63522, "ASC"},
     // The import wizard's assignment page, its grid and dialogs.
     {1446, "M\xf6" "chten Sie wirklich alle Einstellungen auf Standardwerte zur\xfc" "cksetzen?"},
     {61454, "Warnung"},
