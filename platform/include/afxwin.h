@@ -47,6 +47,8 @@ class CRect : public tagRECT {
   operator LPCRECT() const { return this; }
 };
 
+#include <afxgdi.h>
+
 // ---------------------------------------------------------------------------
 // Message maps: a static table per class of (message, notification code,
 // control id range, signature, member function), searched from the class of
@@ -259,6 +261,30 @@ class AFX_API CWnd : public CCmdTarget {
   UINT IsDlgButtonChecked(int nIDButton) const;
   void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
   int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton);
+
+  // A child window made by code (the grid kit's windows, a progress bar a
+  // page places): a window of the class with the style, the rectangle in
+  // pixels of the parent's client area and the id, bound to this object.
+  // FALSE without a parent window.
+  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                      CWnd* pParentWnd, UINT nID, struct CCreateContext* pContext = nullptr);
+  // The control with WS_TABSTOP after pWndCtl (before it with bPrevious) in
+  // the tab order of this dialog, visible and enabled, wrapping round; null
+  // when there is none but pWndCtl.
+  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+  // Nothing is painted headless.
+  BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
+                    UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  // A device context of the window (measuring only); give it back with
+  // ReleaseDC, which deletes the object.
+  CDC* GetDC();
+  int ReleaseDC(CDC* pDC);
+  // The font of the window (WM_SETFONT); a dialog's controls have the
+  // dialog font "MS Sans Serif" 8 (13 pixels high).
+  CFont* GetFont() const;
+  void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+  CWnd* SetCapture();
+  static CWnd* GetCapture();
 
   // A message box owned by this window (MessageBoxA of the platform).
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
@@ -702,3 +728,5 @@ inline AfxDialogItem ScrollBar(int id, int x, int y, int cx, int cy, DWORD style
   return AfxDialogItem{WC_SCROLLBARA, id, "", style, x, y, cx, cy};
 }
 }  // namespace afxdlg
+
+#include <afxmouse.h>

@@ -2,3 +2,4 @@
 #pragma once
 
 #include <winplat/grid.h>
+#include <winplat/gxtab.h>

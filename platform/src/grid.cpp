@@ -10,6 +10,7 @@ CGXRange& CGXRange::SetCells(ROWCOL t, ROWCOL l, ROWCOL b, ROWCOL r) {
   left = l < r ? l : r;
   right = l < r ? r : l;
   m_bValid = TRUE;
+  m_kind = kCells;
   return *this;
 }
 

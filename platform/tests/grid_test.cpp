@@ -1,5 +1,5 @@
 // The grid kit's A1 cell names.
-#include <gxall.h>
+#include <winplat/grid.h>
 
 #include <gtest/gtest.h>
 

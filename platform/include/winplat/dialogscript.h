@@ -141,6 +141,13 @@ class WINPLAT_API DialogSession {
 
   std::vector<DialogNotice> notices() const;
 
+  // For libraries that bring their own controls (the grid kit): the
+  // window of a control a user can reach (throws as the other steps do when
+  // the dialog is closed or the control missing, hidden or disabled), and
+  // the delivery of the messages posted meanwhile.
+  HWND reachableControl(int id, const char* action) const;
+  void pumpPosted();
+
  private:
   void* m_dialog;
 };
@@ -182,6 +189,15 @@ WINPLAT_API void SetUnscriptedDialogScript(DialogScript script);
 // with "line N: ..." in *error (and queues nothing) when a line is not
 // understood.
 WINPLAT_API bool ParseDialogScript(const std::string& text, std::string* error);
+
+// Further commands of the text form, brought by libraries with their own
+// controls (the grid kit's "grid" and "tab" lines): parser gets the whole
+// line and makes the step, or answers false with the reason in *why.
+using DialogScriptCommand = std::function<bool(const std::string& line, DialogScript* step, std::string* why)>;
+WINPLAT_API void RegisterDialogScriptCommand(const std::string& name, DialogScriptCommand parser);
+// Holds a key down (or lets it go) as the scripted keyboard does, for
+// GetKeyState: Shift and Ctrl around a scripted mouse click.
+WINPLAT_API void SetScriptedKeyDown(UINT vk, bool down);
 
 WINPLAT_API std::vector<DialogRecord> DialogLog();
 WINPLAT_API void ClearDialogLog();

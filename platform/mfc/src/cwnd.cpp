@@ -590,6 +590,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         (this->*AfxPmsgCast<void (CCmdTarget::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
                                                                             static_cast<UINT>(lParam));
         break;
+      case AfxSig_vwp:
+        (this->*AfxPmsgCast<void (CCmdTarget::*)(UINT, CPoint)>(e->pfn))(static_cast<UINT>(wParam),
+                                                                          AfxPointOfLParam(lParam));
+        break;
       default:
         return FALSE;
     }

@@ -363,6 +363,11 @@ BOOL CDialog::PreTranslateInput(MSG* pMsg) {
   Window* target = FromHwnd(pMsg->hwnd);
   if (d == nullptr || target == nullptr || DialogOf(target) != d) return FALSE;
   bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
+  // A control that wants every key (a grid) gets them, Tab, Enter and Escape too.
+  if (target->kind == Kind::Other && (Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg)) & DLGC_WANTALLKEYS)) {
+    DispatchKey(*pMsg);
+    return TRUE;
+  }
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {
       case VK_RETURN: {

@@ -325,12 +325,13 @@ bool ParseDialogScript(const std::string& text, std::string* error) {
       blocks.back().line = lineNo;
     }
     StepParser parser = FindStepParser(command);
-    if (parser == nullptr) {
+    winplat::DialogScriptCommand added;
+    if (parser == nullptr && !winmfc::FindDialogScriptCommand(command, &added)) {
       why = "unknown command \"" + head + "\"";
       return fail();
     }
     Step step;
-    if (!parser(command, line, &step, &why)) return fail();
+    if (parser != nullptr ? !parser(command, line, &step, &why) : !added(line, &step, &why)) return fail();
     blocks.back().steps.emplace_back(lineNo, std::move(step));
   }
   QueueBlocks(blocks);

@@ -463,3 +463,15 @@ std::vector<DialogNotice> DialogSession::notices() const {
 }
 
 }  // namespace winplat
+
+namespace winplat {
+
+HWND DialogSession::reachableControl(int id, const char* action) const {
+  return ToHwnd(Reachable(m_dialog, id, action));
+}
+
+void DialogSession::pumpPosted() { Pump(m_dialog); }
+
+void SetScriptedKeyDown(UINT vk, bool down) { SetKeyDown(vk, down); }
+
+}  // namespace winplat

@@ -186,4 +186,7 @@ int ModuleMessageBox(HINSTANCE module, Window* owner, const char* text, UINT typ
 // Pixels of the dialog units of a template.
 RECT DialogUnitsToPixels(int x, int y, int cx, int cy);
 
+// A command of the text form that another library registered.
+bool FindDialogScriptCommand(const std::string& name, winplat::DialogScriptCommand* parser);
+
 }  // namespace winmfc

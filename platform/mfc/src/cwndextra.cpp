@@ -1,0 +1,104 @@
+// Child windows made by code, the tab order across nested dialogs, and the
+// commands other libraries add to the text form of dialog scripts.
+
+#include <map>
+#include <mutex>
+
+#include "wndmodel.h"
+
+#ifndef WS_EX_CONTROLPARENT
+#define WS_EX_CONTROLPARENT 0x00010000
+#endif
+
+using namespace winmfc;
+
+namespace {
+
+bool Usable(const Window* w) { return w != nullptr && w->enabled && w->visible && FromHwnd(ToHwnd(const_cast<Window*>(w))) != nullptr; }
+
+// The controls of a dialog in tab order: its children in template order,
+// with the controls of child dialogs (pages) in their place.
+void CollectTabOrder(Window* parent, std::vector<Window*>* out) {
+  for (auto& c : parent->children) {
+    Window* w = c.get();
+    if (FromHwnd(ToHwnd(w)) == nullptr || !w->visible) continue;
+    if (w->kind == Kind::Dialog || (w->exStyle & WS_EX_CONTROLPARENT)) {
+      if (w->enabled) CollectTabOrder(w, out);
+    } else {
+      out->push_back(w);
+    }
+  }
+}
+
+struct Commands {
+  std::mutex lock;
+  std::map<std::string, winplat::DialogScriptCommand> parsers;
+};
+
+Commands& ScriptCommands() {
+  static auto* commands = new Commands();
+  return *commands;
+}
+
+}  // namespace
+
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                  UINT nID, CCreateContext*) {
+  if (m_hWnd != nullptr || pParentWnd == nullptr) return FALSE;
+  Window* parent = FromHwnd(pParentWnd->m_hWnd);
+  if (parent == nullptr) return FALSE;
+  parent->children.push_back(CreateWindowRecord(lpszClassName != nullptr ? lpszClassName : "", static_cast<int>(nID),
+                                                lpszWindowName != nullptr ? lpszWindowName : "", dwStyle, rect,
+                                                parent));
+  Window* w = parent->children.back().get();
+  if (!Attach(ToHwnd(w))) return FALSE;
+  if (m_hModuleOwner == nullptr) m_hModuleOwner = pParentWnd->m_hModuleOwner;
+  Send(w, WM_CREATE, 0, 0);
+  return TRUE;
+}
+
+CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
+  Window* d = FromHwnd(m_hWnd);
+  if (d == nullptr) return nullptr;
+  std::vector<Window*> order;
+  CollectTabOrder(d, &order);
+  int n = static_cast<int>(order.size());
+  if (n == 0) return nullptr;
+  Window* from = pWndCtl != nullptr ? FromHwnd(pWndCtl->m_hWnd) : nullptr;
+  // A control inside a custom control (a grid in a tab window) stands at
+  // the place of that control.
+  int start = -1;
+  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
+    for (int i = 0; i < n; ++i) {
+      if (order[static_cast<size_t>(i)] == x) start = i;
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    int i = bPrevious ? ((start < 0 ? 0 : start) - k + 2 * n) % n : (start + k + n) % n;
+    Window* w = order[static_cast<size_t>(i)];
+    if (i == start) break;
+    if (Usable(w) && (w->style & WS_TABSTOP)) return FromHandle(ToHwnd(w));
+  }
+  return nullptr;
+}
+
+namespace winmfc {
+
+bool FindDialogScriptCommand(const std::string& name, winplat::DialogScriptCommand* parser) {
+  std::lock_guard<std::mutex> guard(ScriptCommands().lock);
+  auto it = ScriptCommands().parsers.find(name);
+  if (it == ScriptCommands().parsers.end()) return false;
+  *parser = it->second;
+  return true;
+}
+
+}  // namespace winmfc
+
+namespace winplat {
+
+void RegisterDialogScriptCommand(const std::string& name, DialogScriptCommand parser) {
+  std::lock_guard<std::mutex> guard(ScriptCommands().lock);
+  ScriptCommands().parsers[name] = std::move(parser);
+}
+
+}  // namespace winplat
