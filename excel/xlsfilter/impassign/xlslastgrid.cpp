@@ -2,10 +2,11 @@
 // selection policy and notifications to page 2.
 #include "xlslastgrid.h"
 
+#include <host/hostplug.h>
+
 #include <algorithm>
 #include <cstdio>
 
-#include "hostplug.h"
 #include "xlsassignres.h"
 #include "xlscache.h"
 #include "xlsmodelaccess.h"
@@ -29,18 +30,18 @@ struct RoleEntry {
 
 // TcRowRole -1 to 10.
 constexpr RoleEntry kRoles[12] = {
-    {0, kBlack, 0},                  // unassigned
-    {kIdsRoleName, kBlue, 0},        // 0 name
-    {kIdsRoleComment, kBlue, 0},     // 1 comment
-    {kIdsRoleUnit, kBlue, 0},        // 2 unit
-    {kIdsRoleData, kBlack, 0},       // 3 data
-    {kIdsRoleIgnored, kBlack, 0},    // 4 ignored
-    {kIdsRoleTitle, kBlue, 1},       // 5 title
-    {kIdsRoleRegText, kBlue, 2},     // 6 register text
-    {kIdsRoleRegReal, kBlue, 2},     // 7 register real
-    {kIdsRoleRegInt, kBlue, 2},      // 8 register integer
-    {kIdsRoleHeader, kBlue, 0},      // 9 header comment
-    {kIdsRoleAuthor, kBlue, 0},      // 10 author
+    {0, kBlack, 0},                // unassigned
+    {kIdsRoleName, kBlue, 0},      // 0 name
+    {kIdsRoleComment, kBlue, 0},   // 1 comment
+    {kIdsRoleUnit, kBlue, 0},      // 2 unit
+    {kIdsRoleData, kBlack, 0},     // 3 data
+    {kIdsRoleIgnored, kBlack, 0},  // 4 ignored
+    {kIdsRoleTitle, kBlue, 1},     // 5 title
+    {kIdsRoleRegText, kBlue, 2},   // 6 register text
+    {kIdsRoleRegReal, kBlue, 2},   // 7 register real
+    {kIdsRoleRegInt, kBlue, 2},    // 8 register integer
+    {kIdsRoleHeader, kBlue, 0},    // 9 header comment
+    {kIdsRoleAuthor, kBlue, 0},    // 10 author
 };
 
 // The button face as it was when the module was loaded.
@@ -60,11 +61,16 @@ ToAssignLabel RoleLabelGet(int32_t role) {
 
 std::string FormatLabelGet(int32_t type) {
   switch (type) {
-    case 0: return ResourceString(kIdsFormatNumeric);
-    case 1: return ResourceString(kIdsFormatDate);
-    case 2: return ResourceString(kIdsFormatText);
-    case 3: return ResourceString(kIdsFormatIgnored);
-    default: return std::string();
+    case 0:
+      return ResourceString(kIdsFormatNumeric);
+    case 1:
+      return ResourceString(kIdsFormatDate);
+    case 2:
+      return ResourceString(kIdsFormatText);
+    case 3:
+      return ResourceString(kIdsFormatIgnored);
+    default:
+      return std::string();
   }
 }
 
@@ -137,8 +143,8 @@ void ToLastGridWnd::GridInitialize() {
   styleProvider_ = &ToLastGridWnd::StyleProvide;
 }
 
-void ToLastGridWnd::DataSourceSet(ToCashDB* cashDB, ToStep2Description* step2, const ToImportArea& area, int32_t transposed,
-                                  const std::vector<int32_t>& /*columnWidths*/) {
+void ToLastGridWnd::DataSourceSet(ToCashDB* cashDB, ToStep2Description* step2, const ToImportArea& area,
+                                  int32_t transposed, const std::vector<int32_t>& /*columnWidths*/) {
   cashDBSource_ = cashDB;
   step2_ = step2;
   area_ = area;

@@ -9,11 +9,11 @@
 #include <afxwin.h>
 #include <gxall.h>
 
-#include "xlsdialogdata.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "xlsdialogdata.h"
 
 namespace xls {
 
@@ -67,10 +67,10 @@ class ToLastGridWnd : public CGXGridWnd {
   BOOL CanSelectCurrentCell(BOOL bSelect, ROWCOL dwSelectRow, ROWCOL dwSelectCol, ROWCOL dwOldRow,
                             ROWCOL dwOldCol) override;
   BOOL OnRButtonClickedRowCol(ROWCOL nRow, ROWCOL nCol, UINT nFlags, CPoint pt) override;
-  BOOL OnLButtonHitRowCol(ROWCOL nHitRow, ROWCOL nHitCol, ROWCOL nDragRow, ROWCOL nDragCol, CPoint point,
-                          UINT flags, WORD nHitState) override;
-  BOOL OnRButtonHitRowCol(ROWCOL nHitRow, ROWCOL nHitCol, ROWCOL nDragRow, ROWCOL nDragCol, CPoint point,
-                          UINT flags, WORD nHitState) override;
+  BOOL OnLButtonHitRowCol(ROWCOL nHitRow, ROWCOL nHitCol, ROWCOL nDragRow, ROWCOL nDragCol, CPoint point, UINT flags,
+                          WORD nHitState) override;
+  BOOL OnRButtonHitRowCol(ROWCOL nHitRow, ROWCOL nHitCol, ROWCOL nDragRow, ROWCOL nDragCol, CPoint point, UINT flags,
+                          WORD nHitState) override;
   BOOL OnGridKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
 

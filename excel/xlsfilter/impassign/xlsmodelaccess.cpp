@@ -49,50 +49,83 @@ void DateCombRemoveEqual(ToDateCombinationList& combinations, const std::vector<
 
 int32_t SingleRoleRowGet(const ToMapNumber2Type& roles, int32_t role) {
   switch (role) {
-    case eRoleName: return roles.NameRowGet();
-    case eRoleComment: return roles.CommentRowGet();
-    case eRoleUnit: return roles.UnitRowGet();
-    case eRoleTitle: return roles.TitleRowGet();
-    case eRoleAuthor: return roles.AuthorRowGet();
-    default: return -1;
+    case eRoleName:
+      return roles.NameRowGet();
+    case eRoleComment:
+      return roles.CommentRowGet();
+    case eRoleUnit:
+      return roles.UnitRowGet();
+    case eRoleTitle:
+      return roles.TitleRowGet();
+    case eRoleAuthor:
+      return roles.AuthorRowGet();
+    default:
+      return -1;
   }
 }
 
 void SingleRoleRowSet(ToMapNumber2Type& roles, int32_t role, int32_t row) {
   switch (role) {
-    case eRoleName: roles.NameRowSet(row); break;
-    case eRoleComment: roles.CommentRowSet(row); break;
-    case eRoleUnit: roles.UnitRowSet(row); break;
-    case eRoleTitle: roles.TitleRowSet(row); break;
-    case eRoleAuthor: roles.AuthorRowSet(row); break;
-    default: break;
+    case eRoleName:
+      roles.NameRowSet(row);
+      break;
+    case eRoleComment:
+      roles.CommentRowSet(row);
+      break;
+    case eRoleUnit:
+      roles.UnitRowSet(row);
+      break;
+    case eRoleTitle:
+      roles.TitleRowSet(row);
+      break;
+    case eRoleAuthor:
+      roles.AuthorRowSet(row);
+      break;
+    default:
+      break;
   }
 }
 
 int32_t SlotFirstFree(const ToMapNumber2Type& roles, int32_t role, int32_t start, int32_t row) {
   switch (role) {
-    case eRoleRegText: return roles.RegTextFirstFreeSlot(start, row);
-    case eRoleRegReal: return roles.RegRealFirstFreeSlot(start, row);
-    case eRoleRegInt: return roles.RegIntFirstFreeSlot(start, row);
-    default: return roles.HeaderFirstFreeSlot(start, row);
+    case eRoleRegText:
+      return roles.RegTextFirstFreeSlot(start, row);
+    case eRoleRegReal:
+      return roles.RegRealFirstFreeSlot(start, row);
+    case eRoleRegInt:
+      return roles.RegIntFirstFreeSlot(start, row);
+    default:
+      return roles.HeaderFirstFreeSlot(start, row);
   }
 }
 
 int32_t SlotNextFree(const ToMapNumber2Type& roles, int32_t role, int32_t start, int32_t direction) {
   switch (role) {
-    case eRoleRegText: return roles.RegTextNextFreeSlot(start, direction);
-    case eRoleRegReal: return roles.RegRealNextFreeSlot(start, direction);
-    case eRoleRegInt: return roles.RegIntNextFreeSlot(start, direction);
-    default: return roles.HeaderNextFreeSlot(start, direction);
+    case eRoleRegText:
+      return roles.RegTextNextFreeSlot(start, direction);
+    case eRoleRegReal:
+      return roles.RegRealNextFreeSlot(start, direction);
+    case eRoleRegInt:
+      return roles.RegIntNextFreeSlot(start, direction);
+    default:
+      return roles.HeaderNextFreeSlot(start, direction);
   }
 }
 
 void SlotSet(ToMapNumber2Type& roles, int32_t role, int32_t slot, int32_t row) {
   switch (role) {
-    case eRoleRegText: roles.RegTextSlotSet(slot, row); break;
-    case eRoleRegReal: roles.RegRealSlotSet(slot, row); break;
-    case eRoleRegInt: roles.RegIntSlotSet(slot, row); break;
-    default: roles.HeaderSlotSet(slot, row); break;
+    case eRoleRegText:
+      roles.RegTextSlotSet(slot, row);
+      break;
+    case eRoleRegReal:
+      roles.RegRealSlotSet(slot, row);
+      break;
+    case eRoleRegInt:
+      roles.RegIntSlotSet(slot, row);
+      break;
+    default:
+      roles.HeaderSlotSet(slot, row);
+      break;
   }
 }
 

@@ -2,10 +2,10 @@
 // format by number, the single roles and the slot families by role code.
 #pragma once
 
-#include "xlsdialogdata.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "xlsdialogdata.h"
 
 namespace xls {
 

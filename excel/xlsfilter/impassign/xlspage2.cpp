@@ -2,12 +2,13 @@
 // page's lifecycle in the sheet, navigation, keys, help and Finish.
 #include "xlspage2.h"
 
+#include <host/hostmsg.h>
+#include <host/hostplug.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "hostmsg.h"
-#include "hostplug.h"
 #include "xlsassignres.h"
 #include "xlscache.h"
 #include "xlscommands.h"
@@ -22,7 +23,7 @@ namespace xls {
 namespace {
 
 // The six edits whose texts are kept when one of them gets the focus.
-constexpr int kTrackedEdits[6] = {kIdcVariableName, kIdcFileName, kIdcHeaderNumber,
+constexpr int kTrackedEdits[6] = {kIdcVariableName,  kIdcFileName,      kIdcHeaderNumber,
                                   kIdcRegTextNumber, kIdcRegRealNumber, kIdcRegIntNumber};
 
 // Controls of the register roles, hidden when the host asks for it.
@@ -183,7 +184,7 @@ void ToPropertyPage2::ControlsUpdate() {
     FormatControlsDisable(1);
   } else if (kind == 2) {
     FormatControlsShow(list);
-    RoleControlsShow(RowList());
+    RoleControlsDisable();
   } else {
     AllControlsDisable();
   }
@@ -301,7 +302,7 @@ BOOL ToPropertyPage2::OnWizardFinish() {
 BOOL ToPropertyPage2::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_CHAR && pMsg->wParam == 1) {
     CWnd* sheetWnd = GetParent();
-    if (sheetWnd != nullptr) ::PostMessageA(sheetWnd->m_hWnd, pMsg->message, pMsg->wParam, pMsg->lParam);
+    if (sheetWnd != nullptr) sheetWnd->PostMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
     return TRUE;
   }
   if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR) {

@@ -108,6 +108,7 @@ class ToPropertyPage2 : public CPropertyPage {
   void RoleControlsShow(const RowList& rows);
   void FormatControlsDisable(int all);
   void AllControlsDisable();
+  void RoleControlsDisable();
   void RowMenuShow(const RowList& rows);
   void FormatValuesClear();
   // The selected rows; false (and every control disabled) without any.
@@ -132,7 +133,7 @@ class ToPropertyPage2 : public CPropertyPage {
   bool SelectedChannelsGet(RowList& channels);
   // The closing steps of a format change: header cells, modified flag,
   // control state and the widening of formerly ignored columns.
-  void FormatsChanged(const RowList& channels, const std::vector<int>& formerlyIgnored, int shown);
+  void FormatsChanged(const RowList& channels, const std::vector<int>& formerlyIgnored);
   std::vector<int> IgnoredColumns(const RowList& channels) const;
 
   void Enable(int id, bool enable);

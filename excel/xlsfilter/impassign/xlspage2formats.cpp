@@ -3,11 +3,11 @@
 // Reset and the column menu of the assignment grid.
 #include <afxdlgs.h>
 #include <afxwin.h>
+#include <host/hostplug.h>
 
 #include <cstdio>
 #include <string>
 
-#include "hostplug.h"
 #include "xlsassignres.h"
 #include "xlsdlgfunc.h"
 #include "xlsmodelaccess.h"
@@ -175,26 +175,12 @@ std::vector<int> ToPropertyPage2::IgnoredColumns(const RowList& channels) const 
   return columns;
 }
 
-void ToPropertyPage2::FormatsChanged(const RowList& channels, const std::vector<int>& formerlyIgnored, int shown) {
+// The closing steps of a format change. The whole group is shown again for
+// the new formats (controls of the former format are disabled with it).
+void ToPropertyPage2::FormatsChanged(const RowList& channels, const std::vector<int>& formerlyIgnored) {
   grid_.SelectedHeadersRedraw(FALSE);
   grid_.SetModifiedFlag(TRUE);
-  switch (shown) {
-    case 0:
-      NumericControlsShow(channels);
-      UpdateData(FALSE);
-      break;
-    case 1:
-      DateControlsShow(channels);
-      UpdateData(FALSE);
-      break;
-    case 2:
-      TextControlsShow(channels);
-      UpdateData(FALSE);
-      break;
-    default:
-      FormatControlsShow(channels);
-      break;
-  }
+  FormatControlsShow(channels);
   grid_.ColumnsFit(formerlyIgnored);
 }
 
@@ -244,7 +230,7 @@ void ToPropertyPage2::OnFormatIgnore() {
     step2.dateCombinations.DateCombChannelRemove(ch);
     FormatAt(step2, ch).IgnoreSet();
   }
-  FormatsChanged(channels, {}, 3);
+  FormatsChanged(channels, {});
 }
 
 void ToPropertyPage2::NumericApply() {
@@ -267,7 +253,7 @@ void ToPropertyPage2::NumericApply() {
                         !exponentText_.IsEmpty() ? exponentText_ : exponent);
     }
   }
-  FormatsChanged(channels, ignored, 0);
+  FormatsChanged(channels, ignored);
 }
 
 void ToPropertyPage2::DateApply() {
@@ -276,7 +262,7 @@ void ToPropertyPage2::DateApply() {
   UpdateData(TRUE);
   const std::vector<int> ignored = IgnoredColumns(channels);
   for (int32_t ch : channels) FormatAt(step2, ch).DateTimeSet();
-  FormatsChanged(channels, ignored, 1);
+  FormatsChanged(channels, ignored);
 }
 
 namespace {
@@ -351,7 +337,7 @@ void ToPropertyPage2::TextApply() {
     }
     format.TextTargetSet(target, typed, compress);
   }
-  FormatsChanged(channels, ignored, 2);
+  FormatsChanged(channels, ignored);
 }
 
 void ToPropertyPage2::OnCompress() {

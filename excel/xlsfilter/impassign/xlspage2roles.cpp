@@ -14,16 +14,16 @@ namespace xls {
 namespace {
 
 // The radio of each role (TcRowRole 0 to 10).
-constexpr int kRoleRadio[11] = {kIdcRoleName,    kIdcRoleComment, kIdcRoleUnit,    kIdcRoleData,
-                                kIdcRoleIgnore,  kIdcRoleTitle,   kIdcRoleRegText, kIdcRoleRegReal,
-                                kIdcRoleRegInt,  kIdcRoleHeader,  kIdcRoleAuthor};
+constexpr int kRoleRadio[11] = {kIdcRoleName,   kIdcRoleComment, kIdcRoleUnit,    kIdcRoleData,
+                                kIdcRoleIgnore, kIdcRoleTitle,   kIdcRoleRegText, kIdcRoleRegReal,
+                                kIdcRoleRegInt, kIdcRoleHeader,  kIdcRoleAuthor};
 
 // The 20 controls of the group "Zielort" in their binding order.
-constexpr int kRoleControls[20] = {kIdcRoleGroup,     kIdcRoleName,      kIdcRoleComment, kIdcRoleUnit,
-                                   kIdcRoleData,      kIdcRoleIgnore,    kIdcRoleHeader,  kIdcHeaderNumber,
-                                   kIdcHeaderSpin,    kIdcRoleRegText,   kIdcRegTextNumber, kIdcRegTextSpin,
-                                   kIdcRoleRegReal,   kIdcRegRealNumber, kIdcRegRealSpin, kIdcRoleRegInt,
-                                   kIdcRegIntNumber,  kIdcRegIntSpin,    kIdcRoleAuthor,  kIdcRoleTitle};
+constexpr int kRoleControls[20] = {kIdcRoleGroup,    kIdcRoleName,      kIdcRoleComment,   kIdcRoleUnit,
+                                   kIdcRoleData,     kIdcRoleIgnore,    kIdcRoleHeader,    kIdcHeaderNumber,
+                                   kIdcHeaderSpin,   kIdcRoleRegText,   kIdcRegTextNumber, kIdcRegTextSpin,
+                                   kIdcRoleRegReal,  kIdcRegRealNumber, kIdcRegRealSpin,   kIdcRoleRegInt,
+                                   kIdcRegIntNumber, kIdcRegIntSpin,    kIdcRoleAuthor,    kIdcRoleTitle};
 
 // The controls of the format group that depend on the format (besides the
 // group box and the four format radios).
@@ -51,15 +51,19 @@ void ToPropertyPage2::FormatControlsDisable(int all) {
   for (int id : kFormatDetailControls) Enable(id, false);
 }
 
-void ToPropertyPage2::AllControlsDisable() {
+void ToPropertyPage2::RoleControlsDisable() {
   for (int id : kRoleControls) Enable(id, false);
+}
+
+void ToPropertyPage2::AllControlsDisable() {
+  RoleControlsDisable();
   FormatControlsDisable(1);
 }
 
 void ToPropertyPage2::RoleControlsShow(const RowList& rows) {
   FormatValuesClear();
   if (rows.empty()) {
-    for (int id : kRoleControls) Enable(id, false);
+    RoleControlsDisable();
     UpdateData(FALSE);
     return;
   }
@@ -190,19 +194,27 @@ void ToPropertyPage2::OnRoleIgnore() {
 
 int* ToPropertyPage2::SlotNumber(int role) {
   switch (role) {
-    case 6: return &regTextNumber_;
-    case 7: return &regRealNumber_;
-    case 8: return &regIntNumber_;
-    default: return &headerNumber_;
+    case 6:
+      return &regTextNumber_;
+    case 7:
+      return &regRealNumber_;
+    case 8:
+      return &regIntNumber_;
+    default:
+      return &headerNumber_;
   }
 }
 
 CSpinButtonCtrl& ToPropertyPage2::SlotSpin(int role) {
   switch (role) {
-    case 6: return regTextSpin_;
-    case 7: return regRealSpin_;
-    case 8: return regIntSpin_;
-    default: return headerSpin_;
+    case 6:
+      return regTextSpin_;
+    case 7:
+      return regRealSpin_;
+    case 8:
+      return regIntSpin_;
+    default:
+      return headerSpin_;
   }
 }
 

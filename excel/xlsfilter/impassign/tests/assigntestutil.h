@@ -4,15 +4,13 @@
 #pragma once
 
 #include <afxdlgs.h>
-
+#include <gtest/gtest.h>
 #include <hostsim/host.h>
 #include <hostsim/testdirs.h>
 #include <kel_shared_data.h>
 #include <winplat/dialogscript.h>
 #include <winplat/gridscript.h>
 #include <winplat/modalanswers.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -97,7 +95,7 @@ class AssignFixture : public ::testing::Test {
 };
 
 // The shared workbook must be there (under CI its absence fails) and load.
-#define ASSIGN_NEED_WORKBOOK()                                                           \
+#define ASSIGN_NEED_WORKBOOK()                                                   \
   KEL_NEED_SHARED_DATA(std::filesystem::exists(WorkbookPath()), WorkbookPath()); \
   ASSERT_TRUE(WorkbookLoad())
 

@@ -177,7 +177,7 @@ TEST_F(Page2, RowMenuGivesRolesAndOffersOnlyWhatIsFree) {
   EXPECT_FALSE(enabled[1002]);  // the name row is another row
   EXPECT_TRUE(enabled[1004]);
   EXPECT_TRUE(enabled[1017]);
-  EXPECT_TRUE(enabled[40007]);  // go to the name row
+  EXPECT_TRUE(enabled[40007]);   // go to the name row
   EXPECT_FALSE(enabled[40004]);  // no unit row
   EXPECT_EQ(menus[0].chosen, 1020u);
 }
@@ -304,8 +304,9 @@ TEST_F(Page2, InvalidFormatKeepsTheWizardOpenWithItsChannelSelected) {
   });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_FALSE(hostsim::MessageBoxes().empty());
-  EXPECT_EQ(hostsim::MessageBoxes().back().text,
-            "Kanal 3 hat ein ung\xc3\xbcltiges Format:\nName der dyn. Kel-Variable f\xc3\xbcr Textdaten nicht angegeben.");
+  EXPECT_EQ(
+      hostsim::MessageBoxes().back().text,
+      "Kanal 3 hat ein ung\xc3\xbcltiges Format:\nName der dyn. Kel-Variable f\xc3\xbcr Textdaten nicht angegeben.");
 }
 
 TEST_F(Page2, ResetMakesEveryRowDataAndEveryChannelNumeric) {
