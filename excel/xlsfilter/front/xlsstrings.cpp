@@ -58,6 +58,28 @@ const Entry kStrings[] = {
     {61504, "Kanal %d hat ein ung\xfcltiges Format:\nDateiname f\xfcr Textdaten nicht angegeben."},
     {61505, "Kanal %d hat ein ung\xfcltiges Format:\ndyn. Kel-Variable wird von einem anderen Kanal benutzt."},
     {63522, "ASC"},
+    // The import wizard's assignment page, its grid and dialogs.
+    {1446, "M\xf6" "chten Sie wirklich alle Einstellungen auf Standardwerte zur\xfc" "cksetzen?"},
+    {61454, "Warnung"},
+    {61461, "Name"},
+    {61462, "Kommentar"},
+    {61463, "Einheit"},
+    {61464, "Daten"},
+    {61465, "H"},
+    {61466, "Numerisch"},
+    {61467, "Text"},
+    {61468, "Datum/Zeit"},
+    {61469, "X"},
+    {61471, "Kanaltyp"},
+    {61472, "Ignoriert"},
+    {61494, "Dyn. Kel-Variable/Datei '%s' wird bereits von einem anderen Kanal benutzt."},
+    {61527, "Der Name der dyn. Kel-Variablen oder Datei \"%s\" is ung\xfcltig."},
+    {63516, "RegText"},
+    {63517, "RegVal"},
+    {63518, "RegInt"},
+    {63519, "Bearbeiter"},
+    {63520, "Bezeichnung"},
+    {63523, "ASCII-Dateien (*.ASC)|*.ASC|Alle Dateien (*.*)|*.*||"},
 };
 
 }  // namespace
