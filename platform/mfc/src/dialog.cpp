@@ -96,9 +96,12 @@ Window* NextTabStop(Window* dialog, Window* from, bool backwards) {
   auto& c = dialog->children;
   int n = static_cast<int>(c.size());
   if (n == 0) return nullptr;
+  // A control inside a custom control stands at the place of that control.
   int start = -1;
-  for (int i = 0; i < n; ++i) {
-    if (c[static_cast<size_t>(i)].get() == from) start = i;
+  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
+    for (int i = 0; i < n; ++i) {
+      if (c[static_cast<size_t>(i)].get() == x) start = i;
+    }
   }
   for (int k = 1; k <= n; ++k) {
     int i = backwards ? (start - k + 2 * n) % n : (start + k + n) % n;
@@ -125,8 +128,10 @@ Window* SheetTabStop(Window* sheet, Window* from, bool backwards) {
   }
   int n = static_cast<int>(order.size());
   int start = -1;
-  for (int i = 0; i < n; ++i) {
-    if (order[static_cast<size_t>(i)] == from) start = i;
+  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
+    for (int i = 0; i < n; ++i) {
+      if (order[static_cast<size_t>(i)] == x) start = i;
+    }
   }
   if (start < 0 && backwards) start = 0;
   for (int k = 1; k <= n; ++k) {
