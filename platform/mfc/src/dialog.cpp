@@ -397,10 +397,14 @@ BOOL CDialog::PreTranslateInput(MSG* pMsg) {
   Window* target = FromHwnd(pMsg->hwnd);
   if (d == nullptr || target == nullptr || DialogOf(target) != d) return FALSE;
   bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
-  // A control that wants every key (a grid) gets them, Tab, Enter and Escape too.
-  if (target->kind == Kind::Other && (Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg)) & DLGC_WANTALLKEYS)) {
-    DispatchKey(*pMsg);
-    return TRUE;
+  // A control that asks for the dialog keys (a grid wants Tab) gets them.
+  if (target->kind == Kind::Other) {
+    LRESULT code = Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
+    bool tab = pMsg->wParam == VK_TAB || (pMsg->message == WM_CHAR && pMsg->wParam == '\t');
+    if ((code & DLGC_WANTALLKEYS) || (tab && (code & DLGC_WANTTAB))) {
+      DispatchKey(*pMsg);
+      return TRUE;
+    }
   }
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {
