@@ -4,6 +4,7 @@
 
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>
+#include <winplat/modalanswers.h>
 
 #include <unistd.h>
 
@@ -143,6 +144,8 @@ void PrintStore(long rows) {
 int Summary(const Options& o) {
   if (o.dialogLog) {
     for (const auto& record : winplat::DialogLog()) std::cout << winplat::FormatDialogRecord(record);
+    for (const auto& record : winplat::FileDialogLog()) std::cout << winplat::FormatFileDialogRecord(record);
+    for (const auto& record : winplat::PopupMenuLog()) std::cout << winplat::FormatPopupMenuRecord(record);
   }
   for (const auto& r : hostsim::StoreRefusals()) {
     std::cout << "refused: " << r.function << " channel " << r.channel << " row " << r.row << ": " << r.reason << "\n";

@@ -272,10 +272,6 @@ class AFX_API CWnd : public CCmdTarget {
   // FALSE without a parent window.
   virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                       CWnd* pParentWnd, UINT nID, struct CCreateContext* pContext = nullptr);
-  // The control with WS_TABSTOP after pWndCtl (before it with bPrevious) in
-  // the tab order of this dialog, visible and enabled, wrapping round; null
-  // when there is none but pWndCtl.
-  CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
   // Nothing is painted headless.
   BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);

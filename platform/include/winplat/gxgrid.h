@@ -313,6 +313,14 @@ class GX_API CGXGridCore {
                      UINT flags = GX_UPDATENOW, GXCmdType ctCmd = gxDo);
   BOOL SetValueRange(const CGXRange& range, DWORD dw, GXModifyType mt = gxOverride, int nType = 0,
                      UINT flags = GX_UPDATENOW, GXCmdType ctCmd = gxDo);
+  BOOL SetValueRange(const CGXRange& range, long l, GXModifyType mt = gxOverride, int nType = 0,
+                     UINT flags = GX_UPDATENOW, GXCmdType ctCmd = gxDo) {
+    return SetValueRange(range, static_cast<double>(l), mt, nType, flags, ctCmd);
+  }
+  BOOL SetValueRange(const CGXRange& range, unsigned long ul, GXModifyType mt = gxOverride, int nType = 0,
+                     UINT flags = GX_UPDATENOW, GXCmdType ctCmd = gxDo) {
+    return SetValueRange(range, static_cast<double>(ul), mt, nType, flags, ctCmd);
+  }
   // The value text of the cell as composed (empty when it has none).
   virtual const CString& GetValueRowCol(ROWCOL nRow, ROWCOL nCol);
   // The standard style: what every cell lacks comes from it.

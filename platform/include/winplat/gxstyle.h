@@ -178,6 +178,9 @@ class GX_API CGXStyle : public CObject {
   CGXStyle& SetValue(DWORD value);
   CGXStyle& SetValue(WORD value) { return SetValue(static_cast<DWORD>(value)); }
   CGXStyle& SetValue(short value) { return SetValue(static_cast<LONG>(value)); }
+  // Windows code writes long literals (1L) where LONG is long.
+  CGXStyle& SetValue(long value) { return SetValue(static_cast<double>(value)); }
+  CGXStyle& SetValue(unsigned long value) { return SetValue(static_cast<double>(value)); }
   const CString& GetValue() const { return m_value; }
   const CString& GetValueRef() const { return m_value; }
   LONG GetLongValue() const;

@@ -57,31 +57,6 @@ BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, 
   return TRUE;
 }
 
-CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
-  Window* d = FromHwnd(m_hWnd);
-  if (d == nullptr) return nullptr;
-  std::vector<Window*> order;
-  CollectTabOrder(d, &order);
-  int n = static_cast<int>(order.size());
-  if (n == 0) return nullptr;
-  Window* from = pWndCtl != nullptr ? FromHwnd(pWndCtl->m_hWnd) : nullptr;
-  // A control inside a custom control (a grid in a tab window) stands at
-  // the place of that control.
-  int start = -1;
-  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
-    for (int i = 0; i < n; ++i) {
-      if (order[static_cast<size_t>(i)] == x) start = i;
-    }
-  }
-  for (int k = 1; k <= n; ++k) {
-    int i = bPrevious ? ((start < 0 ? 0 : start) - k + 2 * n) % n : (start + k + n) % n;
-    Window* w = order[static_cast<size_t>(i)];
-    if (i == start) break;
-    if (Usable(w) && (w->style & WS_TABSTOP)) return FromHandle(ToHwnd(w));
-  }
-  return nullptr;
-}
-
 namespace winmfc {
 
 bool FindDialogScriptCommand(const std::string& name, winplat::DialogScriptCommand* parser) {

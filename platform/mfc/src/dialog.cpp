@@ -96,9 +96,12 @@ Window* NextTabStop(Window* dialog, Window* from, bool backwards) {
   auto& c = dialog->children;
   int n = static_cast<int>(c.size());
   if (n == 0) return nullptr;
+  // A control inside a custom control stands at the place of that control.
   int start = -1;
-  for (int i = 0; i < n; ++i) {
-    if (c[static_cast<size_t>(i)].get() == from) start = i;
+  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
+    for (int i = 0; i < n; ++i) {
+      if (c[static_cast<size_t>(i)].get() == x) start = i;
+    }
   }
   for (int k = 1; k <= n; ++k) {
     int i = backwards ? (start - k + 2 * n) % n : (start + k + n) % n;
@@ -125,8 +128,10 @@ Window* SheetTabStop(Window* sheet, Window* from, bool backwards) {
   }
   int n = static_cast<int>(order.size());
   int start = -1;
-  for (int i = 0; i < n; ++i) {
-    if (order[static_cast<size_t>(i)] == from) start = i;
+  for (Window* x = from; x != nullptr && start < 0; x = x->parent) {
+    for (int i = 0; i < n; ++i) {
+      if (order[static_cast<size_t>(i)] == x) start = i;
+    }
   }
   if (start < 0 && backwards) start = 0;
   for (int k = 1; k <= n; ++k) {
@@ -392,10 +397,14 @@ BOOL CDialog::PreTranslateInput(MSG* pMsg) {
   Window* target = FromHwnd(pMsg->hwnd);
   if (d == nullptr || target == nullptr || DialogOf(target) != d) return FALSE;
   bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
-  // A control that wants every key (a grid) gets them, Tab, Enter and Escape too.
-  if (target->kind == Kind::Other && (Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg)) & DLGC_WANTALLKEYS)) {
-    DispatchKey(*pMsg);
-    return TRUE;
+  // A control that asks for the dialog keys (a grid wants Tab) gets them.
+  if (target->kind == Kind::Other) {
+    LRESULT code = Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
+    bool tab = pMsg->wParam == VK_TAB || (pMsg->message == WM_CHAR && pMsg->wParam == '\t');
+    if ((code & DLGC_WANTALLKEYS) || (tab && (code & DLGC_WANTTAB))) {
+      DispatchKey(*pMsg);
+      return TRUE;
+    }
   }
   if (pMsg->message == WM_KEYDOWN) {
     switch (pMsg->wParam) {

@@ -238,7 +238,53 @@ bool ParseKeyStep(const std::string&, const std::string& line, Step* step, std::
   return true;
 }
 
+bool ParseWizardButton(const std::string& command, const std::string& line, Step* step, std::string* why) {
+  if (Words(line, 2, nullptr).size() != 1) return Wrong(why, "\"" + command + "\" takes no arguments");
+  if (command == "back") {
+    *step = [](DialogSession& s) { s.wizardBack(); };
+  } else if (command == "next") {
+    *step = [](DialogSession& s) { s.wizardNext(); };
+  } else if (command == "finish") {
+    *step = [](DialogSession& s) { s.wizardFinish(); };
+  } else {
+    *step = [](DialogSession& s) { s.help(); };
+  }
+  return true;
+}
+
+bool ParsePage(const std::string&, const std::string& line, Step* step, std::string* why) {
+  std::vector<std::string> w = Words(line, 3, nullptr);
+  int id = 0;
+  if (w.size() != 2 || !ParseInt(w[1], &id) || id <= 0) return Wrong(why, "use: page <template>");
+  *step = [id](DialogSession& s) {
+    if (!s.isSheet()) throw DialogScriptError("page " + std::to_string(id) + " expected, the dialog is no property sheet");
+    if (s.activePageTemplate() != static_cast<UINT>(id))
+      throw DialogScriptError("page " + std::to_string(id) + " expected, page " + std::to_string(s.activePageTemplate()) +
+                              " is active");
+  };
+  return true;
+}
+
+bool ParseFocus(const std::string&, const std::string& line, Step* step, std::string* why) {
+  std::vector<std::string> w = Words(line, 3, nullptr);
+  int id = 0;
+  if (w.size() != 2 || !ParseInt(w[1], &id)) return Wrong(why, "use: focus <control>");
+  *step = [id](DialogSession& s) { s.focus(id); };
+  return true;
+}
+
+bool ParseTab(const std::string&, const std::string& line, Step* step, std::string* why) {
+  std::vector<std::string> w = Words(line, 3, nullptr);
+  if (w.size() > 2 || (w.size() == 2 && Lower(w[1]) != "back")) return Wrong(why, "use: tab [back]");
+  bool backwards = w.size() == 2;
+  *step = [backwards](DialogSession& s) { s.tab(backwards); };
+  return true;
+}
+
 const std::pair<const char*, StepParser> kStepParsers[] = {
+    {"back", ParseWizardButton}, {"next", ParseWizardButton}, {"finish", ParseWizardButton},
+    {"help", ParseWizardButton}, {"page", ParsePage},         {"focus", ParseFocus},
+    {"tab", ParseTab},
     {"ok", ParseOkCancel},   {"cancel", ParseOkCancel}, {"set", ParseText},      {"type", ParseText},
     {"check", ParseCheck},   {"click", ParseClick},     {"select", ParseSelect}, {"dblclick", ParseSelect},
     {"row", ParseRow},       {"scroll", ParseScroll},   {"spin", ParseSpin},     {"key", ParseKeyStep}};
@@ -248,6 +294,34 @@ StepParser FindStepParser(const std::string& command) {
     if (command == name) return parser;
   }
   return nullptr;
+}
+
+// "file PATH" / "file cancel" and "menu ID" / "menu none": an answer for
+// the queue of the file dialogs or popup menus, queued when the whole text
+// is understood.
+bool ParseAnswer(const std::string& command, const std::string& line, std::function<void()>* answer,
+                 std::string* why) {
+  std::string rest;
+  Words(line, 1, &rest);
+  if (command == "file") {
+    if (rest.empty()) return Wrong(why, "use: file <path> | file cancel");
+    if (Lower(rest) == "cancel") {
+      *answer = [] { winplat::PushFileDialogCancel(); };
+    } else {
+      *answer = [rest] { winplat::PushFileDialogAnswer(rest); };
+    }
+    return true;
+  }
+  std::vector<std::string> w = Words(line, 3, nullptr);
+  int id = 0;
+  if (w.size() != 2) return Wrong(why, "use: menu <command> | menu none");
+  if (Lower(w[1]) == "none") {
+    *answer = [] { winplat::PushPopupMenuNone(); };
+    return true;
+  }
+  if (!ParseInt(w[1], &id) || id <= 0 || id > 0xFFFF) return Wrong(why, "not a command number: " + w[1]);
+  *answer = [id] { winplat::PushPopupMenuAnswer(static_cast<UINT>(id)); };
+  return true;
 }
 
 // A "dialog [template]" line: starts the next block.
@@ -300,6 +374,7 @@ namespace winplat {
 
 bool ParseDialogScript(const std::string& text, std::string* error) {
   std::vector<Block> blocks;
+  std::vector<std::function<void()>> answers;
   std::istringstream in(text);
   std::string raw;
   int lineNo = 0;
@@ -320,6 +395,12 @@ bool ParseDialogScript(const std::string& text, std::string* error) {
       blocks.push_back(std::move(block));
       continue;
     }
+    if (command == "file" || command == "menu") {
+      std::function<void()> answer;
+      if (!ParseAnswer(command, line, &answer, &why)) return fail();
+      answers.push_back(std::move(answer));
+      continue;
+    }
     if (blocks.empty()) {
       blocks.emplace_back();
       blocks.back().line = lineNo;
@@ -335,6 +416,7 @@ bool ParseDialogScript(const std::string& text, std::string* error) {
     blocks.back().steps.emplace_back(lineNo, std::move(step));
   }
   QueueBlocks(blocks);
+  for (const auto& answer : answers) answer();
   if (error != nullptr) error->clear();
   return true;
 }
@@ -342,13 +424,19 @@ bool ParseDialogScript(const std::string& text, std::string* error) {
 std::string FormatDialogRecord(const DialogRecord& record) {
   std::ostringstream out;
   const char* result = record.result == IDOK ? "IDOK" : record.result == IDCANCEL ? "IDCANCEL" : nullptr;
-  out << "dialog " << record.templateId << " \"" << record.caption << "\" -> ";
+  if (record.sheet && record.result == ID_WIZFINISH) result = "ID_WIZFINISH";
+  out << (record.sheet ? "sheet, page " : "dialog ") << record.templateId << " \"" << record.caption << "\" -> ";
   if (result != nullptr) {
     out << result;
   } else {
     out << record.result;
   }
   out << (record.scripted ? " (scripted)" : " (no script)") << "\n";
+  if (record.sheet) {
+    out << "  pages visited:";
+    for (UINT page : record.pagesVisited) out << " " << page;
+    out << "\n";
+  }
   for (const DialogControlState& c : record.controls) {
     out << "  " << c.id << " " << c.className << " \"" << c.text << "\"";
     if (c.className == WC_BUTTONA) {

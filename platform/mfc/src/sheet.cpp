@@ -457,21 +457,34 @@ INT_PTR CPropertySheet::DoModal() {
   dlg->dialog = std::make_unique<DialogState>();
   dlg->dialog->sheet = this;
   dlg->dialog->ownerWnd = m_pParentWnd;
-  int x = cx - kMargin;
+  // Placed from the right edge, then created in their tab order (left to right).
   std::vector<ButtonSpec> buttons = SheetButtons(IsWizard(), (m_psh.dwFlags & PSH_HASHELP) != 0);
+  std::vector<int> lefts(buttons.size(), 0);
+  int x = cx - kMargin;
   int nextLeft = 0;
-  for (const ButtonSpec& b : buttons) {
-    int left = x - kButtonWidth;
-    if (b.id == ID_WIZFINISH) left = nextLeft;  // Finish shares Next's place
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const ButtonSpec& b = buttons[i];
+    if (b.id == ID_WIZFINISH) {
+      lefts[i] = nextLeft;  // Finish shares Next's place
+      continue;
+    }
+    lefts[i] = x - kButtonWidth;
+    if (b.id == ID_WIZNEXT) nextLeft = lefts[i];
+    // Back touches Next; the others stand apart.
+    x = lefts[i] - (b.id == ID_WIZNEXT ? 0 : kButtonGap);
+  }
+  std::vector<size_t> order(buttons.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return lefts[a] != lefts[b] ? lefts[a] < lefts[b] : buttons[a].id < buttons[b].id;
+  });
+  for (size_t i : order) {
+    const ButtonSpec& b = buttons[i];
     DWORD style = (b.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | WS_CHILD;
     if (b.visible) style |= WS_VISIBLE;
     if (!b.enabled) style |= WS_DISABLED;
-    dlg->children.push_back(CreateWindowRecord(WC_BUTTONA, b.id, b.text, style,
-                                               DialogUnitsToPixels(left, buttonsTop, kButtonWidth, kButtonHeight), dlg));
-    if (b.id == ID_WIZNEXT) nextLeft = left;
-    if (b.id == ID_WIZFINISH) continue;
-    // Back touches Next; the others stand apart.
-    x = left - (b.id == ID_WIZNEXT ? 0 : kButtonGap);
+    dlg->children.push_back(CreateWindowRecord(
+        WC_BUTTONA, b.id, b.text, style, DialogUnitsToPixels(lefts[i], buttonsTop, kButtonWidth, kButtonHeight), dlg));
   }
 
   Window* previousFocus = FocusedWindow();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "winplat/dialogscript.h"
+#include "winplat/modalanswers.h"
 #include "winplat/hooks.h"
 
 namespace winmfc {
@@ -215,6 +216,14 @@ UINT CreateDialogControls(Window* dlg, const AfxDialogTemplate& t);
 // window, then cancels it if it is still open; the record holds whether it
 // was scripted and the script error.
 winplat::DialogRecord RunModalScript(Window* dlg);
+
+// The queued answers of file dialogs (false: cancel; *path set otherwise)
+// and popup menus (false when none is queued; *id 0 for "none").
+bool HasFileDialogAnswer();
+bool PopFileDialogAnswer(std::string* path);
+void AppendFileDialogRecord(winplat::FileDialogRecord record);
+bool PopPopupMenuAnswer(UINT* id);
+void AppendPopupMenuRecord(winplat::PopupMenuRecord record);
 
 // Takes a modal window down on every way out, also when a handler throws.
 struct ModalTeardown {
