@@ -16,7 +16,6 @@
 #include "xlsmodelaccess.h"
 #include "xlsstrings.h"
 #include "xlsvars.h"
-#include "xlswizsheet.h"
 
 namespace xls {
 
@@ -89,7 +88,7 @@ BEGIN_MESSAGE_MAP(ToPropertyPage2, CPropertyPage)
   ON_BN_CLICKED(kIdcCompress, OnCompress)
   ON_BN_CLICKED(kIdcBrowse, OnBrowse)
   ON_BN_CLICKED(kIdcCombine, OnCombine)
-  ON_BN_CLICKED(kIdcReset, OnReset)
+  ON_BN_CLICKED(kIdcReset, OnResetClicked)
   ON_EN_SETFOCUS(kIdcRegTextNumber, EditFocusGained)
   ON_EN_SETFOCUS(kIdcRegRealNumber, EditFocusGained)
   ON_EN_SETFOCUS(kIdcRegIntNumber, EditFocusGained)

@@ -17,7 +17,21 @@
 namespace xls {
 
 class ToCashDB;
-class ToPropertySheet;
+
+// What page 2 asks of the wizard sheet that owns it (the import wizard's
+// sheet implements it).
+class ToAssignSheet {
+ public:
+  // Mode 2: page 2 is about to be shown and gets its prepared assignment.
+  virtual void PageTransfer(int32_t mode) = 0;
+  virtual void CurrentStepStore(const ToStep2Description& step) = 0;
+  virtual void DialogDataGet(ToDialogData& data) const = 0;
+  virtual void ConfigFileSet(const CString& path) = 0;
+  virtual void ConfigSaveRequestedSet(int32_t requested) = 0;
+
+ protected:
+  ~ToAssignSheet() = default;
+};
 
 class ToPropertyPage2 : public CPropertyPage {
  public:
@@ -25,7 +39,7 @@ class ToPropertyPage2 : public CPropertyPage {
   ~ToPropertyPage2() override;
 
   // Called by the wizard sheet.
-  void SheetSet(ToPropertySheet* sheet) { sheet_ = sheet; }
+  void SheetSet(ToAssignSheet* sheet) { sheet_ = sheet; }
   void CashDBSet(ToCashDB* cashDB) { cashDB_ = cashDB; }
   void AreaSet(const ToImportArea& area, int32_t transposed) {
     area_ = area;
@@ -93,7 +107,7 @@ class ToPropertyPage2 : public CPropertyPage {
   afx_msg void OnCompress();
   afx_msg void OnBrowse();
   afx_msg void OnCombine();
-  afx_msg void OnReset();
+  afx_msg void OnResetClicked();
 
   afx_msg void EditFocusGained();
   afx_msg void OnGridSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
@@ -140,7 +154,7 @@ class ToPropertyPage2 : public CPropertyPage {
   void Show(int id, bool show);
   bool IsEnabled(int id) const;
 
-  ToPropertySheet* sheet_ = nullptr;
+  ToAssignSheet* sheet_ = nullptr;
   ToCashDB* cashDB_ = nullptr;
   int32_t transposed_ = 0;
   ToImportArea area_;

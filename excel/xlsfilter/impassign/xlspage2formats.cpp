@@ -14,7 +14,6 @@
 #include "xlspage2.h"
 #include "xlsstrings.h"
 #include "xlsvars.h"
-#include "xlswizsheet.h"
 
 namespace xls {
 
@@ -394,7 +393,7 @@ void ToPropertyPage2::OnCombine() {
   UpdateData(FALSE);
 }
 
-void ToPropertyPage2::OnReset() {
+void ToPropertyPage2::OnResetClicked() {
   if (MessageBox(ResourceString(kIdsResetQuestion), ResourceString(kIdsWarning), MB_OKCANCEL | MB_ICONEXCLAMATION) !=
       IDOK) {
     return;

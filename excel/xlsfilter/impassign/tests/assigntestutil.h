@@ -13,6 +13,7 @@
 #include <winplat/modalanswers.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -26,6 +27,33 @@ namespace assigntest {
 // The shared workbook with numbers, dates, booleans and texts: its first
 // sheet has 30 rows and 6 columns (E1 is the text "next value is null").
 inline const char* kWorkbook = "edr_num_double_date_bool_string.xls";
+
+// A wizard sheet around page 2 alone, standing in for the import wizard's
+// sheet: it shows Finish and keeps what page 2 hands it.
+class TestSheet : public CPropertySheet, public xls::ToAssignSheet {
+ public:
+  TestSheet() : CPropertySheet("Excel-Import-Assistent") { SetWizardMode(); }
+  BOOL OnInitDialog() override {
+    CPropertySheet::OnInitDialog();
+    if (CWnd* finish = GetDlgItem(ID_WIZFINISH)) finish->ShowWindow(SW_SHOW);
+    return TRUE;
+  }
+  void PageTransfer(int32_t mode) override { transfers.push_back(mode); }
+  void CurrentStepStore(const xls::ToStep2Description& step) override {
+    stored = step;
+    ++storeCount;
+  }
+  void DialogDataGet(xls::ToDialogData& out) const override { out.CopyFrom(data); }
+  void ConfigFileSet(const CString& path) override { configFile = static_cast<LPCSTR>(path); }
+  void ConfigSaveRequestedSet(int32_t requested) override { saveRequested = requested; }
+
+  xls::ToDialogData data;
+  std::vector<int32_t> transfers;
+  xls::ToStep2Description stored;
+  int storeCount = 0;
+  std::string configFile;
+  int32_t saveRequested = -1;
+};
 
 class AssignFixture : public ::testing::Test {
  protected:
@@ -65,8 +93,6 @@ class AssignFixture : public ::testing::Test {
   // Runs page 2 in a wizard of its own over the first sheet's area from A1
   // (6 channels, 30 rows); the page object stays for reading afterwards.
   INT_PTR RunPage(std::function<void(winplat::DialogSession&)> script, int32_t transposed = 0) {
-    CPropertySheet sheet("Excel-Import-Assistent");
-    sheet.SetWizardMode();
     xls::ToImportArea area;
     if (transposed) {
       area = xls::ToImportArea{1, 1, 30, 6};
@@ -76,6 +102,7 @@ class AssignFixture : public ::testing::Test {
     page.CashDBSet(&xls::ToCashDBSingleton::CashDBGet());
     page.AreaSet(area, transposed);
     page.StepSet(step);
+    page.SheetSet(&sheet);
     sheet.AddPage(&page);
     winplat::PushDialogScript([&](winplat::DialogSession& s) {
       script(s);
@@ -91,6 +118,7 @@ class AssignFixture : public ::testing::Test {
     s.Reset(6, 30);
     return s;
   }();
+  TestSheet sheet;
   xls::ToPropertyPage2 page;
 };
 

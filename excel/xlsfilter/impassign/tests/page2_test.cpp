@@ -34,7 +34,7 @@ TEST_F(Page2, GridShowsTheAreaWithItsLabelsAndTextCellsInDarkBlue) {
 
 TEST_F(Page2, NameRowMovesAndTheFormerNameRowIsIgnored) {
   ASSIGN_NEED_WORKBOOK();
-  RunPage([](DialogSession& s) {
+  RunPage([this](DialogSession& s) {
     GridSession g(s, 1304);
     g.clickRowHeader(2);
     ASSERT_TRUE(s.isEnabled(1002));
@@ -148,11 +148,18 @@ TEST_F(Page2, SelectionIsWholeRowsOrWholeColumnsNeverBoth) {
     // Cells are never selected.
     g.clickCell(3, 3);
     for (const CGXRange& r : g.selection()) EXPECT_FALSE(r.IsCells());
-    // Formats are offered for columns, roles for rows only.
+    // Formats are offered for columns, roles for rows only; a plain click
+    // on a row header while columns are selected selects nothing.
     g.clickColHeader(2);
     EXPECT_TRUE(s.isEnabled(1021));
     EXPECT_FALSE(s.isEnabled(1002));
     g.clickRowHeader(2);
+    page.GridGet().SelectionGet(kind, list);
+    EXPECT_EQ(kind, 2);
+    g.clickCell(2, 2);
+    g.clickRowHeader(2);
+    page.GridGet().SelectionGet(kind, list);
+    EXPECT_EQ(kind, 1);
     EXPECT_FALSE(s.isEnabled(1021));
     EXPECT_TRUE(s.isEnabled(1017));
   });
@@ -353,6 +360,87 @@ TEST_F(Page2, EscapeRestoresTheVariableNameBeingEdited) {
   CString file;
   ASSERT_TRUE(page.step2.channelFormats[0].TextGet(target, var, file, compress));
   EXPECT_STREQ(var, "Alpha");
+}
+
+}  // namespace
+
+namespace {
+
+class Page2Finish : public AssignFixture {
+ protected:
+  void SaveConfigAsked(int32_t modified) {
+    xls::ToStep1Description step1;
+    step1.saveConfig = 1;
+    step1.modified = modified;
+    sheet.data.Step1Set(step1);
+  }
+};
+
+TEST_F(Page2Finish, NothingChangedFinishesWithoutAConfigurationFile) {
+  ASSIGN_NEED_WORKBOOK();
+  SaveConfigAsked(0);
+  const INT_PTR result = RunPage([](DialogSession& s) { s.wizardFinish(); });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_TRUE(winplat::FileDialogLog().empty());
+  EXPECT_EQ(sheet.storeCount, 1);
+  EXPECT_EQ(sheet.saveRequested, -1);
+  EXPECT_EQ(sheet.transfers, (std::vector<int32_t>{2}));
+}
+
+TEST_F(Page2Finish, ChangesAskForTheFileAndAnExistingOneMustBeConfirmed) {
+  ASSIGN_NEED_WORKBOOK();
+  SaveConfigAsked(0);
+  const std::string existing = dir_ + "/alt.STP";
+  { std::ofstream(existing) << "x"; }
+  const std::string chosen = dir_ + "/neu.STP";
+  winplat::PushFileDialogAnswer(existing);
+  hostsim::PushMessageBoxAnswer(IDNO);
+  winplat::PushFileDialogAnswer(chosen);
+  const INT_PTR result = RunPage([](DialogSession& s) {
+    GridSession g(s, 1304);
+    g.clickRowHeader(1);
+    s.click(1002);
+    s.wizardFinish();
+  });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(sheet.configFile, chosen);
+  EXPECT_EQ(sheet.saveRequested, 1);
+  EXPECT_EQ(sheet.stored.rowRoles.NameRowGet(), 0);
+  const auto dialogs = winplat::FileDialogLog();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_FALSE(dialogs[0].open);
+  EXPECT_EQ(dialogs[0].defExt, "*.STP");
+  EXPECT_EQ(dialogs[0].fileName, "*.STP");
+  EXPECT_EQ(dialogs[0].filter, "Konfigurationsdateien (*.STP)|*.STP|Alle Dateien (*.*)|*.*||");
+  bool asked = false;
+  for (const auto& box : hostsim::MessageBoxes()) {
+    if (box.text == "Die Konfigurationsdatei 'alt.STP' existiert bereits. \xc3\x9c" "berschreiben?") asked = true;
+  }
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(Page2Finish, CancelledFileDialogStillFinishes) {
+  ASSIGN_NEED_WORKBOOK();
+  SaveConfigAsked(1);
+  winplat::PushFileDialogCancel();
+  const INT_PTR result = RunPage([](DialogSession& s) { s.wizardFinish(); });
+  EXPECT_EQ(result, ID_WIZFINISH);
+  EXPECT_EQ(sheet.saveRequested, 0);
+  EXPECT_TRUE(sheet.configFile.empty());
+}
+
+TEST_F(Page2Finish, BackStoresTheModifiedFlagAndColumnWidths) {
+  ASSIGN_NEED_WORKBOOK();
+  RunPage([this](DialogSession& s) {
+    GridSession g(s, 1304);
+    g.clickRowHeader(1);
+    s.click(1018);
+    g.dragColumnBorder(3, 140);
+    s.wizardBack();
+  });
+  EXPECT_EQ(page.step2.gridModified, 1);
+  ASSERT_EQ(page.step2.columnWidths.size(), 6u);
+  EXPECT_EQ(page.step2.columnWidths[2], 140);
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ class PreviewHost : public CDialog {
     beginCells.emplace_back(static_cast<int>(row), static_cast<int>(col));
     return 0;
   }
-  DECLARE_MESSAGE_MAP()
-
   int32_t sheet = 1;
   xls::ToGridWnd grid;
   std::vector<std::pair<int, int>> beginCells;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(PreviewHost, CDialog)
