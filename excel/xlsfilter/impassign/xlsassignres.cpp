@@ -9,6 +9,10 @@
 namespace xls {
 
 namespace {
+// A button text of several lines (the class library's value).
+#ifndef BS_MULTILINE
+#define BS_MULTILINE 0x00002000L
+#endif
 constexpr DWORD kSpinStyle = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
 }  // namespace
 
@@ -16,7 +20,7 @@ constexpr DWORD kSpinStyle = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | 
 // that a static link keeps them.
 void AssignResourcesRegister() {
   using namespace afxdlg;
-  static AfxDialogRegistrar dlg105(kIddImportPage2, AfxDialogTemplate{
+  [[maybe_unused]] static AfxDialogRegistrar dlg105(kIddAssignPage, AfxDialogTemplate{
       "Excel-Import-Assistent - Schritt 2 von 2", WS_CHILD | WS_DISABLED | WS_CAPTION, 0, 0, 439, 289,
       {AutoRadioButton("N&ame", kIdcRoleName, 10, 16, 58, 8, WS_GROUP | WS_TABSTOP),
        AutoRadioButton("&Kommentar", kIdcRoleComment, 10, 33, 60, 8),
@@ -60,7 +64,7 @@ void AssignResourcesRegister() {
        GroupBox("Kanal-Datenformat", kIdcFormatGroup, 217, 6, 214, 141),
        Control("Custom1", kIdcAssignGrid, "GXWND", WS_BORDER | WS_TABSTOP, 9, 163, 422, 118)}});
 
-  static AfxDialogRegistrar dlg135(kIddHeaderGoTo, AfxDialogTemplate{
+  [[maybe_unused]] static AfxDialogRegistrar dlg135(kIddHeaderGoTo, AfxDialogTemplate{
       "Gehe zu", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 137, 61,
       {DefPushButton("Ok", IDOK, 15, 35, 50, 14),
        PushButton("Abbrechen", IDCANCEL, 75, 35, 50, 14),
@@ -69,7 +73,7 @@ void AssignResourcesRegister() {
        Control("Spin4", kIdcHeaderSpin, UPDOWN_CLASSA, kSpinStyle, 125, 10, 11, 14)}});
 
   // The column menu: formats of the selected channels.
-  static AfxMenuRegistrar menu137(kIdmColumnMenu, AfxMenuTemplate{
+  [[maybe_unused]] static AfxMenuRegistrar menu137(kIdmColumnMenu, AfxMenuTemplate{
       afxmenu::Popup("Kanal", {afxmenu::Item("Numerisch", kIdcFormatNumeric),
                                afxmenu::Item("Text", kIdcFormatText),
                                afxmenu::Item("Datum/Zeit", kIdcFormatDate),
@@ -81,7 +85,7 @@ void AssignResourcesRegister() {
                                                           afxmenu::Item("Header-Kommentar", kIdmGoToHeader)})})});
 
   // The row menu: roles of the selected rows.
-  static AfxMenuRegistrar menu138(kIdmRowMenu, AfxMenuTemplate{
+  [[maybe_unused]] static AfxMenuRegistrar menu138(kIdmRowMenu, AfxMenuTemplate{
       afxmenu::Popup("Ziel", {afxmenu::Item("Name", kIdcRoleName),
                               afxmenu::Item("Kommentar", kIdcRoleComment),
                               afxmenu::Item("Einheit", kIdcRoleUnit),

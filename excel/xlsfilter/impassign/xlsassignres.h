@@ -11,7 +11,7 @@ namespace xls {
 // the module (once).
 void AssignResourcesRegister();
 
-constexpr UINT kIddImportPage2 = 105;
+constexpr UINT kIddAssignPage = 105;
 constexpr UINT kIddHeaderGoTo = 135;
 constexpr UINT kIdmColumnMenu = 137;
 constexpr UINT kIdmRowMenu = 138;

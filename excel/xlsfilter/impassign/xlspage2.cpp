@@ -43,7 +43,7 @@ bool RegisterPropertiesHidden() {
   return buffer[0] == '1';
 }
 
-ToPropertyPage2::ToPropertyPage2() : CPropertyPage(kIddImportPage2) {
+ToPropertyPage2::ToPropertyPage2() : CPropertyPage(kIddAssignPage) {
   AssignResourcesRegister();
   m_psp.dwFlags |= PSP_HASHELP;
 }

@@ -18,17 +18,17 @@ xls::ToMapNumber2Type ThreeAndEight() {
   return map;
 }
 
-struct Run {
+struct DialogRun {
   INT_PTR result = 0;
   int32_t slot = -1;
 };
 
-Run RunDialog(const xls::ToMapNumber2Type& map, std::function<void(DialogSession&)> script) {
+DialogRun RunDialog(const xls::ToMapNumber2Type& map, std::function<void(DialogSession&)> script) {
   winplat::ClearDialogScripts();
   xls::ToHeaderCommDialog dialog;
   dialog.ModelSet(&map);
   winplat::PushDialogScript(std::move(script));
-  Run run;
+  DialogRun run;
   run.result = dialog.DoModal();
   run.slot = dialog.HeaderNumberGet();
   return run;
@@ -36,7 +36,7 @@ Run RunDialog(const xls::ToMapNumber2Type& map, std::function<void(DialogSession
 
 TEST(HeaderCommDialog, OpensWithTheFirstUsedNumberAndStepsCyclically) {
   const xls::ToMapNumber2Type map = ThreeAndEight();
-  const Run run = RunDialog(map, [](DialogSession& s) {
+  const DialogRun run = RunDialog(map, [](DialogSession& s) {
     EXPECT_EQ(s.caption(), "Gehe zu");
     EXPECT_EQ(s.text(1067), "3");
     s.spin(1043, 1);
@@ -54,7 +54,7 @@ TEST(HeaderCommDialog, OpensWithTheFirstUsedNumberAndStepsCyclically) {
 TEST(HeaderCommDialog, WithoutHeaderCommentsEveryNumberIsVisitedAndWraps) {
   xls::ToMapNumber2Type map;
   map.Reset(10);
-  const Run run = RunDialog(map, [](DialogSession& s) {
+  const DialogRun run = RunDialog(map, [](DialogSession& s) {
     EXPECT_EQ(s.text(1067), "1");
     s.spin(1043, 1);
     EXPECT_EQ(s.text(1067), "2");
@@ -86,7 +86,7 @@ TEST(HeaderCommDialog, TypedNumbersSnapToTheNextUsedOne) {
 
 TEST(HeaderCommDialog, CancelledDialogKeepsItsNumber) {
   const xls::ToMapNumber2Type map = ThreeAndEight();
-  const Run run = RunDialog(map, [](DialogSession& s) { s.cancel(); });
+  const DialogRun run = RunDialog(map, [](DialogSession& s) { s.cancel(); });
   EXPECT_EQ(run.result, IDCANCEL);
   EXPECT_EQ(run.slot, 2);
 }
