@@ -1,4 +1,4 @@
-// Child windows made by code, the tab order across nested dialogs, and the
+// Child windows made by code and the
 // commands other libraries add to the text form of dialog scripts.
 
 #include <map>
@@ -6,29 +6,9 @@
 
 #include "wndmodel.h"
 
-#ifndef WS_EX_CONTROLPARENT
-#define WS_EX_CONTROLPARENT 0x00010000
-#endif
-
 using namespace winmfc;
 
 namespace {
-
-bool Usable(const Window* w) { return w != nullptr && w->enabled && w->visible && FromHwnd(ToHwnd(const_cast<Window*>(w))) != nullptr; }
-
-// The controls of a dialog in tab order: its children in template order,
-// with the controls of child dialogs (pages) in their place.
-void CollectTabOrder(Window* parent, std::vector<Window*>* out) {
-  for (auto& c : parent->children) {
-    Window* w = c.get();
-    if (FromHwnd(ToHwnd(w)) == nullptr || !w->visible) continue;
-    if (w->kind == Kind::Dialog || (w->exStyle & WS_EX_CONTROLPARENT)) {
-      if (w->enabled) CollectTabOrder(w, out);
-    } else {
-      out->push_back(w);
-    }
-  }
-}
 
 struct Commands {
   std::mutex lock;
