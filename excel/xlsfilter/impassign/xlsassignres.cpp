@@ -14,6 +14,13 @@ namespace {
 #define BS_MULTILINE 0x00002000L
 #endif
 constexpr DWORD kSpinStyle = UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS;
+
+// "Gehe zu", the last popup of both context menus.
+AfxMenuItem GoToPopup() {
+  return afxmenu::Popup("Gehe zu", {afxmenu::Item("Name", kIdmGoToName), afxmenu::Item("Kommentar", kIdmGoToComment),
+                                    afxmenu::Item("Einheit", kIdmGoToUnit),
+                                    afxmenu::Item("Header-Kommentar", kIdmGoToHeader)});
+}
 }  // namespace
 
 // Registered on first use: the objects that use them call this first, so
@@ -79,10 +86,7 @@ void AssignResourcesRegister() {
                                afxmenu::Item("Datum/Zeit", kIdcFormatDate),
                                afxmenu::Item("Ignorieren", kIdcFormatIgnore),
                                afxmenu::Separator(),
-                               afxmenu::Popup("Gehe zu", {afxmenu::Item("Name", kIdmGoToName),
-                                                          afxmenu::Item("Kommentar", kIdmGoToComment),
-                                                          afxmenu::Item("Einheit", kIdmGoToUnit),
-                                                          afxmenu::Item("Header-Kommentar", kIdmGoToHeader)})})});
+                               GoToPopup()})});
 
   // The row menu: roles of the selected rows.
   [[maybe_unused]] static AfxMenuRegistrar menu138(kIdmRowMenu, AfxMenuTemplate{
@@ -93,10 +97,7 @@ void AssignResourcesRegister() {
                               afxmenu::Item("Header-Kommentar", kIdcRoleHeader),
                               afxmenu::Item("Ignorieren", kIdcRoleIgnore),
                               afxmenu::Separator(),
-                              afxmenu::Popup("Gehe zu", {afxmenu::Item("Name", kIdmGoToName),
-                                                         afxmenu::Item("Kommentar", kIdmGoToComment),
-                                                         afxmenu::Item("Einheit", kIdmGoToUnit),
-                                                         afxmenu::Item("Header-Kommentar", kIdmGoToHeader)})})});
+                              GoToPopup()})});
 
 }
 

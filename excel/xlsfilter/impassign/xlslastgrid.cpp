@@ -225,28 +225,24 @@ void ToLastGridWnd::HeaderStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style, 
   style.SetInterior(label.background);
 }
 
-void ToLastGridWnd::StyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style) {
-  if (row == 0 || col == 0) {
-    HeaderStyleProvide(row, col, style, true);
-    return;
-  }
-  style.ChangeStyle(cellStyle_, gxOverride);
-  const int32_t sheetRow = area_.top + static_cast<int32_t>(row) - 1;
-  const int32_t sheetCol = area_.left + static_cast<int32_t>(col) - 1;
-  std::string text;
-  cashDBSource_->CellTextGet(sheetRow, sheetCol, text);
-  style.SetValue(text.c_str());
-  style.SetTextColor(CellTextColorGet(cashDBSource_->CellTypeGet(sheetRow, sheetCol)));
-}
+void ToLastGridWnd::StyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style) { DataStyleProvide(row, col, style, false); }
 
 void ToLastGridWnd::TransposedStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style) {
+  DataStyleProvide(row, col, style, true);
+}
+
+// Transposed, grid columns are sheet rows and only header comments carry
+// their number in the header column.
+void ToLastGridWnd::DataStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style, bool transposed) {
   if (row == 0 || col == 0) {
-    HeaderStyleProvide(row, col, style, false);
+    HeaderStyleProvide(row, col, style, !transposed);
     return;
   }
   style.ChangeStyle(cellStyle_, gxOverride);
-  const int32_t sheetRow = area_.left + static_cast<int32_t>(col) - 1;
-  const int32_t sheetCol = area_.top + static_cast<int32_t>(row) - 1;
+  const int32_t line = area_.left + static_cast<int32_t>(col) - 1;
+  const int32_t position = area_.top + static_cast<int32_t>(row) - 1;
+  const int32_t sheetRow = transposed ? line : position;
+  const int32_t sheetCol = transposed ? position : line;
   std::string text;
   cashDBSource_->CellTextGet(sheetRow, sheetCol, text);
   style.SetValue(text.c_str());

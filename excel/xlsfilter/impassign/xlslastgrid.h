@@ -85,6 +85,7 @@ class ToLastGridWnd : public CGXGridWnd {
   void InitialStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style);
   void StyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style);
   void TransposedStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style);
+  void DataStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style, bool transposed);
   void HeaderStyleProvide(ROWCOL row, ROWCOL col, CGXStyle& style, bool registerNumbers);
   void Notify(UINT code);
 

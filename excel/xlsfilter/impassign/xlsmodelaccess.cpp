@@ -86,6 +86,19 @@ void SingleRoleRowSet(ToMapNumber2Type& roles, int32_t role, int32_t row) {
   }
 }
 
+int32_t SlotOf(const ToMapNumber2Type& roles, int32_t role, int32_t row) {
+  switch (role) {
+    case eRoleRegText:
+      return roles.RegTextSlotOf(row);
+    case eRoleRegReal:
+      return roles.RegRealSlotOf(row);
+    case eRoleRegInt:
+      return roles.RegIntSlotOf(row);
+    default:
+      return roles.HeaderSlotOf(row);
+  }
+}
+
 int32_t SlotFirstFree(const ToMapNumber2Type& roles, int32_t role, int32_t start, int32_t row) {
   switch (role) {
     case eRoleRegText:

@@ -25,6 +25,7 @@ void DateCombRemoveEqual(ToDateCombinationList& combinations, const std::vector<
 int32_t SingleRoleRowGet(const ToMapNumber2Type& roles, int32_t role);
 void SingleRoleRowSet(ToMapNumber2Type& roles, int32_t role, int32_t row);
 // The slot families by role: register text 6, real 7, integer 8, header 9.
+int32_t SlotOf(const ToMapNumber2Type& roles, int32_t role, int32_t row);
 int32_t SlotFirstFree(const ToMapNumber2Type& roles, int32_t role, int32_t start, int32_t row);
 int32_t SlotNextFree(const ToMapNumber2Type& roles, int32_t role, int32_t start, int32_t direction);
 void SlotSet(ToMapNumber2Type& roles, int32_t role, int32_t slot, int32_t row);

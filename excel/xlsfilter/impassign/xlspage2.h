@@ -9,6 +9,7 @@
 #include <afxdlgs.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "xlsdialogdata.h"
@@ -124,6 +125,7 @@ class ToPropertyPage2 : public CPropertyPage {
   void AllControlsDisable();
   void RoleControlsDisable();
   void RowMenuShow(const RowList& rows);
+  void MenuTrack(UINT menuId, const std::vector<std::pair<UINT, bool>>& states);
   void FormatValuesClear();
   // The selected rows; false (and every control disabled) without any.
   bool SelectedRowsGet(RowList& rows);

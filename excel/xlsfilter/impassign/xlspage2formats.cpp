@@ -413,25 +413,15 @@ void ToPropertyPage2::OnResetClicked() {
   UpdateData(FALSE);
 }
 
-void ToPropertyPage2::ColumnMenuShow(const RowList& channels) {
-  (void)channels;
-  CMenu menu;
-  if (!menu.LoadMenu(kIdmColumnMenu)) return;
-  CMenu* popup = menu.GetSubMenu(0);
-  if (popup == nullptr) return;
-  auto enable = [popup](UINT id, bool on) { popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+void ToPropertyPage2::ColumnMenuShow(const RowList& /*channels*/) {
+  // A format is offered when its radio is enabled and not checked.
+  std::vector<std::pair<UINT, bool>> states;
   for (int id : {kIdcFormatNumeric, kIdcFormatText, kIdcFormatIgnore, kIdcFormatDate}) {
     CButton* radio = static_cast<CButton*>(GetDlgItem(id));
-    enable(static_cast<UINT>(id), radio != nullptr && radio->IsWindowEnabled() && radio->GetCheck() != BST_CHECKED);
+    states.emplace_back(static_cast<UINT>(id),
+                        radio != nullptr && radio->IsWindowEnabled() && radio->GetCheck() != BST_CHECKED);
   }
-  const ToMapNumber2Type& roles = step2.rowRoles;
-  enable(kIdmGoToName, roles.NameRowIsSet());
-  enable(kIdmGoToUnit, roles.UnitRowIsSet());
-  enable(kIdmGoToComment, roles.CommentRowIsSet());
-  enable(kIdmGoToHeader, roles.HeaderHasUsedSlot());
-  POINT pt{0, 0};
-  ::GetCursorPos(&pt);
-  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+  MenuTrack(kIdmColumnMenu, states);
 }
 
 }  // namespace xls

@@ -79,37 +79,28 @@ void ToPropertyPage2::RoleControlsShow(const RowList& rows) {
   Enable(kIdcRoleIgnore, true);
   for (int id : {kIdcRoleName, kIdcRoleComment, kIdcRoleUnit, kIdcRoleAuthor, kIdcRoleTitle}) Enable(id, single);
 
-  const bool regText = single && roles.RegTextHasFreeSlot();
-  Enable(kIdcRoleRegText, regText);
-  Enable(kIdcRegTextNumber, regText && roleChoice_ == 6);
-  Enable(kIdcRegTextSpin, regText && roleChoice_ == 6);
-  if (regText && roleChoice_ == 6) {
-    regTextNumber_ = roles.RegTextSlotOf(row) + 1;
-    regTextSpin_.SetPos(regTextNumber_);
-  }
-  const bool regReal = single && roles.RegRealHasFreeSlot();
-  Enable(kIdcRoleRegReal, regReal);
-  Enable(kIdcRegRealNumber, regReal && roleChoice_ == 7);
-  Enable(kIdcRegRealSpin, regReal && roleChoice_ == 7);
-  if (regReal && roleChoice_ == 7) {
-    regRealNumber_ = roles.RegRealSlotOf(row) + 1;
-    regRealSpin_.SetPos(regRealNumber_);
-  }
-  const bool regInt = single && roles.RegIntHasFreeSlot();
-  Enable(kIdcRoleRegInt, regInt);
-  Enable(kIdcRegIntNumber, regInt && roleChoice_ == 8);
-  Enable(kIdcRegIntSpin, regInt && roleChoice_ == 8);
-  if (regInt && roleChoice_ == 8) {
-    regIntNumber_ = roles.RegIntSlotOf(row) + 1;
-    regIntSpin_.SetPos(regIntNumber_);
-  }
-  const bool header = single && roles.HeaderHasFreeSlot();
-  Enable(kIdcRoleHeader, header);
-  Enable(kIdcHeaderNumber, header && roleChoice_ == 9);
-  Enable(kIdcHeaderSpin, header && roleChoice_ == 9);
-  if (header && roleChoice_ == 9) {
-    headerNumber_ = roles.HeaderSlotOf(row) + 1;
-    headerSpin_.SetPos(headerNumber_);
+  // The slot families: the radio needs a free slot, its number and spin
+  // also that the row has this role.
+  struct Family {
+    int role;
+    int radio, edit, spin;
+    int32_t hasFree;
+  };
+  const Family families[] = {
+      {eRoleRegText, kIdcRoleRegText, kIdcRegTextNumber, kIdcRegTextSpin, roles.RegTextHasFreeSlot()},
+      {eRoleRegReal, kIdcRoleRegReal, kIdcRegRealNumber, kIdcRegRealSpin, roles.RegRealHasFreeSlot()},
+      {eRoleRegInt, kIdcRoleRegInt, kIdcRegIntNumber, kIdcRegIntSpin, roles.RegIntHasFreeSlot()},
+      {eRoleHeader, kIdcRoleHeader, kIdcHeaderNumber, kIdcHeaderSpin, roles.HeaderHasFreeSlot()}};
+  for (const Family& f : families) {
+    const bool offered = single && f.hasFree != 0;
+    const bool numbered = offered && roleChoice_ == f.role;
+    Enable(f.radio, offered);
+    Enable(f.edit, numbered);
+    Enable(f.spin, numbered);
+    if (numbered) {
+      *SlotNumber(f.role) = SlotOf(roles, f.role, row) + 1;
+      SlotSpin(f.role).SetPos(*SlotNumber(f.role));
+    }
   }
   UpdateData(FALSE);
 }
@@ -294,11 +285,26 @@ void ToPropertyPage2::OnGoToHeader() {
   GoToRow(step2.rowRoles.HeaderSlotsGet()[slot]);
 }
 
-void ToPropertyPage2::RowMenuShow(const RowList& rows) {
+// Tracks the first popup of a context menu at the cursor, its items in the
+// states given and the go-to items enabled for the roles assigned.
+void ToPropertyPage2::MenuTrack(UINT menuId, const std::vector<std::pair<UINT, bool>>& states) {
   CMenu menu;
-  if (!menu.LoadMenu(kIdmRowMenu)) return;
+  if (!menu.LoadMenu(menuId)) return;
   CMenu* popup = menu.GetSubMenu(0);
   if (popup == nullptr) return;
+  const ToMapNumber2Type& roles = step2.rowRoles;
+  std::vector<std::pair<UINT, bool>> all = states;
+  all.insert(all.end(), {{kIdmGoToName, roles.NameRowIsSet() != 0},
+                         {kIdmGoToComment, roles.CommentRowIsSet() != 0},
+                         {kIdmGoToUnit, roles.UnitRowIsSet() != 0},
+                         {kIdmGoToHeader, roles.HeaderHasUsedSlot() != 0}});
+  for (const auto& [id, on] : all) popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+  POINT pt{0, 0};
+  ::GetCursorPos(&pt);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+}
+
+void ToPropertyPage2::RowMenuShow(const RowList& rows) {
   ToMapNumber2Type& roles = step2.rowRoles;
   roleChoice_ = roles.RowRoleGet(rows[0]);
   for (int32_t row : rows) {
@@ -306,20 +312,12 @@ void ToPropertyPage2::RowMenuShow(const RowList& rows) {
   }
   const bool single = rows.size() == 1;
   const int rowRole = roles.RowRoleGet(rows[0]);
-  auto enable = [popup](UINT id, bool on) { popup->EnableMenuItem(id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
-  enable(kIdcRoleName, single && (!roles.NameRowIsSet() || rowRole == 0));
-  enable(kIdcRoleComment, single && (!roles.CommentRowIsSet() || rowRole == 1));
-  enable(kIdcRoleUnit, single && (!roles.UnitRowIsSet() || rowRole == 2));
-  enable(kIdcRoleData, true);
-  enable(kIdcRoleIgnore, true);
-  enable(kIdcRoleHeader, single && roles.HeaderHasFreeSlot());
-  enable(kIdmGoToName, roles.NameRowIsSet());
-  enable(kIdmGoToComment, roles.CommentRowIsSet());
-  enable(kIdmGoToUnit, roles.UnitRowIsSet());
-  enable(kIdmGoToHeader, roles.HeaderHasUsedSlot());
-  POINT pt{0, 0};
-  ::GetCursorPos(&pt);
-  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, this);
+  MenuTrack(kIdmRowMenu, {{kIdcRoleName, single && (!roles.NameRowIsSet() || rowRole == eRoleName)},
+                          {kIdcRoleComment, single && (!roles.CommentRowIsSet() || rowRole == eRoleComment)},
+                          {kIdcRoleUnit, single && (!roles.UnitRowIsSet() || rowRole == eRoleUnit)},
+                          {kIdcRoleData, true},
+                          {kIdcRoleIgnore, true},
+                          {kIdcRoleHeader, single && roles.HeaderHasFreeSlot()}});
 }
 
 }  // namespace xls

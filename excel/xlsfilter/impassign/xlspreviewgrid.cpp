@@ -59,21 +59,18 @@ void ToGridWnd::BeginCellMark(int32_t row, int32_t column) {
   Redraw(GX_INVALIDATE);
 }
 
-ROWCOL ToGridWnd::GetRowCount() {
+// Rows or columns of the grid's sheet, asked from the cache each time.
+ROWCOL ToGridWnd::SheetExtent(bool rows) const {
   if (sheetNumber_ == -1) return 0;
   ToCashDB* cache = Cache();
   cache->SheetSelect(static_cast<uint16_t>(sheetNumber_));
-  const int32_t rows = cache->RowsCountGet();
-  return rows > 0 ? static_cast<ROWCOL>(rows) : 0;
+  const int32_t n = rows ? cache->RowsCountGet() : cache->ColCountGet();
+  return n > 0 ? static_cast<ROWCOL>(n) : 0;
 }
 
-ROWCOL ToGridWnd::GetColCount() {
-  if (sheetNumber_ == -1) return 0;
-  ToCashDB* cache = Cache();
-  cache->SheetSelect(static_cast<uint16_t>(sheetNumber_));
-  const int32_t columns = cache->ColCountGet();
-  return columns > 0 ? static_cast<ROWCOL>(columns) : 0;
-}
+ROWCOL ToGridWnd::GetRowCount() { return SheetExtent(true); }
+
+ROWCOL ToGridWnd::GetColCount() { return SheetExtent(false); }
 
 BOOL ToGridWnd::GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, GXModifyType mt, int nType) {
   if (nRow == 0 || nCol == 0) return CGXGridWnd::GetStyleRowCol(nRow, nCol, style, mt, nType);

@@ -50,6 +50,7 @@ class ToGridWnd : public CGXGridWnd {
 
  private:
   ToCashDB* Cache() const;
+  ROWCOL SheetExtent(bool rows) const;
 
   CWnd* ownerPage_ = nullptr;
   ToCashDB* cashDB_ = nullptr;

@@ -444,3 +444,34 @@ TEST_F(Page2Finish, BackStoresTheModifiedFlagAndColumnWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Page2, BrowseProposesABareFileNameInTheDataFolder) {
+  ASSIGN_NEED_WORKBOOK();
+  step.channelFormats[1].TextTargetSet(2, "Messung#001.ASC", 0);
+  const std::string chosen = dir_ + "/Kanal2.ASC";
+  winplat::PushFileDialogAnswer(chosen);
+  RunPage([](DialogSession& s) {
+    GridSession g(s, 1304);
+    g.clickColHeader(2);
+    ASSERT_EQ(s.text(1003), "Messung#001.ASC");
+    s.click(1401);
+  });
+  const auto dialogs = winplat::FileDialogLog();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_FALSE(dialogs[0].open);
+  EXPECT_EQ(dialogs[0].fileName, dir_ + "/Messung#001.ASC");
+  EXPECT_EQ(dialogs[0].defExt, "ASC");
+  EXPECT_EQ(dialogs[0].flags & 0x804u, 0x804u);
+  EXPECT_EQ(dialogs[0].filter, "ASCII-Dateien (*.ASC)|*.ASC|Alle Dateien (*.*)|*.*||");
+  int32_t target = -1;
+  int32_t compress = -1;
+  CString var;
+  CString file;
+  ASSERT_TRUE(page.step2.channelFormats[1].TextGet(target, var, file, compress));
+  EXPECT_EQ(target, 2);
+  EXPECT_EQ(std::string(static_cast<LPCSTR>(file)), chosen);
+}
+
+}  // namespace
