@@ -34,12 +34,29 @@ ToPropertySheet::ToPropertySheet(CWnd* parent)
   SetWizardMode();
 }
 
-ToPropertySheet::~ToPropertySheet() = default;
+// The application's main window is given back: the parent's wrapper may
+// not outlive the run.
+ToPropertySheet::~ToPropertySheet() {
+  CWinApp* app = AfxGetApp();
+  if (mainWndSet_ && app != nullptr && app->m_pMainWnd == parentWnd_) app->m_pMainWnd = previousMainWnd_;
+}
+
+BEGIN_MESSAGE_MAP(ToPropertySheet, CPropertySheet)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+// The wizard's owner is the main window of the plug-in's application while
+// it runs.
+int ToPropertySheet::OnCreate(LPCREATESTRUCT createStruct) {
+  if (CWinApp* app = AfxGetApp()) {
+    previousMainWnd_ = app->m_pMainWnd;
+    mainWndSet_ = true;
+    app->m_pMainWnd = parentWnd_;
+  }
+  return CPropertySheet::OnCreate(createStruct) == -1 ? -1 : 0;
+}
 
 BOOL ToPropertySheet::OnInitDialog() {
-  // The wizard's owner is the main window of the plug-in's application
-  // while it runs.
-  if (CWinApp* app = AfxGetApp()) app->m_pMainWnd = parentWnd_;
   const BOOL result = CPropertySheet::OnInitDialog();
   CRect client;
   GetClientRect(&client);

@@ -61,6 +61,8 @@ class ToPropertySheet : public CPropertySheet {
 
  protected:
   BOOL OnInitDialog() override;
+  afx_msg int OnCreate(LPCREATESTRUCT createStruct);
+  DECLARE_MESSAGE_MAP()
 
  private:
   ToPropertyPage1 page1_;
@@ -68,6 +70,8 @@ class ToPropertySheet : public CPropertySheet {
   int32_t configSaveRequested_ = 0;
   ToDialogData data_;
   CWnd* parentWnd_ = nullptr;
+  CWnd* previousMainWnd_ = nullptr;
+  bool mainWndSet_ = false;
 };
 
 }  // namespace xls
