@@ -8,6 +8,7 @@
 #include "driver_verbs.h"
 
 #include <winplat/dialogscript.h>
+#include <winplat/gridcommands.h>
 #include <winplat/hooks.h>
 
 #include <fstream>
@@ -73,6 +74,7 @@ bool QueueDialogScript(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
+  winplat::RegisterGridScriptCommands();
   if (!winplat::ParseDialogScript(text.str(), &error)) {
     std::cerr << "hostsim: " << path << ": " << error << "\n";
     return false;

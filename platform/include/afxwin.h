@@ -74,7 +74,26 @@ enum AfxSig {
   AfxSig_vW,        // void (CWnd*)                        focus changes
   AfxSig_vt,        // void (UINT_PTR)                     timers
   AfxSig_vbw,       // void (BOOL, UINT)                   show window
+  AfxSig_is,        // int (LPCREATESTRUCT)                window creation
 };
+
+// What WM_CREATE carries: the window's creation parameters.
+typedef struct tagCREATESTRUCTA {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
+typedef CREATESTRUCTA CREATESTRUCT;
+typedef LPCREATESTRUCTA LPCREATESTRUCT;
 
 struct AFX_MSGMAP_ENTRY {
   UINT nMessage;
@@ -173,6 +192,8 @@ inline To AfxPmsgCast(From from) {
   {WM_DESTROY, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy)},
 #define ON_WM_CLOSE() \
   {WM_CLOSE, 0, 0, 0, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnClose)},
+#define ON_WM_CREATE() \
+  {WM_CREATE, 0, 0, 0, AfxSig_is, AFX_PMSG_CAST(int (CCmdTarget::*)(LPCREATESTRUCT), &ThisClass::OnCreate)},
 #define ON_WM_SHOWWINDOW() \
   {WM_SHOWWINDOW, 0, 0, 0, AfxSig_vbw, AFX_PMSG_CAST(void (CCmdTarget::*)(BOOL, UINT), &ThisClass::OnShowWindow)},
 
@@ -315,6 +336,8 @@ class AFX_API CWnd : public CCmdTarget {
   afx_msg void OnDestroy();
   afx_msg void OnClose();
   afx_msg void OnShowWindow(BOOL bShow, UINT nStatus);
+  // WM_CREATE: 0 to go on, -1 to refuse the window (default processing: 0).
+  afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
 
   DECLARE_MESSAGE_MAP()
 

@@ -246,24 +246,26 @@ POINT g_cursor{0, 0};
 
 }  // namespace
 
-extern "C" UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+namespace {
+// Sets the bits of mask in the item's flags as flags has them; the old bits,
+// or 0xFFFFFFFF when there is no such item.
+UINT ChangeItemBits(HMENU hMenu, UINT uItem, UINT uFlags, UINT mask) {
   MenuTable& t = Table();
   std::lock_guard<std::recursive_mutex> guard(t.lock);
-  MenuItem* item = FindItem(t, hMenu, uIDEnableItem, uEnable);
+  MenuItem* item = FindItem(t, hMenu, uItem, uFlags);
   if (item == nullptr) return 0xFFFFFFFFu;
-  UINT old = item->flags & (MF_GRAYED | MF_DISABLED);
-  item->flags = (item->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+  UINT old = item->flags & mask;
+  item->flags = (item->flags & ~mask) | (uFlags & mask);
   return old;
+}
+}  // namespace
+
+extern "C" UINT WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+  return ChangeItemBits(hMenu, uIDEnableItem, uEnable, MF_GRAYED | MF_DISABLED);
 }
 
 extern "C" DWORD WINAPI CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
-  MenuTable& t = Table();
-  std::lock_guard<std::recursive_mutex> guard(t.lock);
-  MenuItem* item = FindItem(t, hMenu, uIDCheckItem, uCheck);
-  if (item == nullptr) return 0xFFFFFFFFu;
-  DWORD old = item->flags & MF_CHECKED;
-  item->flags = (item->flags & ~static_cast<UINT>(MF_CHECKED)) | (uCheck & MF_CHECKED);
-  return old;
+  return ChangeItemBits(hMenu, uIDCheckItem, uCheck, MF_CHECKED);
 }
 
 extern "C" UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {

@@ -80,6 +80,25 @@ const Entry kStrings[] = {
     {63519, "Bearbeiter"},
     {63520, "Bezeichnung"},
     {63523, "ASCII-Dateien (*.ASC)|*.ASC|Alle Dateien (*.*)|*.*||"},
+    // The import wizard's sheet and first page.
+    {2, "Kann die Excel-Datei nicht \xf6" "ffnen."},
+    {6, "Die zu lesende Datei ist leer!"},
+    {7, "Diese Datei wurde von einer Excel-Version fr\xfc" "her als Excel-97 geschrieben\nund kann deshalb nicht gelesen werden."},
+    {9, "Diese Datei ist ganz oder teilweise gesch\xfctzt."},
+    {103, "Excel-Filter"},
+    {109, "Fehler"},
+    {61486, "XLS"},
+    {61487, "Excel-Dateien (*.XLS)|*.XLS|Alle Dateien (*.*)|*.*||"},
+    {61528, "Die Zelle \"%s\" ist au\xdf" "erhalb des Bereiches oder ung\xfcltig."},
+    {61624, "Zuwenig Speicherplatz zum Laden der Datei."},
+    {63511, "&Abbrechen"},
+    {63512, "< &Zur\xfc" "ck"},
+    {63513, "&Weiter >"},
+    {63514, "&Fertigstellen"},
+    {63515, "&Hilfe"},
+    {63526, "Die konfigurierte Tabelle '%s' existiert nicht in der Excel-Datei,\ndie Konfiguration wird auf die aktuelle "
+            "Tabelle '%s' angewendet.\nFalls gew\xfcnscht k\xf6nnen in Schritt 2 die Standardwerte wiederhergestellt werden."},
+    {63527, "M\xf6" "chten Sie die geladene Konfiguration auf die Tabelle '%s' anwenden?"},
 };
 
 }  // namespace

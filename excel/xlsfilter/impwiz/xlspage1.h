@@ -35,7 +35,6 @@ enum : int {
   kIdcProgress = 110,
 };
 constexpr UINT kIddImportPage1 = 104;
-constexpr UINT kIddImportPage2 = 105;
 
 class ToPropertyPage1 : public CPropertyPage {
  public:
@@ -94,6 +93,10 @@ class ToPropertyPage1 : public CPropertyPage {
   void BeginCellShow();
   void SnapshotsTake();
   void TabsRemove(int32_t count);
+  void TabShow(int32_t index);
+  void TabFontsSet();
+  void SheetShown(int32_t index);
+  void WorkbookMessage(UINT id);
   // The begin cell of edit 1009 lies in the current sheet: its row and
   // column.
   bool BeginCellCheck(int32_t& row, int32_t& column);

@@ -40,6 +40,9 @@ class ToPropertySheet : public CPropertySheet {
   void ConfigFileSet(const CString& path) { data_.ConfigFileSet(path); }
   // The assignment of another worksheet tab becomes current.
   void CurrentStepSet(int32_t index) { data_.CurrentStepSet(index); }
+  // The current assignment moves to the tab: the one read from the
+  // variables belongs to the sheet shown at the start.
+  void CurrentStepMove(int32_t index);
   // Mode 1: page 1 is shown (page 2's edits are kept); mode 2: page 2 is
   // about to be shown (its assignment is prepared for page 1's choice).
   void PageTransfer(int32_t mode);
@@ -67,6 +70,8 @@ class ToPropertySheet : public CPropertySheet {
   int32_t configSaveRequested_ = 0;
   ToDialogData data_;
   CWnd* parentWnd_ = nullptr;
+  CWnd* previousMainWnd_ = nullptr;
+  bool mainWndSet_ = false;
 };
 
 }  // namespace xls

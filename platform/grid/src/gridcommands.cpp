@@ -1,4 +1,4 @@
-// The "grid" and "tab" lines of the dialog scripts' text form.
+// The "grid" lines of the dialog scripts' text form.
 
 #include <winplat/gridscript.h>
 
@@ -144,16 +144,12 @@ bool ParseGridLine(const std::string& line, DialogScript* step, std::string* why
     *step = [id, vk, shift, ctrl](DialogSession& s) { GridSession(s, id).key(vk, shift, ctrl); };
     return true;
   }
+  if (action == "tab") {
+    if (w.size() != 4 || !Count(w[3], &a)) return Refuse(why, "use: grid <tab window> tab <tab>");
+    *step = [id, a](DialogSession& s) { GridSession(s, id).switchTab(static_cast<int>(a)); };
+    return true;
+  }
   return Refuse(why, "unknown grid action \"" + w[2] + "\"");
-}
-
-bool ParseTabLine(const std::string& line, DialogScript* step, std::string* why) {
-  std::vector<std::string> w = Words(line);
-  int id = 0;
-  ROWCOL index = 0;
-  if (w.size() != 3 || !Control(w[1], &id) || !Count(w[2], &index)) return Refuse(why, "use: tab <control> <tab>");
-  *step = [id, index](DialogSession& s) { GridSession(s, id).switchTab(static_cast<int>(index)); };
-  return true;
 }
 
 // Registered when the library is loaded.
@@ -163,7 +159,6 @@ bool ParseTabLine(const std::string& line, DialogScript* step, std::string* why)
 
 void RegisterGridScriptCommands() {
   RegisterDialogScriptCommand("grid", ParseGridLine);
-  RegisterDialogScriptCommand("tab", ParseTabLine);
 }
 
 }  // namespace winplat

@@ -103,32 +103,35 @@ int CGXGridCore::HitTest(CPoint& pt, ROWCOL* pnRow, ROWCOL* pnCol, CRect* rectHi
   ROWCOL row = locate(false, pt.y, &ry, &rh);
   if (pnRow != nullptr) *pnRow = row;
   if (pnCol != nullptr) *pnCol = col;
-  // A border right of a column, in the header row.
+  // A border right of a column, in the header row; the columns shown are
+  // walked from the left until the point is passed.
   if (row == 0) {
-    for (ROWCOL c = 0; c <= cols; ++c) {
-      int x = StartOf(this, c, true);
-      if (x < 0) continue;
-      int right = x + GetColWidth(c);
-      if (pt.x >= right - GX_BORDER_HITWIDTH && pt.x <= right + GX_BORDER_HITWIDTH) {
+    int right = 0;
+    for (ROWCOL c = 0; c <= cols; c = c == 0 ? m_nLeftCol : c + 1) {
+      right += GetColWidth(c);
+      if (pt.x < right - GX_BORDER_HITWIDTH) break;
+      if (pt.x <= right + GX_BORDER_HITWIDTH) {
         if (pnCol != nullptr) *pnCol = c;
         if (rectHit != nullptr) *rectHit = CalcRectFromRowCol(0, c);
         bool hidden = c < cols && IsColHidden(c + 1);
         return hidden ? GX_VERTLINE_HIDDEN : GX_VERTLINE;
       }
+      if (c == 0 && m_nLeftCol == 0) break;
     }
   }
   // A border below a row, in the header column.
   if (col == 0) {
-    for (ROWCOL r = 0; r <= rows; ++r) {
-      int y = StartOf(this, r, false);
-      if (y < 0) continue;
-      int bottom = y + GetRowHeight(r);
-      if (pt.y >= bottom - GX_BORDER_HITWIDTH && pt.y <= bottom + GX_BORDER_HITWIDTH) {
+    int bottom = 0;
+    for (ROWCOL r = 0; r <= rows; r = r == 0 ? m_nTopRow : r + 1) {
+      bottom += GetRowHeight(r);
+      if (pt.y < bottom - GX_BORDER_HITWIDTH) break;
+      if (pt.y <= bottom + GX_BORDER_HITWIDTH) {
         if (pnRow != nullptr) *pnRow = r;
         if (rectHit != nullptr) *rectHit = CalcRectFromRowCol(r, 0);
         bool hidden = r < rows && IsRowHidden(r + 1);
         return hidden ? GX_HORZLINE_HIDDEN : GX_HORZLINE;
       }
+      if (r == 0 && m_nTopRow == 0) break;
     }
   }
   if (row > rows || col > cols) return GX_NOHIT;
@@ -144,14 +147,18 @@ BOOL CGXGridCore::ScrollCellInView(ROWCOL nRow, ROWCOL nCol, UINT flags, BOOL) {
       *first = n;
       return;
     }
-    int limit = cols ? rect.right : rect.bottom;
-    // Scroll forward until the whole of n fits (n itself stays first at
-    // the most).
-    while (*first < n) {
-      int end = StartOf(this, n, cols) + (cols ? GetColWidth(n) : GetRowHeight(n));
-      if (end <= limit) break;
-      ++*first;
+    // The first line that still lets all of n be shown: walked back from n
+    // through the room after the headers.
+    int room = (cols ? rect.right - GetColWidth(0) : rect.bottom - GetRowHeight(0));
+    int used = cols ? GetColWidth(n) : GetRowHeight(n);
+    ROWCOL start = n;
+    while (start > *first) {
+      int size = cols ? GetColWidth(start - 1) : GetRowHeight(start - 1);
+      if (used + size > room) break;
+      used += size;
+      --start;
     }
+    *first = start;
   };
   ROWCOL top = m_nTopRow;
   ROWCOL left = m_nLeftCol;

@@ -110,7 +110,7 @@ TEST(GridTabs, TabsAttachSwitchAndGo) {
     s.ok();
   });
   std::string error;
-  ASSERT_TRUE(winplat::ParseDialogScript("tab 1005 2\n", &error)) << error;
+  ASSERT_TRUE(winplat::ParseDialogScript("grid 1005 tab 2\n", &error)) << error;
   winplat::ClearDialogScripts();
 }
 

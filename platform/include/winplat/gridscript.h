@@ -31,10 +31,12 @@
 //                              column would be 80 pixels wide
 //   grid 1304 key tab          a key (as the "key" line names them), with
 //   grid 1304 key shift+tab    shift+ and ctrl+
-//   tab 1019 2                 clicks tab 2 of the tab window 1019
+//   grid 1019 tab 2            clicks tab 2 of the tab window 1019 (the
+//                              dialog layer's own "tab" line is the Tab key)
 #pragma once
 
 #include <winplat/dialogscript.h>
+#include <winplat/gridcommands.h>
 #include <winplat/gxtab.h>
 
 #include <string>
@@ -121,8 +123,5 @@ class GX_API GridSession {
   CGXGridWnd* m_grid = nullptr;
   CGXTabWnd* m_tabs = nullptr;
 };
-
-// Registers the "grid" and "tab" lines of the text form (idempotent).
-GX_API void RegisterGridScriptCommands();
 
 }  // namespace winplat

@@ -587,6 +587,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
       case AfxSig_vt:
         (this->*AfxPmsgCast<void (CCmdTarget::*)(UINT_PTR)>(e->pfn))(static_cast<UINT_PTR>(wParam));
         break;
+      case AfxSig_is:
+        result = (this->*AfxPmsgCast<int (CCmdTarget::*)(LPCREATESTRUCT)>(e->pfn))(
+            reinterpret_cast<LPCREATESTRUCT>(lParam));
+        break;
       case AfxSig_vbw:
         (this->*AfxPmsgCast<void (CCmdTarget::*)(BOOL, UINT)>(e->pfn))(static_cast<BOOL>(wParam),
                                                                             static_cast<UINT>(lParam));
@@ -645,3 +649,4 @@ void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnClose() { Default(); }
 void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }

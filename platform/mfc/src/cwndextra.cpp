@@ -1,5 +1,5 @@
-// Child windows made by code and the
-// commands other libraries add to the text form of dialog scripts.
+// Child windows made by code, and the commands other libraries add to the
+// text form of dialog scripts.
 
 #include <map>
 #include <mutex>

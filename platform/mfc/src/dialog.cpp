@@ -281,6 +281,51 @@ winplat::DialogRecord SnapshotDialog(Window* d) {
   return record;
 }
 
+BOOL DialogKeys(Window* d, MSG* pMsg, const std::function<void()>& enter,
+                const std::function<Window*(Window*, bool)>& tabStop) {
+  Window* target = FromHwnd(pMsg->hwnd);
+  if (target == nullptr) return FALSE;
+  bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
+  // A control that asks for the dialog keys (a grid wants Tab) gets them.
+  if (target->kind == Kind::Other) {
+    LRESULT code = Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
+    bool tab = pMsg->wParam == VK_TAB || (pMsg->message == WM_CHAR && pMsg->wParam == '\t');
+    if ((code & DLGC_WANTALLKEYS) || (tab && (code & DLGC_WANTTAB))) {
+      DispatchKey(*pMsg);
+      return TRUE;
+    }
+  }
+  if (pMsg->message == WM_KEYDOWN) {
+    switch (pMsg->wParam) {
+      case VK_RETURN: {
+        if (wantsReturn) break;
+        UINT type = target->style & BS_TYPEMASK;
+        if (target->kind == Kind::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
+          NotifyParent(target, BN_CLICKED);
+        } else {
+          enter();
+        }
+        return TRUE;
+      }
+      case VK_ESCAPE: {
+        Window* cancel = FindChild(d, IDCANCEL);
+        Send(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+             reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
+        return TRUE;
+      }
+      case VK_TAB:
+        FocusControl(tabStop(target, GetKeyState(VK_SHIFT) < 0));
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  if (pMsg->message == WM_CHAR && (pMsg->wParam == '\t' || pMsg->wParam == 27 || (pMsg->wParam == '\r' && !wantsReturn)))
+    return TRUE;
+  DispatchKey(*pMsg);
+  return TRUE;
+}
+
 }  // namespace winmfc
 
 using namespace winmfc;
@@ -396,50 +441,18 @@ BOOL CDialog::PreTranslateInput(MSG* pMsg) {
   Window* d = FromHwnd(m_hWnd);
   Window* target = FromHwnd(pMsg->hwnd);
   if (d == nullptr || target == nullptr || DialogOf(target) != d) return FALSE;
-  bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
-  // A control that asks for the dialog keys (a grid wants Tab) gets them.
-  if (target->kind == Kind::Other) {
-    LRESULT code = Send(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(pMsg));
-    bool tab = pMsg->wParam == VK_TAB || (pMsg->message == WM_CHAR && pMsg->wParam == '\t');
-    if ((code & DLGC_WANTALLKEYS) || (tab && (code & DLGC_WANTTAB))) {
-      DispatchKey(*pMsg);
-      return TRUE;
-    }
-  }
-  if (pMsg->message == WM_KEYDOWN) {
-    switch (pMsg->wParam) {
-      case VK_RETURN: {
-        if (wantsReturn) break;
-        UINT type = target->style & BS_TYPEMASK;
-        if (target->kind == Kind::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-          NotifyParent(target, BN_CLICKED);
-          return TRUE;
-        }
-        Window* def = FindChild(d, static_cast<int>(m_nDefID));
+  UINT defId = m_nDefID;
+  return DialogKeys(
+      d, pMsg,
+      [d, defId] {
+        Window* def = FindChild(d, static_cast<int>(defId));
         if (def != nullptr && Usable(def)) {
           NotifyParent(def, BN_CLICKED);
         } else {
           Send(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
-        return TRUE;
-      }
-      case VK_ESCAPE: {
-        Window* cancel = FindChild(d, IDCANCEL);
-        Send(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-             reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
-        return TRUE;
-      }
-      case VK_TAB:
-        FocusControl(NextTabStop(d, target, GetKeyState(VK_SHIFT) < 0));
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  if (pMsg->message == WM_CHAR && (pMsg->wParam == '\t' || pMsg->wParam == 27 || (pMsg->wParam == '\r' && !wantsReturn)))
-    return TRUE;
-  DispatchKey(*pMsg);
-  return TRUE;
+      },
+      [d](Window* from, bool backwards) { return NextTabStop(d, from, backwards); });
 }
 
 namespace winplat {

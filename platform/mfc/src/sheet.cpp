@@ -60,6 +60,20 @@ const AfxDialogTemplate* PageTemplate(const CPropertyPage* page) {
   return t;
 }
 
+// WM_CREATE to a new window; its answer (-1 refuses the window).
+LRESULT SendCreate(Window* w, Window* parent) {
+  CREATESTRUCT cs{};
+  cs.hwndParent = ToHwnd(parent);
+  cs.cx = w->rect.right - w->rect.left;
+  cs.cy = w->rect.bottom - w->rect.top;
+  cs.x = w->rect.left;
+  cs.y = w->rect.top;
+  cs.style = static_cast<LONG>(w->style);
+  cs.lpszName = w->text.c_str();
+  cs.lpszClass = w->className.c_str();
+  return Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+}
+
 struct ButtonSpec {
   int id;
   const char* text;
@@ -373,6 +387,7 @@ Window* AfxSheetAccess::CreatePageWindow(CPropertySheet* self, CPropertyPage* pa
   w->dialog->object = page;
   page->SetDefID(CreateDialogControls(w, *t));
   page->Attach(ToHwnd(w));
+  if (SendCreate(w, sheet) == -1) return nullptr;
   page->m_pParentWnd = self;
   page->m_pSheet = self;
   page->m_bFirstSetActive = TRUE;
@@ -390,7 +405,13 @@ bool AfxSheetAccess::ActivatePage(CPropertySheet* self, int index, bool killOld)
   Window* w = FromHwnd(page->m_hWnd);
   if (w == nullptr) w = CreatePageWindow(self, page);
   if (w == nullptr || !Open(sheet)) return false;
-  if (NotifyPage(sheet, w, PSN_SETACTIVE) != 0 || !Open(sheet)) return false;
+  // While the page is asked, it is the active one (GetActivePage answers it).
+  int previous = self->m_active;
+  self->m_active = index;
+  if (NotifyPage(sheet, w, PSN_SETACTIVE) != 0 || !Open(sheet)) {
+    self->m_active = previous;
+    return false;
+  }
   if (old != nullptr && old != w) {
     Show(old, false);
     Send(old, WM_SHOWWINDOW, FALSE, 0);
@@ -398,7 +419,6 @@ bool AfxSheetAccess::ActivatePage(CPropertySheet* self, int index, bool killOld)
   sheet->dialog->activePage = w;
   sheet->dialog->templateId = page->m_nIDTemplate;
   sheet->dialog->pagesVisited.push_back(page->m_nIDTemplate);
-  self->m_active = index;
   Enable(Button(sheet, IDHELP), (page->m_psp.dwFlags & PSP_HASHELP) != 0);
   if (!w->visible) {
     Show(w, true);
@@ -493,6 +513,12 @@ INT_PTR CPropertySheet::DoModal() {
   ModalTeardown teardown{dlg, previousFocus};
   m_active = -1;
 
+  if (SendCreate(dlg, nullptr) == -1) {
+    teardown.Run();
+    failed.scriptError = "the sheet refused its creation (WM_CREATE)";
+    AppendLog(failed);
+    return -1;
+  }
   OnInitDialog();
   PumpPosted(dlg);
   winplat::DialogRecord record = RunModalScript(dlg);
@@ -594,35 +620,11 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* pMsg) {
   if (pMsg == nullptr || !IsKeyMessage(pMsg->message) || sheet == nullptr) return FALSE;
   Window* target = FromHwnd(pMsg->hwnd);
   if (target == nullptr || RootDialog(target) != sheet) return FALSE;
-  bool wantsReturn = target->kind == Kind::Edit && (target->style & ES_MULTILINE) && (target->style & ES_WANTRETURN);
-  if (pMsg->message == WM_KEYDOWN) {
-    switch (pMsg->wParam) {
-      case VK_RETURN: {
-        if (wantsReturn) break;
-        UINT type = target->style & BS_TYPEMASK;
-        if (target->kind == Kind::Button && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-          NotifyParent(target, BN_CLICKED);
-        } else {
-          Window* ok = Button(sheet, IDOK);
-          Send(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok != nullptr ? ToHwnd(ok) : nullptr));
-        }
-        return TRUE;
-      }
-      case VK_ESCAPE: {
-        Window* cancel = Button(sheet, IDCANCEL);
-        Send(sheet, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-             reinterpret_cast<LPARAM>(cancel != nullptr ? ToHwnd(cancel) : nullptr));
-        return TRUE;
-      }
-      case VK_TAB:
-        FocusControl(SheetTabStop(sheet, target, GetKeyState(VK_SHIFT) < 0));
-        return TRUE;
-      default:
-        break;
-    }
-  }
-  if (pMsg->message == WM_CHAR && (pMsg->wParam == '\t' || pMsg->wParam == 27 || (pMsg->wParam == '\r' && !wantsReturn)))
-    return TRUE;
-  DispatchKey(*pMsg);
-  return TRUE;
+  return DialogKeys(
+      sheet, pMsg,
+      [sheet] {
+        Window* ok = Button(sheet, IDOK);
+        Send(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok != nullptr ? ToHwnd(ok) : nullptr));
+      },
+      [sheet](Window* from, bool backwards) { return SheetTabStop(sheet, from, backwards); });
 }

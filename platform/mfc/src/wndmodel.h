@@ -7,6 +7,7 @@
 #include <afxcmn.h>
 #include <afxwin.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,6 +210,12 @@ void FocusControl(Window* w);
 // through the active page's controls, then the sheet's buttons.
 Window* NextTabStop(Window* dialog, Window* from, bool backwards);
 Window* SheetTabStop(Window* sheet, Window* from, bool backwards);
+// The dialog keys of a modal window d, as IsDialogMessage handles them:
+// Enter clicks a focused push button, else runs enter; Escape is the command
+// IDCANCEL to d; Tab moves the focus to tabStop(target, Shift held); other
+// keys go to their control. TRUE: the message was taken.
+BOOL DialogKeys(Window* d, MSG* pMsg, const std::function<void()>& enter,
+                const std::function<Window*(Window*, bool)>& tabStop);
 // Creates the controls of a template in the dialog window; the id of the
 // first default push button (IDOK when there is none).
 UINT CreateDialogControls(Window* dlg, const AfxDialogTemplate& t);

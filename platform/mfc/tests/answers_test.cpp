@@ -201,6 +201,16 @@ TEST_F(PopupMenuTest, LoadedMenusKeepTheirItemStates) {
   EXPECT_EQ(text, "Numerisch");
   CMenu none;
   EXPECT_FALSE(none.LoadMenu(999));
+
+  // Removing keeps the popup's menu alive for its holder; deleting destroys it.
+  HMENU goTo = ::GetSubMenu(*popup, 4);
+  EXPECT_TRUE(popup->RemoveMenu(4, MF_BYPOSITION));
+  EXPECT_EQ(::GetMenuItemCount(goTo), 1);
+  EXPECT_TRUE(popup->DeleteMenu(1021, MF_BYCOMMAND));
+  EXPECT_EQ(popup->GetMenuItemCount(), 3u);
+  EXPECT_FALSE(popup->DeleteMenu(1021, MF_BYCOMMAND));
+  CMenu holder;
+  holder.Attach(goTo);
 }
 
 TEST_F(PopupMenuTest, TheAnswerMustBeAnEnabledItemOfThePopupOrItsSubmenus) {

@@ -94,7 +94,9 @@ class CPage2 : public CPropertyPage {
     DDV_MinMaxInt(pDX, m_count, 1, 10);
   }
   BOOL OnSetActive() override {
-    static_cast<CPropertySheet*>(GetParent())->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    auto* sheet = static_cast<CPropertySheet*>(GetParent());
+    sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    EXPECT_EQ(sheet->GetActivePage(), this);
     g_events.push_back("active 2");
     return CPropertyPage::OnSetActive();
   }
@@ -377,6 +379,41 @@ TEST_F(WizardTest, TextScriptsDriveTheWizardAndNameTheLineOfAFailingStep) {
     EXPECT_EQ(error.rfind("line 1: ", 0), 0u) << error;
   }
   EXPECT_EQ(winplat::PendingDialogScripts(), 0u);
+}
+
+// A sheet whose window creation runs first, and may refuse.
+class CCreateSheet : public CPropertySheet {
+ public:
+  explicit CCreateSheet(int answer) : CPropertySheet("Erstellt"), m_answer(answer) {
+    AddPage(&page);
+    SetWizardMode();
+  }
+  BOOL OnInitDialog() override {
+    g_events.push_back("init");
+    return CPropertySheet::OnInitDialog();
+  }
+  int OnCreate(LPCREATESTRUCT cs) {
+    g_events.push_back(std::string("create ") + cs->lpszName);
+    return m_answer;
+  }
+  CPage2 page;
+  int m_answer;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCreateSheet, CPropertySheet)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WizardTest, TheSheetIsCreatedBeforeItsInitialisationAndMayRefuse) {
+  CCreateSheet accepting(0);
+  EXPECT_EQ(accepting.DoModal(), IDCANCEL);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"create Erstellt", "init", "active 2"}));
+  g_events.clear();
+  CCreateSheet refusing(-1);
+  EXPECT_EQ(refusing.DoModal(), -1);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"create Erstellt"}));
+  EXPECT_EQ(winplat::DialogLog().back().scriptError, "the sheet refused its creation (WM_CREATE)");
 }
 
 TEST_F(WizardTest, APageWithoutTemplateFailsTheSheet) {
