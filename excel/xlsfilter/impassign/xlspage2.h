@@ -9,6 +9,7 @@
 #include <afxdlgs.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace xls {
 
 class ToCashDB;
+class ToPropertySheet;
 
 // What page 2 asks of the wizard sheet that owns it (the import wizard's
 // sheet implements it).
@@ -40,7 +42,12 @@ class ToPropertyPage2 : public CPropertyPage {
   ~ToPropertyPage2() override;
 
   // Called by the wizard sheet.
-  void SheetSet(ToAssignSheet* sheet) { sheet_ = sheet; }
+  void SheetSet(ToAssignSheet* sheet) {
+    sheetAdapter_.reset();
+    sheet_ = sheet;
+  }
+  // The import wizard's sheet, through an adapter of its own.
+  void SheetSet(ToPropertySheet* sheet);
   void CashDBSet(ToCashDB* cashDB) { cashDB_ = cashDB; }
   void AreaSet(const ToImportArea& area, int32_t transposed) {
     area_ = area;
@@ -157,6 +164,7 @@ class ToPropertyPage2 : public CPropertyPage {
   bool IsEnabled(int id) const;
 
   ToAssignSheet* sheet_ = nullptr;
+  std::shared_ptr<ToAssignSheet> sheetAdapter_;
   ToCashDB* cashDB_ = nullptr;
   int32_t transposed_ = 0;
   ToImportArea area_;
