@@ -9,18 +9,16 @@
 #include <datacache/entity.h>
 #include <datacache/inst.h>
 
+#include "xlscache.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace xls {
 
-// A failed access to a section instance.
-struct ToParserException {
-  uint16_t code;
-  const char* text;
-  int32_t flag;
-};
+// A failed access to a section instance raises the database refusal of
+// the workbook cache (ToParserException): one type for both.
 
 // The data cache's STEP and EXPRESS code as the shell uses it. Paths are
 // 8-bit texts of the host's code page.

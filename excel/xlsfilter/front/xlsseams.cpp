@@ -1,5 +1,6 @@
 #include "xlsseams.h"
 
+#include "xlsimplauncher.h"
 #include "xlsimport.h"
 #include "xlsreaderseams.h"
 #include "xlsstatus.h"
@@ -16,13 +17,19 @@ ToFrontSeams* g_seams = nullptr;
 
 std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return WorkbookReaderCreate(); }
 int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
-bool ToFrontSeams::ImportWizard(HWND, bool, int32_t*) { return false; }
+bool ToFrontSeams::ImportWizard(HWND parent, bool configReplaced, int32_t* saveConfig) {
+  return ImportWizardShow(parent, configReplaced, saveConfig);
+}
 bool ToFrontSeams::ExportWizard(bool* saveOption, bool* changed, bool* configOnly) {
   return ExportWizardShow(saveOption, changed, configOnly);
 }
 int32_t ToFrontSeams::Export() { return ToExcelExporter().Export(); }
-bool ToFrontSeams::FileOpenDialog(const std::string&, std::string*) { return false; }
-bool ToFrontSeams::FileSaveDialog(const std::string&, std::string*) { return false; }
+bool ToFrontSeams::FileOpenDialog(const std::string& proposed, std::string* chosen) {
+  return ConfigFileDialogShow(true, proposed, chosen);
+}
+bool ToFrontSeams::FileSaveDialog(const std::string& proposed, std::string* chosen) {
+  return ConfigFileDialogShow(false, proposed, chosen);
+}
 
 void ToFrontSeams::WorkbookCacheReInit() { WorkbookCacheRenew(); }
 

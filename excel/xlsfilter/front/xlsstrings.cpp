@@ -67,6 +67,43 @@ const Entry kStrings[] = {
     {61487, "Excel-Dateien (*.XLS)|*.XLS|Alle Dateien (*.*)|*.*||"},
     {61625, "Die Konfigurationsdatei konnte nicht geladen werden oder \n ihr Format ist nicht kompatibel mit dem Excel-Filter!"},
     {61639, "Soll die vorhandene Excel-Datei \xfc" "berschrieben werden?"},
+    // The import wizard's format checks and generated names.
+    {61498, "Kanal %d hat ein ung\xfcltiges Format:\nDatenformat nicht angegeben."},
+    {61501, "Kanal %d hat ein ung\xfcltiges Format:\nSpeichertyp f\xfcr Textvariablen nicht angegeben."},
+    {61502, "Kanal %d hat ein ung\xfcltiges Format:\nName der dyn. Kel-Variable f\xfcr Textdaten nicht angegeben."},
+    {61503, "Kanal %d has invalid format:\ndyn. Kel-Variable f\xfcr Textdaten wird von einem anderen Kanal benutzt."},
+    {61504, "Kanal %d hat ein ung\xfcltiges Format:\nDateiname f\xfcr Textdaten nicht angegeben."},
+    {61505, "Kanal %d hat ein ung\xfcltiges Format:\ndyn. Kel-Variable wird von einem anderen Kanal benutzt."},
+    {63522, "ASC"},
+    // The import wizard's assignment page, its grid and dialogs.
+    {1446, "M\xf6" "chten Sie wirklich alle Einstellungen auf Standardwerte zur\xfc" "cksetzen?"},
+    {61461, "Name"},
+    {61462, "Kommentar"},
+    {61463, "Einheit"},
+    {61464, "Daten"},
+    {61465, "H"},
+    {61466, "Numerisch"},
+    {61467, "Text"},
+    {61468, "Datum/Zeit"},
+    {61469, "X"},
+    {61471, "Kanaltyp"},
+    {61472, "Ignoriert"},
+    {61494, "Dyn. Kel-Variable/Datei '%s' wird bereits von einem anderen Kanal benutzt."},
+    {61527, "Der Name der dyn. Kel-Variablen oder Datei \"%s\" is ung\xfcltig."},
+    {63516, "RegText"},
+    {63517, "RegVal"},
+    {63518, "RegInt"},
+    {63519, "Bearbeiter"},
+    {63520, "Bezeichnung"},
+    {63523, "ASCII-Dateien (*.ASC)|*.ASC|Alle Dateien (*.*)|*.*||"},
+    // The import wizard's sheet and first page.
+    {2, "Kann die Excel-Datei nicht \xf6" "ffnen."},
+    {6, "Die zu lesende Datei ist leer!"},
+    {7, "Diese Datei wurde von einer Excel-Version fr\xfc" "her als Excel-97 geschrieben\nund kann deshalb nicht gelesen werden."},
+    {9, "Diese Datei ist ganz oder teilweise gesch\xfctzt."},
+    {109, "Fehler"},
+    {61528, "Die Zelle \"%s\" ist au\xdf" "erhalb des Bereiches oder ung\xfcltig."},
+    {61624, "Zuwenig Speicherplatz zum Laden der Datei."},
     {63511, "&Abbrechen"},
     {63512, "< &Zur\xfc" "ck"},
     {63513, "&Weiter >"},
@@ -75,6 +112,9 @@ const Entry kStrings[] = {
     {63525,
      "Der genannte File kann nicht \xfc" "berschrieben werden.\nEr wird wahrscheinlich von einem anderen Programm "
      "benutzt.\nBitte geben Sie den File frei und versuchen es erneut."},
+    {63526, "Die konfigurierte Tabelle '%s' existiert nicht in der Excel-Datei,\ndie Konfiguration wird auf die aktuelle "
+            "Tabelle '%s' angewendet.\nFalls gew\xfcnscht k\xf6nnen in Schritt 2 die Standardwerte wiederhergestellt werden."},
+    {63527, "M\xf6" "chten Sie die geladene Konfiguration auf die Tabelle '%s' anwenden?"},
 };
 
 }  // namespace

@@ -228,6 +228,9 @@ void DataSetFileInfoSet(LONG channel, LONG number);
 // The file-name rule of the text files: "dir\" + name, "dir" (4 or more
 // characters) + "\" + name, else the name alone.
 std::u16string PathJoin(const std::u16string& name, const std::u16string& directory);
+// The path a text file of the import is written to: a name with a
+// directory stays there, a bare name goes into the host's user data folder.
+std::string TextFilePathGet(const std::u16string& name);
 
 // The plan of lines: 1-based line number -> message. Lines not planned
 // are "not configured"; it holds only the lines the variables name, so

@@ -239,6 +239,22 @@ std::u16string PathJoin(const std::u16string& name, const std::u16string& direct
   return name;
 }
 
+std::string TextFilePathGet(const std::u16string& targetName) {
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+  const std::string target = AnsiFromWide(targetName);
+  _splitpath(target.c_str(), drive, dir, fname, ext);
+  std::u16string directory, name = targetName;
+  if (dir[0] != '\0') {
+    directory = WideFromAnsi(std::string(drive) + dir);
+    name = WideFromAnsi(std::string(fname) + ext);
+  } else {
+    char buf[511] = "DATADRVUSER";
+    nKelVarValueGet(buf, sizeof buf);
+    directory = WideFromAnsi(buf);
+  }
+  return AnsiFromWide(PathJoin(name, directory));
+}
+
 ToTextTargetReceiver::ToTextTargetReceiver(int32_t index, Target target, const std::u16string& name, double noValue)
     : ToDataReceiver(index, noValue), target_(target), targetName_(name) {}
 
@@ -255,21 +271,7 @@ void ToTextTargetReceiver::Open() {
   texts_.clear();
   index_.clear();
   if (target_ == eVariable) return;
-  // A name with a directory is written there, a bare name into the host's
-  // user data folder.
-  char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-  const std::string target = AnsiFromWide(targetName_);
-  _splitpath(target.c_str(), drive, dir, fname, ext);
-  std::u16string directory, name = targetName_;
-  if (dir[0] != '\0') {
-    directory = WideFromAnsi(std::string(drive) + dir);
-    name = WideFromAnsi(std::string(fname) + ext);
-  } else {
-    char buf[511] = "DATADRVUSER";
-    nKelVarValueGet(buf, sizeof buf);
-    directory = WideFromAnsi(buf);
-  }
-  const std::string path = AnsiFromWide(PathJoin(name, directory));
+  const std::string path = TextFilePathGet(targetName_);
   // The plain file in text mode (CR LF lines), the compressed one in
   // binary mode (LF lines).
   file_ = _fsopen(path.c_str(), target_ == eFile ? "w" : "wb", _SH_DENYWR);

@@ -275,13 +275,16 @@ TEST_F(XlsPlugin, FileDriverCodesAndExtension) {
   std::strcpy(params.szName, "keep");
   EXPECT_EQ(fct(16, &params), 0);
   EXPECT_STREQ(params.szName, "keep");
-  // Code 4 runs only the import wizard, which is cancelled: 9999, no box.
+  // Code 4 runs only the import wizard, which is cancelled: 9999; its first
+  // page tells that the empty file is no workbook, the driver adds no box.
   hostsim::Reset();
   EXPECT_EQ(fct(eKelFILELOADDLG, &params), 9999);
   EXPECT_EQ(std::string(params.szFullName), Temp("book.XLS"));  // four characters gave way to three
   EXPECT_EQ(std::string(params.szExtension, 3), "XLS");
   EXPECT_EQ(params.szExtension[3], '\0');
-  EXPECT_TRUE(hostsim::MessageBoxes().empty());
+  ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(hostsim::MessageBoxes()[0].text, "Kann die Excel-Datei nicht \xc3\xb6" "ffnen.");
+  hostsim::Reset();
   // A name without extension gets ".XLS"; the empty file fails with a box.
   File("plain.XLS", "");
   TFileFctParams bare{};
