@@ -82,9 +82,10 @@ struct OutChannel {
     StatisticsAdd(value, &stats);
   }
   // n values, stride apart, each scaled when scaling: the channel's number
-  // and row held in registers across the host calls.
+  // and row held in registers across the host calls (a function of its
+  // own, so that the registers are free for them).
   template <bool kScaling>
-  void PutRun(const double* v, size_t n, size_t stride, double slope, double offset) {
+  [[gnu::noinline]] void PutRun(const double* v, size_t n, size_t stride, double slope, double offset) {
     const LONG number = lNumber;
     TStatistics* const s = &stats;
     LONG row = lRows;
@@ -391,7 +392,8 @@ class Loader {
       r_->SeekSample(0, 0);
       for (LONG f = 0; f < frames && !shortData;) {
         const LONG end = std::min({frames, f + blockFrames, std::max(f + 1, nextProgress)});
-        LONG read = 0;
+        // Whole frames at once; a frame cut short, frame by frame.
+        LONG read = r_->ReadFrames(block.data(), end - f, frameSize);
         while (f + read < end && r_->ReadFrame(block.data() + static_cast<size_t>(read) * perFrame, frameSize)) ++read;
         shortData = f + read < end;
         for (const Column& c : columns) {
@@ -661,6 +663,70 @@ double TeacReduce::ReadChannelValue(LONG series) {
   return v;
 }
 
+namespace {
+
+// A run of neighbouring series of one type and size in a frame: decoded
+// as one.
+struct FrameRun {
+  LONG lType;
+  LONG lSize;
+  size_t values;
+};
+
+std::vector<FrameRun> FrameRuns(const TeacReduce& r) {
+  std::vector<FrameRun> runs;
+  for (LONG k = 0; k < r.pHeader->lNumSeries; ++k) {
+    const TeacChannelDescr& c = r.pHeader->channels[static_cast<size_t>(k)];
+    const size_t n = static_cast<size_t>(r.FrameValues(k));
+    if (!runs.empty() && runs.back().lType == c.lType && runs.back().lSize == c.lSize) runs.back().values += n;
+    else runs.push_back(FrameRun{c.lType, c.lSize, n});
+  }
+  return runs;
+}
+
+// The values of one whole frame.
+void DecodeFrame(const std::vector<FrameRun>& runs, const BYTE* p, double* values) {
+  for (const FrameRun& run : runs) {
+    const BYTE* after = DecodeRun(p, run.lType, run.values, values);
+    if (after == nullptr) {
+      // A type without samples: its values are zero, its bytes passed over.
+      std::fill(values, values + run.values, 0.0);
+      after = p + run.values * static_cast<size_t>(run.lSize);
+    }
+    p = after;
+    values += run.values;
+  }
+}
+
+}  // namespace
+
+LONG TeacReduce::ReadFrames(double* values, LONG count, LONGLONG frameSize) {
+  if (frameSize < 0) frameSize = FrameSize();
+  BYTE bytes[16384];
+  if (frameSize <= 0 || frameSize > static_cast<LONGLONG>(sizeof bytes)) return 0;
+  const std::vector<FrameRun> runs = FrameRuns(*this);
+  size_t perFrame = 0;
+  for (const FrameRun& run : runs) perFrame += run.values;
+  const size_t size = static_cast<size_t>(frameSize);
+  const LONG step = static_cast<LONG>(sizeof bytes / size);
+  LONG done = 0;
+  while (done < count) {
+    const LONG want = std::min(step, count - done);
+    const LONGLONG at = pData->Tell();
+    const size_t got = pData->Read(bytes, static_cast<size_t>(want) * size);
+    const LONG whole = static_cast<LONG>(got / size);
+    for (LONG f = 0; f < whole; ++f)
+      DecodeFrame(runs, bytes + static_cast<size_t>(f) * size, values + static_cast<size_t>(done + f) * perFrame);
+    done += whole;
+    if (whole < want) {
+      // The data end inside this step: back to the first frame not read whole.
+      pData->Seek(at + static_cast<LONGLONG>(whole) * frameSize);
+      break;
+    }
+  }
+  return done;
+}
+
 bool TeacReduce::ReadFrame(double* values, LONGLONG frameSize) {
   // A whole frame at once; a frame cut short is read value by value below
   // so that the flags say where it ended.
@@ -670,29 +736,10 @@ bool TeacReduce::ReadFrame(double* values, LONGLONG frameSize) {
     const LONGLONG at = pData->Tell();
     const size_t got = pData->Read(bytes, static_cast<size_t>(frameSize));
     if (got == static_cast<size_t>(frameSize)) {
-      // Neighbouring series of one type and size are decoded as one run.
-      const BYTE* p = bytes;
-      size_t n = 0;
-      for (LONG k = 0; k < pHeader->lNumSeries;) {
-        const TeacChannelDescr& c = pHeader->channels[static_cast<size_t>(k)];
-        size_t run = static_cast<size_t>(FrameValues(k));
-        for (++k; k < pHeader->lNumSeries; ++k) {
-          const TeacChannelDescr& next = pHeader->channels[static_cast<size_t>(k)];
-          if (next.lType != c.lType || next.lSize != c.lSize) break;
-          run += static_cast<size_t>(FrameValues(k));
-        }
-        const BYTE* after = DecodeRun(p, c.lType, run, values + n);
-        if (after == nullptr) {
-          // A type without samples: its values are zero, its bytes passed over.
-          for (size_t j = 0; j < run; ++j) values[n + j] = 0.0;
-          after = p + run * static_cast<size_t>(c.lSize);
-        }
-        p = after;
-        n += run;
-      }
+      DecodeFrame(FrameRuns(*this), bytes, values);
       return true;
     }
-    pData->Seek(at);
+  pData->Seek(at);
   }
   size_t n = 0;
   for (LONG k = 0; k < pHeader->lNumSeries; ++k) {

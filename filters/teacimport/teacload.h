@@ -87,6 +87,10 @@ struct TeacReduce {
   // Interleaved storage: one frame, each series' values one after the
   // other (a multi-rate series holds rate / minimum rate values).
   bool ReadFrame(double* values, LONGLONG frameSize = -1);  // frameSize: FrameSize(), when the caller has it
+  // Up to count whole frames into values, one after the other; the number
+  // read. Stops before a frame cut short (and at once for frames too large
+  // to take several at a time), so that ReadFrame then reads it.
+  LONG ReadFrames(double* values, LONG count, LONGLONG frameSize = -1);
   // Values of a series in one frame.
   LONG FrameValues(LONG series) const;
 };

@@ -8,6 +8,8 @@
 #include <hostsim/textfile.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -42,27 +44,32 @@ struct StoredChannel {
 };
 
 // The numeric values of one channel, in the store's flat table (entry n - 1
-// for channel n), with what a value write needs side by side: rows
-// 0..size - 1 stored in storage rows of memory; the per-value path writes
-// only below room, which is the storage (never more than the channel's
-// capacity) for a numeric channel while no summary is held, else 0. An
-// entry takes a power of two of bytes, so that finding one takes a shift.
+// for channel n), with what a value write needs side by side. Rows
+// 0..written - 1 of the storage hold a value or NoValue: the store readies
+// rows a run at a time ahead of the writes, filled with NoValue, so that a
+// write below written needs no gap filling. The per-value path writes
+// below room, which is written for a numeric channel while no summary is
+// held, else 0; below counted (room and the value count, whichever is
+// less) it only stores. An entry takes a power of two of bytes, so that
+// finding one takes a shift.
 struct alignas(8 * sizeof(void*)) ValueRows {
   double* data = nullptr;
-  size_t size = 0;
+  size_t counted = 0;
   size_t room = 0;
-  StoredChannel* channel = nullptr;
   LONG* count = nullptr;  // the channel's value count, one load away
+  StoredChannel* channel = nullptr;
+  size_t written = 0;
   size_t storage = 0;
 
-  explicit ValueRows(StoredChannel* c) : channel(c), count(&c->view.count) {}
+  explicit ValueRows(StoredChannel* c) : channel(c) { count = &c->view.count; }
   ValueRows(ValueRows&& other) noexcept { *this = std::move(other); }
   ValueRows& operator=(ValueRows&& other) noexcept {
     if (this != &other) {
       std::free(data);
       data = std::exchange(other.data, nullptr);
-      size = std::exchange(other.size, 0);
+      counted = std::exchange(other.counted, 0);
       room = std::exchange(other.room, 0);
+      written = std::exchange(other.written, 0);
       storage = std::exchange(other.storage, 0);
       channel = other.channel;
       count = other.count;
@@ -83,9 +90,24 @@ struct alignas(8 * sizeof(void*)) ValueRows {
     SyncRoom();
     return true;
   }
-  void SyncRoom() { room = channel->view.isText || channel->holdsSummary ? 0 : storage; }
-  double At(size_t index) const { return index < size ? data[index] : kNoValue; }
+  // After a change of the channel's kind, summary, value count or written
+  // rows.
+  void SyncRoom() {
+    room = channel->view.isText || channel->holdsSummary ? 0 : written;
+    const size_t rows = *count > 0 ? static_cast<size_t>(*count) : 0;
+    counted = rows < room ? rows : room;
+  }
+  double At(size_t index) const { return index < written ? data[index] : kNoValue; }
 };
+
+// Where the per-value path finds the store's table: set by the store
+// whenever its channels change, so that a value write reaches its entry
+// with two loads and one bound check.
+struct RowTable {
+  ValueRows* entries;
+  size_t size;
+};
+HOSTCORE_API extern RowTable g_rowTable;
 
 struct HostToken {
   HMODULE module;
@@ -250,22 +272,22 @@ HOSTCORE_API void ValueToDateTime(double value, LONG* fields);
 // store alike; anything else goes to the full functions above, which store
 // or refuse it.
 
-// Stores a value into a numeric channel at a row below its room that is
-// already stored or the next one. False (and nothing changed) otherwise.
+// Stores a value into a numeric channel at a row below its room. False
+// (and nothing changed) otherwise.
 inline bool StoreValueInPlace(LONG channel, LONG row, double value) {
-  State* s = g_state.load(std::memory_order_acquire);
-  if (s == nullptr) return false;
   const size_t slot = static_cast<size_t>(static_cast<ULONG>(channel) - 1);  // channel < 1 wraps around
-  if (slot >= s->rows.size()) return false;
-  ValueRows& v = s->rows[slot];
+  if (slot >= g_rowTable.size) return false;
+  ValueRows& v = g_rowTable.entries[slot];
   const size_t index = static_cast<size_t>(static_cast<ULONG>(row) - 1);  // row < 1 wraps around
-  if (index >= v.room) return false;
-  if (index >= v.size) {
-    if (index > v.size) return false;  // rows between: the full path fills them
-    v.size = index + 1;
+  if (index < v.counted) {
+    v.data[index] = value;
+    return true;
   }
+  if (index >= v.room) return false;
+  // A row beyond the value count, which it becomes.
   v.data[index] = value;
-  if (row > *v.count) *v.count = row;
+  *v.count = row;
+  v.counted = index + 1;
   return true;
 }
 
@@ -289,37 +311,52 @@ void StoreField(void* base, size_t offset, T value) {
   std::memcpy(static_cast<BYTE*>(base) + offset, &value, sizeof value);
 }
 
-// Adds a value to a statistics record of the right size. False (and nothing
-// changed) for a null record or one of another size.
-inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
-  if (statistics == nullptr || statistics->lSize != kStatisticsSize) return false;
-  if (value == kNoValue) {
-    StoreField<LONG>(statistics, kStatGaps, 2);
-    return true;
-  }
-  if (LoadField<LONG>(statistics, kStatGaps) == 0) StoreField<LONG>(statistics, kStatGaps, 1);
-  const double minimum = LoadField<double>(statistics, kStatMin);
-  const double maximum = LoadField<double>(statistics, kStatMax);
+// NoValue's bits, halves apart: a value is NoValue exactly when its bits
+// are these (it is neither zero nor NaN), which a 32-bit host checks on the
+// argument's halves without a constant from memory.
+constexpr std::uint32_t kNoValueHigh = 0x47331113u, kNoValueLow = 0xac82bfefu;
+static_assert(std::bit_cast<std::uint64_t>(kNoValue) == (std::uint64_t{kNoValueHigh} << 32 | kNoValueLow));
+
+// The monotony after a value that is not NoValue, from the state before
+// and the extremes so far (see below); apart, as the common states do
+// without it.
+[[gnu::noinline]] inline LONG NextMonotony(LONG monotony, double value, double minimum, double maximum) {
   // A strictly rising run has every value above the maximum so far, a
   // falling one below the minimum; a single value (minimum = maximum with
   // the rising state) may still turn either way.
-  const LONG monotony = LoadField<LONG>(statistics, kStatMonotony);
-  LONG next = 1;
-  if (monotony == 0) {
-    next = 3;  // the first value
-  } else if (monotony == 3 && minimum == maximum) {
-    next = value > maximum ? 3 : (value < minimum ? 2 : 1);
-  } else if (monotony == 3) {
-    next = value > maximum ? 3 : 1;
-  } else if (monotony == 2) {
-    next = value < minimum ? 2 : 1;
+  if (monotony == 0) return 3;  // the first value
+  if (monotony == 3 && minimum == maximum) return value > maximum ? 3 : (value < minimum ? 2 : 1);
+  if (monotony == 3) return value > maximum ? 3 : 1;
+  if (monotony == 2) return value < minimum ? 2 : 1;
+  return 1;
+}
+
+// Adds a value to a statistics record of the right size; noValue tells
+// whether the value is NoValue. False (and nothing changed) for a null
+// record or one of another size.
+inline bool AddStatisticInPlace(double value, bool noValue, TStatistics* statistics) {
+  if (statistics == nullptr || statistics->lSize != kStatisticsSize) return false;
+  if (noValue) [[unlikely]] {
+    StoreField<LONG>(statistics, kStatGaps, 2);
+    return true;
   }
-  StoreField<LONG>(statistics, kStatMonotony, next);
+  if (LoadField<LONG>(statistics, kStatGaps) == 0) [[unlikely]]
+    StoreField<LONG>(statistics, kStatGaps, 1);
+  const double minimum = LoadField<double>(statistics, kStatMin);
+  const double maximum = LoadField<double>(statistics, kStatMax);
+  // Once not monotonic, always; a rising run goes on above its maximum:
+  // the common states cost one or two comparisons.
+  const LONG monotony = LoadField<LONG>(statistics, kStatMonotony);
+  if (monotony != 1 && !(monotony == 3 && value > maximum)) [[unlikely]]
+    StoreField<LONG>(statistics, kStatMonotony, NextMonotony(monotony, value, minimum, maximum));
   // The extremes start at +/- infinity (see StatisticsInit): one comparison
   // each.
   if (value < minimum) StoreField<double>(statistics, kStatMin, value);
   if (value > maximum) StoreField<double>(statistics, kStatMax, value);
   return true;
+}
+inline bool AddStatisticInPlace(double value, TStatistics* statistics) {
+  return AddStatisticInPlace(value, value == kNoValue, statistics);
 }
 
 }  // namespace hostsim

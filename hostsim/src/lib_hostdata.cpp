@@ -32,6 +32,29 @@ inline double DoubleArgument(const double& argument) {
 #endif
 }
 
+// Whether a double argument is NoValue, from its halves where it was
+// pushed (no constant to load, which a 32-bit library reaches only through
+// its global offset table).
+inline bool NoValueArgument(const double& argument) {
+#if defined(__i386__)
+  std::uint32_t low, high;
+  std::memcpy(&low, &argument, sizeof low);
+  std::memcpy(&high, reinterpret_cast<const char*>(&argument) + sizeof low, sizeof high);
+  return high == kNoValueHigh && low == kNoValueLow;
+#else
+  return argument == kNoValue;
+#endif
+}
+
+// The full paths, apart from the per-value calls' common case so that it
+// sets up nothing it does not use.
+__attribute__((noinline, cold)) void ValueSetFull(LONG channel, LONG row, double value) {
+  impl::ChnValueSet(channel, row, value);
+}
+__attribute__((noinline, cold)) void StatisticsAddFull(double value, TStatistics* statistics) {
+  impl::StatisticsAdd(value, statistics);
+}
+
 }  // namespace
 
 extern "C" {
@@ -40,7 +63,7 @@ DLLEXPORT void WINAPI ChnValueGet(LONG lChannel, LONG lRow, double* pValue) { im
 // The per-value calls do their common case here, without a further call.
 DLLEXPORT void WINAPI ChnValueSet(LONG lChannel, LONG lRow, double dValue) {
   const double value = DoubleArgument(dValue);
-  if (!StoreValueInPlace(lChannel, lRow, value)) impl::ChnValueSet(lChannel, lRow, value);
+  if (!StoreValueInPlace(lChannel, lRow, value)) ValueSetFull(lChannel, lRow, value);
 }
 DLLEXPORT LONG WINAPI lChnCountGet(void) { return impl::ChnCountGet(); }
 DLLEXPORT void WINAPI NoValueGet(double* pNoValue) { impl::NoValueGet(pNoValue); }
@@ -86,7 +109,7 @@ DLLEXPORT void WINAPI DataSetCommentSet(LONG lLine, const char* szLabel, LONG lL
 DLLEXPORT void WINAPI StatisticsInit(TStatistics* pStatistics) { impl::StatisticsInit(pStatistics); }
 DLLEXPORT void WINAPI StatisticsAdd(double dValue, TStatistics* pStatistics) {
   const double value = DoubleArgument(dValue);
-  if (!AddStatisticInPlace(value, pStatistics)) impl::StatisticsAdd(value, pStatistics);
+  if (!AddStatisticInPlace(value, NoValueArgument(dValue), pStatistics)) StatisticsAddFull(value, pStatistics);
 }
 DLLEXPORT void WINAPI ChnStatisticsSet(LONG lChannel, const TStatistics* pStatistics) {
   impl::ChnStatisticsSet(lChannel, pStatistics);

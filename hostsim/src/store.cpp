@@ -17,7 +17,16 @@
 
 namespace hostsim {
 
+RowTable g_rowTable{nullptr, 0};
+
 namespace {
+
+// Rows the store readies with NoValue at a time ahead of the writes: a run
+// that the writes then find in the cache.
+constexpr size_t kReadyRows = 4096;
+
+// After the table of value rows changed.
+void PublishRows(State& s) { g_rowTable = RowTable{s.rows.data(), s.rows.size()}; }
 
 // A channel larger than this is refused at creation: the stand-in keeps
 // every value in memory.
@@ -72,6 +81,7 @@ std::string FieldOf(const std::string& ansi, size_t limit) { return ansi.substr(
 void ResetStore() {
   State& s = S();
   s.rows.clear();
+  PublishRows(s);
   s.channels.clear();
   s.dataSet = EmptyDataSet();
   s.dataSetLabels.clear();
@@ -159,14 +169,15 @@ struct RowScan {
     __m128d hi = _mm_set1_pd(-std::numeric_limits<double>::infinity());
     __m128d gap = _mm_setzero_pd();
     __m128d up = _mm_castsi128_pd(_mm_set1_epi32(-1));
-    __m128d before = _mm_set_pd(v[0], previous);  // each row's predecessor
+    __m128d last = _mm_set1_pd(previous);  // its upper lane: the row before the step
     for (size_t i = 0; i < n; i += 2) {
       const __m128d x = _mm_loadu_pd(v + i);
-      if (i > 0) before = _mm_loadu_pd(v + i - 1);
+      const __m128d before = _mm_shuffle_pd(last, x, 1);  // each row's predecessor
       gap = _mm_or_pd(gap, _mm_cmpeq_pd(x, noValue));
       lo = _mm_min_pd(x, lo);  // x < lo ? x : lo, as the scan
       hi = _mm_max_pd(x, hi);
       up = _mm_and_pd(up, _mm_cmpgt_pd(x, before));
+      last = x;
     }
     if (_mm_movemask_pd(gap) != 0) return false;
     double l[2], h[2];
@@ -209,7 +220,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   if (!c->view.isText) {
     const ValueRows& values = RowsOf(S(), c);
     const size_t count = static_cast<size_t>(std::max<LONG>(c->view.count, 0));
-    const size_t stored = std::min(count, values.size);
+    const size_t stored = std::min(count, values.written);
     scan.gaps = stored < count;  // rows never written read as NoValue
     scan.All(values.data, stored);
   }
@@ -282,6 +293,7 @@ LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, 
     std::memset(&v.dataType, 0, sizeof v.dataType);
     v.dataType.lSize = sizeof(TChnDataType);
     s.rows.emplace_back(c.get());
+    PublishRows(s);
     s.channels.push_back(std::move(c));
     // Filling the channel row by row then does not reallocate.
     if (!text) ReserveValues(s, s.channels.back().get(), values);
@@ -306,9 +318,14 @@ void ChnValueSet(LONG channel, LONG row, double value) {
       return Refuse("ChnValueSet", channel, row, "no memory for row " + std::to_string(row));
     }
   }
-  for (size_t k = values.size; k < index; ++k) values.data[k] = kNoValue;  // rows skipped are gaps
+  if (index >= values.written) {
+    // Rows not written are gaps: the next run of rows is readied with
+    // NoValue, those skipped included.
+    const size_t ready = std::min(values.storage, (index / kReadyRows + 1) * kReadyRows);
+    std::fill(values.data + values.written, values.data + ready, kNoValue);
+    values.written = ready;
+  }
   values.data[index] = value;
-  values.size = std::max(values.size, index + 1);
   if (row > c->view.count) c->view.count = row;
   InvalidateRange(c);
 }
@@ -380,6 +397,7 @@ void ChnDelete(LONG channel) {
   State& s = S();
   s.reservedBytes -= std::min(s.reservedBytes, c->reservedBytes);
   s.rows.erase(s.rows.begin() + (channel - 1));
+  PublishRows(s);
   auto& channels = s.channels;
   channels.erase(channels.begin() + (channel - 1));
   Renumber();
@@ -652,7 +670,7 @@ Channel GetChannel(LONG number) {
     v.texts.resize(n);
   } else {
     const ValueRows& values = RowsOf(S(), c);
-    v.values.assign(values.data, values.data + std::min(n, values.size));
+    v.values.assign(values.data, values.data + std::min(n, values.written));
     v.values.resize(n, kNoValue);
   }
   return v;
@@ -664,7 +682,7 @@ ChannelRows ReadChannel(LONG number) {
   const size_t count = static_cast<size_t>(c->view.count);
   if (c->view.isText) return ChannelRows{&c->view, nullptr, c->texts.data(), std::min(count, c->texts.size())};
   const ValueRows& values = RowsOf(S(), c);
-  return ChannelRows{&c->view, values.data, nullptr, std::min(count, values.size)};
+  return ChannelRows{&c->view, values.data, nullptr, std::min(count, values.written)};
 }
 
 TDataSetHeader DataSet() { return S().dataSet; }
@@ -713,8 +731,9 @@ LONG AddChannel(const std::string& name, const std::string& unit, const std::vec
   ValueRows& stored = RowsOf(S(), c);
   if (!stored.Reserve(values.size())) throw HostError("no memory for channel " + name);
   std::copy(values.begin(), values.end(), stored.data);
-  stored.size = values.size();
+  stored.written = values.size();
   c->view.count = static_cast<LONG>(values.size());
+  stored.SyncRoom();
   return n;
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -235,6 +237,69 @@ TEST_F(Store, RowsWrittenInAnyOrderKeepEveryValueExactly) {
       ChnValueGet(ch, static_cast<LONG>(i + 1), &v);
       EXPECT_EQ(v, k.values[i]) << "row " << i + 1;
     }
+  }
+}
+
+// A long channel written with jumps across thousands of rows, a value
+// count set ahead of the writes, then lowered and written above again:
+// every row never written reads as NoValue, counts as a gap and leaves the
+// extremes alone, wherever the store stands in getting rows ready.
+TEST_F(Store, RowsNeverWrittenOfALongChannelAreGapsWhereverTheWritesJump) {
+  constexpr LONG kRows = 30000;
+  struct Write {
+    LONG row;
+    double value;
+  };
+  struct Case {
+    const char* name;
+    LONG presetCount;  // property 1 before the writes; 0: not set
+    std::vector<Write> writes;
+    LONG lowerCountTo;  // before the last write; 0: not lowered
+    LONG count;
+    std::vector<Write> reads;  // NoValue where nothing was written
+    double min, max;
+    LONG gaps;
+  } cases[] = {
+      {"jumps forward", 0, {{1, 2.5}, {4097, -1.25}, {20000, 7.0}}, 0, 20000,
+       {{2, kNoValue}, {4096, kNoValue}, {4097, -1.25}, {4098, kNoValue}, {19999, kNoValue}, {20000, 7.0}},
+       -1.25, 7.0, 2},
+      {"count set ahead, half written", 30000, {{1, 3.0}, {2, 4.0}}, 0, 30000,
+       {{1, 3.0}, {2, 4.0}, {3, kNoValue}, {8193, kNoValue}, {30000, kNoValue}}, 3.0, 4.0, 2},
+      {"written backwards from the end", 0, {{30000, 1.0}, {12289, -2.0}, {1, 0.5}}, 0, 30000,
+       {{1, 0.5}, {12288, kNoValue}, {12289, -2.0}, {29999, kNoValue}, {30000, 1.0}}, -2.0, 1.0, 2},
+      {"above a lowered count, far beyond", 0, {{1, 1.0}, {2, 2.0}, {9000, 3.0}}, 1, 9000,
+       {{2, 2.0}, {3, kNoValue}, {8999, kNoValue}, {9000, 3.0}}, 1.0, 3.0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    const LONG ch = lChnCreate("A", kRows, 1, 0);
+    if (c.presetCount > 0) {
+      TValueCount count{kRows, c.presetCount};
+      ASSERT_EQ(ChnPropertyAccess(ch, eChnPropValueCountSet, sizeof count, &count), 0);
+    }
+    for (size_t i = 0; i < c.writes.size(); ++i) {
+      if (c.lowerCountTo > 0 && i + 1 == c.writes.size()) {
+        TValueCount count{kRows, c.lowerCountTo};
+        ASSERT_EQ(ChnPropertyAccess(ch, eChnPropValueCountSet, sizeof count, &count), 0);
+      }
+      ChnValueSet(ch, c.writes[i].row, c.writes[i].value);
+    }
+    EXPECT_TRUE(StoreRefusals().empty());
+    const auto got = GetChannel(ch);
+    ASSERT_EQ(got.count, c.count);
+    for (const Write& r : c.reads) {
+      double v = 0;
+      ChnValueGet(ch, r.row, &v);
+      EXPECT_EQ(v, r.value) << "row " << r.row;
+      EXPECT_EQ(got.values[static_cast<size_t>(r.row - 1)], r.value) << "row " << r.row;
+      EXPECT_EQ(hostsim::ReadChannel(ch).Value(static_cast<size_t>(r.row - 1)), r.value) << "row " << r.row;
+    }
+    TChnInfoBlock info{};
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info), 0);
+    EXPECT_EQ(+info.dMinimum, c.min);
+    EXPECT_EQ(+info.dMaximum, c.max);
+    EXPECT_EQ(+info.lReserved174, c.gaps);
   }
 }
 
@@ -484,6 +549,8 @@ TEST_F(Store, StatisticsKeepMonotonyMinimumMaximumAndSetTheRange) {
 // The record's monotony (offset 20) and gap state (24) as the channel's
 // information block has them at 178 and 174.
 TEST_F(Store, StatisticsRecordKeepsMonotonyAndGapsWhereTheInformationBlockHasThem) {
+  const double nearNoValueHigh = std::bit_cast<double>(std::uint64_t{0x4733111300000000});
+  const double nearNoValueLow = std::bit_cast<double>(std::uint64_t{0x00000000ac82bfef});
   struct Case {
     std::vector<double> values;
     LONG monotony, gaps;
@@ -491,6 +558,9 @@ TEST_F(Store, StatisticsRecordKeepsMonotonyAndGapsWhereTheInformationBlockHasThe
   const Case cases[] = {
       {{}, 0, 0},          {{4.0}, 3, 1},       {{1.0, 2.0, 5.0}, 3, 1}, {{5.0, 2.0, kNoValue, 1.0}, 2, 2},
       {{2.0, 2.0}, 1, 1},  {{1.0, 3.0, 2.0}, 1, 1}, {{kNoValue}, 0, 2},  {{3.0, 1.0, 2.0}, 1, 1},
+      {{1.0, 2.0, 2.0}, 1, 1}, {{1.0, 3.0, 3.0, 4.0}, 1, 1}, {{3.0, 2.0, 2.0}, 1, 1}, {{2.0, 1.0, 3.0}, 1, 1},
+      // Values sharing one 32-bit half with NoValue are values.
+      {{nearNoValueHigh, nearNoValueLow}, 2, 1}, {{nearNoValueLow, kNoValue, nearNoValueHigh}, 3, 2},
   };
   for (const Case& c : cases) {
     TStatistics st{};
