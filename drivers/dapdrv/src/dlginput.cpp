@@ -53,6 +53,22 @@ bool InputFieldsRead(HWND dialog, int32_t* packSize, double* rate) {
   return true;
 }
 
+// OK of an input block's dialog: the shared fields read (the dialog stays
+// open with the focus on a refused rate), the packet size and the block's
+// own fields stored, then the rate taken over and the dialog ended.
+template <class Pars, class Store>
+void InputOk(HWND dialog, HLOCAL record, Store store) {
+  int32_t packSize = 0;
+  double rate = 0;
+  if (!InputFieldsRead(dialog, &packSize, &rate)) return;
+  if (RecordLock<Pars> r(record); r) {
+    r->lPackSize = packSize;
+    store(*r.get());
+  }
+  if (rate > 0) Dap().globals.dSampleRate = rate;
+  EndDialog(dialog, reinterpret_cast<INT_PTR>(record));
+}
+
 // "Input-Parameter": the rate typed so far, then the global dialog.
 void InputParameters(HWND dialog) {
   double rate = 0;
@@ -163,18 +179,9 @@ INT_PTR CALLBACK DigInDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       ShowStep(dialog, step.value);
       return TRUE;
     case 134: InputParameters(dialog); return TRUE;
-    case IDOK: {
-      int32_t packSize = 0;
-      double rate = 0;
-      if (!InputFieldsRead(dialog, &packSize, &rate)) return TRUE;
-      if (RecordLock<TDapDigInPars> r(step.record); r) {
-        r->nPort = static_cast<int16_t>(step.value);
-        r->lPackSize = packSize;
-      }
-      if (rate > 0) Dap().globals.dSampleRate = rate;
-      EndDialog(dialog, reinterpret_cast<INT_PTR>(step.record));
+    case IDOK:
+      InputOk<TDapDigInPars>(dialog, step.record, [](TDapDigInPars& r) { r.nPort = static_cast<int16_t>(step.value); });
       return TRUE;
-    }
     default: return FALSE;
   }
 }
@@ -203,23 +210,16 @@ INT_PTR CALLBACK CounterDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       ShowStep(dialog, step.value);
       return TRUE;
     case 134: InputParameters(dialog); return TRUE;
-    case IDOK: {
-      int32_t packSize = 0;
-      double rate = 0;
-      if (!InputFieldsRead(dialog, &packSize, &rate)) return TRUE;
-      if (RecordLock<TDapCounterPars> r(step.record); r) {
-        r->lPackSize = packSize;
-        r->nFunctionId = static_cast<int16_t>(step.function);
-        r->nCounter = static_cast<int16_t>(step.value);
-        uint16_t flags = static_cast<uint16_t>(r->wFlags & ~3u);
+    case IDOK:
+      InputOk<TDapCounterPars>(dialog, step.record, [dialog](TDapCounterPars& r) {
+        r.nFunctionId = static_cast<int16_t>(step.function);
+        r.nCounter = static_cast<int16_t>(step.value);
+        uint16_t flags = static_cast<uint16_t>(r.wFlags & ~3u);
         if (IsDlgButtonChecked(dialog, 420) == BST_CHECKED) flags |= 1;
         if (IsDlgButtonChecked(dialog, 213) == BST_CHECKED) flags |= 2;
-        r->wFlags = flags;
-      }
-      if (rate > 0) Dap().globals.dSampleRate = rate;
-      EndDialog(dialog, reinterpret_cast<INT_PTR>(step.record));
+        r.wFlags = flags;
+      });
       return TRUE;
-    }
     default: return FALSE;
   }
 }
@@ -248,18 +248,12 @@ INT_PTR CALLBACK QuadDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   if (id >= 460 && id <= 466 && id != 463) return Radio(dialog, id, 460, 466, step.port), TRUE;
   if (id == 134) return InputParameters(dialog), TRUE;
   if (id != IDOK) return FALSE;
-  int32_t packSize = 0;
-  double rate = 0;
-  if (!InputFieldsRead(dialog, &packSize, &rate)) return TRUE;
-  if (RecordLock<TDapQuadPars> r(step.record); r) {
-    r->lPackSize = packSize;
-    r->nPortId = static_cast<int16_t>(step.port);
-    r->nChannels = static_cast<int16_t>(step.channels - 149);
-    r->nFunctionId = static_cast<int16_t>(step.function);
-    r->wFlags = static_cast<uint16_t>((r->wFlags & ~1u) | (IsDlgButtonChecked(dialog, 420) == BST_CHECKED ? 1u : 0u));
-  }
-  if (rate > 0) Dap().globals.dSampleRate = rate;
-  EndDialog(dialog, reinterpret_cast<INT_PTR>(step.record));
+  InputOk<TDapQuadPars>(dialog, step.record, [dialog](TDapQuadPars& r) {
+    r.nPortId = static_cast<int16_t>(step.port);
+    r.nChannels = static_cast<int16_t>(step.channels - 149);
+    r.nFunctionId = static_cast<int16_t>(step.function);
+    r.wFlags = static_cast<uint16_t>((r.wFlags & ~1u) | (IsDlgButtonChecked(dialog, 420) == BST_CHECKED ? 1u : 0u));
+  });
   return TRUE;
 }
 

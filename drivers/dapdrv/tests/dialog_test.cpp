@@ -305,10 +305,12 @@ TEST_F(DapDialogs, CounterAndQuadratureChoices) {
     for (int i = 0; i < 12; ++i) s.click(190);
     s.click(431);
     s.setChecked(213, true);
+    s.setText(216, "300");
     s.click(IDOK);
   });
   {
     RecordLock<TDapCounterPars> r(counter);
+    EXPECT_EQ(r->lPackSize, 300);
     EXPECT_EQ(r->nCounter, 9);
     EXPECT_EQ(r->nFunctionId, 431);
     EXPECT_EQ(r->wFlags & 3, 2);
@@ -317,9 +319,11 @@ TEST_F(DapDialogs, CounterAndQuadratureChoices) {
     s.click(465);
     s.click(152);
     s.setChecked(420, true);
+    s.setText(216, "700");
     s.click(IDOK);
   });
   RecordLock<TDapQuadPars> r(quad);
+  EXPECT_EQ(r->lPackSize, 700);
   EXPECT_EQ(r->nPortId, 465);
   EXPECT_EQ(r->nChannels, 3);
   EXPECT_EQ(r->wFlags & 1, 1);
