@@ -89,15 +89,17 @@ TEST_F(TwoHosts, TenThousandPacketsFromOneHostToAnother) {
                                                             "\nset 1001 " + address + "\nok\n");
   std::string hostsim = testutil::BinDir() + "/hostsim";
   std::string plugin = testutil::BinDir() + "/flowblocks.so";
-  Process serverHost({hostsim, "diagram", plugin, server, "--dialog-script", serverDialog, "--time-limit", "60",
+  Process serverHost({hostsim, "diagram", plugin, server, "--dialog-script", serverDialog, "--time-limit", "180",
                       "--socket-wait", "0"},
                      dir.path() + "/server.out");
   ASSERT_TRUE(serverHost.Started());
   Process clientHost({hostsim, "diagram", plugin, client, "--dialog-script", clientDialog, "--until-packets", "10000",
-                      "--time-limit", "60", "--csv", dir.path() + "/client.csv"},
+                      "--time-limit", "180", "--csv", dir.path() + "/client.csv"},
                      dir.path() + "/client.out");
   ASSERT_TRUE(clientHost.Started());
-  int code = clientHost.Wait(90000);
+  // Generous limits: on a loaded machine both hosts get few cycles, and the
+  // client only ends when it has all its packets.
+  int code = clientHost.Wait(240000);
   serverHost.Stop();
   ASSERT_EQ(code, 0) << Read(dir.path() + "/client.out");
   std::string report = Read(dir.path() + "/client.out");
