@@ -172,6 +172,9 @@ class CClientSocket : public CMySocket {
   size_t m_nPos = 0;
   size_t m_nLeft = 0;
   bool m_bComplete = false;
+  // The next message's header as far as it has come.
+  BYTE m_header[kHeaderBytes] = {};
+  size_t m_nHeaderGot = 0;
 };
 
 class CServer : public CPkBlock {

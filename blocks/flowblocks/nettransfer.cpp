@@ -205,16 +205,21 @@ void CClientSocket::OnClose(int) {
 int CClientSocket::ReceiveStep() {
   if (m_bComplete) return 1;
   if (m_nLeft == 0) {
+    // The header is taken as its bytes come, not only once all 16 are
+    // waiting: a few header bytes left in the system's queue can hold its
+    // receive window shut, and then the rest never arrives.
     DWORD waiting = 0;
-    if (!IOCtl(FIONREAD, &waiting) || waiting < kHeaderBytes) return 1;
-    BYTE header[kHeaderBytes];
-    size_t got = 0;
-    for (int i = 0; i < 3 && got < kHeaderBytes; ++i) {
-      int n = Receive(header + got, static_cast<int>(kHeaderBytes - got));
+    if (!IOCtl(FIONREAD, &waiting) || waiting == 0) return 1;
+    for (int i = 0; i < 3 && m_nHeaderGot < kHeaderBytes; ++i) {
+      int n = Receive(m_header + m_nHeaderGot, static_cast<int>(kHeaderBytes - m_nHeaderGot));
+      if (n == SOCKET_ERROR && GetLastError() == WSAEWOULDBLOCK) break;
       if (n == SOCKET_ERROR || n == 0) return 0;
-      got += static_cast<size_t>(n);
+      m_nHeaderGot += static_cast<size_t>(n);
     }
-    if (got < kHeaderBytes || Word(header) != kMessageKind) return 0;
+    if (m_nHeaderGot < kHeaderBytes) return 1;
+    m_nHeaderGot = 0;
+    const BYTE* header = m_header;
+    if (Word(header) != kMessageKind) return 0;
     DWORD length = Word(header + 12);
     // Too short for a packet, or longer than any server sends.
     if (length < kMinPacket || length > kMaxPacket) return 0;
