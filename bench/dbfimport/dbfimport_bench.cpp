@@ -72,8 +72,10 @@ void BM_PluginImport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// The same records parsed with the filter's own decoding into columns of
+// doubles set aside untouched, as the store's channels are, so that the
+// parse pays the same first-touch page faults as the import.
 void BM_PlainParse(benchmark::State& state) {
-  std::vector<std::vector<double>> columns(kFields);
   for (auto _ : state) {
     ToMemMappedFileRead reader;
     if (!reader.Open(g_table.c_str())) {
@@ -86,7 +88,7 @@ void BM_PlainParse(benchmark::State& state) {
       return;
     }
     const LONG capacity = DbfRecordCapacity(layout, reader.Size());
-    for (auto& c : columns) c.assign(capacity, 0.0);
+    auto columns = std::make_unique<benchutil::Columns>(kFields, static_cast<size_t>(capacity));
     LONG row = 0;
     for (DWORD slot = 0; slot < layout.dwRecordCount; ++slot) {
       const BYTE* record = nullptr;
@@ -96,12 +98,16 @@ void BM_PlainParse(benchmark::State& state) {
       for (int k = 0; k < kFields; ++k) {
         const ToDbfField& f = layout.aFields[k];
         double v = 0;
-        columns[k][row] = DbfParseNumber(record + f.dwOffset, f.nLength, &v) ? v : 9.9e34;
+        (*columns)[static_cast<size_t>(k)][row] = DbfParseNumber(record + f.dwOffset, f.nLength, &v) ? v : 9.9e34;
       }
       ++row;
     }
-    benchmark::DoNotOptimize(columns.data());
+    benchmark::DoNotOptimize(columns.get());
+    benchmark::ClobberMemory();
     if (row != kRecords) state.SkipWithError("short parse");
+    state.PauseTiming();
+    columns.reset();  // the store's memory, too, is given back outside the timing
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }

@@ -121,7 +121,7 @@ struct ToNumericField {
   LONG lChannel;
 };
 
-inline double FieldValue(const ToNumericField& f, const BYTE* text, double noValue) {
+[[gnu::always_inline]] inline double FieldValue(const ToNumericField& f, const BYTE* text, double noValue) {
   switch (f.cType) {
     case 'N':
     case 'F': {
@@ -140,6 +140,19 @@ inline double FieldValue(const ToNumericField& f, const BYTE* text, double noVal
       DateTimeParse("yyyymmdd", buffer, &v);
       return v;
     }
+  }
+}
+
+// Stores one record's numeric fields in their channels at the row, with
+// their statistics. A small function of its own, so that the record loop's
+// state stays in registers across the host calls.
+[[gnu::noinline]] void PutRecord(const ToNumericField* fields, size_t count, const BYTE* record, LONG row,
+                                 TStatistics* stats, double noValue) {
+  for (size_t k = 0; k < count; ++k) {
+    const ToNumericField& f = fields[k];
+    const double v = FieldValue(f, record + f.dwOffset, noValue);
+    ChnValueSet(f.lChannel, row, v);
+    StatisticsAdd(v, &stats[k]);
   }
 }
 
@@ -171,12 +184,7 @@ int ReadDbfRecords(ToDbfLoad& load) {
     }
     if (kind == TDbfSlot::EndOfData) break;
     if (kind == TDbfSlot::Data && row <= load.lCapacity) {
-      for (size_t k = 0; k < numeric.size(); ++k) {
-        const ToNumericField& f = numeric[k];
-        const double v = FieldValue(f, record + f.dwOffset, load.dNoValue);
-        ChnValueSet(f.lChannel, row, v);
-        StatisticsAdd(v, &stats[k]);
-      }
+      PutRecord(numeric.data(), numeric.size(), record, row, stats.data(), load.dNoValue);
       if (load.nTitleField >= 0 && !load.fTitleWritten) {
         WriteHeaderText(load, load.nTitleField, record, false);
         load.fTitleWritten = true;
