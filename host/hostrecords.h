@@ -87,14 +87,14 @@ struct TChnInfoBlock {
   double dMaximum;
   BYTE ab28[146];
   LONG lReserved174;
-  LONG lNotMonotonic;  // 1 = the values do not rise monotonically
+  LONG lMonotony;  // 0 not calculated, 1 none, 2 falling, 3 rising (strictly)
   BYTE ab182[29];
 };
 static_assert(sizeof(TChnInfoBlock) == 211);
 static_assert(offsetof(TChnInfoBlock, dMinimum) == 12);
 static_assert(offsetof(TChnInfoBlock, dMaximum) == 20);
 static_assert(offsetof(TChnInfoBlock, lReserved174) == 174);
-static_assert(offsetof(TChnInfoBlock, lNotMonotonic) == 178);
+static_assert(offsetof(TChnInfoBlock, lMonotony) == 178);
 
 // Properties 16 / 17: the descriptor block.
 struct TChnDescriptor {

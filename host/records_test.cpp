@@ -53,7 +53,7 @@ TEST(HostRecords, NumericFieldsSitAtTheirOffsets) {
   EXPECT_EQ(READ_THROUGH_OFFSET(TChnHeader, 111, LONG{1}, lDateFlag), 1);
   EXPECT_EQ(READ_THROUGH_OFFSET(TDataSetHeader, 7647, 9.9e34, dGapValue), 9.9e34);
   EXPECT_EQ(READ_THROUGH_OFFSET(TChnInfoBlock, 12, -2.5, dMinimum), -2.5);
-  EXPECT_EQ(READ_THROUGH_OFFSET(TChnInfoBlock, 178, LONG{1}, lNotMonotonic), 1);
+  EXPECT_EQ(READ_THROUGH_OFFSET(TChnInfoBlock, 178, LONG{1}, lMonotony), 1);
   EXPECT_EQ(READ_THROUGH_OFFSET(TChnDescriptor, 4, 3.25, dValue), 3.25);
 }
 

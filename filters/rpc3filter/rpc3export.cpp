@@ -72,7 +72,9 @@ WORD MakePlan(Plan& plan) {
     Frame().lVariableGet(kVarChannelNo, &timeChannel);
     // A time channel the store lacks, or one without a step, gives no axis.
     if (timeChannel < 1 || timeChannel > n || ValueCount(timeChannel) < 2) return kMsgTimeNotFromZero;
-    if (Characteristics(timeChannel).lNotMonotonic == 1) return kMsgTimeNotMonotonic;
+    // Values that do not rise (no monotony, or falling) give no time axis.
+    const LONG monotony = Characteristics(timeChannel).lMonotony;
+    if (monotony == 1 || monotony == 2) return kMsgTimeNotMonotonic;
     double t0 = 0, t1 = 0;
     ChnValueGet(timeChannel, 1, &t0);
     if (t0 != 0) return kMsgTimeNotFromZero;

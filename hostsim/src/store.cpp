@@ -139,6 +139,7 @@ struct RowScan {
   double previous = -std::numeric_limits<double>::infinity();
   size_t seen = 0;
   bool rising = true;
+  bool falling = true;
   bool gaps = false;
 
   // One value at a time: the extremes take the first of equal values, so
@@ -154,6 +155,7 @@ struct RowScan {
       minimum = x < minimum ? x : minimum;
       maximum = x > maximum ? x : maximum;
       rising = rising && (x > previous || seen == 1);
+      falling = falling && (seen == 1 || x < previous);
       previous = x;
     }
   }
@@ -169,6 +171,7 @@ struct RowScan {
     __m128d hi = _mm_set1_pd(-std::numeric_limits<double>::infinity());
     __m128d gap = _mm_setzero_pd();
     __m128d up = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    __m128d down = up;
     __m128d last = _mm_set1_pd(previous);  // its upper lane: the row before the step
     for (size_t i = 0; i < n; i += 2) {
       const __m128d x = _mm_loadu_pd(v + i);
@@ -177,6 +180,7 @@ struct RowScan {
       lo = _mm_min_pd(x, lo);  // x < lo ? x : lo, as the scan
       hi = _mm_max_pd(x, hi);
       up = _mm_and_pd(up, _mm_cmpgt_pd(x, before));
+      down = _mm_and_pd(down, _mm_cmplt_pd(x, before));
       last = x;
     }
     if (_mm_movemask_pd(gap) != 0) return false;
@@ -191,6 +195,7 @@ struct RowScan {
     minimum = blockMin < minimum ? blockMin : minimum;
     maximum = blockMax > maximum ? blockMax : maximum;
     rising = rising && _mm_movemask_pd(up) == 3;
+    falling = falling && _mm_movemask_pd(down) == 3;
     previous = v[n - 1];
     seen += n;
     return true;
@@ -224,7 +229,7 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
     scan.gaps = stored < count;  // rows never written read as NoValue
     scan.All(values.data, stored);
   }
-  const bool gaps = scan.gaps, rising = scan.rising;
+  const bool gaps = scan.gaps;
   const size_t seen = scan.seen;
   const double minimum = scan.minimum, maximum = scan.maximum;
   block.dMinimum = seen > 0 ? minimum : kNoValue;
@@ -239,10 +244,10 @@ TChnInfoBlock ComputeInfoBlock(LONG number) {
   }
   for (size_t i = 0; i < 5; ++i) StoreField<LONG>(&block, 154 + 4 * i, c->view.longRegisters[i]);
   block.lReserved174 = gaps ? 2 : 1;
-  // Monotony flag: 1 when the values (those that are not NoValue) do not
-  // rise strictly, a falling channel included; 0 when they rise. A channel
-  // with fewer than two such values rises.
-  block.lNotMonotonic = rising ? 0 : 1;
+  // Monotony, coded as the statistics record codes it: 0 no value that is
+  // not NoValue, 3 rising strictly (a single value rises), 2 falling
+  // strictly, 1 neither.
+  block.lMonotony = seen == 0 ? 0 : (scan.rising ? 3 : (scan.falling ? 2 : 1));
   return block;
 }
 
@@ -485,6 +490,12 @@ LONG ChnPropertyAccess(LONG channel, LONG id, LONG size, void* buffer) {
         StoreField<LONG>(&block, 8, v.count);
         block.dMinimum = v.range.dMin;
         block.dMaximum = v.range.dMax;
+        // The gap state and monotony of the statistics the import set, 0
+        // (not calculated) without them.
+        if (v.statistics.set) {
+          block.lReserved174 = v.statistics.hasNoValue ? 2 : 1;
+          block.lMonotony = v.statistics.monotony;
+        }
       }
       std::memcpy(buffer, &block, sizeof block);
       return 0;

@@ -91,17 +91,69 @@ TEST_F(Store, ValueCountFollowsTheHighestRowAndPropertyOneWithinCapacity) {
   EXPECT_EQ(StoreRefusals().size(), 4u);
 }
 
+// The information block's monotony over channels long enough for the
+// block-wise scan: strictly falling, falling with one step up deep
+// inside, and falling with a flat pair.
+TEST_F(Store, InformationBlockTellsFallingFromNeither) {
+  struct Case {
+    const char* name;
+    LONG upAt;    // row whose value is raised above its predecessor, or 0
+    LONG flatAt;  // row that repeats its predecessor, or 0
+    LONG monotony;
+  } cases[] = {{"falling", 0, 0, 2}, {"one step up", 3001, 0, 1}, {"one flat pair", 0, 4500, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    LONG ch = lChnCreate("A", 5000, 1, 0);
+    for (LONG r = 1; r <= 5000; ++r) {
+      double v = 10000.0 - r;
+      if (r == c.upAt) v = 10000.0;
+      if (r == c.flatAt) v = 10000.0 - (r - 1);
+      ChnValueSet(ch, r, v);
+    }
+    TChnInfoBlock info{};
+    ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoCompute, sizeof info, &info), 0);
+    EXPECT_EQ(+info.lMonotony, c.monotony);
+  }
+}
+
+// Without a computation, property 11 gives the gap state and monotony of
+// the statistics the import set, and 0 (not calculated) before it set any.
+TEST_F(Store, InformationBlockHasTheStatisticsTheImportSet) {
+  LONG ch = lChnCreate("A", 3, 1, 0);
+  TStatistics st{};
+  st.lSize = kStatisticsSize;
+  StatisticsInit(&st);
+  const double values[] = {1.0, kNoValue, 4.0};
+  for (LONG r = 1; r <= 3; ++r) {
+    ChnValueSet(ch, r, values[r - 1]);
+    StatisticsAdd(values[r - 1], &st);
+  }
+  TChnInfoBlock info{};
+  ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoGet, sizeof info, &info), 0);
+  EXPECT_EQ(+info.lReserved174, 0);
+  EXPECT_EQ(+info.lMonotony, 0);
+  ChnStatisticsSet(ch, &st);
+  ASSERT_EQ(ChnPropertyAccess(ch, eChnPropInfoGet, sizeof info, &info), 0);
+  EXPECT_EQ(+info.lReserved174, 2);
+  EXPECT_EQ(+info.lMonotony, 3);
+  EXPECT_EQ(+info.dMinimum, 1.0);
+  EXPECT_EQ(+info.dMaximum, 4.0);
+}
+
 TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
   struct Case {
     std::vector<double> values;
     double min, max;
     LONG gaps, monotony;
   } cases[] = {
-      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 0},
-      {{4, 3, -2}, -2, 4, 1, 1},  // falling is not rising
+      {{0, 0.5, 1, 1.5}, 0, 1.5, 1, 3},
+      {{4, 3, -2}, -2, 4, 1, 2},
       {{1, 3, 2}, 1, 3, 1, 1},
       {{1, 1, 2}, 1, 2, 1, 1},
-      {{1, kNoValue, 2}, 1, 2, 2, 0},
+      {{2, 2}, 2, 2, 1, 1},
+      {{7}, 7, 7, 1, 3},
+      {{1, kNoValue, 2}, 1, 2, 2, 3},
       {{kNoValue}, kNoValue, kNoValue, 2, 0},
   };
   for (const auto& c : cases) {
@@ -118,7 +170,7 @@ TEST_F(Store, RangeIsNoValueUntilPropertyThirteenComputesIt) {
     EXPECT_EQ(+info.dMinimum, c.min);
     EXPECT_EQ(+info.dMaximum, c.max);
     EXPECT_EQ(+info.lReserved174, c.gaps);
-    EXPECT_EQ(+info.lNotMonotonic, c.monotony);
+    EXPECT_EQ(+info.lMonotony, c.monotony);
     LONG length;
     std::memcpy(&length, reinterpret_cast<BYTE*>(&info) + 8, 4);
     EXPECT_EQ(length, static_cast<LONG>(c.values.size()));
@@ -149,10 +201,10 @@ TEST_F(Store, PropertyThirteenOverLongChannelsSeesEveryRow) {
     LONG gaps, monotony;
     bool minNegative, maxNegative;  // the sign bit of a zero extreme
   } cases[] = {
-      {"ramp", true, 0, {}, 0, 4999, 1, 0, false, false},
+      {"ramp", true, 0, {}, 0, 4999, 1, 3, false, false},
       {"one step flat deep inside", true, 0, {{3001, 2999}}, 0, 4999, 1, 1, false, false},
       {"one step down in the tail", true, 0, {{4990, 100}}, 0, 4999, 1, 1, false, false},
-      {"a gap deep inside", true, 0, {{4000, kNoValue}}, 0, 4999, 2, 0, false, false},
+      {"a gap deep inside", true, 0, {{4000, kNoValue}}, 0, 4999, 2, 3, false, false},
       {"a new minimum deep inside", true, 0, {{2500, -7.5}}, -7.5, 4999, 1, 1, false, false},
       {"a new maximum deep inside", true, 0, {{2500, 1e9}}, 0, 1e9, 1, 1, false, false},
       {"0 before -0 as maximum", false, -1, {{2001, plusZero}, {2004, minusZero}}, -1, 0, 1, 1, false, false},
@@ -179,7 +231,7 @@ TEST_F(Store, PropertyThirteenOverLongChannelsSeesEveryRow) {
       EXPECT_EQ(std::signbit(+info.dMaximum), c.maxNegative);
     }
     EXPECT_EQ(+info.lReserved174, c.gaps);
-    EXPECT_EQ(+info.lNotMonotonic, c.monotony);
+    EXPECT_EQ(+info.lMonotony, c.monotony);
   }
 }
 

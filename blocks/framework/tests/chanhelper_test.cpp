@@ -63,7 +63,7 @@ TEST_F(ChannelHelper, StatisticsComeFromTheInformationBlock) {
   std::memcpy(&gaps, s + 24, 4);
   EXPECT_EQ(minimum, 1.0);
   EXPECT_EQ(maximum, 4.0);
-  EXPECT_EQ(monotony, 0);  // rising: the block's flag is 1 only for a channel that does not rise
+  EXPECT_EQ(monotony, 3);  // rising, coded as the statistics record codes it
   EXPECT_EQ(gaps, 2);      // NoValues present
 }
 

@@ -86,6 +86,40 @@ TEST_F(XlsExport, RegisterAndRangeRows) {
   EXPECT_EQ(CellNumber(s, 5, 2), 61.0);
 }
 
+// The gap state and monotony rows of channels as an import leaves them
+// (statistics added per value and set), as property 13 computes them, and
+// of a channel with neither.
+TEST_F(XlsExport, GapAndMonotonyRowsFollowTheStatistics) {
+  auto imported = [](const std::string& name, const std::vector<double>& values) {
+    const LONG c = Numeric(name, values);
+    TStatistics st{};
+    st.lSize = kStatisticsSize;
+    StatisticsInit(&st);
+    for (double v : values) StatisticsAdd(v, &st);
+    ChnStatisticsSet(c, &st);
+    return c;
+  };
+  imported("auf", {1, hostsim::kNoValue, 3});
+  const LONG falling = Numeric("ab", {5, 4, 2});
+  TChnInfoBlock info{};
+  ChnPropertyAccess(falling, eChnPropInfoCompute, sizeof info, &info);
+  imported("flach", {2, 2});
+  Numeric("roh", {7, 8});
+  Select({1, 2, 3, 4});
+  SetLong("EXCELExpNovKey", 1);
+  SetLong("EXCELExpMonKey", 1);
+  ASSERT_EQ(Run(), 0);
+  const bifftest::Sheet s = Book().sheets.at(0);
+  EXPECT_EQ(CellText(s, 0, 1), "Yes");
+  EXPECT_EQ(CellText(s, 1, 1), "Increasing");
+  EXPECT_EQ(CellText(s, 0, 2), "No");
+  EXPECT_EQ(CellText(s, 1, 2), "Decreasing");
+  EXPECT_EQ(CellText(s, 0, 3), "No");
+  EXPECT_EQ(CellText(s, 1, 3), "No monotony");
+  EXPECT_EQ(CellText(s, 0, 4), "Not calculated");
+  EXPECT_EQ(CellText(s, 1, 4), "Not calculated");
+}
+
 TEST_F(XlsExport, ThreeHundredChannelsSplitIntoTwoSheets) {
   for (int i = 1; i <= 300; ++i) Numeric("c" + std::to_string(i), {static_cast<double>(i)});
   std::vector<LONG> all;
