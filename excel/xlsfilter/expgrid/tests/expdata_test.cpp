@@ -2,6 +2,7 @@
 #include "xlsexpdata.h"
 
 #include "xlschnlist.h"
+#include "varreads.h"
 #include "xlsvars.h"
 
 #include <host/hostdata.h>
@@ -16,7 +17,7 @@ namespace {
 
 using namespace xls;
 
-class ExpData : public ::testing::Test {
+class ExpData : public ::testing::Test, public xlstest::VariableReads {
  protected:
   void SetUp() override {
     hostsim::Reset();
@@ -34,21 +35,6 @@ class ExpData : public ::testing::Test {
   static void SetLong(const char* name, LONG v) { ASSERT_EQ(VariableSet(name, &v), 0) << name; }
   static void SetLongAt(const char* name, LONG i, LONG v) { ASSERT_EQ(VariableIndexSet(name, i, &v), 0) << name; }
   static void SetText(const char* name, const char* v) { ASSERT_EQ(VariableSet(name, v), 0) << name; }
-  static LONG Long(const char* name) {
-    LONG v = -999;
-    VariableGet(name, &v);
-    return v;
-  }
-  static LONG LongAt(const char* name, LONG i) {
-    LONG v = -999;
-    VariableIndexGet(name, i, &v);
-    return v;
-  }
-  static std::string Text(const char* name) {
-    char buf[512] = {};
-    VariableGet(name, buf);
-    return buf;
-  }
   static std::vector<int> Chosen(const bool* flags, int n) {
     std::vector<int> on;
     for (int i = 0; i < n; ++i)

@@ -51,24 +51,6 @@ LONG Wizard::Numeric(const std::string& name, const std::vector<double>& values,
   return exporttest::ExportTest::Numeric(name, values, unit, comment);
 }
 
-std::string Wizard::Text(const char* name) {
-  char buf[512] = {};
-  xls::VariableGet(name, buf);
-  return buf;
-}
-
-LONG Wizard::Long(const char* name) {
-  LONG v = -999;
-  xls::VariableGet(name, &v);
-  return v;
-}
-
-LONG Wizard::LongAt(const char* name, LONG i) {
-  LONG v = -999;
-  xls::VariableIndexGet(name, i, &v);
-  return v;
-}
-
 void Wizard::SetText(const char* name, const std::string& value) { exporttest::ExportTest::SetText(name, value); }
 void Wizard::SetLong(const char* name, LONG value) { exporttest::ExportTest::SetLong(name, value); }
 void Wizard::SetLongAt(const char* name, LONG i, LONG value) { exporttest::ExportTest::SetLongAt(name, i, value); }

@@ -4,6 +4,7 @@
 // answers) queued in the headless dialog layer.
 #pragma once
 
+#include "varreads.h"
 #include "xlsvars.h"
 
 #include <host/hostdata.h>
@@ -22,7 +23,7 @@
 
 namespace expwiztest {
 
-class Wizard : public ::testing::Test {
+class Wizard : public ::testing::Test, public xlstest::VariableReads {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -32,9 +33,6 @@ class Wizard : public ::testing::Test {
   static LONG Numeric(const std::string& name, const std::vector<double>& values, const std::string& unit = "",
                       const std::string& comment = "");
 
-  static std::string Text(const char* name);
-  static LONG Long(const char* name);
-  static LONG LongAt(const char* name, LONG i);
   static void SetText(const char* name, const std::string& value);
   static void SetLong(const char* name, LONG value);
   static void SetLongAt(const char* name, LONG i, LONG value);

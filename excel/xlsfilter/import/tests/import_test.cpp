@@ -3,6 +3,7 @@
 // channels, and workbooks of other programs against their independent
 // reading.
 #include "readertestutil.h"
+#include "varreads.h"
 #include "xlscache.h"
 #include "xlsimport.h"
 #include "xlscommands.h"
@@ -22,7 +23,7 @@ using namespace readertest;
 
 constexpr double kNo = hostsim::kNoValue;
 
-class Import : public ReaderFixture {
+class Import : public ReaderFixture, public xlstest::VariableReads {
  protected:
   void SetUp() override {
     ReaderFixture::SetUp();
@@ -46,16 +47,6 @@ class Import : public ReaderFixture {
   static void SetLongAt(const char* name, LONG i, LONG v) { ASSERT_EQ(xls::VariableIndexSet(name, i, &v), 0) << name; }
   static void SetTextAt(const char* name, LONG i, const char* v) {
     ASSERT_EQ(xls::VariableIndexSet(name, i, v), 0) << name;
-  }
-  static LONG Long(const char* name) {
-    LONG v = -999;
-    xls::VariableGet(name, &v);
-    return v;
-  }
-  static LONG LongAt(const char* name, LONG i) {
-    LONG v = -999;
-    xls::VariableIndexGet(name, i, &v);
-    return v;
   }
   // Imports the file with the variables as they stand: EXCELStat.
   LONG Load(const std::string& path, const char* sheet = "") {

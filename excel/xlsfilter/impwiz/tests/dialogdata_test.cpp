@@ -5,6 +5,7 @@
 
 #include "biffreader.h"
 #include "readertestutil.h"
+#include "varreads.h"
 #include "xlscache.h"
 #include "xlsdynvars.h"
 #include "xlsstrings.h"
@@ -18,7 +19,7 @@ using namespace readertest;
 using xls::ToDialogData;
 using xls::ToStep2Description;
 
-class DialogData : public ReaderFixture {
+class DialogData : public ReaderFixture, public xlstest::VariableReads {
  protected:
   void SetUp() override {
     ReaderFixture::SetUp();
@@ -45,16 +46,6 @@ class DialogData : public ReaderFixture {
     return cache;
   }
   static void SetLong(const char* name, LONG v) { ASSERT_EQ(xls::VariableSet(name, &v), 0) << name; }
-  static LONG Long(const char* name) {
-    LONG v = -999;
-    xls::VariableGet(name, &v);
-    return v;
-  }
-  static std::string TextAt(const char* name, LONG i) {
-    char buf[512] = {};
-    xls::VariableIndexGet(name, i, buf);
-    return buf;
-  }
   const xls::ToKelVarShell access_{};
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "readertestutil.h"
+#include "varreads.h"
 #include "xlscache.h"
 #include "xlscommands.h"
 #include "xlsdynvars.h"
@@ -22,7 +23,7 @@
 
 namespace wizardtest {
 
-class Wizard : public readertest::ReaderFixture {
+class Wizard : public readertest::ReaderFixture, public xlstest::VariableReads {
  protected:
   void SetUp() override {
     ReaderFixture::SetUp();
@@ -51,21 +52,6 @@ class Wizard : public readertest::ReaderFixture {
     return p;
   }
   static bool SharedPresent() { return std::filesystem::exists(hostsim::testdirs::SharedTestData("xls")); }
-  static std::string Text(const char* name) {
-    char buf[512] = {};
-    xls::VariableGet(name, buf);
-    return buf;
-  }
-  static LONG Long(const char* name) {
-    LONG v = -999;
-    xls::VariableGet(name, &v);
-    return v;
-  }
-  static LONG LongAt(const char* name, LONG i) {
-    LONG v = -999;
-    xls::VariableIndexGet(name, i, &v);
-    return v;
-  }
   // The last modal run's script did every step.
   static void ScriptRanThrough() {
     const auto log = winplat::DialogLog();
