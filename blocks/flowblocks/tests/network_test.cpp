@@ -2,6 +2,8 @@
 // packets between a server and a client block over loopback, a peer that
 // breaks the message format, a server that goes away, and slow clients.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "netfixture.h"
 
@@ -277,6 +279,45 @@ TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
   EXPECT_EQ(sink.packets, 1);
   ASSERT_EQ(sink.values[0].size(), 100000u);
   EXPECT_EQ(sink.values[0][99999], 99999.0f);
+}
+
+// The bytes waiting in the receive queue of the established connection
+// to the port (from the system's table of TCP sockets), or -1.
+long WaitingTowards(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const size_t colon = remote.find(':'), split = queues.find(':');
+    if (colon == std::string::npos || split == std::string::npos || state != "01") continue;
+    if (std::stol(remote.substr(colon + 1), nullptr, 16) != port) continue;
+    return std::stol(queues.substr(split + 1), nullptr, 16);
+  }
+  return -1;
+}
+
+// The first bytes of a header are taken from the socket as they come: left
+// there, a few bytes can hold the receive window shut, and the rest of the
+// message never arrives.
+TEST_F(NetBlocks, ClientTakesTheFirstBytesOfAHeaderAtOnce) {
+  Peer server;
+  int c = ClientOf(server, false);
+  ASSERT_GE(c, 0);
+  hostsim::RunResult r = diagram_->Begin();
+  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  const auto& sink = diagram_->Sinks()[0];
+  std::vector<BYTE> m = Message(3, 4, 1, 16);
+  server.Send(std::vector<BYTE>(m.begin(), m.begin() + 4));
+  ASSERT_TRUE(CycleUntil(r, [&] { return WaitingTowards(1025 + offset_) == 0; }, 200));
+  EXPECT_EQ(sink.packets, 0);
+  server.Send(std::vector<BYTE>(m.begin() + 4, m.end()));
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 1; }, 2000));
+  diagram_->End(r);
+  ASSERT_EQ(sink.values[0].size(), 4u);
+  EXPECT_EQ(sink.values[0][3], 3.0f);
 }
 
 TEST_F(NetBlocks, ClientConnectsAgainAfterTheServerWentAway) {
