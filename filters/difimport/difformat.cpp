@@ -72,6 +72,18 @@ bool DifNumberWhole(std::string_view typeLine, double* value) {
   return stop != copy.c_str() && *stop == '\0';
 }
 
+bool DifLogicalWhole(std::string_view typeLine, double* value) {
+  const size_t comma = typeLine.find(',');
+  if (comma == std::string_view::npos) return false;
+  std::string_view text = typeLine.substr(comma + 1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text == "TRUE") *value = 1.0;
+  else if (text == "FALSE") *value = 0.0;
+  else return false;
+  return true;
+}
+
 long DifColumnNumber(const std::string& line) { return std::strtol(line.c_str(), nullptr, 10); }
 
 DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::string_view& valueLine) {

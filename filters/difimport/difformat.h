@@ -69,6 +69,9 @@ std::string DifText(std::string_view valueLine);
 bool DifNumberWhole(std::string_view typeLine, double* value);
 // The text after "0," of a type line.
 std::string DifNumberText(std::string_view typeLine);
+// A logical value written in the number field ("0,TRUE" or "0,FALSE", as
+// LibreOffice writes it, followed by the value line "V"): *value 1 or 0.
+bool DifLogicalWhole(std::string_view typeLine, double* value);
 
 // The column number of a LABEL or UNITS item line "<column>,0".
 long DifColumnNumber(const std::string& line);

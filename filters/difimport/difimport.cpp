@@ -150,6 +150,8 @@ class Import {
   std::vector<Column> m_columns;
   LONG m_firstChannel = 0;
   LONG m_dataRow = 0;
+  size_t m_slot = 0;      // the slots of the data rows read so far
+  size_t m_nextText = 0;  // the next of the table's numeric-column texts
   bool m_labelSeen = false;
   bool m_reduced = false;
   std::string m_title, m_author;
@@ -321,7 +323,10 @@ void Import::DataTuple(DifChunks<DifSlot>::Cursor& slots, size_t kept) {
   ++m_dataRow;
   const size_t columns = m_columns.size();
   const size_t present = std::min(kept, columns);
+  const size_t firstSlot = m_slot;
+  m_slot += kept;
   if (m_reduced) {
+    // The reducers take a text as the gap marker its slot holds.
     for (size_t j = 0; j < columns; ++j) {
       const double v = j < present && m_columns[j].kind != 't' ? slots.Next().number : m_gap;
       if (j < present && m_columns[j].kind == 't') slots.Next();
@@ -331,11 +336,21 @@ void Import::DataTuple(DifChunks<DifSlot>::Cursor& slots, size_t kept) {
     slots.Skip(kept - present);
     return;
   }
+  const auto& numericTexts = m_table.numericTexts;
   for (size_t j = 0; j < present; ++j) {
     const DifSlot& slot = slots.Next();
     Column& c = m_columns[j];
     const LONG channel = m_firstChannel + static_cast<LONG>(j);
     if (c.kind != 't') {
+      // A text among the numbers goes in as the row's text value first.
+      const size_t at = firstSlot + j;
+      while (m_nextText < numericTexts.size() && numericTexts[m_nextText].first < at) ++m_nextText;
+      if (m_nextText < numericTexts.size() && numericTexts[m_nextText].first == at) {
+        const DifTextRef ref = numericTexts[m_nextText++].second;
+        const std::u16string wide =
+            kelframe::WideFromFileText(std::string_view(m_table.texts).substr(ref.offset, ref.length));
+        ChnTextValueSet(channel, m_dataRow, reinterpret_cast<const WCHAR*>(wide.c_str()));
+      }
       ChnValueSet(channel, m_dataRow, slot.number);
       StatisticsAdd(slot.number, &c.stats);
       continue;
@@ -380,6 +395,14 @@ void Import::Complete() {
   }
   for (size_t j = 0; j < m_columns.size(); ++j)
     ChnStatisticsSet(m_firstChannel + static_cast<LONG>(j), &m_columns[j].stats);
+  // A column whose values were all of a kind its channel cannot keep (dates
+  // written as texts, outside the date column) goes with a word, so that
+  // the user can name it as the date column.
+  for (size_t j = 0; j < m_columns.size(); ++j)
+    if (m_table.counted[j] == 0 && m_table.unkept[j] != 0) {
+      const std::string name = m_columns[j].header.szName;
+      m_msgs.Info(kDifGroupImport, kDifMsgColumnUnkept, name.c_str());
+    }
   for (size_t j = m_columns.size(); j-- > 0;)
     if (m_table.counted[j] == 0) ChnDelete(m_firstChannel + static_cast<LONG>(j));
   auto header = std::make_unique<TDataSetHeader>();

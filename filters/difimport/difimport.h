@@ -23,6 +23,7 @@ constexpr WORD kDifMsgChannels = 3;   // the channels cannot be created
 constexpr WORD kDifMsgNotDif = 4;     // no DIF header (no DATA, or no VECTORS/TUPLES)
 constexpr WORD kDifMsgReading = 5;    // information: the import runs
 constexpr WORD kDifMsgNoMemory = 8;   // the memory for the import cannot be had
+constexpr WORD kDifMsgColumnUnkept = 9;  // information: a column held only values it cannot keep
 // Entries of group 3 (after the messages: one numbering serves both).
 constexpr LONG kDifEntryBaseName = 6;
 constexpr LONG kDifEntryComment = 7;

@@ -107,6 +107,7 @@ DifReadOutcome TableReader::Run() {
   const size_t more = std::min(static_cast<size_t>(vectors), widest);
   if (m_t.kinds.size() < more) m_t.kinds.resize(more, 'n');
   if (m_t.counted.size() < m_t.kinds.size()) m_t.counted.resize(m_t.kinds.size(), 0);
+  if (m_t.unkept.size() < m_t.kinds.size()) m_t.unkept.resize(m_t.kinds.size(), 0);
   return DifReadOutcome::Ok;
 }
 
@@ -223,7 +224,9 @@ DifSlot TableReader::Convert(size_t column, char kind, std::string_view type, st
   const bool dateColumn = static_cast<LONG>(column + 1) == m_o.lDateColumn;
   double v = m_gap;
   bool counts = false;
-  std::string text;  // what a text column keeps
+  bool unkept = false;     // a value the column cannot keep
+  bool textValue = false;  // a text kept beside a numeric column's gap
+  std::string text;        // what a text column keeps
   if (DifBeginsWith(type, "0")) {
     // "V" marks a valid number; TRUE and FALSE a logical value, whose
     // number (1 or 0) stands in the type line as well.
@@ -231,37 +234,48 @@ DifSlot TableReader::Convert(size_t column, char kind, std::string_view type, st
       if (dateColumn) {
         DateTimeParse(m_o.szPicture, DifNumberText(type).c_str(), &v);
         counts = v != m_gap;
+        unkept = !counts;
       } else if (kind == 't') {
         // A number in a text column is kept as its text.
         text = DifNumberText(type);
         counts = true;
-      } else if (DifNumberWhole(type, &v)) {
+      } else if (DifNumberWhole(type, &v) || DifLogicalWhole(type, &v)) {
         counts = true;
       } else {
         // Not a number as a whole (a date written as "0,2024-01-15"): a
         // gap rather than its leading digits.
         v = m_gap;
+        unkept = true;
       }
     }
   } else if (dateColumn) {
     const std::string t = DifText(value).substr(0, 50);
     DateTimeParse(m_o.szPicture, t.c_str(), &v);
     counts = v != m_gap;
-  } else if (kind == 't') {
+    unkept = !counts;
+  } else {
+    // A text: a text column's value, or a text value of a numeric column's
+    // row whose number is the gap. An empty text among numbers is the
+    // spreadsheet programs' empty cell: a gap, as a missing value is.
     text = DifText(value);
-    counts = true;
+    textValue = kind != 't' && !text.empty();
+    counts = kind == 't' || textValue;
   }
   if (std::fabs(v) >= 1e308 || std::isnan(v)) {
     v = m_gap;
-    if (kind != 't') counts = false;
+    if (kind != 't' && !textValue) counts = false;
   }
   if (m_t.counted.size() <= column) m_t.counted.resize(column + 1, 0);
+  if (m_t.unkept.size() <= column) m_t.unkept.resize(column + 1, 0);
   if (counts) ++m_t.counted[column];
+  if (unkept) ++m_t.unkept[column];
   DifSlot slot;
-  if (kind == 't')
+  if (kind == 't') {
     slot.text = counts ? Keep(text) : DifTextRef{0, kDifNoText};
-  else
-    slot.number = counts ? v : m_gap;
+  } else {
+    slot.number = counts && !textValue ? v : m_gap;
+    if (textValue) m_t.numericTexts.emplace_back(m_t.slots.Size(), Keep(text));
+  }
   return slot;
 }
 

@@ -57,6 +57,14 @@ struct DifTable {
   DifChunks<std::uint32_t> lengths;
   DifChunks<DifSlot> slots;
   std::string texts;
+  // The texts of numeric columns (a text among numbers, not in the date
+  // column), by the index of their slot, in slot order; such a slot holds
+  // the gap marker as its number.
+  std::vector<std::pair<size_t, DifTextRef>> numericTexts;
+  // Per column, the values that the column could not keep: a number that
+  // does not read as a whole (a date written as "0,2024-01-15"), a date the
+  // picture does not read. A column left empty by them is named to the user.
+  std::vector<LONG> unkept;
   std::vector<DifOptionRow> optionRows;
 };
 

@@ -37,7 +37,11 @@ ToDataSetNames::ToDataSetNames(std::string_view mainFile) {
   size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   m_sBase.reserve(dir.size() + name.size() + 10);
-  m_sBase.append(dir).append("CHANNEL\\").append(name).append(".");
+  // The channel folder joined with the separator the main file's path
+  // uses, so that paths in messages have one kind; the Windows one when the
+  // name has no folder.
+  const char separator = slash == std::string_view::npos ? '\\' : mainFile[slash];
+  m_sBase.append(dir).append("CHANNEL").append(1, separator).append(name).append(".");
   m_sChannelList = m_sBase + "CHN";
 }
 

@@ -46,13 +46,17 @@ class TeacOperation {
     return moduleOpen;
   }
 
-  void Report(LONG number, bool withName) {
+  // The message with the recording's name (withName), or with name when
+  // one is given.
+  void Report(LONG number, bool withName, const std::string* name = nullptr) {
     std::u16string text;
+    if (name != nullptr) withName = true;
     if (withName) {
-      int n = MultiByteToWideChar(CP_ACP, 0, shortName.c_str(), -1, nullptr, 0);
+      const std::string& shown = name != nullptr ? *name : shortName;
+      int n = MultiByteToWideChar(CP_ACP, 0, shown.c_str(), -1, nullptr, 0);
       if (n > 0) {
         text.resize(static_cast<size_t>(n));
-        MultiByteToWideChar(CP_ACP, 0, shortName.c_str(), -1, text.data(), n);
+        MultiByteToWideChar(CP_ACP, 0, shown.c_str(), -1, text.data(), n);
         text.resize(static_cast<size_t>(n - 1));
       }
     }
@@ -95,7 +99,11 @@ class TeacOperation {
     }
     CloseHeaderStream();
     if (!data.Open(dataName.c_str())) {
-      Report(eTeacErrOpenData, true);
+      // The file that is missing, with its extension: the recording's name
+      // alone would not say which of its two files it is.
+      const size_t dataSlash = dataName.find_last_of("\\/:");
+      const std::string dataFile = dataName.substr(dataSlash == std::string::npos ? 0 : dataSlash + 1);
+      Report(eTeacErrOpenData, true, &dataFile);
       return false;
     }
     if (data.Size() <= header.lDataOffset) {

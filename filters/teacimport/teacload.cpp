@@ -357,6 +357,15 @@ class Loader {
       for (LONG k = g.first; k < g.first + g.size; ++k)
         if (Selected(k) && !Create(h_->channels[k], count, false, &out[static_cast<size_t>(k)])) return false;
     }
+    // The recording is decoded a frame at a time; a frame larger than the
+    // data the file holds (a multi-rate header whose fast series take
+    // millions of values per frame) is a short file, found before the
+    // frame's memory is asked for.
+    if (r_->FrameSize() > std::max<LONGLONG>(0, dataEnd_ - h_->lDataOffset)) {
+      for (OutChannel& c : out)
+        if (c.lNumber != 0) c.Finish();
+      return Fail(eTeacErrShortData);
+    }
     std::vector<LONG> index(static_cast<size_t>(h_->lNumSeries));
     for (LONG k = 0; k < h_->lNumSeries; ++k) index[static_cast<size_t>(k)] = FrameIndex(k);
     std::vector<double> frame(static_cast<size_t>(std::max<LONGLONG>(1, FrameValueCount())));

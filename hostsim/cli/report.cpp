@@ -134,7 +134,10 @@ void PrintStore(long rows) {
     const size_t shown = static_cast<size_t>(std::min<long>(rows, h.count));
     for (size_t r = 0; r < shown; ++r) {
       if (r > 0) std::cout << " ";
-      std::cout << (h.isText ? Quoted(winplat::Utf16ToUtf8(c.Text(r))) : Number(c.Value(r)));
+      const std::u16string* text = h.isText ? nullptr : c.RowText(r);
+      if (h.isText) std::cout << Quoted(winplat::Utf16ToUtf8(c.Text(r)));
+      else if (text != nullptr) std::cout << Quoted(winplat::Utf16ToUtf8(*text));
+      else std::cout << Number(c.Value(r));
     }
     if (h.count > rows) std::cout << " ...";
     std::cout << "\n";

@@ -134,6 +134,7 @@ void WriteCsv(std::ostream& out) {
     line([r](const ChannelRows& c) -> std::string {
       if (r >= static_cast<size_t>(c.channel->count)) return "";
       if (c.channel->isText) return CsvQuoted(winplat::Utf16ToUtf8(c.Text(r)));
+      if (const std::u16string* text = c.RowText(r)) return CsvQuoted(winplat::Utf16ToUtf8(*text));
       const double v = c.Value(r);
       return v == kNoValue ? std::string() : FormatNumber(v);
     });
@@ -213,6 +214,8 @@ void WriteJson(std::ostream& out) {
       if (r > 0) out << ", ";
       if (c.isText) {
         out << JsonString(winplat::Utf16ToUtf8(rows.Text(r)));
+      } else if (const std::u16string* text = rows.RowText(r)) {
+        out << JsonString(winplat::Utf16ToUtf8(*text));
       } else {
         out << JsonNumber(rows.Value(r));
       }

@@ -353,9 +353,14 @@ void ChnValueGet(LONG channel, LONG row, double* value) {
 void ChnTextValueSet(LONG channel, LONG row, const WCHAR* value) {
   StoredChannel* c = FindChannel(channel);
   if (c == nullptr) return Refuse("ChnTextValueSet", channel, row, "no such channel");
-  if (!c->view.isText) return Refuse("ChnTextValueSet", channel, row, "numeric channel");
   if (row < 1 || row > c->view.capacity) {
     return Refuse("ChnTextValueSet", channel, row, "row outside 1.." + std::to_string(c->view.capacity));
+  }
+  if (!c->view.isText) {
+    // A numeric channel keeps the text beside the row's value.
+    c->view.rowTexts[row] = value != nullptr ? std::u16string(value) : std::u16string();
+    c->view.count = std::max(c->view.count, row);
+    return;
   }
   if (c->texts.size() < static_cast<size_t>(row)) c->texts.resize(static_cast<size_t>(row));
   c->texts[static_cast<size_t>(row - 1)] = value != nullptr ? std::u16string(value) : std::u16string();

@@ -82,10 +82,19 @@ LONG ChnTextValueGet(LONG channel, LONG row, WCHAR* buffer) {
     Refuse("lChnTextValueGet", channel, row, "no such channel");
     return -1;
   }
-  if (!c->view.isText || row < 1 || row > c->view.count) return -1;
+  if (row < 1 || row > c->view.count) return -1;
   const size_t at = static_cast<size_t>(row - 1);
   const std::u16string empty;
-  const std::u16string& text = at < c->texts.size() ? c->texts[at] : empty;
+  const std::u16string* found = nullptr;
+  if (c->view.isText) {
+    found = at < c->texts.size() ? &c->texts[at] : &empty;
+  } else {
+    // A numeric channel answers for the rows that carry a text value.
+    const auto it = c->view.rowTexts.find(row);
+    if (it == c->view.rowTexts.end()) return -1;
+    found = &it->second;
+  }
+  const std::u16string& text = *found;
   // The caller's buffer holds the length it was told and a terminator.
   if (buffer != nullptr) std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
   return static_cast<LONG>(text.size());

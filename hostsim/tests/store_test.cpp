@@ -519,6 +519,31 @@ TEST_F(Store, TextChannelsHoldWideTextsAndRefuseNumbers) {
   EXPECT_EQ(StoreRefusals().size(), 2u);
 }
 
+// A column of numbers with a text here and there: the text stands beside
+// the row's value, and the exports show it in its place.
+TEST_F(Store, NumericChannelsKeepTextValuesOfSingleRows) {
+  LONG ch = lChnCreate("Mixed", 3, 1, 0);
+  ChnValueSet(ch, 1, 1.5);
+  ChnTextValueSet(ch, 2, u"foo");
+  ChnValueSet(ch, 2, kNoValue);
+  ChnValueSet(ch, 3, 3.0);
+  ChnTextValueSet(ch, 4, u"too far");
+  auto c = GetChannel(ch);
+  EXPECT_FALSE(c.isText);
+  EXPECT_EQ(c.values, (std::vector<double>{1.5, kNoValue, 3.0}));
+  EXPECT_EQ(c.rowTexts, (std::map<LONG, std::u16string>{{2, u"foo"}}));
+  ASSERT_EQ(StoreRefusals().size(), 1u);
+  WCHAR buffer[8] = {};
+  EXPECT_EQ(lChnTextValueGet(ch, 2, buffer), 3);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), u"foo");
+  EXPECT_EQ(lChnTextValueGet(ch, 1, nullptr), -1);
+  std::ostringstream csv, json;
+  hostsim::WriteCsv(csv);
+  EXPECT_EQ(csv.str(), "Mixed\n\n1.5\n\"foo\"\n3\n");
+  hostsim::WriteJson(json);
+  EXPECT_NE(json.str().find("\"values\": [1.5, \"foo\", 3]"), std::string::npos) << json.str();
+}
+
 TEST_F(Store, DeletingAChannelRenumbersTheOnesAfterIt) {
   lChnCreate("A", 1, 1, 0);
   lChnCreate("B", 1, 1, 0);

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -15,12 +14,43 @@
 
 namespace {
 
-template <class T>
-bool Read(const std::string& data, uint64_t offset, T* value) {
-  if (offset > data.size() || data.size() - offset < sizeof(T)) return false;
-  std::memcpy(value, data.data() + offset, sizeof(T));
-  return true;
-}
+// The parts of a library file the version reader needs, read where they
+// stand: the ELF header, the section table, the section names and the
+// version section, never the whole library (plug-ins built with the
+// sanitizers run to tens of megabytes).
+class ElfFile {
+ public:
+  explicit ElfFile(const std::string& path) : m_in(path, std::ios::binary) {
+    if (m_in) {
+      m_in.seekg(0, std::ios::end);
+      const std::streamoff end = m_in.tellg();
+      m_size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
+  }
+  bool IsOpen() const { return static_cast<bool>(m_in); }
+  uint64_t Size() const { return m_size; }
+  // n bytes at offset; false when they are not all in the file.
+  bool ReadAt(uint64_t offset, void* out, uint64_t n) {
+    if (offset > m_size || m_size - offset < n) return false;
+    m_in.clear();
+    m_in.seekg(static_cast<std::streamoff>(offset));
+    m_in.read(static_cast<char*>(out), static_cast<std::streamsize>(n));
+    return static_cast<uint64_t>(m_in.gcount()) == n;
+  }
+  template <class T>
+  bool Read(uint64_t offset, T* value) {
+    return ReadAt(offset, value, sizeof(T));
+  }
+  bool ReadBytes(uint64_t offset, uint64_t n, std::string* out) {
+    if (offset > m_size || m_size - offset < n) return false;
+    out->resize(static_cast<size_t>(n));
+    return n == 0 || ReadAt(offset, out->data(), n);
+  }
+
+ private:
+  std::ifstream m_in;
+  uint64_t m_size = 0;
+};
 
 struct Section {
   uint32_t name;
@@ -29,9 +59,9 @@ struct Section {
 };
 
 template <class Ehdr, class Shdr>
-bool Sections(const std::string& data, std::vector<Section>* sections, uint16_t* stringIndex, std::string* error) {
+bool Sections(ElfFile& file, std::vector<Section>* sections, uint16_t* stringIndex, std::string* error) {
   Ehdr eh;
-  if (!Read(data, 0, &eh)) {
+  if (!file.Read(0, &eh)) {
     *error = "short ELF header";
     return false;
   }
@@ -39,48 +69,52 @@ bool Sections(const std::string& data, std::vector<Section>* sections, uint16_t*
     *error = "no section table";
     return false;
   }
+  // The table in one read: its entries follow one another.
+  std::string table;
+  if (!file.ReadBytes(static_cast<uint64_t>(eh.e_shoff), static_cast<uint64_t>(eh.e_shnum) * sizeof(Shdr), &table)) {
+    *error = "section table beyond the file";
+    return false;
+  }
   for (uint16_t i = 0; i < eh.e_shnum; ++i) {
     Shdr sh;
-    if (!Read(data, static_cast<uint64_t>(eh.e_shoff) + static_cast<uint64_t>(i) * sizeof(Shdr), &sh)) {
-      *error = "section table beyond the file";
-      return false;
-    }
+    std::memcpy(&sh, table.data() + static_cast<size_t>(i) * sizeof(Shdr), sizeof(Shdr));
     sections->push_back(Section{sh.sh_name, sh.sh_offset, sh.sh_size});
   }
   *stringIndex = eh.e_shstrndx;
   return true;
 }
 
-bool ParseBlock(const std::string& data, std::map<std::string, std::string>* entries, std::string* error) {
-  if (data.size() < EI_NIDENT || std::memcmp(data.data(), ELFMAG, SELFMAG) != 0) {
+bool ParseBlock(ElfFile& file, std::map<std::string, std::string>* entries, std::string* error) {
+  unsigned char ident[EI_NIDENT];
+  if (!file.ReadAt(0, ident, EI_NIDENT) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
     *error = "not an ELF file";
     return false;
   }
   std::vector<Section> sections;
   uint16_t stringIndex = 0;
-  bool ok = data[EI_CLASS] == ELFCLASS32   ? Sections<Elf32_Ehdr, Elf32_Shdr>(data, &sections, &stringIndex, error)
-            : data[EI_CLASS] == ELFCLASS64 ? Sections<Elf64_Ehdr, Elf64_Shdr>(data, &sections, &stringIndex, error)
-                                           : (*error = "unknown ELF class", false);
+  bool ok = ident[EI_CLASS] == ELFCLASS32   ? Sections<Elf32_Ehdr, Elf32_Shdr>(file, &sections, &stringIndex, error)
+            : ident[EI_CLASS] == ELFCLASS64 ? Sections<Elf64_Ehdr, Elf64_Shdr>(file, &sections, &stringIndex, error)
+                                            : (*error = "unknown ELF class", false);
   if (!ok) return false;
   if (stringIndex >= sections.size()) {
     *error = "no section names";
     return false;
   }
-  const Section& names = sections[stringIndex];
-  if (names.offset > data.size() || data.size() - names.offset < names.size) {
+  std::string names;
+  if (!file.ReadBytes(sections[stringIndex].offset, sections[stringIndex].size, &names)) {
     *error = "section names beyond the file";
     return false;
   }
   for (const Section& s : sections) {
-    if (s.name >= names.size) continue;
-    const char* name = data.data() + names.offset + s.name;
-    size_t room = static_cast<size_t>(names.size - s.name);
+    if (s.name >= names.size()) continue;
+    const char* name = names.data() + s.name;
+    size_t room = names.size() - s.name;
     if (strnlen(name, room) == room || std::strcmp(name, ".winver") != 0) continue;
-    if (s.offset > data.size() || data.size() - s.offset < s.size) {
+    std::string block;
+    if (!file.ReadBytes(s.offset, s.size, &block)) {
       *error = "version block beyond the file";
       return false;
     }
-    std::string block = data.substr(static_cast<size_t>(s.offset), static_cast<size_t>(s.size));
     size_t pos = 0;
     while (pos < block.size()) {
       size_t keyEnd = block.find('\0', pos);
@@ -166,14 +200,13 @@ namespace winplat {
 bool ReadVersionBlock(const std::string& file, std::map<std::string, std::string>* entries, std::string* error) {
   std::string dummy;
   if (error == nullptr) error = &dummy;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  ElfFile elf(file);
+  if (!elf.IsOpen()) {
     *error = "cannot open " + file;
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   entries->clear();
-  return ParseBlock(data, entries, error);
+  return ParseBlock(elf, entries, error);
 }
 
 }  // namespace winplat

@@ -212,6 +212,10 @@ TEST_F(DifImport, TableCases) {
        {{{"0,1", "TRUE"}, {"0,0", "FALSE"}}, {{"0,0", "FALSE"}, Num("4")}},
        {},
        {{1, 0}, {0, 4}}},
+      {"TRUE and FALSE in the number field (LibreOffice) are 1 and 0",
+       {{{"0,TRUE", "V"}, Num("2")}, {{"0,FALSE", "V"}, Num("3")}},
+       {},
+       {{1, 0}, {2, 3}}},
       {"a number that does not read wholly is a gap",
        {{Num("1"), Num("2024-01-15")}, {Num("2"), Num("1,200.00")}, {Num("3"), Num(" 7 ")}},
        {},
@@ -386,10 +390,16 @@ TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   // Columns 1-3 numeric from the first tuple, column 4 text.
   ASSERT_EQ(hostsim::ChannelCount(), 4);
   // Row 2 holds TRUE and FALSE (1 and 0); the date "0,2/19/14" of row 3 is
-  // not a number as a whole and becomes a gap.
+  // not a number as a whole and becomes a gap. The texts of the numeric
+  // columns stand beside their rows' gaps; their empty texts are empty
+  // cells.
+  using RowTexts = std::map<LONG, std::u16string>;
   EXPECT_EQ(hostsim::GetChannel(1).values, (std::vector<double>{1, 1, kGap, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(1).rowTexts, (RowTexts{{3, u"foo"}, {4, u"baz"}}));
   EXPECT_EQ(hostsim::GetChannel(2).values, (std::vector<double>{2, 0, kGap, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(2).rowTexts, (RowTexts{{3, u"bar"}}));
   EXPECT_EQ(hostsim::GetChannel(3).values, (std::vector<double>{3, kGap, kGap, kGap}));
+  EXPECT_EQ(hostsim::GetChannel(3).rowTexts, (RowTexts{{4, u"qux"}}));
   const hostsim::Channel text = hostsim::GetChannel(4);
   ASSERT_TRUE(text.isText);
   ASSERT_EQ(text.texts.size(), 4u);
@@ -407,22 +417,35 @@ TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_TRUE(hostsim::StoreRefusals().empty());
   // Kinds from the second tuple: numeric, numeric, text, text, then
-  // numbers. Error values (ERROR, NA) are gaps, so the column Bang gets no
-  // value and goes; truth values keep their numbers; the dates
-  // "0,10/11/14" are not numbers as a whole.
+  // numbers. Error values (ERROR, NA) are gaps; the texts of the numeric
+  // columns are their rows' text values, so the column Bang, whose values
+  // are error values and texts, stays; truth values keep their numbers; the
+  // dates "0,10/11/14" are not numbers as a whole.
   std::vector<std::string> names;
   for (LONG c = 1; c <= hostsim::ChannelCount(); ++c) names.push_back(hostsim::GetChannel(c).header.szName);
-  EXPECT_EQ(names, (std::vector<std::string>{"Error", "Que", "Non", "Val", "ErrType", "Type", "ISERR", "ISNA",
-                                             "ErrTypeIsErr"}));
-  ASSERT_EQ(names.size(), 9u);
+  EXPECT_EQ(names, (std::vector<std::string>{"Error", "Bang", "Que", "Non", "Val", "ErrType", "Type", "ISERR",
+                                             "ISNA", "ErrTypeIsErr"}));
+  ASSERT_EQ(names.size(), 10u);
   EXPECT_EQ(hostsim::GetChannel(1).values,
             (std::vector<double>{kGap, kGap, kGap, kGap, kGap, kGap, kGap, kGap, 123, kGap, kGap, 1, kGap}));
-  EXPECT_EQ(hostsim::GetChannel(4).values,
+  EXPECT_EQ(hostsim::GetChannel(1).rowTexts, (RowTexts{{8, u"#WTF"}, {10, u"foo"}, {13, u"array"}}));
+  const hostsim::Channel bang = hostsim::GetChannel(2);
+  EXPECT_EQ(bang.values, std::vector<double>(13, kGap));
+  EXPECT_EQ(bang.rowTexts, (RowTexts{{5, u"#NAME!"},
+                                     {7, u"#N/A!"},
+                                     {8, u"#WTF!"},
+                                     {9, u"123!"},
+                                     {10, u"foo!"},
+                                     {11, u"10/11/14!"},
+                                     {12, u"TRUE!"},
+                                     {13, u"array!"}}));
+  EXPECT_EQ(hostsim::GetChannel(5).values,
             (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 69, 123, kGap, kGap, 1, kGap}));
-  EXPECT_EQ(hostsim::GetChannel(7).values, (std::vector<double>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(hostsim::GetChannel(8).values, (std::vector<double>{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(hostsim::GetChannel(6).values, (std::vector<double>{16, 16, 16, 16, 16, 16, 16, 2, 1, 2, 1, 4, 64}));
-  const hostsim::Channel non = hostsim::GetChannel(3);
+  EXPECT_EQ(hostsim::GetChannel(5).rowTexts, (RowTexts{{10, u"foo"}, {13, u"array"}}));
+  EXPECT_EQ(hostsim::GetChannel(8).values, (std::vector<double>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(hostsim::GetChannel(9).values, (std::vector<double>{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(hostsim::GetChannel(7).values, (std::vector<double>{16, 16, 16, 16, 16, 16, 16, 2, 1, 2, 1, 4, 64}));
+  const hostsim::Channel non = hostsim::GetChannel(4);
   ASSERT_TRUE(non.isText);
   std::vector<std::string> texts;
   for (const std::u16string& t : non.texts) texts.push_back(Narrow(t));
@@ -469,6 +492,29 @@ TEST_F(DifImport, SpreadsheetProgramsTablesImportWithTheirValues) {
                                  *hostsim::TimeValue(2026, 12, 31), *hostsim::TimeValue(2027, 1, 1)}));
   EXPECT_EQ(texts(hostsim::GetChannel(5)),
             (std::vector<std::string>{"09:07:03", "10:00:00", "", "23:59:59", "00:00:01"}));
+
+  // Without the date column named, the column of dates LibreOffice wrote
+  // in the number field holds nothing a numeric channel can keep: it goes,
+  // and an information message names it.
+  hostsim::Reset();
+  plugin_.reset();
+  {
+    std::string error;
+    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
+    ASSERT_NE(plugin_, nullptr) << error;
+  }
+  Set("DifChanelN", "1");
+  EXPECT_EQ(Load(data + "lo_messung.dif"), 0);
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(hostsim::ChannelCount(), 4);
+  EXPECT_STREQ(hostsim::GetChannel(4).header.szName, "Uhrzeit");
+  std::vector<std::string> infos;
+  for (const hostsim::Message& m : hostsim::Messages())
+    if (m.kind == hostsim::MessageKind::Info && m.number == 9) infos.push_back(m.text);
+  EXPECT_EQ(infos, (std::vector<std::string>{
+                       "Die Spalte Datum enth\xC3\xA4lt keinen Wert, den ihr Kanal aufnehmen kann (etwa "
+                       "Datumsangaben als Text), und wird nicht angelegt. Eine Datumsspalte nennen DifColumnTD und "
+                       "DifTDFormat."}));
 
   // Gnumeric: dates and times as serial numbers.
   hostsim::Reset();

@@ -149,7 +149,8 @@ TEST(MmeNames, ChannelFilesReplaceTheTextAfterTheLastDot) {
   } cases[] = {
       {"C:\\data\\test.mme", "C:\\data\\CHANNEL\\test.CHN", 1, "C:\\data\\CHANNEL\\test.001"},
       {"C:\\data\\test.MME", "C:\\data\\CHANNEL\\test.CHN", 79, "C:\\data\\CHANNEL\\test.079"},
-      {"/tmp/x/run.mme", "/tmp/x/CHANNEL\\run.CHN", 1000, "/tmp/x/CHANNEL\\run.1000"},
+      {"/tmp/x/run.mme", "/tmp/x/CHANNEL/run.CHN", 1000, "/tmp/x/CHANNEL/run.1000"},
+      {"C:\\data/mixed/run.mme", "C:\\data/mixed/CHANNEL/run.CHN", 4, "C:\\data/mixed/CHANNEL/run.004"},
       {"D:\\a.b\\crash.test.mme", "D:\\a.b\\CHANNEL\\crash.test.CHN", 2, "D:\\a.b\\CHANNEL\\crash.test.002"},
       {"D:\\dir.x\\noext", "D:\\dir.x\\CHANNEL\\noext.CHN", 3, "D:\\dir.x\\CHANNEL\\noext.003"},
       {"test.mmex", "CHANNEL\\test.CHN", 12, "CHANNEL\\test.012"},

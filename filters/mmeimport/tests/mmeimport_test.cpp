@@ -511,7 +511,7 @@ TEST_F(MmeImport, RealSideImpactChannelThroughAMainFileWrittenBesideIt) {
   EXPECT_EQ(m.module, "mmeimport");
   EXPECT_EQ(m.group, kGroup);
   EXPECT_EQ(m.number, 6);
-  EXPECT_NE(m.parameter.find("CHANNEL\\test.002 und 77 weitere"), std::string::npos) << m.parameter;
+  EXPECT_NE(m.parameter.find("CHANNEL/test.002 und 77 weitere"), std::string::npos) << m.parameter;
   EXPECT_TRUE(Registered());
   EXPECT_EQ(AttributeValue(12), "79");
   EXPECT_EQ(hostsim::Progress().values, (std::vector<LONG>{1}));
@@ -567,7 +567,7 @@ TEST_F(MmeImport, MissingChannelFileIsReportedAndTheRestImported) {
   ExpectCleanEnd();
   const hostsim::Message m = OnlyMessage();
   EXPECT_EQ(m.number, 6);
-  EXPECT_EQ(m.parameter, (dir_ / "set").string() + "/CHANNEL\\run.002");
+  EXPECT_EQ(m.parameter, (dir_ / "set").string() + "/CHANNEL/run.002");
   ASSERT_EQ(hostsim::ChannelCount(), 2);
   EXPECT_EQ(hostsim::GetChannel(1).name, "CH1");
   EXPECT_EQ(hostsim::GetChannel(2).name, "CH3");
@@ -584,7 +584,7 @@ TEST_F(MmeImport, ListNamingFarMoreChannelsThanExistEndsSoonWithOneMessage) {
   ExpectCleanEnd();
   const hostsim::Message m = OnlyMessage();
   EXPECT_EQ(m.number, 6);
-  EXPECT_NE(m.parameter.find("CHANNEL\\run.003 und 1999999997 weitere"), std::string::npos) << m.parameter;
+  EXPECT_NE(m.parameter.find("CHANNEL/run.003 und 1999999997 weitere"), std::string::npos) << m.parameter;
   EXPECT_EQ(hostsim::ChannelCount(), 2);
   EXPECT_TRUE(Registered());
 }
@@ -706,28 +706,28 @@ TEST_F(MmeImport, BadDataSetsShowOneNumberedMessageAndStop) {
        },
        3, "/run.mme", 0},
       {"channel list missing", [](MmeImport* t) { fs::remove(t->SetFile("CHANNEL/run.CHN")); }, 3,
-       "CHANNEL\\run.CHN", 0},
+       "CHANNEL/run.CHN", 0},
       {"channel list empty", [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.CHN"), ""); }, 1,
-       "CHANNEL\\run.CHN", 0},
+       "CHANNEL/run.CHN", 0},
       {"channel file empty", [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), ""); }, 1,
-       "CHANNEL\\run.002", 1},
+       "CHANNEL/run.002", 1},
       {"header line without a key",
        [](MmeImport* t) {
          WriteFile(t->SetFile("CHANNEL/run.002"), Line("Channel code", "X") + Line("", "orphan") + "1\n");
        },
-       5, "CHANNEL\\run.002", 1},
+       5, "CHANNEL/run.002", 1},
       {"channel file ends before its values",
        [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), Line("Channel code", "X")); }, 5,
-       "CHANNEL\\run.002", 1},
+       "CHANNEL/run.002", 1},
       {"no number of samples",
        [](MmeImport* t) { WriteFile(t->SetFile("CHANNEL/run.002"), Line("Channel code", "X") + "1\n2\n"); }, 5,
-       "CHANNEL\\run.002", 1},
+       "CHANNEL/run.002", 1},
       {"number of samples not a number",
        [](MmeImport* t) {
          WriteFile(t->SetFile("CHANNEL/run.002"),
                    Line("Channel code", "X") + Line("Number of samples", "NOVALUE") + "1\n");
        },
-       5, "CHANNEL\\run.002", 1},
+       5, "CHANNEL/run.002", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -779,7 +779,7 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
     if (c.message) {
       ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].number, 7);
-      const std::string end = "CHANNEL\\run.002 (Zeile 6)";
+      const std::string end = "CHANNEL/run.002 (Zeile 6)";
       EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
     } else {
       EXPECT_TRUE(messages.empty());

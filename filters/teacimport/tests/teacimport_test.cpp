@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <kel_memory_limit.h>
+
 #include "teacfixture.h"
 
 namespace {
@@ -459,6 +461,26 @@ TEST_F(TeacImport, ShortDataStopsAtItsEndWithMessageOne) {
   }
 }
 
+// A multi-rate header whose fast series takes millions of values per frame,
+// over a data file of 4 bytes: the frame is larger than the file, which is
+// the short-file message, found before the frame's memory is asked for (the
+// load runs in a child whose memory may grow by 100 MB).
+TEST_F(TeacImport, MultiRateFrameLargerThanTheFileIsShortDataWithoutItsMemory) {
+  for (const char* ratio : {"300000000", "60000000"}) {
+    SCOPED_TRACE(ratio);
+    hostsim::Reset();
+    const std::string path = Recording(
+        "hugeframe", std::string("RATE_MULTI 1 ") + ratio + "\nFILE_TYPE INTEGER\nNUM_SAMPS 1\nDATA\n",
+        std::string(4, '\1'));
+    const int rc = kel::RunWithMemoryLimit(100u << 20, [&] {
+      if (Load(path) != 0) return 1;
+      if (MessageNumbers() != std::vector<LONG>{1}) return 2;
+      return 0;
+    });
+    EXPECT_EQ(rc, 0) << "1: load failed, 2: not the short-file message alone, above 127: the child was killed";
+  }
+}
+
 // A recording of many frames, read a block of frames at a time: every
 // series gets each of its samples in order across the blocks, the progress
 // moves by tenths as it would frame by frame, and data that end inside a
@@ -561,7 +583,7 @@ TEST_F(TeacImport, ChosenHeaderLoadsTheDataFileBesideIt) {
   Write("lonely.hdr", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 3\nDATA\n");
   EXPECT_EQ(Load(PathOf("lonely.hdr")), 0);
   EXPECT_EQ(MessageNumbers(), std::vector<LONG>{5});  // the data file cannot be opened
-  EXPECT_EQ(hostsim::Messages()[0].parameter, "lonely");
+  EXPECT_EQ(hostsim::Messages()[0].parameter, "lonely.DAT");
   EXPECT_EQ(hostsim::ChannelCount(), 0);
   EXPECT_EQ(plugin_->FileFct(eKelFILELOADDLG, PathOf("lonely.hdr")), 1);
 }
@@ -573,16 +595,18 @@ TEST_F(TeacImport, BadInputGivesItsNumberedMessage) {
     std::string data;
     bool dataFile;
     LONG message;
-    bool withName;
+    const char* parameter;  // the text of the message
   };
   const Case cases[] = {
-      {"noheader", nullptr, std::string(), false, 4, false},
-      {"emptyheader", "", std::string("x"), true, 4, false},
-      {"nodata", "NUM_SERIES 1\nFILE_TYPE INTEGER\n", std::string(4, '\0'), true, 4, true},
-      {"badword", "NUM_SERIES 1\nDEVICE LX-10\nDATA\n", std::string(4, '\0'), true, 3, true},
-      {"badtype", "NUM_SERIES 1\nFILE_TYPE COMPLEX\nDATA\n", std::string(4, '\0'), true, 3, true},
-      {"emptydata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), true, 2, true},
-      {"missingdata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), false, 5, true},
+      {"noheader", nullptr, std::string(), false, 4, ""},
+      {"emptyheader", "", std::string("x"), true, 4, ""},
+      {"nodata", "NUM_SERIES 1\nFILE_TYPE INTEGER\n", std::string(4, '\0'), true, 4, "nodata"},
+      {"badword", "NUM_SERIES 1\nDEVICE LX-10\nDATA\n", std::string(4, '\0'), true, 3, "badword"},
+      {"badtype", "NUM_SERIES 1\nFILE_TYPE COMPLEX\nDATA\n", std::string(4, '\0'), true, 3, "badtype"},
+      {"emptydata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), true, 2, "emptydata"},
+      // The data file that is missing, with its extension.
+      {"missingdata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), false, 5,
+       "missingdata.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,7 +617,7 @@ TEST_F(TeacImport, BadInputGivesItsNumberedMessage) {
     ASSERT_EQ(MessageNumbers(), std::vector<LONG>{c.message});
     EXPECT_EQ(hostsim::Messages()[0].module, "teacimport");
     EXPECT_EQ(hostsim::Messages()[0].group, 2);
-    EXPECT_EQ(hostsim::Messages()[0].parameter, c.withName ? c.name : "");
+    EXPECT_EQ(hostsim::Messages()[0].parameter, c.parameter);
     EXPECT_EQ(hostsim::ChannelCount(), 0);
     EXPECT_TRUE(hostsim::OpenMessageModules().empty());
   }

@@ -256,6 +256,10 @@ struct Channel {
   LONG reference = 0;         // as given to lChnCreate
   std::vector<double> values;  // rows 1..count (numeric channels)
   std::vector<std::u16string> texts;  // rows 1..count (text channels)
+  // The text values of a numeric channel's rows (a table column of numbers
+  // that holds a text here and there), by row from 1; the value of such a
+  // row stays what ChnValueSet wrote, mostly NoValue.
+  std::map<LONG, std::u16string> rowTexts;
   std::map<ChannelPropertyKey, PropertyValue> properties;
   double doubleRegisters[6] = {0, 0, 0, 0, 0, 0};
   std::string stringRegisters[2];
@@ -305,6 +309,12 @@ struct ChannelRows {
   size_t written = 0;
   double Value(size_t index) const { return index < written ? values[index] : kNoValue; }
   std::u16string Text(size_t index) const { return index < written ? texts[index] : std::u16string(); }
+  // The text value of a numeric channel's row (from 0), or null.
+  const std::u16string* RowText(size_t index) const {
+    if (channel == nullptr || channel->rowTexts.empty()) return nullptr;
+    const auto it = channel->rowTexts.find(static_cast<LONG>(index + 1));
+    return it == channel->rowTexts.end() ? nullptr : &it->second;
+  }
 };
 HOSTSIM_API ChannelRows ReadChannel(LONG number);
 // A numeric channel's minimum and maximum as the store knows them, without
