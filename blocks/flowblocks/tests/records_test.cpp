@@ -104,7 +104,7 @@ TEST_F(FlowDiagram, SetsOutsideWhatAGetGivesChangeNothing) {
   for (const Refused& c : cases) {
     NewDiagram();
     int b = Block(c.type, "b");
-    Set(b, c.name, c.value);
+    Refuse(b, c.name, c.value);
     EXPECT_EQ(Get(b, c.name), c.stays) << c.type << " " << c.name << "=" << c.value;
   }
 }

@@ -126,7 +126,7 @@ TEST_F(Thermo, ReferenceFromTheSecondInput) {
   Set(rr, "PkRepeatM", "4");
   int th = Block(5011, "th");
   Set(th, "PkLinExtRefTmp", "0");
-  Set(th, "PkLinThermoDim", "3");  // not a unit: ignored
+  Refuse(th, "PkLinThermoDim", "3");  // not a unit: ignored
   EXPECT_EQ(Get(th, "PkLinThermoDim"), "1");
   EXPECT_EQ(diagram_->PortText(th), "E,BEZ,;A,");
   Connect(rd, 0, th, 0);
