@@ -60,21 +60,26 @@ LONG TOBlockTrigger::LoadRecord(HFILE file) {
 }
 
 LONG TOBlockTrigger::InitRun() {
-  m_nFill = 0;
   m_nSideInit = 1;
   m_nFirstPacket = 1;
   m_nTriggered = 0;
   m_nArmed = 0;
   m_nLeft = 0;
-  GiveBack(m_hOut);
-  GiveBack(m_hHeld);
+  ForgetPositions();
   m_nActive = 1;
   m_nEventSeen = 0;
-  m_nLowerBound = 0;
-  m_nConsumed = 0;
-  m_nStart = 0;
   m_nLastValues = m_nLastChannels = 0;
   return 1;
+}
+
+// No held packet, no output under assembly, every position at 0.
+void TOBlockTrigger::ForgetPositions() {
+  GiveBack(m_hOut);
+  GiveBack(m_hHeld);
+  m_nFill = 0;
+  m_nStart = 0;
+  m_nLowerBound = 0;
+  m_nConsumed = 0;
 }
 
 LONG TOBlockTrigger::Stop() {
@@ -175,14 +180,7 @@ LONG TOBlockTrigger::Refusal(HGLOBAL hp, HGLOBAL ht, HGLOBAL second) const {
 // assembly go back, the pretrigger cannot reach before this packet, and a
 // sequence being served goes on from this packet's start.
 void TOBlockTrigger::NewShape(LONG values, LONG channels) {
-  if (m_nLastChannels != 0) {
-    GiveBack(m_hHeld);
-    GiveBack(m_hOut);
-    m_nFill = 0;
-    m_nStart = 0;
-    m_nLowerBound = 0;
-    m_nConsumed = 0;
-  }
+  if (m_nLastChannels != 0) ForgetPositions();
   m_nLastValues = values;
   m_nLastChannels = channels;
 }

@@ -41,6 +41,7 @@ class TOBlockTrigger : public TOBlock {
   void GiveBack(HGLOBAL& packet);
   LONG Refusal(HGLOBAL hp, HGLOBAL ht, HGLOBAL second) const;
   void NewShape(LONG values, LONG channels);
+  void ForgetPositions();
   // The output packet under assembly, with p's header and the start x.
   TAcqPacket* StartOutput(const TAcqPacket* p, LONG start);
   void EndSequence();

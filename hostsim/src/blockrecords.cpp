@@ -141,8 +141,7 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
 }
 
 // The value read back after a set: a block that kept another value refused
-// the set. Doubles compare by value (not a number equals not a number),
-// texts up to their terminator.
+// the set. Doubles compare by value (not a number equals not a number).
 bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value,
                         std::string* error, bool* refused) {
   std::string name(d.szName, strnlen(d.szName, sizeof d.szName));
@@ -155,7 +154,10 @@ bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const
     std::memcpy(&b, got, sizeof b);
     same = a == b || (std::isnan(a) && std::isnan(b));
   } else if (d.nType == eACQTYPETEXT) {
-    same = std::strncmp(set, got, kAcqParamTextSize) == 0;
+    // A block may cut a text to its own field: a beginning of the text is
+    // the text taken.
+    const size_t n = strnlen(got, kAcqParamTextSize);
+    same = std::strncmp(set, got, kAcqParamTextSize) == 0 || (n > 0 && std::strncmp(set, got, n) == 0);
   } else {
     same = std::memcmp(set, got, sizeof(LONG)) == 0;
   }

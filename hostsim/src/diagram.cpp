@@ -269,6 +269,7 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
   hd.dXDelta = 1.0 / s.rate;
   hd.dXStart = static_cast<double>(n.emitted) / s.rate;
   hd.nStamp = ++stamp_;
+  hd.nValueKind = s.valueKind;
   switch (s.wave) {
     case Wave::Ramp:
       hd.dYOffset = 0;
@@ -332,6 +333,7 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
       r.xDelta = hd.dXDelta;
       r.xUnit = hd.nXUnit;
       r.yUnit = hd.nYUnit;
+      r.valueKind = hd.nValueKind;
       r.yOffset = hd.dYOffset;
       r.yRange = hd.dYRange;
       r.xStarts.push_back(hd.dXStart);

@@ -224,3 +224,120 @@ TEST_F(OffPath, CommandLineRefusedSetExitsWith2) {
 }
 
 }  // namespace
+
+namespace {
+
+// The run pauses after the cycles the diagram names: every block gets
+// Pause with 1, then with 0, and the run goes on.
+TEST_F(OffPath, PauseComesBetweenTheCyclesNamed) {
+  hostsim::DiagramFile file;
+  ASSERT_TRUE(hostsim::ParseDiagramFile(
+      "cycles 3\nsource gen channels=1 values=4\nblock a 5012\nblock b 5004\nsink out\nconnect gen a\n"
+      "connect a b\nconnect b out\npause 1\npause 3\n",
+      &file, &error_))
+      << error_;
+  EXPECT_EQ(file.pauses, (std::vector<long>{1, 3}));
+  ASSERT_TRUE(hostsim::BuildDiagram(file, *diagram_, &error_)) << error_;
+  RunResult r = diagram_->Run(2);
+  EXPECT_TRUE(r.violations.empty()) << Violations(r);
+  // After cycle 1 only: the pause after cycle 3 does not come in 2 cycles.
+  EXPECT_EQ(r.blocks[0].pause, (std::map<LONG_PTR, long>{{1, 2}}));
+  EXPECT_EQ(r.blocks[1].pause, (std::map<LONG_PTR, long>{{1, 2}}));
+  EXPECT_EQ(diagram_->Sinks()[0].packets, 2);
+  EXPECT_FALSE(hostsim::ParseDiagramFile("pause 0\n", &file, &error_));
+  EXPECT_EQ(error_, "line 1: pause takes the number of a cycle from 1");
+}
+
+// A layout saved from one run restores the blocks of the next: the records
+// hold what the block lines set.
+TEST_F(OffPath, CommandLineLayoutCarriesTheRecords) {
+  clirun::Folder folder;
+  const std::string source = "cycles 1\nsource gen channels=1 values=4 rate=10\nsink out\nconnect gen sc\nconnect sc out\n";
+  folder.Write("set.diagram", source + "block sc 5012 PkScale1FactorV=3 PkScale1OffsV=1\n");
+  folder.Write("plain.diagram", source + "block sc 5012\n");
+  folder.Write("other.diagram", source + "block sc 5013\n");
+  const std::string plugin = clirun::Bin("flowblocks.so");
+  clirun::Result saved = folder.Host({"diagram", plugin, "set.diagram", "--save-layout", "scale.vly"});
+  ASSERT_EQ(saved.code, 0) << saved.out << saved.err;
+  EXPECT_NE(saved.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << saved.out;
+  clirun::Result loaded = folder.Host({"diagram", plugin, "plain.diagram", "--load-layout", "scale.vly"});
+  ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+  EXPECT_NE(loaded.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << loaded.out;
+  clirun::Result plain = folder.Host({"diagram", plugin, "plain.diagram"});
+  EXPECT_NE(plain.out.find("channel 1: min 0 max 3, first 0 1 2 3\n"), std::string::npos) << plain.out;
+  clirun::Result other = folder.Host({"diagram", plugin, "other.diagram", "--load-layout", "scale.vly"});
+  EXPECT_EQ(other.code, 3);
+  EXPECT_EQ(other.err,
+            "hostsim: other.diagram: line 6: scale.vly holds a block of type 5012 for sc of type 5013\n");
+  clirun::Result missing = folder.Host({"diagram", plugin, "plain.diagram", "--load-layout", "none.vly"});
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_EQ(missing.err, "hostsim: plain.diagram: none.vly: cannot open\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The writer's x channel of spectra: the centre frequency of each band,
+// from the band index the packet starts at.
+TEST_F(OffPath, WriterXChannelOfOctaveAndThirdOctaveBands) {
+  struct Case {
+    WORD kind;
+    long cycles;
+    std::vector<double> x;
+  } cases[] = {
+      {kAcqValueKindOctave, 2, {16, 31.5, 63, 125, 250, 500, 1000, 2000}},
+      {kAcqValueKindThirdOctave, 3, {16, 20, 25, 31.5, 40, 50, 63, 80, 100, 125, 160, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    hostsim::Reset();
+    NewDiagram();
+    SourceSpec spec = Source(1, 4);
+    spec.rate = 1.0;  // packet k starts at band 4 k
+    spec.valueKind = c.kind;
+    int gen = diagram_->AddSource("gen", spec);
+    int w = Block(5000, "w");
+    Set(w, "PkRepeatM", "2");  // the run's packets in channels made for them
+    Set(w, "PkNPck", std::to_string(c.cycles));
+    Connect(gen, 0, w, 0);
+    Connect(w, 0, Sink("out"), 0);
+    RunResult result = diagram_->Run(c.cycles);
+    EXPECT_TRUE(result.violations.empty()) << Violations(result);
+    EXPECT_EQ(Joined("w_X"), c.x);
+    EXPECT_EQ(Joined("w_1").size(), c.x.size());
+  }
+}
+
+// The multi-point table from the first calibration packet only, or from
+// every one with the dynamic switch: points (0, 0), (1, 10), then (0, 0),
+// (1, 20), then the first again; the data is 1 throughout.
+TEST_F(OffPath, MultiPointDynamicCalibrationSwitch) {
+  struct Case {
+    const char* dynamic;
+    std::vector<float> out;
+  } cases[] = {{"0", {10, 10, 10, 10, 10, 10}}, {"1", {10, 10, 20, 20, 10, 10}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dynamic);
+    hostsim::Reset();
+    hostsim::AddChannel("x", "", {0, 1, 0, 1});
+    hostsim::AddChannel("y", "", {0, 10, 0, 20});
+    NewDiagram();
+    int cal = Block(5001, "cal");
+    Choose(cal, {0, 1});
+    Set(cal, "PkPckSz", "2");
+    Set(cal, "PkRepeatM", "2");
+    int gen = diagram_->AddSource("gen", Source(1, 2, hostsim::Wave::Constant, 1.0));
+    int mp = Block(5014, "mp");
+    Set(mp, "PkUpdateCP", c.dynamic);
+    Connect(gen, 0, mp, 0);
+    Connect(cal, 0, mp, 1);
+    Connect(mp, 0, Sink("out"), 0);
+    RunResult result = diagram_->Run(3);
+    EXPECT_TRUE(result.violations.empty()) << Violations(result);
+    ASSERT_EQ(diagram_->Sinks()[0].values.size(), 1u);
+    EXPECT_EQ(diagram_->Sinks()[0].values[0], c.out);
+  }
+}
+
+}  // namespace

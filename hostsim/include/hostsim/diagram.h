@@ -98,6 +98,7 @@ struct SinkResult {
   double xDelta = 0;
   LONG xUnit = 0;
   LONG yUnit = 0;
+  WORD valueKind = 0;  // of the last packet
   double yOffset = 0, yRange = 0;  // of the last packet
   std::vector<double> xStarts;     // of every packet
   std::vector<std::vector<float>> values;  // per channel, up to kSinkKeep values each
@@ -120,6 +121,7 @@ struct SourceSpec {
   // When not empty, packet i holds sizes[i % sizes.size()] values per
   // channel instead of `values` (0 gives a packet without values).
   std::vector<LONG> sizes{};
+  WORD valueKind = 0;  // every packet's nValueKind
 };
 
 // Results of one block across a run: InitSim, Starten, Stoppen and the
