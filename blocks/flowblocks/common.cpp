@@ -63,7 +63,7 @@ void LogLine(const std::string& text) {
   MsgrWriteLogW(hMsgrGet(), reinterpret_cast<const WCHAR*>(wide.c_str()), 0);
 }
 
-TAcqPacket* NewLockedPacket(LONG values, HGLOBAL* handle) {
+TAcqPacket* NewLockedPacket(long long values, HGLOBAL* handle) {
   *handle = TOBlock::AllocPacket(values);
   if (*handle == nullptr) return nullptr;
   auto* p = static_cast<TAcqPacket*>(GlobalLock(*handle));

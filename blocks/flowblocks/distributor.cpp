@@ -209,8 +209,8 @@ class TOBlockChannelExtract : public TOBlock {
       TOPacketLock control(frame->ahInput[1]);
       if (control.Valid()) {
         m_list.clear();
-        // Whole channel numbers of the packet only.
-        for (LONG i = 0; i < control->header.nValues; ++i) {
+        // Whole channel numbers of the packet only, no more than a list holds.
+        for (LONG i = 0; i < control->header.nValues && m_list.size() < kMostListEntries; ++i) {
           const float v = control->afValues[i];
           if (v >= 1 && v <= c && v == static_cast<float>(static_cast<LONG>(v))) m_list.push_back(static_cast<DWORD>(v));
         }
@@ -218,15 +218,20 @@ class TOBlockChannelExtract : public TOBlock {
     }
     if (!m_nFixed && frame->ahInput[1] != nullptr) FreeInput(frame, 1);
     const LONG k = static_cast<LONG>(m_list.size());
+    // Entries times values in 64 bits: a product beyond what a packet holds
+    // gets no packet.
+    const long long total = static_cast<long long>(k) * s;
     if (k > 0) {
       HGLOBAL handle = nullptr;
-      if (TAcqPacket* out = NewLockedPacket(k * s, &handle)) {
+      if (TAcqPacket* out = NewLockedPacket(total, &handle)) {
         CopyHeader(frame->ahInput[0], out);
-        out->header.nValues = k * s;
+        out->header.nValues = static_cast<LONG>(total);
         out->header.nChannels = k;
         for (LONG j = 0; j < k; ++j) {
-          const LONG from = static_cast<LONG>(m_list[static_cast<size_t>(j)]) - 1;
-          for (LONG i = 0; i < s; ++i) out->afValues[j + i * k] = p->afValues[from + i * c];
+          const size_t from = m_list[static_cast<size_t>(j)] - 1;
+          for (size_t i = 0; i < static_cast<size_t>(s); ++i) {
+            out->afValues[static_cast<size_t>(j) + i * static_cast<size_t>(k)] = p->afValues[from + i * static_cast<size_t>(c)];
+          }
         }
         GlobalUnlock(handle);
         frame->ahOutput[1] = handle;

@@ -46,6 +46,6 @@ void LogLine(const std::string& text);
 
 // A new packet of values float values, locked. Null (and nothing allocated
 // left behind) when the host has no packet or it cannot be locked.
-TAcqPacket* NewLockedPacket(LONG values, HGLOBAL* handle);
+TAcqPacket* NewLockedPacket(long long values, HGLOBAL* handle);
 
 }  // namespace flow

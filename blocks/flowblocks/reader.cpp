@@ -179,7 +179,9 @@ LONG TOBlockChannelReader::Process(TAcqSimFrame* frame) {
     activeAfter = 0;
   }
   const LONG channels = static_cast<LONG>(m_list.size());
-  const LONG total = n * channels;
+  // Rows times channels in 64 bits: beyond what a packet holds there is no
+  // packet.
+  const long long total = static_cast<long long>(n) * channels;
   // The packet is locked before it goes into the slot: a packet that
   // cannot be locked goes back and the rows do not advance.
   HGLOBAL handle = nullptr;
@@ -190,7 +192,7 @@ LONG TOBlockChannelReader::Process(TAcqSimFrame* frame) {
   m_nRow = row;
   frame->ahOutput[0] = handle;
   TAcqPacketHeader& h = p->header;
-  h.nValues = total;
+  h.nValues = static_cast<LONG>(total);
   h.nChannels = channels;
   h.dYOffset = m_dOffset;
   h.dYRange = m_dWidth;

@@ -214,7 +214,9 @@ class TOBlockReplicate : public TOBlock {
       if (m_p.repeat == kEndless) {
         m_nCopy = 1;
       } else {
-        m_nLeft = m_p.n;
+        // A count below 1 emits the packet once, as 1 does (and counts down
+        // without passing the smallest int32).
+        m_nLeft = std::max<LONG>(m_p.n, 1);
         m_nCopy = m_p.n > 1 ? 1 : 0;
       }
       m_nAccept = 0;

@@ -2,6 +2,7 @@
 #include "scaling.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -194,7 +195,7 @@ class TOBlockMPScale : public TOScaleBlock<TOMPParams, RunMPDialog> {
         const LONG n = p->header.nValues / stride;
         const float* v = p->afValues;
         bool rising = n >= 2;
-        for (LONG i = 0; rising && i + 1 < n; ++i) rising = v[i * stride] <= v[(i + 1) * stride];
+        for (size_t i = 0; rising && i + 1 < static_cast<size_t>(n); ++i) rising = v[i * stride] <= v[(i + 1) * stride];
         if (rising) {
           for (LONG i = 0; i < n; ++i) {
             m_x.push_back(v[i * stride]);
@@ -221,6 +222,8 @@ LONG UnitCode(WORD choice, LONG current) {
 bool UsableUnitChoice(LONG remote) { return remote >= 1 && remote <= 55; }
 
 double Polyline(const double* x, const double* y, size_t n, double v) {
+  // Not a number lies in no segment: it stays what it is.
+  if (std::isnan(v)) return v;
   size_t k;
   if (v <= x[0]) {
     k = 0;

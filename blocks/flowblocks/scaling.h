@@ -53,6 +53,7 @@ bool RunMPDialog(TOMPParams& p);
 // at least two points): the segment below, above or around v, extended
 // beyond the first and the last; a segment of zero width gives the scaled
 // value of its upper point when v reaches it, else of its lower point.
+// Not a number gives not a number.
 double Polyline(const double* x, const double* y, size_t n, double v);
 
 TOBlock* NewSLineScale();

@@ -231,8 +231,11 @@ class TOBlockOffsetRegister : public TOBlock {
     const long long n = m_p.newLength ? static_cast<long long>(m_p.length) * c : f;
     if (m_p.unit == kInPercent && m_p.offset > 100) m_p.offset = 100;
     // The hop counts whole samples of every channel, at least one.
-    long long h = m_p.unit == kInPercent ? static_cast<long long>(std::trunc(static_cast<double>(n / c) * 0.01 * m_p.offset)) * c
-                                         : static_cast<long long>(std::trunc(std::min(m_p.offset, 1e15))) * c;
+    // An offset that is not a number counts as 0; converted, it stays within
+    // what a 64-bit count holds.
+    const double offset = std::isnan(m_p.offset) ? 0.0 : std::clamp(m_p.offset, 0.0, 1e15);
+    long long h = m_p.unit == kInPercent ? static_cast<long long>(std::trunc(static_cast<double>(n / c) * 0.01 * offset)) * c
+                                         : static_cast<long long>(std::trunc(offset)) * c;
     h = std::clamp<long long>(h, c, std::max<long long>(n, c));
     const long long ring = 2 * std::max(f, n);
     m_nStart = 0;

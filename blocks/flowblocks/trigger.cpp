@@ -60,20 +60,26 @@ LONG TOBlockTrigger::LoadRecord(HFILE file) {
 }
 
 LONG TOBlockTrigger::InitRun() {
-  m_nFill = 0;
   m_nSideInit = 1;
   m_nFirstPacket = 1;
   m_nTriggered = 0;
   m_nArmed = 0;
   m_nLeft = 0;
-  GiveBack(m_hOut);
-  GiveBack(m_hHeld);
+  ForgetPositions();
   m_nActive = 1;
   m_nEventSeen = 0;
+  m_nLastValues = m_nLastChannels = 0;
+  return 1;
+}
+
+// No held packet, no output under assembly, every position at 0.
+void TOBlockTrigger::ForgetPositions() {
+  GiveBack(m_hOut);
+  GiveBack(m_hHeld);
+  m_nFill = 0;
+  m_nStart = 0;
   m_nLowerBound = 0;
   m_nConsumed = 0;
-  m_nStart = 0;
-  return 1;
 }
 
 LONG TOBlockTrigger::Stop() {
@@ -156,6 +162,29 @@ LONG TOBlockTrigger::Search(const TAcqPacket* p, const TAcqPacket* t, LONG start
   return m_nTrigPos;
 }
 
+// 0 when the data packet (and the trigger packet) fit together and the
+// watched channel is one of the watched packet's; else the cycle's result.
+LONG TOBlockTrigger::Refusal(HGLOBAL hp, HGLOBAL ht, HGLOBAL second) const {
+  const bool separate = m_p.signal == 1;
+  TOPacketLock p(hp);
+  TOPacketLock t(ht);
+  if (!p.Valid() || (ht != nullptr && !t.Valid())) return ACQR_ERROR;
+  if (separate ? ht == nullptr || t.ValuesPerChannel() != p.ValuesPerChannel() : second != nullptr) return ACQR_NODATA;
+  const TAcqPacket* w = separate ? t.Get() : p.Get();
+  if (m_p.channel < 1 || m_p.channel > w->header.nChannels) return ACQR_ERROR;
+  return 0;
+}
+
+// The packets changed their size or channels: positions kept for the old
+// shape mean nothing in the new one. The held packet and the output under
+// assembly go back, the pretrigger cannot reach before this packet, and a
+// sequence being served goes on from this packet's start.
+void TOBlockTrigger::NewShape(LONG values, LONG channels) {
+  if (m_nLastChannels != 0) ForgetPositions();
+  m_nLastValues = values;
+  m_nLastChannels = channels;
+}
+
 TAcqPacket* TOBlockTrigger::StartOutput(const TAcqPacket* p, LONG start) {
   const TAcqPacketHeader& h = p->header;
   TAcqPacket* out = NewLockedPacket(h.nValues, &m_hOut);
@@ -199,20 +228,17 @@ LONG TOBlockTrigger::Process(TAcqSimFrame* frame) {
     if (frame->ahInput[1] != nullptr) FreeInput(frame, 1);
     return result;
   };
+  // Packets that do not fit go back once their locks have ended.
+  if (LONG refusal = Refusal(hp, ht, frame->ahInput[1]); refusal != 0) return refuse(refusal);
   LONG result = ACQR_NODATA;
   bool emitP = false;
   bool searchedAll = false;  // the whole packet was searched without an event
   {
     TOPacketLock p(hp);
     TOPacketLock t(ht);
-    if (!p.Valid() || (ht != nullptr && !t.Valid())) return refuse(ACQR_ERROR);
-    if (separate ? ht == nullptr || t.ValuesPerChannel() != p.ValuesPerChannel() : frame->ahInput[1] != nullptr) {
-      return refuse(ACQR_NODATA);
-    }
-    const TAcqPacket* w = separate ? t.Get() : p.Get();
-    if (m_p.channel < 1 || m_p.channel > w->header.nChannels) return refuse(ACQR_ERROR);
     const TAcqPacketHeader& ph = p->header;
     const LONG n = ph.nValues;
+    if (n != m_nLastValues || ph.nChannels != m_nLastChannels) NewShape(n, ph.nChannels);
     // The held packet serves the pretrigger only when it is of p's shape;
     // an output under assembly only when it is.
     bool heldFits = false;

@@ -39,6 +39,9 @@ class TOBlockTrigger : public TOBlock {
   LONG Search(const TAcqPacket* p, const TAcqPacket* t, LONG start);
   bool Event(double v, bool first);
   void GiveBack(HGLOBAL& packet);
+  LONG Refusal(HGLOBAL hp, HGLOBAL ht, HGLOBAL second) const;
+  void NewShape(LONG values, LONG channels);
+  void ForgetPositions();
   // The output packet under assembly, with p's header and the start x.
   TAcqPacket* StartOutput(const TAcqPacket* p, LONG start);
   void EndSequence();
@@ -49,6 +52,7 @@ class TOBlockTrigger : public TOBlock {
   SHORT m_nArmed = 0, m_nAbove = 0, m_nSideInit = 1, m_nTriggered = 0, m_nEventSeen = 0, m_nActive = 1;
   LONG m_nLeft = 0;
   LONG m_nTrigPos = 0, m_nFill = 0, m_nConsumed = 0, m_nStart = 0, m_nLowerBound = 0;
+  LONG m_nLastValues = 0, m_nLastChannels = 0;  // the shape of the run's packets so far
 };
 
 bool RunTriggerDialog(TOTriggerParams& params);

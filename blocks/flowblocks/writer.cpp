@@ -3,6 +3,7 @@
 
 #include <host/hostdata.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -255,7 +256,9 @@ LONG TOBlockChannelWriter::Process(TAcqSimFrame* frame) {
     c = m_p.storage == kStoreValues ? std::min(m_nValuesLeft, v) : v;
     L = c;
     if (m_p.search == kSearchNone) {
-      if (m_p.storage == kStorePackets) L = v * m_p.packets;
+      // Values times packets in 64 bits; a length beyond what a channel
+      // count holds asks for the largest, which the host refuses.
+      if (m_p.storage == kStorePackets) L = static_cast<LONG>(std::min<long long>(static_cast<long long>(v) * m_p.packets, 0x7FFFFFFF));
       if (m_p.storage == kStoreValues) L = m_p.values;
     }
   }

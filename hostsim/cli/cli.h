@@ -34,6 +34,8 @@ struct Options {
   std::string json;
   std::string fromCsv;
   std::string storeCsv;  // diagram: the store after the run
+  std::string saveLayout;  // diagram: the blocks' records written to this layout file before the run
+  std::string loadLayout;  // diagram: the blocks restored from this layout file
   int soundDevices = -1;  // diagram: simulated sound devices (-1: none unless --sound-in/--sound-out)
   std::string soundIn;    // diagram: capture of device 0: a WAV file or sine:HZ[:AMPLITUDE]
   std::string soundOut;   // diagram: playback of device 0 into this WAV file

@@ -216,6 +216,27 @@ hostsim::RunResult RunCycles(hostsim::Diagram& d, long cycles, const cli::Option
   return r;
 }
 
+// The diagram built from its file (its blocks from --load-layout), its
+// layout written to --save-layout; the reason and the exit code when not:
+// a block that refuses a parameter value is the plug-in's error.
+std::string BuildWithLayouts(const hostsim::DiagramFile& file, hostsim::Diagram& diagram, const cli::Options& o,
+                             int* code) {
+  std::string error;
+  hostsim::BuildOptions options;
+  options.loadLayout = o.loadLayout;
+  hostsim::BuildFailure failure = hostsim::BuildFailure::None;
+  if (!hostsim::BuildDiagram(file, diagram, &error, options, &failure)) {
+    *code = failure == hostsim::BuildFailure::Refused ? cli::kNotDone : cli::kHostError;
+    return error;
+  }
+  if (!o.saveLayout.empty() && !diagram.SaveLayout(o.saveLayout, &error)) {
+    *code = cli::kHostError;
+    return error;
+  }
+  *code = cli::kDone;
+  return "";
+}
+
 }  // namespace
 
 int RunDiagramVerb(const cli::Options& o) {
@@ -247,9 +268,9 @@ int RunDiagramVerb(const cli::Options& o) {
   int code = cli::kDone;
   {
     hostsim::Diagram diagram(*plugin);
-    if (!hostsim::BuildDiagram(file, diagram, &error)) {
-      std::cerr << "hostsim: " << diagramPath << ": " << error << "\n";
-      return cli::kHostError;
+    if (std::string why = BuildWithLayouts(file, diagram, o, &code); !why.empty()) {
+      std::cerr << "hostsim: " << diagramPath << ": " << why << "\n";
+      return code;
     }
     diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
     hostsim::RunResult r = RunCycles(diagram, file.cycles, o);

@@ -25,7 +25,7 @@ const std::vector<Verb>& Verbs() {
       {"export", {1}, "<file> [--driver NAME] [--from-csv in.csv]", RunExport},
       {"get", {1, 3}, "<variable> [row column]", RunGet},
       {"set", {2, 4}, "<variable> [row column] <value>", RunSet},
-      {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] [--until-packets N] [--time-limit S] [--socket-wait MS] "
+      {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] [--save-layout FILE] [--load-layout FILE] [--until-packets N] [--time-limit S] [--socket-wait MS] "
        "[--sound-devices N] [--sound-in in.wav|sine:HZ[:AMPLITUDE]] [--sound-out out.wav]",
        nullptr, RunDiagram},
       {"timer", {0}, "[--rate HZ] [--seconds S]", nullptr, RunTimer},

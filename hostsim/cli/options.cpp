@@ -155,6 +155,10 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
       if (!value(&o->fromCsv)) return fail("--from-csv takes a file");
     } else if (a == "--store-csv") {
       if (!value(&o->storeCsv)) return fail("--store-csv takes a file");
+    } else if (a == "--save-layout") {
+      if (!value(&o->saveLayout)) return fail("--save-layout takes a file");
+    } else if (a == "--load-layout") {
+      if (!value(&o->loadLayout)) return fail("--load-layout takes a file");
     } else if (a == "--sound-devices") {
       long n = 0;
       if (!value(&v) || !ParseLong(v, &n) || n < 0 || n > 2) return fail("--sound-devices takes 0, 1 or 2");

@@ -6,6 +6,7 @@
 // record as the block wrote it through SaveParameters.
 #include <winplat/hostwindow.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "diagramnode.h"
@@ -96,27 +97,37 @@ bool Diagram::EditBlock(int node) {
   return true;
 }
 
-bool Diagram::SetParameter(int node, const std::string& name, const std::string& value, std::string* error) {
+bool Diagram::SetParameter(int node, const std::string& name, const std::string& value, std::string* error,
+                           bool* refused) {
+  if (refused) *refused = false;
   for (const TAcqParamDesc& d : DescribeParameters(node)) {
     if (!SameName(d.szName, name)) continue;
     char* end = nullptr;
+    // The value as the block should give it back once it took it.
+    char set[kAcqParamTextSize] = {};
     switch (d.nType) {
       case eACQTYPEDOUBLE: {
         double v = _strtod_l(value.c_str(), &end, _get_c_numeric_locale());
         if (value.empty() || *end != '\0') break;
-        return RemoteValue(node, name, eACQPARAMSET, &v, error);
+        std::memcpy(set, &v, sizeof v);
+        if (!RemoteValue(node, name, eACQPARAMSET, &v, error)) return false;
+        return TookValue(node, d, set, value, error, refused);
       }
       case eACQTYPEINT:
       case eACQTYPEBOOL: {
         long v = _strtol_l(value.c_str(), &end, 10, _get_c_numeric_locale());
         if (value.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) break;
         LONG l = static_cast<LONG>(v);
-        return RemoteValue(node, name, eACQPARAMSET, &l, error);
+        std::memcpy(set, &l, sizeof l);
+        if (!RemoteValue(node, name, eACQPARAMSET, &l, error)) return false;
+        return TookValue(node, d, set, value, error, refused);
       }
       case eACQTYPETEXT: {
-        char text[kAcqParamTextSize] = {};
-        std::strncpy(text, value.c_str(), sizeof text - 1);
-        return RemoteValue(node, name, eACQPARAMSET, text, error);
+        std::strncpy(set, value.c_str(), sizeof set - 1);
+        char text[kAcqParamTextSize];
+        std::memcpy(text, set, sizeof text);
+        if (!RemoteValue(node, name, eACQPARAMSET, text, error)) return false;
+        return TookValue(node, d, set, value, error, refused);
       }
       default:
         if (error) *error = "parameter " + name + " has the unknown type " + std::to_string(d.nType);
@@ -126,6 +137,38 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
     return false;
   }
   if (error) *error = "the block has no parameter " + name;
+  return false;
+}
+
+// The value read back after a set: a block that kept another value refused
+// the set. Doubles compare by value (not a number equals not a number).
+bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value,
+                        std::string* error, bool* refused) {
+  std::string name(d.szName, strnlen(d.szName, sizeof d.szName));
+  char got[kAcqParamTextSize] = {};
+  if (!RemoteValue(node, name, eACQPARAMGET, got, error)) return false;
+  bool same;
+  if (d.nType == eACQTYPEDOUBLE) {
+    double a, b;
+    std::memcpy(&a, set, sizeof a);
+    std::memcpy(&b, got, sizeof b);
+    same = a == b || (std::isnan(a) && std::isnan(b));
+  } else if (d.nType == eACQTYPETEXT) {
+    // A block may cut a text to its own field: a beginning of the text is
+    // the text taken.
+    const size_t n = strnlen(got, kAcqParamTextSize);
+    same = std::strncmp(set, got, kAcqParamTextSize) == 0 || (n > 0 && std::strncmp(set, got, n) == 0);
+  } else {
+    same = std::memcmp(set, got, sizeof(LONG)) == 0;
+  }
+  if (same) return true;
+  std::string kept;
+  GetParameter(node, name, &kept, nullptr);
+  if (refused) *refused = true;
+  if (error) {
+    *error = "block " + nodes_.at(static_cast<size_t>(node))->name + " refuses " + name + "=" + value +
+             " (it keeps " + kept + ")";
+  }
   return false;
 }
 

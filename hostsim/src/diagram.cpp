@@ -193,6 +193,8 @@ int Diagram::Find(const std::string& name) const {
 }
 
 ACQBLOCK Diagram::Handle(int node) const { return nodes_.at(static_cast<size_t>(node))->handle; }
+LONG Diagram::Type(int node) const { return nodes_.at(static_cast<size_t>(node))->type; }
+void Diagram::Rename(int node, const std::string& name) { nodes_.at(static_cast<size_t>(node))->name = name; }
 HWND Diagram::HostBlockId(int node) const { return nodes_.at(static_cast<size_t>(node))->hostId; }
 const std::string& Diagram::PortText(int node) const { return nodes_.at(static_cast<size_t>(node))->ports; }
 
@@ -250,7 +252,8 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
   int link = n.outputLink.empty() ? -1 : n.outputLink[0];
   if (link < 0 || !links_[static_cast<size_t>(link)].queue.empty()) return;  // waits until taken
   const SourceSpec& s = n.source;
-  LONG total = s.channels * s.values;
+  const LONG values = s.sizes.empty() ? s.values : s.sizes[static_cast<size_t>(n.packets++) % s.sizes.size()];
+  LONG total = s.channels * values;
   HGLOBAL h = NewPacket(0, total);
   if (h == nullptr) return;
   auto* p = static_cast<TAcqPacket*>(GlobalLock(h));
@@ -266,6 +269,7 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
   hd.dXDelta = 1.0 / s.rate;
   hd.dXStart = static_cast<double>(n.emitted) / s.rate;
   hd.nStamp = ++stamp_;
+  hd.nValueKind = s.valueKind;
   switch (s.wave) {
     case Wave::Ramp:
       hd.dYOffset = 0;
@@ -276,20 +280,23 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
       hd.dYRange = 2 * s.amplitude;
       break;
   }
-  for (LONG k = 0; k < s.values; ++k) {
+  for (LONG k = 0; k < values; ++k) {
     double t = static_cast<double>(n.emitted + k) / s.rate;
     for (LONG c = 0; c < s.channels; ++c) {
       double v;
       switch (s.wave) {
         case Wave::Ramp: v = static_cast<double>(n.emitted + k) + 1000.0 * c; break;
         case Wave::Sine: v = s.amplitude * std::sin(2 * kPi * s.frequency * t + c * kPi / 2); break;
+        case Wave::Levels:
+          v = s.levels.empty() ? 0.0 : s.levels[static_cast<size_t>(n.emitted + k) % s.levels.size()];
+          break;
         default: v = s.amplitude; break;
       }
       p->afValues[static_cast<size_t>(k) * static_cast<size_t>(s.channels) + static_cast<size_t>(c)] =
           static_cast<float>(v);
     }
   }
-  n.emitted += s.values;
+  n.emitted += values;
   GlobalUnlock(h);
   Deliver(n.index, 0, h, violations);
 }
@@ -326,6 +333,7 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
       r.xDelta = hd.dXDelta;
       r.xUnit = hd.nXUnit;
       r.yUnit = hd.nYUnit;
+      r.valueKind = hd.nValueKind;
       r.yOffset = hd.dYOffset;
       r.yRange = hd.dYRange;
       r.xStarts.push_back(hd.dXStart);
@@ -390,7 +398,7 @@ RunResult Diagram::Begin() {
     s = SinkResult();
     s.name = name;
   }
-  for (auto& n : nodes_) n->emitted = 0;
+  for (auto& n : nodes_) n->emitted = n->packets = 0;
   result.globalInitSim = plugin_.InitSim(nullptr, 0, 0, 0, 0);
   for (auto& [name, p] : extraPlugins_) p->InitSim(nullptr, 0, 0, 0, 0);
   for (auto& n : nodes_) {
@@ -429,7 +437,21 @@ void Diagram::Cycle(RunResult& result) {
     if (n->kind == NodeKind::Sink) RunSink(*n, result.violations);
   }
   ++result.cycles;
+  if (std::find(pauseAfter_.begin(), pauseAfter_.end(), result.cycles) != pauseAfter_.end()) PauseBlocks(result);
   violations_ = nullptr;
+}
+
+// The user pauses the running diagram and lets it go on: every block hears
+// of both, in the order the blocks were added.
+void Diagram::PauseBlocks(RunResult& result) {
+  for (LONG flag : {1, 0}) {
+    size_t b = 0;
+    for (auto& n : nodes_) {
+      if (n->kind != NodeKind::Block) continue;
+      ++result.blocks[b++].pause[PluginOf(*n).Pause(n->hostId, n->type, n->handle, flag, 0)];
+    }
+    CheckLocks(flag ? "pause" : "go on", result.violations);
+  }
 }
 
 void Diagram::End(RunResult& result) {

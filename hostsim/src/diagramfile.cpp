@@ -1,6 +1,7 @@
 // The text format of a diagram for the command-line host.
 #include <hostsim/diagram.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -53,10 +54,41 @@ bool Number(const std::string& text, double* value) {
   return !text.empty() && *end == '\0' && std::isfinite(*value);
 }
 
+// "a,b,c" read item by item with read; false when an item is not one.
+template <class T, class F>
+bool List(const std::string& text, std::vector<T>* out, F read) {
+  out->clear();
+  size_t at = 0;
+  for (;;) {
+    size_t comma = text.find(',', at);
+    T v;
+    if (!read(text.substr(at, comma - at), &v)) return false;
+    out->push_back(v);
+    if (comma == std::string::npos) return true;
+    at = comma + 1;
+  }
+}
+
+bool PacketSize(const std::string& text, LONG* v) {
+  long n;
+  if (!Whole(text, &n) || n < 0 || n > 1 << 20) return false;
+  *v = static_cast<LONG>(n);
+  return true;
+}
+
+// A value a packet can carry: any float, not a number and infinities too.
+bool Level(const std::string& text, double* v) {
+  char* end = nullptr;
+  *v = _strtod_l(text.c_str(), &end, _get_c_numeric_locale());
+  return !text.empty() && *end == '\0' && (!std::isfinite(*v) || std::fabs(*v) <= 3.4028234663852886e38);
+}
+
 bool SourceOption(const std::string& key, const std::string& value, SourceSpec* s, std::string* why) {
   long n;
   double d;
-  if (key == "channels" && Whole(value, &n) && n >= 0 && n <= kAcqMaxPins * 32) {
+  if (key == "sizes" && List(value, &s->sizes, PacketSize)) {
+  } else if (key == "levels" && List(value, &s->levels, Level)) {
+  } else if (key == "channels" && Whole(value, &n) && n >= 0 && n <= kAcqMaxPins * 32) {
     s->channels = static_cast<LONG>(n);
   } else if (key == "values" && Whole(value, &n) && n >= 1 && n <= 1 << 20) {
     s->values = static_cast<LONG>(n);
@@ -66,13 +98,15 @@ bool SourceOption(const std::string& key, const std::string& value, SourceSpec* 
     s->amplitude = d;
   } else if (key == "frequency" && Number(value, &d)) {
     s->frequency = d;
-  } else if (key == "wave" && (value == "ramp" || value == "sine" || value == "const")) {
-    s->wave = value == "ramp" ? Wave::Ramp : value == "sine" ? Wave::Sine : Wave::Constant;
+  } else if (key == "wave" && (value == "ramp" || value == "sine" || value == "const" || value == "levels")) {
+    s->wave = value == "ramp" ? Wave::Ramp : value == "sine" ? Wave::Sine : value == "const" ? Wave::Constant : Wave::Levels;
   } else {
     *why = "source option " + key + "=" + value + " is not known or out of range";
     return false;
   }
-  if (static_cast<long long>(s->channels) * s->values > (1 << 24)) {
+  LONG most = s->values;
+  for (LONG size : s->sizes) most = std::max(most, size);
+  if (static_cast<long long>(s->channels) * most > (1 << 24)) {
     *why = "a source packet of more than 16777216 values";
     return false;
   }
@@ -114,6 +148,11 @@ bool Statement(const std::vector<std::string>& w, int line, DiagramFile* f, std:
       if (p.name == w[1]) return *why = "the plug-in name " + w[1] + " is taken", false;
     }
     f->plugins.push_back({w[1], w[2], line});
+    return true;
+  }
+  if (verb == "pause") {
+    if (w.size() != 2 || !Whole(w[1], &n) || n < 1) return *why = "pause takes the number of a cycle from 1", false;
+    f->pauses.push_back(n);
     return true;
   }
   if (verb == "edit") {
@@ -179,13 +218,56 @@ bool ParseDiagramFile(const std::string& text, DiagramFile* file, std::string* e
 }
 
 bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error) {
+  return BuildDiagram(file, diagram, error, BuildOptions(), nullptr);
+}
+
+namespace {
+
+// The blocks of a layout file in the place of the file's block lines, the
+// i-th block restored for the i-th line; false with a reason when they do
+// not match.
+bool RestoreBlocks(const DiagramFile& file, Diagram& diagram, const std::string& path, std::vector<int>* nodes,
+                   std::string* why) {
+  const int before = diagram.NodeCount();
+  if (!diagram.LoadLayout(path, why)) return false;
+  size_t i = 0;
+  for (const DiagramFile::Node& n : file.nodes) {
+    if (n.kind != DiagramFile::Node::Block) continue;
+    const int node = before + static_cast<int>(i++);
+    const std::string where = "line " + std::to_string(n.line) + ": ";
+    if (!n.plugin.empty()) return *why = where + "a layout holds blocks of the diagram's own plug-in only", false;
+    if (node >= diagram.NodeCount()) return *why = where + path + " holds no block for " + n.name, false;
+    if (diagram.Type(node) != n.type) {
+      return *why = where + path + " holds a block of type " + std::to_string(diagram.Type(node)) + " for " + n.name +
+                    " of type " + std::to_string(n.type),
+             false;
+    }
+    diagram.Rename(node, n.name);
+    nodes->push_back(node);
+  }
+  if (before + static_cast<int>(i) != diagram.NodeCount())
+    return *why = path + " holds more blocks than the diagram names", false;
+  return true;
+}
+
+}  // namespace
+
+bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error, const BuildOptions& options,
+                  BuildFailure* failure) {
+  if (failure) *failure = BuildFailure::None;
   auto fail = [&](int line, const std::string& why) {
-    if (error) *error = "line " + std::to_string(line) + ": " + why;
+    if (error) *error = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
+    if (failure && *failure == BuildFailure::None) *failure = BuildFailure::Diagram;
     return false;
   };
   for (const DiagramFile::PluginFile& p : file.plugins) {
     std::string why;
     if (diagram.LoadPlugin(p.name, p.file, &why) < 0) return fail(p.line, why);
+  }
+  std::vector<int> restored;
+  if (!options.loadLayout.empty()) {
+    std::string why;
+    if (!RestoreBlocks(file, diagram, options.loadLayout, &restored, &why)) return fail(0, why);
   }
   for (const DiagramFile::Node& n : file.nodes) {
     int node;
@@ -198,6 +280,7 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error)
         diagram.AddSink(n.name);
         break;
       case DiagramFile::Node::Block:
+        if (!options.loadLayout.empty()) break;  // restored above
         if (!n.plugin.empty() && (plugin = diagram.PluginIndex(n.plugin)) < 0) {
           return fail(n.line, "no plug-in " + n.plugin);
         }
@@ -205,7 +288,11 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error)
         if (node < 0) return fail(n.line, "the plug-in gives no block of type " + std::to_string(n.type));
         for (const auto& [name, value] : n.parameters) {
           std::string why;
-          if (!diagram.SetParameter(node, name, value, &why)) return fail(n.line, why);
+          bool refused = false;
+          if (!diagram.SetParameter(node, name, value, &why, &refused)) {
+            if (refused && failure) *failure = BuildFailure::Refused;
+            return fail(n.line, why);
+          }
         }
         break;
     }
@@ -220,6 +307,7 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error)
     std::string why;
     if (!diagram.Connect(from, c.out, to, c.in, &why)) return fail(c.line, why);
   }
+  diagram.PauseAfter(file.pauses);
   return true;
 }
 

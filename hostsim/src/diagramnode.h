@@ -26,6 +26,7 @@ struct Diagram::Node {
   std::vector<int> inputLink, outputLink;  // link index per pin, -1 open
   SourceSpec source;
   long emitted = 0;  // source: values per channel emitted so far
+  long packets = 0;  // source: packets emitted so far
   int sink = -1;     // index into the sink results
 };
 

@@ -50,6 +50,13 @@ class FlowDiagram : public ::testing::Test {
   void Set(int node, const std::string& name, const std::string& value) {
     ASSERT_TRUE(diagram_->SetParameter(node, name, value, &error_)) << name << ": " << error_;
   }
+  // A set the block does not take: the host reads the value back and
+  // reports the refusal.
+  void Refuse(int node, const std::string& name, const std::string& value) {
+    bool refused = false;
+    EXPECT_FALSE(diagram_->SetParameter(node, name, value, &error_, &refused)) << name << "=" << value;
+    EXPECT_TRUE(refused) << name << "=" << value << ": " << error_;
+  }
   std::string Get(int node, const std::string& name) {
     std::string value;
     EXPECT_TRUE(diagram_->GetParameter(node, name, &value, &error_)) << error_;

@@ -119,7 +119,7 @@ TEST_F(NetBlocks, LayerIsTheOneNamedParameterCaseSensitive) {
   EXPECT_STREQ(diagram_->DescribeParameters(s)[0].szName, "PKLAYER");
   Set(s, "PKLAYER", "2");
   EXPECT_EQ(Get(s, "PKLAYER"), "2");
-  Set(s, "PKLAYER", "3");  // not a layer: nothing changes
+  Refuse(s, "PKLAYER", "3");  // not a layer: nothing changes
   EXPECT_EQ(Get(s, "PKLAYER"), "2");
   // Another spelling names nothing: the block writes no value.
   std::string value;

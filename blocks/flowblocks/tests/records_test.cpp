@@ -2,6 +2,7 @@
 // the host's layout file, and the dialog (which gives everything back on
 // cancel).
 #include <cstring>
+#include <map>
 
 #include "flowfixture.h"
 
@@ -79,6 +80,54 @@ TEST_F(FlowDiagram, RecordsAndNamedParametersRoundTripPerType) {
   }
 }
 
+// The record of each type after the sets above, field by field at the
+// offsets of its layout: two fields swapped consistently fail here.
+TEST_F(FlowDiagram, RecordFieldsSitAtTheirOffsets) {
+  struct Field {
+    size_t at;
+    char kind;  // 'h' int16, 'i' int32, 'd' double
+    double value;
+  };
+  const std::map<LONG, std::vector<Field>> layouts = {
+      {5000, {{8, 'h', 1}, {10, 'h', 0}, {12, 'h', 0}, {14, 'h', 1}, {16, 'h', 0}, {18, 'h', 0}, {20, 'h', 1},
+              {22, 'h', 0}, {24, 'h', 0}, {26, 'h', 0}, {28, 'h', 1}, {36, 'i', 7}, {40, 'i', 999}}},
+      {5001, {{12, 'i', 0}, {16, 'i', 512}, {28, 'd', 2500}, {36, 'h', 2}, {38, 'h', 1}}},
+      {5002, {{8, 'h', 0}, {10, 'i', 3}, {14, 'i', 17}, {18, 'i', 4}, {22, 'd', 0.75}, {30, 'd', 2.25},
+              {38, 'd', -1.5}, {46, 'h', 1}, {48, 'h', 0}, {50, 'h', 1}, {52, 'h', 2}, {54, 'h', 1}}},
+      {5004, {{8, 'h', 1}, {10, 'h', 1}, {12, 'i', 33}}},
+      {5016, {{8, 'i', 2}, {12, 'h', 2}, {14, 'h', 1}, {16, 'h', 1}, {18, 'h', 1}, {24, 'd', 0.5}, {32, 'd', 4.5},
+              {40, 'd', -3}, {48, 'i', 0}, {52, 'i', 0}, {56, 'h', 2}, {58, 'h', 1}, {64, 'd', 1.25}, {72, 'd', 6},
+              {80, 'd', -2}}},
+      {5012, {{8, 'd', 2.5}, {16, 'd', -1}, {24, 'h', 131}, {32, 'd', -20}, {40, 'd', 20}}},
+      {5013, {{8, 'd', 2}, {16, 'd', 30}, {24, 'd', 4}, {32, 'd', 7}, {40, 'h', 132}, {48, 'd', 5}, {56, 'd', -5}}},
+      {5014, {{8, 'h', 119}, {16, 'd', 8}, {24, 'd', -8}, {32, 'i', 1}}},
+      {5011, {{8, 'h', 102}, {10, 'h', 111}, {12, 'i', 0}, {16, 'd', -12.5}}},
+      {5015, {{16, 'h', 102}, {18, 'd', 12.5}, {26, 'i', 300}, {30, 'h', 1}}},
+  };
+  for (const TypeCase& t : kTypes) {
+    NewDiagram();
+    int b = Block(t.type, "b");
+    for (const ParamCase& p : t.params) Set(b, p.name, p.set);
+    std::vector<char> record = FirstRecord();
+    for (const Field& f : layouts.at(t.type)) {
+      ASSERT_LE(f.at + (f.kind == 'd' ? 8 : f.kind == 'i' ? 4 : 2), record.size()) << t.type;
+      double got = 0;
+      if (f.kind == 'h') {
+        SHORT v;
+        std::memcpy(&v, record.data() + f.at, sizeof v);
+        got = v;
+      } else if (f.kind == 'i') {
+        LONG v;
+        std::memcpy(&v, record.data() + f.at, sizeof v);
+        got = v;
+      } else {
+        std::memcpy(&got, record.data() + f.at, sizeof got);
+      }
+      EXPECT_EQ(got, f.value) << t.type << " at byte " << f.at;
+    }
+  }
+}
+
 // Sets accept exactly what a get can produce; anything else leaves the
 // block as it was.
 TEST_F(FlowDiagram, SetsOutsideWhatAGetGivesChangeNothing) {
@@ -104,7 +153,7 @@ TEST_F(FlowDiagram, SetsOutsideWhatAGetGivesChangeNothing) {
   for (const Refused& c : cases) {
     NewDiagram();
     int b = Block(c.type, "b");
-    Set(b, c.name, c.value);
+    Refuse(b, c.name, c.value);
     EXPECT_EQ(Get(b, c.name), c.stays) << c.type << " " << c.name << "=" << c.value;
   }
 }

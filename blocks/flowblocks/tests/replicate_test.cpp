@@ -8,6 +8,8 @@ class Replicate : public FlowDiagram {
   void Build(const char* repeat, const char* n, const char* incoming) {
     hostsim::SourceSpec spec;
     spec.values = 4;
+    spec.rate = 4;
+    spec.valueKind = 0xFFFF;  // every bit: the copies keep the defined ones
     src_ = diagram_->AddSource("gen", spec);
     rep_ = Block(5004, "rep");
     sink_ = Sink("out");
@@ -27,14 +29,15 @@ TEST_F(Replicate, ModesAgainstTheStreamTheyMustGive) {
     const char* n;
     const char* incoming;
     std::vector<float> firsts;  // the first value of each packet at the sink
+    bool copyLast;              // the last packet is a copy
   };
   // The source's packet k starts with value 4 k.
   const Case cases[] = {
-      {"3 times", "2", "3", "1", {0, 0, 0, 12, 12, 12}},
-      {"1 time", "2", "1", "1", {0, 4, 8, 12, 16, 20}},
-      {"endless, deleted", "1", "10", "1", {0, 0, 0, 0, 0, 0}},
+      {"3 times", "2", "3", "1", {0, 0, 0, 12, 12, 12}, true},
+      {"1 time", "2", "1", "1", {0, 4, 8, 12, 16, 20}, false},
+      {"endless, deleted", "1", "10", "1", {0, 0, 0, 0, 0, 0}, true},
       // The packet that arrives while the output is taken goes (deleted).
-      {"current packet", "3", "10", "1", {0, 8, 16}},
+      {"current packet", "3", "10", "1", {0, 8, 16}, false},
   };
   for (const Case& c : cases) {
     NewDiagram();
@@ -43,7 +46,16 @@ TEST_F(Replicate, ModesAgainstTheStreamTheyMustGive) {
     EXPECT_TRUE(r.violations.empty()) << c.what;
     const auto& s = diagram_->Sinks()[0];
     ASSERT_EQ(static_cast<size_t>(s.packets), c.firsts.size()) << c.what;
-    for (size_t k = 0; k < c.firsts.size(); ++k) EXPECT_EQ(s.values[0][k * 4], c.firsts[k]) << c.what << " " << k;
+    // Every value of every packet, and the header's x start: a copy is its
+    // original's (packet k of the source starts at x = k).
+    for (size_t k = 0; k < c.firsts.size(); ++k) {
+      for (size_t i = 0; i < 4; ++i) EXPECT_EQ(s.values[0][k * 4 + i], c.firsts[k] + i) << c.what << " " << k;
+      EXPECT_EQ(s.xStarts[k], c.firsts[k] / 4) << c.what << " " << k;
+    }
+    // The last packet at the sink: a copy where the mode copies (bits 5 and
+    // 6 are not kept), the original where it does not.
+    EXPECT_EQ(s.valueKind, c.copyLast ? 0xFF9F : 0xFFFF) << c.what;
+    EXPECT_EQ(s.xDelta, 0.25) << c.what;
     EXPECT_EQ(diagram_->PacketsAlive(), 0u) << c.what;
   }
 }

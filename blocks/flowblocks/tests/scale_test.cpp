@@ -84,7 +84,7 @@ TEST_F(Scale, PacketRangeUnitAndTheLiteralCases) {
   Connect(tp, 0, Sink("out"), 0);
   Set(sl, "PkScale1FactorV", "2");
   Set(sl, "PkScale1OffsV", "1");
-  Set(sl, "PkScaleDimV", "56");  // not a choice: ignored
+  Refuse(sl, "PkScaleDimV", "56");  // not a choice: ignored
   EXPECT_EQ(Get(sl, "PkScaleDimV"), "1");
   // Points (0, 0) and (10, 100) after it: 1, 3, -5 become 10, 30, -50.
   Set(tp, "PkScale2Phys2V", "10");

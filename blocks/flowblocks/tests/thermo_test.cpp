@@ -2,6 +2,7 @@
 // couples, voltages in mV at whole degrees) and IEC 60751 (Pt100), at the
 // ends of each range and inside.
 #include <cmath>
+#include <cstdlib>
 
 #include "flowfixture.h"
 
@@ -72,6 +73,37 @@ TEST_F(Thermo, ThermocouplesAgainstTheStandardsTables) {
   }
 }
 
+// A reference junction away from 0 °C for every thermocouple type: the
+// voltage measured is the table's at the hot junction less the table's at
+// the reference, and the block adds the reference back through its own
+// reference function.
+TEST_F(Thermo, ReferenceJunctionsAgainstTheStandardsTables) {
+  struct Pair {
+    const char* type;
+    const char* name;
+    double tolerance;  // °C, the table's rounding to 1 µV of both voltages
+    const char* reference;
+    double referenceMillivolts, hot, hotMillivolts;
+  } pairs[] = {
+      {"1", "R", 0.35, "100", 0.647, 1000, 10.506}, {"1", "R", 0.35, "250", 1.923, 1500, 17.451},
+      {"2", "S", 0.35, "100", 0.646, 1000, 9.587},  {"2", "S", 0.35, "250", 1.874, 500, 4.233},
+      {"3", "B", 0.3, "500", 1.242, 1000, 4.834},   {"3", "B", 0.3, "700", 2.431, 1500, 10.099},
+      {"4", "J", 0.1, "100", 5.269, 760, 42.919},   {"4", "J", 0.1, "-100", -4.633, 500, 27.393},
+      {"5", "T", 0.1, "100", 4.279, 400, 20.872},   {"5", "T", 0.1, "-100", -3.379, 200, 9.288},
+      {"6", "E", 0.1, "100", 6.319, 500, 36.999},   {"6", "E", 0.1, "-100", -5.237, 1000, 76.373},
+      {"7", "K", 0.1, "100", 4.096, 1000, 41.276},  {"7", "K", 0.1, "-100", -3.554, 500, 20.644},
+      {"8", "N", 0.15, "100", 2.774, 1000, 36.256}, {"8", "N", 0.15, "-100", -2.407, 500, 16.748},
+  };
+  for (const Pair& p : pairs) {
+    const double volts = (p.hotMillivolts - p.referenceMillivolts) / 1000.0;
+    std::vector<float> got = Convert({volts, 0.0}, {{"PkLinThermoType", p.type}, {"PkLinOffsConst", p.reference}});
+    ASSERT_EQ(got.size(), 2u) << p.name;
+    EXPECT_NEAR(got[0], p.hot, p.tolerance) << p.name << " from " << p.reference << " °C";
+    // No voltage: the hot junction is at the reference.
+    EXPECT_NEAR(got[1], std::atof(p.reference), p.tolerance) << p.name << " at " << p.reference << " °C";
+  }
+}
+
 TEST_F(Thermo, ReferenceJunctionUnitsAndTheGapMarker) {
   // Type J at 20 °C: 0 V is 20 °C, 1 mV about 39.2 °C.
   std::vector<float> j = Convert({0, 0.001}, {{"PkLinThermoType", "4"}});
@@ -126,7 +158,7 @@ TEST_F(Thermo, ReferenceFromTheSecondInput) {
   Set(rr, "PkRepeatM", "4");
   int th = Block(5011, "th");
   Set(th, "PkLinExtRefTmp", "0");
-  Set(th, "PkLinThermoDim", "3");  // not a unit: ignored
+  Refuse(th, "PkLinThermoDim", "3");  // not a unit: ignored
   EXPECT_EQ(Get(th, "PkLinThermoDim"), "1");
   EXPECT_EQ(diagram_->PortText(th), "E,BEZ,;A,");
   Connect(rd, 0, th, 0);

@@ -68,9 +68,9 @@ BOOL TOBlock::CheckConnections() {
   return TRUE;
 }
 
-HGLOBAL TOBlock::AllocPacket(LONG values, WPARAM kind) {
-  if (values < 0) return nullptr;
-  return reinterpret_cast<HGLOBAL>(BlockEnv().SendHostMessage(ACQM_PACKETALLOC, kind, values));
+HGLOBAL TOBlock::AllocPacket(long long values, WPARAM kind) {
+  if (values < 0 || values > kMostPacketValues) return nullptr;
+  return reinterpret_cast<HGLOBAL>(BlockEnv().SendHostMessage(ACQM_PACKETALLOC, kind, static_cast<LPARAM>(values)));
 }
 
 void TOBlock::FreePacket(HGLOBAL packet) {

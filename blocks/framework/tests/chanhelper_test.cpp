@@ -69,17 +69,23 @@ TEST_F(ChannelHelper, StatisticsComeFromTheInformationBlock) {
 
 TEST_F(ChannelHelper, DataSetTextsAndCommentLinesGoToTheirPlaces) {
   TOChannelHelper h;
+  const char* image = reinterpret_cast<const char*>(&h.m_dataSet);
   h.m_dataSet.szDateFormat[0] = 'D';
+  std::memset(h.m_dataSet.szAuthor, 'x', sizeof h.m_dataSet.szAuthor);
   EXPECT_TRUE(h.SetDataSetText(1, std::string(80, 't')));
   EXPECT_TRUE(h.SetDataSetText(2, "zwei"));
   EXPECT_FALSE(h.SetDataSetText(3, "drei"));
-  EXPECT_TRUE(h.SetCommentLine(5, "Kommentar"));
+  // The texts leave the date format alone; a comment line clears its first
+  // character, a line beyond the comment lines writes nothing.
+  EXPECT_EQ(image[7596], 'D');
   EXPECT_FALSE(h.SetCommentLine(100, "zu weit"));
-  const char* image = reinterpret_cast<const char*>(&h.m_dataSet);
-  EXPECT_EQ(std::string(image + 4), std::string(72, 't'));
-  EXPECT_STREQ(image + 77, "zwei");
-  EXPECT_STREQ(image + 296 + 73 * 5, "Kommentar");
+  EXPECT_EQ(image[7596], 'D');
+  EXPECT_TRUE(h.SetCommentLine(5, "Kommentar"));
   EXPECT_EQ(image[7596], '\0');
+  EXPECT_EQ(std::string(image + 4), std::string(72, 't'));
+  // The whole field is written: the text, then zeros to its end.
+  EXPECT_EQ(std::string(image + 77, 73), "zwei" + std::string(69, '\0'));
+  EXPECT_STREQ(image + 296 + 73 * 5, "Kommentar");
 }
 
 TEST_F(ChannelHelper, RunRangeFinishesEveryCreatedChannelOnce) {

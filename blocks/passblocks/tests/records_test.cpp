@@ -19,13 +19,13 @@ TEST_F(PassDiagram, NamedParametersRoundTripAndFailedChecksChangeNothing) {
   const Case cases[] = {
       {"PkGain", "2.5", true, "2.5"},
       {"pkgain", "-0.125", true, "-0.125"},  // names without regard to case
-      {"PkGain", "inf", true, "-0.125"},      // not finite: the block keeps its value
+      {"PkGain", "inf", false, "-0.125"},     // not finite: the block keeps its value
       {"PkGain", "zwei", false, "-0.125"},    // not a number: never sent
       {"PkActive", "0", true, "0"},
-      {"PkActive", "2", true, "0"},           // outside the check: dropped silently
+      {"PkActive", "2", false, "0"},          // outside the check: refused, the value stays
       {"PKCOPY", "1", true, "1"},
       {"PkMarks", "3", true, "3"},
-      {"PkMarks", "65", true, "3"},
+      {"PkMarks", "65", false, "3"},
       {"PkLabel", "Verst\xe4rker links", true, "Verst\xe4rker links"},
       // Cut to its 32-byte field and terminated.
       {"PkLabel", "0123456789abcdefghijklmnopqrstuvwxyz", true, "0123456789abcdefghijklmnopqrstu"},

@@ -148,9 +148,12 @@ class SigBlocks : public ::testing::Test {
   }
 
   // Named parameters through lRemoteControl.
+  // A set the block refuses is reported by the host; the test then reads
+  // what the block kept.
   void Set(int node, const std::string& name, const std::string& value) {
     std::string error;
-    EXPECT_TRUE(diagram_->SetParameter(node, name, value, &error)) << error;
+    bool refused = false;
+    EXPECT_TRUE(diagram_->SetParameter(node, name, value, &error, &refused) || refused) << error;
   }
   std::string Get(int node, const std::string& name) {
     std::string value, error;

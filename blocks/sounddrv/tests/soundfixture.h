@@ -84,9 +84,12 @@ class SoundDrv : public ::testing::Test {
   }
   ACQBLOCK Handle(int node) const { return diagram_->Handle(node); }
   HWND Host(int node) const { return diagram_->HostBlockId(node); }
+  // A set the block refuses is reported by the host; the test then reads
+  // what the block kept.
   void Set(int node, const std::string& name, const std::string& value) {
     std::string error;
-    EXPECT_TRUE(diagram_->SetParameter(node, name, value, &error)) << error;
+    bool refused = false;
+    EXPECT_TRUE(diagram_->SetParameter(node, name, value, &error, &refused) || refused) << error;
   }
   std::string Get(int node, const std::string& name) {
     std::string value, error;

@@ -98,6 +98,7 @@ struct SinkResult {
   double xDelta = 0;
   LONG xUnit = 0;
   LONG yUnit = 0;
+  WORD valueKind = 0;  // of the last packet
   double yOffset = 0, yRange = 0;  // of the last packet
   std::vector<double> xStarts;     // of every packet
   std::vector<std::vector<float>> values;  // per channel, up to kSinkKeep values each
@@ -107,7 +108,8 @@ struct SinkResult {
 constexpr size_t kSinkKeep = 1u << 20;
 
 // Waveforms of a host-side source: value n (from 0, per channel) of channel c.
-enum class Wave { Ramp, Sine, Constant };
+// Levels: value n of every channel is levels[n % levels.size()].
+enum class Wave { Ramp, Sine, Constant, Levels };
 struct SourceSpec {
   LONG channels = 1;
   LONG values = 256;  // per channel and packet
@@ -115,6 +117,11 @@ struct SourceSpec {
   Wave wave = Wave::Ramp;
   double amplitude = 1.0;
   double frequency = 10.0;  // Hz, sine
+  std::vector<double> levels{};  // Levels: any floats, not a number and infinities too
+  // When not empty, packet i holds sizes[i % sizes.size()] values per
+  // channel instead of `values` (0 gives a packet without values).
+  std::vector<LONG> sizes{};
+  WORD valueKind = 0;  // every packet's nValueKind
 };
 
 // Results of one block across a run: InitSim, Starten, Stoppen and the
@@ -125,6 +132,7 @@ struct BlockRunResult {
   LONG_PTR starten = 0;
   LONG_PTR stoppen = 0;
   std::map<LONG_PTR, long> simulation;
+  std::map<LONG_PTR, long> pause;  // results of Pause, both flags
 };
 
 struct RunResult {
@@ -171,13 +179,20 @@ class HOSTSIM_API Diagram {
   bool Connect(int from, int out, int to, int in, std::string* error);
   int Find(const std::string& name) const;
   ACQBLOCK Handle(int node) const;
+  LONG Type(int node) const;
+  // Node count, and a node's name (the name a layout's block was given).
+  int NodeCount() const { return static_cast<int>(nodes_.size()); }
+  void Rename(int node, const std::string& name);
   HWND HostBlockId(int node) const;
   const std::string& PortText(int node) const;
 
   // Named parameters through lRemoteControl. Set: false with a reason when
   // the block names no such parameter or the text is not a value of its
-  // type (whether the block took the value is the block's check).
-  bool SetParameter(int node, const std::string& name, const std::string& value, std::string* error);
+  // type; the value is read back after the set, and one the block did not
+  // take is a refusal (false, *refused set, a reason naming the block, the
+  // parameter and the value).
+  bool SetParameter(int node, const std::string& name, const std::string& value, std::string* error,
+                    bool* refused = nullptr);
   bool GetParameter(int node, const std::string& name, std::string* value, std::string* error);
   // The block's parameter dialog, as the user opens it (GetParameters with
   // the block's handle); the pins as the block then names them. False for
@@ -191,6 +206,10 @@ class HOSTSIM_API Diagram {
   RunResult Begin();
   void Cycle(RunResult& result);
   void End(RunResult& result);
+  // After each of these cycles (counted from 1) the run pauses and goes on:
+  // Pause with the flag 1, then with 0, for every block in the order added,
+  // between that cycle and the next.
+  void PauseAfter(std::vector<long> cycles) { pauseAfter_ = std::move(cycles); }
 
   const std::vector<SinkResult>& Sinks() const { return sinks_; }
 
@@ -229,6 +248,9 @@ class HOSTSIM_API Diagram {
   void ParsePorts(Node& n);
   void RefreshPorts(Node& n);
   bool RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error);
+  bool TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value, std::string* error,
+                 bool* refused);
+  void PauseBlocks(RunResult& result);
 
   BlockPlugin& PluginOf(const Node& n) const;
   void ForEachPlugin(const std::function<void(BlockPlugin&)>& f);
@@ -247,6 +269,7 @@ class HOSTSIM_API Diagram {
   DWORD stamp_ = 0;
   std::vector<std::string>* violations_ = nullptr;  // of the running export call
   std::string textAnswer_;
+  std::vector<long> pauseAfter_;
 };
 
 }  // namespace hostsim
@@ -256,7 +279,8 @@ namespace hostsim {
 // A diagram in the host's small text format, one statement a line ("#"
 // starts a comment, texts with blanks in double quotes):
 //   cycles N
-//   source NAME [channels=N] [values=N] [rate=HZ] [wave=ramp|sine|const] [amplitude=X] [frequency=HZ]
+//   source NAME [channels=N] [values=N] [sizes=N,N,...] [rate=HZ] [wave=ramp|sine|const|levels]
+//               [amplitude=X] [frequency=HZ] [levels=X,X,...]
 //   block NAME TYPE [title=TEXT] [PARAMETER=VALUE ...]
 //   sink NAME
 //   connect FROM[.OUTPUT] TO[.INPUT]        (pins from 0; 0 when left out)
@@ -266,6 +290,8 @@ namespace hostsim {
 //   plugin NAME FILE                        (a further block plug-in, for the
 //                                            blocks that name it with
 //                                            plugin=NAME)
+//   pause N                                 (after cycle N the run pauses
+//                                            and goes on; repeatable)
 struct DiagramFile {
   struct Node {
     enum Kind { Block, Source, Sink } kind = Block;
@@ -295,11 +321,26 @@ struct DiagramFile {
     int line = 0;
   };
   std::vector<PluginFile> plugins;
+  std::vector<long> pauses;  // cycles after which the run pauses
 };
+
+// How BuildDiagram makes the blocks. With a layout file the blocks are
+// restored from its records, as the host loads a saved layout, in the
+// order of the file's block lines (the same types, of the diagram's own
+// plug-in); their named parameters are then not set, the records hold
+// them.
+struct BuildOptions {
+  std::string loadLayout;
+};
+// Why BuildDiagram failed: the file does not fit the plug-in (no such
+// block type, pin or parameter), or a block refused a parameter value.
+enum class BuildFailure { None, Diagram, Refused };
 
 // False with "line N: why" for a statement the format does not know.
 HOSTSIM_API bool ParseDiagramFile(const std::string& text, DiagramFile* file, std::string* error);
 // Adds the nodes, sets the blocks' parameters and connects them.
 HOSTSIM_API bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error);
+HOSTSIM_API bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error,
+                              const BuildOptions& options, BuildFailure* failure);
 
 }  // namespace hostsim

@@ -54,6 +54,10 @@ class TOPoint {
   double m_dSecond = 0.0;
 };
 
+// The most values a packet can hold: its count is an int32 and its bytes
+// (header and four bytes a value) fit a 32-bit size in either bitness.
+constexpr long long kMostPacketValues = (0x7FFFFFFFLL - static_cast<long long>(sizeof(TAcqPacketHeader))) / 4;
+
 // A packet locked for the scope of one object. Valid() only when the lock
 // worked and the header fits the block: at least one channel, a value count
 // of 0 or more, a multiple of the channel count, and no more values than the
@@ -121,8 +125,10 @@ class TOBlock : public CObject {
   static ACQBLOCK HandleFromBlock(TOBlock* block) { return reinterpret_cast<ACQBLOCK>(block); }
 
   // Packet helpers over the host window. A new packet (0 when the host has
-  // none), giving a packet back, and the host's header copy.
-  static HGLOBAL AllocPacket(LONG values, WPARAM kind = 0);
+  // none, or when values is negative or more than kMostPacketValues), giving
+  // a packet back, and the host's header copy. The count is 64-bit so that a
+  // product of counts and sizes reaches the bound unwrapped.
+  static HGLOBAL AllocPacket(long long values, WPARAM kind = 0);
   static void FreePacket(HGLOBAL packet);
   static void CopyHeader(HGLOBAL source, TAcqPacket* destination);
   // Gives back the packet of input i and leaves the slot empty.
