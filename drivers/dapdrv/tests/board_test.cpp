@@ -59,6 +59,34 @@ TEST_F(DapTest, SilentOrMissingBoardEndsTheStartUpWithItsMessage) {
   EXPECT_EQ(boxes_[0], "DAP-Karte oder Treiber fehlt oder antwortet nicht.");
 }
 
+// The version in the board's answer is outside input: a number that is no
+// board language version is an unknown board, never a cast of any double.
+TEST_F(DapTest, HelloVersionsOutsideTheLanguageAreUnknownBoards) {
+  const struct {
+    const char* answer;
+    bool known;
+    LONG version;
+    const char* name;
+  } cases[] = {
+      {"Data Acquisition Processor DAPL2000 [4.12 DAP5216a]", true, 812, "DAP5216a"},
+      {"Data Acquisition Processor DAPL [3.30 DAP3200]", true, 330, "DAP3200"},
+      {"Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [1.e308 DAP3200]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [4.x2 DAP3200]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [4.1.2 DAP3200]", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    LONG version = 0;
+    char name[32] = {};
+    EXPECT_EQ(dap::ParseHello(c.answer, &version, name, sizeof name), c.known) << c.answer;
+    EXPECT_EQ(version, c.version) << c.answer;
+    EXPECT_STREQ(name, c.name) << c.answer;
+  }
+  board_->SetAnswer("HELLO", "Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]\r\n");
+  EXPECT_EQ(dap::nBoardInit(window_), 1051);
+  EXPECT_EQ(dap::Dap().lDaplVersion, 500);
+}
+
 TEST_F(DapTest, RunningMeasurementIsLeftAlone) {
   board_->SetAnswer("SDISPLAY RUNNING", "17\r\n");
   WriteFile("vorlan.ini", "[DAP]\r\nCC1=C:\\DAP\\FFT.BIN 3\r\n");

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include <winplat/dialogproc.h>
+
 #include "wndmodel.h"
 
 namespace winmfc {
@@ -306,6 +308,23 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
+
+// USER's help call: recorded and handed to the help handler like the class
+// library's; FALSE when help did not start.
+BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
+  winplat::HelpRequest request;
+  request.helpFile = lpszHelp != nullptr ? lpszHelp : "";
+  request.data = dwData;
+  request.command = uCommand;
+  winplat::HelpHandler handler;
+  {
+    std::lock_guard<std::recursive_mutex> guard(Reg().lock);
+    Reg().help.push_back(request);
+    handler = Reg().helpHandler;
+  }
+  (void)hWndMain;
+  return (handler ? handler(request) : true) ? TRUE : FALSE;
+}
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   RunHelp(m_hInstance, m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "", dwData, nCmd);
