@@ -395,7 +395,11 @@ LONG lGainFromId(LONG id) {
   switch (id) {
     case 131: return 10;
     case 132: return 100;
-    case 133: return static_cast<LONG>(Dap().dMaximumGain);
+    case 133: {
+      // The capability file is outside input: a gain beyond a LONG is held at its end.
+      const double g = Dap().dMaximumGain;
+      return g >= 1 && g < 2147483647.0 ? static_cast<LONG>(g) : g >= 2147483647.0 ? 2147483647 : 1;
+    }
     default: return 1;
   }
 }

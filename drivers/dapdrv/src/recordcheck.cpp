@@ -2,6 +2,7 @@
 // parameters let a record hold. A record from a layout file or changed in
 // memory is held against them before it is used, so that no board program
 // is written from a value its commands cannot take.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -71,11 +72,15 @@ const FieldRange kRanges[] = {
     R16(TDapCopyPars, eDapCopy, nOutputs, 2, 32, "Ausg\xe4nge"),
     R16(TDapCopyPars, eDapPrivateT, nOutputs, 2, 32, "Ausg\xe4nge"),
     UNIT(TDapPIDPars, eDapPID, vuSetpoint, "Sollwert", eDapUnitInt16, eDapUnitVolt),
+    UNIT(TDapPIDPars, eDapPID, vuP, "P-Anteil", eDapUnitInt16),
+    UNIT(TDapPIDPars, eDapPID, vuI, "I-Anteil", eDapUnitInt16),
+    UNIT(TDapPIDPars, eDapPID, vuD, "D-Anteil", eDapUnitInt16),
     UNIT(TDapTimingPars, eDapTiming, vuWindow, "Zeitfenster", eDapUnitSamples, eDapUnitPeriodMs),
     R16(TDapPulsecountPars, eDapPulsecount, nBit, 0, 15, "Bit"),
     R16(TDapExpressionPars, eDapExpression, nInputs, 1, 8, "Eing\xe4nge"),
     R16(TDapThermoPars, eDapThermo, nElementIdx, 0, 9, "Element-Typ"),
     SET(TDapMathPars, eDapMath, nFunctionId, 360, "Funktion", 0, 1, 2, 3, 4, 5),
+    UNIT(TDapMathPars, eDapMath, vuParam, "Parameter", eDapUnitInt16),
     SET(TDapStatPars, eDapStat, nFunctionId, 370, "Funktion", 0, 1, 2, 3),
     R16(TDapInterpolPars, eDapInterpol, nPoints, 1, kMaxInterpolPoints, "St\xfctzstellen"),
     SET(TDapInterpolPars, eDapInterpol, nUnit, 0, "Einheit", eDapUnitInt16, eDapUnitVolt),
@@ -154,7 +159,7 @@ int ListChannels(const TDapADChannelPars& a) {
 }
 
 // What a single field's range does not say.
-bool TypeRules(LONG type, const char* record, RangeFault* fault) {
+bool TypeRules(LONG type, const char* record, SIZE_T bytes, RangeFault* fault) {
   switch (type) {
     case eDapDAOut: {
       const auto* d = reinterpret_cast<const TDapDAOutPars*>(record);
@@ -167,6 +172,32 @@ bool TypeRules(LONG type, const char* record, RangeFault* fault) {
       const int n = ListChannels(*a);
       if (n != a->nChannels) *fault = RangeFault{"Kanalliste", n};
       return n == a->nChannels;
+    }
+    case eDapLimit: {
+      // An explicit hysteresis is none, inside or outside.
+      const auto* l = reinterpret_cast<const TDapLimitPars*>(record);
+      const bool ok = !(l->wFlags & 2) || l->nHystMode == 0 || l->nHystMode == 140 || l->nHystMode == 141;
+      if (!ok) *fault = RangeFault{"Hysterese", l->nHystMode};
+      return ok;
+    }
+    case eDapThermo: {
+      const auto* t = reinterpret_cast<const TDapThermoPars*>(record);
+      if (t->nADGain == 0) *fault = RangeFault{"Verst\xe4rkung", 0};
+      return t->nADGain != 0;
+    }
+    case eDapInterpol: {
+      // The points' X values rise strictly (as far as the record holds points).
+      const auto* p = reinterpret_cast<const TDapInterpolPars*>(record);
+      const SIZE_T room = bytes > kTailOffset ? (bytes - kTailOffset) / sizeof(TDapPoint) : 0;
+      const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(p->nPoints), room));
+      const TDapPoint* points = InterpolPoints(const_cast<char*>(record));
+      for (int k = 1; k < n; ++k) {
+        if (!(points[k].fX > points[k - 1].fX)) {
+          *fault = RangeFault{"St\xfctzstelle", k + 1};
+          return false;
+        }
+      }
+      return true;
     }
     case eDapFilter: {
       const auto* f = reinterpret_cast<const TDapFilterPars*>(record);
@@ -209,7 +240,7 @@ bool RecordInRange(LONG type, const void* record, SIZE_T bytes, RangeFault* faul
       return false;
     }
   }
-  return TypeRules(type, r, fault);
+  return TypeRules(type, r, bytes, fault);
 }
 
 void RangeFaultShow(HWND owner, const std::string& block, const RangeFault& fault) {

@@ -67,7 +67,9 @@ void WriteHeader(TDapPipe& p, TAcqPacket* packet) {
     h.nValueKind = p.bWordSize == 4 ? 2 : 1;
     if (p.dRawFactor != 0) {
       h.dRawFactor = p.dRawFactor;
-      h.nRawOffset = static_cast<LONG>(std::trunc(p.dRawOffset));
+      // The offset comes from the pipe's raw range, which a block may set to any number.
+      const double offset = std::isfinite(p.dRawOffset) ? std::trunc(p.dRawOffset) : 0;
+      h.nRawOffset = static_cast<LONG>(std::clamp(offset, -2147483648.0, 2147483647.0));
       h.dYOffset /= h.dRawFactor;
       h.dYRange /= h.dRawFactor;
     }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "fixture.h"
@@ -220,4 +221,10 @@ TEST(DapGain, ButtonIdsToGains) {
   EXPECT_EQ(dap::lGainFromId(132), 100);
   EXPECT_EQ(dap::lGainFromId(133), 1000);
   EXPECT_EQ(dap::lGainFromId(7), 1);
+  // The capability file's gain is outside input: held within a LONG, never cast beyond it.
+  for (auto [gain, id133] : {std::pair{1e300, 2147483647L}, std::pair{std::nan(""), 1L}, std::pair{-5.0, 1L}}) {
+    dap::Dap().dMaximumGain = gain;
+    EXPECT_EQ(dap::lGainFromId(133), id133) << gain;
+  }
+  dap::Dap() = dap::DapModule{};
 }

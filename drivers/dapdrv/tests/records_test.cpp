@@ -288,6 +288,10 @@ TEST_F(DapRecords, RecordsOutsideTheirRangesAreRefused) {
       {5013, Le16(0) + Le16(0), "Der Parameter 'Ausg\xc3\xa4nge' (0) des DAP-Blocks 'Kopieren' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
       {5036, Le16(463) + Le16(1) + Le16(430) + Le16(0) + le32(256),
        "Der Parameter 'Port' (463) des DAP-Blocks 'Quadraturdecoder' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5022, Le16(2) + Le16(2) + Le16(2) + Le16(1) + std::string(126, '\0') + le32(0x3F800000) + le32(0) + le32(0x3F000000) + le32(0),
+       "Der Parameter 'St\xc3\xbctzstelle' (2) des DAP-Blocks 'Interpolation' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5003, Le16(140) + std::string(28, '\0') + Le16(150) + std::string(28, '\0') + Le16(2),
+       "Der Parameter 'Hysterese' (150) des DAP-Blocks 'Grenzwert' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
   };
   for (const auto& c : cases) {
     boxes_.clear();
