@@ -21,6 +21,10 @@ TEST(DapHello, VersionAndBoardNameFromTheAnswer) {
       {"DAPL2000 [V4 board]", true, 500, "board"},  // no "." in the second place
       {"DAPL2000 [5.20 " "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA]", true, 920, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
       {"Hello from somewhere else", false, 0, ""},
+      // A version that is no board language version is an unknown board, never a cast of any double.
+      {"Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [1.e308 DAP3200]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [4.1.2 DAP3200]", false, 0, ""},
   };
   for (const auto& c : cases) {
     LONG version = 0;
@@ -60,29 +64,9 @@ TEST_F(DapTest, SilentOrMissingBoardEndsTheStartUpWithItsMessage) {
   EXPECT_EQ(boxes_[0], "DAP-Karte oder Treiber fehlt oder antwortet nicht.");
 }
 
-// The version in the board's answer is outside input: a number that is no
-// board language version is an unknown board, never a cast of any double.
-TEST_F(DapTest, HelloVersionsOutsideTheLanguageAreUnknownBoards) {
-  const struct {
-    const char* answer;
-    bool known;
-    LONG version;
-    const char* name;
-  } cases[] = {
-      {"Data Acquisition Processor DAPL2000 [4.12 DAP5216a]", true, 812, "DAP5216a"},
-      {"Data Acquisition Processor DAPL [3.30 DAP3200]", true, 330, "DAP3200"},
-      {"Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]", false, 0, ""},
-      {"Data Acquisition Processor DAPL [1.e308 DAP3200]", false, 0, ""},
-      {"Data Acquisition Processor DAPL [4.x2 DAP3200]", false, 0, ""},
-      {"Data Acquisition Processor DAPL [4.1.2 DAP3200]", false, 0, ""},
-  };
-  for (const auto& c : cases) {
-    LONG version = 0;
-    char name[32] = {};
-    EXPECT_EQ(dap::ParseHello(c.answer, &version, name, sizeof name), c.known) << c.answer;
-    EXPECT_EQ(version, c.version) << c.answer;
-    EXPECT_STREQ(name, c.name) << c.answer;
-  }
+// A board whose version does not parse is not known: the start-up ends
+// with its message.
+TEST_F(DapTest, HelloVersionOutsideTheLanguageIsAnUnknownBoard) {
   board_->SetAnswer("HELLO", "Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]\r\n");
   EXPECT_EQ(dap::nBoardInit(window_), 1051);
   EXPECT_EQ(dap::Dap().lDaplVersion, 500);

@@ -110,7 +110,9 @@ CWinApp* AppOfModule(HINSTANCE module) {
 
 namespace {
 
-void RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT command) {
+// Records the help call and hands it to the handler; false (after the
+// class library's notice) when help did not start.
+bool RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT command) {
   winplat::HelpRequest request;
   request.helpFile = helpFile;
   request.data = data;
@@ -123,6 +125,7 @@ void RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT
   }
   bool started = handler ? handler(request) : true;
   if (!started) ModuleMessageBox(module, nullptr, "Failed to launch help.", MB_OK | MB_ICONEXCLAMATION);
+  return started;
 }
 
 }  // namespace
@@ -311,19 +314,8 @@ int CWinApp::ExitInstance() { return 0; }
 
 // USER's help call: recorded and handed to the help handler like the class
 // library's; FALSE when help did not start.
-BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
-  winplat::HelpRequest request;
-  request.helpFile = lpszHelp != nullptr ? lpszHelp : "";
-  request.data = dwData;
-  request.command = uCommand;
-  winplat::HelpHandler handler;
-  {
-    std::lock_guard<std::recursive_mutex> guard(Reg().lock);
-    Reg().help.push_back(request);
-    handler = Reg().helpHandler;
-  }
-  (void)hWndMain;
-  return (handler ? handler(request) : true) ? TRUE : FALSE;
+BOOL WINAPI WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
+  return RunHelp(nullptr, lpszHelp != nullptr ? lpszHelp : "", dwData, uCommand) ? TRUE : FALSE;
 }
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
