@@ -275,6 +275,7 @@ int RunDiagramVerb(const cli::Options& o) {
     diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
     hostsim::RunResult r = RunCycles(diagram, file.cycles, o);
     PrintReport(diagramPath, diagram, r);
+    if (o.verbose) cli::PrintDebugOutput();  // what the plug-in and the simulated devices reported, e.g. a board program
     if (hostsim::ChannelCount() > 0) cli::PrintStore(o.rows);
     if ((!csv.empty() && !WriteCsv(csv, diagram)) || (!json.empty() && !WriteJson(json, diagram, r)) ||
         (!o.storeCsv.empty() && !WriteStore(o.storeCsv))) {

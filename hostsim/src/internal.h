@@ -151,6 +151,7 @@ struct State {
 
   std::vector<DynamicVariable> dynamicVariables;
   std::vector<HelpRequest> help;
+  LONG helpAnswer = 1;  // what the help calls answer
 
   // store
   std::vector<std::unique_ptr<StoredChannel>> channels;  // channel n at n - 1

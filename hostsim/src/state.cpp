@@ -130,6 +130,7 @@ void Reset() {
   s.directories.clear();
   s.dynamicVariables.clear();
   s.help.clear();
+  s.helpAnswer = 1;
   ResetStore();
   InstallPlatformHandlers();
 }
@@ -212,6 +213,7 @@ void SetInstanceHandle(HMODULE module, HANDLE instance) { S().instances[module] 
 void ForgetInstanceHandle(HMODULE module) { S().instances.erase(module); }
 
 const std::vector<HelpRequest>& HelpRequests() { return S().help; }
+void SetHelpAnswer(LONG answer) { S().helpAnswer = answer; }
 
 namespace impl {
 
@@ -257,7 +259,7 @@ LONG HelpShow(const char* library, const char* topic, LONG context) {
   request.topic = topic != nullptr ? AnsiToUtf8(topic) : std::string();
   request.context = context;
   S().help.push_back(request);
-  return 1;
+  return S().helpAnswer;
 }
 
 HWND MainWindow() {

@@ -4,6 +4,8 @@
 #include <devsim/dapio32.h>
 #include <winplat/exports.h>
 
+#include "boardprogram.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -44,6 +46,10 @@ class Board final : public devsim::DapBoard {
     space = nullptr;
     started = false;
     opens = 0;
+    scripted = false;
+    binInRead = 0;
+    program.Clear();
+    program.ClearLog();
   }
   void SetPresent(bool p) override {
     std::lock_guard<std::recursive_mutex> g(lock);
@@ -61,6 +67,14 @@ class Board final : public devsim::DapBoard {
     std::lock_guard<std::recursive_mutex> g(lock);
     const auto* p = static_cast<const char*>(data);
     binOut.insert(binOut.end(), p, p + bytes);
+  }
+  void SetScripted(bool s) override {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    scripted = s;
+  }
+  std::vector<std::string> Log() const override {
+    std::lock_guard<std::recursive_mutex> g(lock);
+    return program.Log();
   }
   void SetBinInSpace(std::function<long()> s) override {
     std::lock_guard<std::recursive_mutex> g(lock);
@@ -102,18 +116,26 @@ class Board final : public devsim::DapBoard {
   // The command interpreter: one complete line.
   void Command(const std::string& line) {
     commands.push_back(line);
+    OutputDebugStringA(("DAP board " + name + ": " + line + "\n").c_str());
     std::string word = Upper(line);
     while (!word.empty() && word.back() == ' ') word.pop_back();
     if (word == "RESET") {
       started = false;
       binOut.clear();
+      program.Clear();
+      binInRead = binIn.size();
     } else if (word == "START") {
       started = true;
     } else if (word == "STOP") {
       started = false;
     }
+    if (word != "RESET") program.Line(line);
     auto it = answers.find(word);
     if (it != answers.end()) PushSysOut(it->second);
+  }
+  // The running program tops $BinOut up before the host looks at it.
+  void RunProgram() {
+    if (started && !scripted) program.Produce(binOut, 4096, binIn, binInRead);
   }
   void WriteSysIn(const char* p, size_t n) {
     sysInText.append(p, n);
@@ -136,6 +158,10 @@ class Board final : public devsim::DapBoard {
   std::vector<devsim::DapDownloadEntry> downloads;
   std::function<long()> space;
   bool started = false;
+  bool scripted = false;
+  std::string name;
+  devsim::BoardProgram program;
+  size_t binInRead = 0;  // the host's $BinIn words the program has taken
   int openPipes = 0;
   long opens = 0;
 };
@@ -162,7 +188,10 @@ Board* BoardNamed(const std::string& name) {
   Library& l = Lib();
   std::lock_guard<std::mutex> g(l.lock);
   auto& b = l.boards[Upper(name)];
-  if (!b) b = std::make_unique<Board>();
+  if (!b) {
+    b = std::make_unique<Board>();
+    b->name = name;
+  }
   return b.get();
 }
 
@@ -230,6 +259,7 @@ DLLEXPORT LONG WINAPI DapPipeAvail(DWORD hPipe) {
   OpenPipe p;
   if (!Find(hPipe, &p)) return 0;
   std::lock_guard<std::recursive_mutex> g(p.board->lock);
+  if (p.pipe == Pipe::BinOut) p.board->RunProgram();
   auto* q = Readable(p);
   return q ? static_cast<LONG>(std::min<size_t>(q->size(), 0x7FFFFFFF)) : 0;
 }

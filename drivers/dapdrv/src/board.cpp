@@ -80,18 +80,25 @@ bool ParseHello(const char* text, LONG* version, char* boardName, size_t nameSiz
     add = 0.5;
   }
   if (marker == nullptr) return false;
-  *version = 500;
   const char* p = text;
   if (const char* bracket = std::strchr(text, '[')) p = bracket + 1;
   const char* blank = std::strchr(p, ' ');
   if (blank == nullptr) {
+    *version = 500;
     boardName[0] = 0;
     return true;
   }
+  LONG found = 500;
   if (blank - p >= 2 && p[1] == '.') {
+    // The version must be a whole number text of a board language version;
+    // anything else is a board the driver does not know.
     std::string number(p, static_cast<size_t>(blank - p));
-    *version = static_cast<LONG>(_strtod_l(number.c_str(), nullptr, _get_c_numeric_locale()) * 100 + add);
+    char* end = nullptr;
+    const double v = _strtod_l(number.c_str(), &end, _get_c_numeric_locale());
+    if (end != number.c_str() + number.size() || !(v >= 0 && v < 100)) return false;
+    found = static_cast<LONG>(v * 100 + add);
   }
+  *version = found;
   const char* name = blank + 1;
   const char* end = std::strchr(name, ']');
   size_t n = end ? static_cast<size_t>(end - name) : std::strlen(name);
@@ -388,7 +395,11 @@ LONG lGainFromId(LONG id) {
   switch (id) {
     case 131: return 10;
     case 132: return 100;
-    case 133: return static_cast<LONG>(Dap().dMaximumGain);
+    case 133: {
+      // The capability file is outside input: a gain beyond a LONG is held at its end.
+      const double g = Dap().dMaximumGain;
+      return g >= 1 && g < 2147483647.0 ? static_cast<LONG>(g) : g >= 2147483647.0 ? 2147483647 : 1;
+    }
     default: return 1;
   }
 }

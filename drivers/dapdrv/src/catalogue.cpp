@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "records.h"
+#include "recordcheck.h"
 
 namespace dap {
 
@@ -157,6 +157,10 @@ LONG_PTR Text(const std::string& text) {
 }
 
 }  // namespace
+
+const char* BlockTypeName(LONG type) {
+  return type >= kDapFirstType && type <= kDapLastType ? kTypes[type - kDapFirstType].longName : "";
+}
 
 }  // namespace dap
 

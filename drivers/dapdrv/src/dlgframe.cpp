@@ -20,7 +20,11 @@ void DialogCenter(HWND dialog) {
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
 }
 
-void DialogHelp(LONG context) { nDapHelpShow(Dap().hHostWindow, 0, context, "DAPDRV", 0); }
+// The host's help first; without it (-10) the driver's own help file.
+void DialogHelp(LONG context) {
+  HWND host = Dap().hHostWindow;
+  if (nDapHelpShow(host, 0, context, "DAPDRV", 0) == -10) WinHelpA(host, "DAPDRV.HLP", HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+}
 
 HLOCAL BlockDialogBegin(HWND dialog, LPARAM param, LONG type) {
   DialogCenter(dialog);
@@ -158,8 +162,8 @@ const BlockDialogEntry kBlockDialogs[] = {
 
 extern "C" {
 
-// The block's dialog; a type whose dialog is not part of this build gets a
-// new record with its defaults, an existing record stays as it is.
+// The block's dialog. Private T has none: a new block gets a record with
+// its defaults, an existing record stays as it is.
 DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
   if (nType == eDapFile || nType == eDapDiscard || nType < kDapFirstType || nType > kDapLastType) return 0;
   HLOCAL result = reinterpret_cast<HLOCAL>(hBlock);

@@ -155,8 +155,7 @@ DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
   return 0;
 }
 
-// The board configuration dialog is not part of this build: the entry
-// answers the command and reminds of a running measurement.
+// Named parameters of a block: read, written, counted and listed by key.
 DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, WORD nCode, HGLOBAL hRequest) {
   HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
   return RemoteDispatch(lBlockTypeGet(handle), handle, hValue, nCode, hRequest);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gen.h"
+#include "recordcheck.h"
 
 namespace dap {
 
@@ -306,7 +307,7 @@ void DeclarePipes() {
       if (b.lCategory == eDapCatInput && b.lType != eDapCounter && b.lType != eDapQuad) declare = false;
     }
     if (p.lLink < 0 && declare) {
-      DapCommand("PIPE P%d%s%s\r\n", static_cast<int>(p.lPipeId), p.bWordSize == 4 ? " LONG" : "", suffix.c_str());
+      DapCommand("PIPE P%d%s%s\r\n", static_cast<int>(p.lPipeId), suffix.c_str(), p.bWordSize == 4 ? " LONG" : "");
       p.szPipeName = "P" + std::to_string(p.lPipeId);
     }
   }
@@ -395,6 +396,21 @@ void DeclareBlocks() {
   }
 }
 
+// Every block's record within the ranges its commands take; a block
+// outside them is reported and nothing reaches the board.
+bool RecordsInRange() {
+  for (const TDapBlockEntry& b : Run().blocks) {
+    RangeFault fault{};
+    RecordLock<char> rec(b.hParams);
+    const SIZE_T bytes = rec ? LocalSize(b.hParams) : 0;
+    if (!RecordInRange(b.lType, rec.get(), bytes, &fault)) {
+      RangeFaultShow(Dap().hHostWindow, BlockTitle(b.hHostBlock), fault);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The program's options.
 void SendOptions() {
   const DapModule& d = Dap();
@@ -434,6 +450,10 @@ int ProgramGenerate(std::string& startText, std::string& ioText) {
   ioText.clear();
   if (!r.built) return 1;
   r.lCheckError = 0;
+  if (!RecordsInRange()) {
+    g.failed = true;
+    return 0;
+  }
   CheckBoardRunning();
   SendOptions();
   ClassifyBlocks();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "recordcheck.h"
 #include "recordfile.h"
 
 namespace dap {
@@ -271,6 +272,14 @@ DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hF
     }
     ReadFields(nType, version, record.get(), items, bytes);
     AdjustAfterRead(nType, version, record.get());
+    // A value no dialog could have set: the block is not made from it.
+    RangeFault fault{};
+    if (!RecordInRange(nType, record.get(), LocalSize(h), &fault)) {
+      RangeFaultShow(d.hHostWindow, BlockTypeName(nType), fault);
+      record.reset();
+      LocalFree(h);
+      return 0;
+    }
   }
   BlockTableAdd(h, nType);
   return reinterpret_cast<ACQBLOCK>(h);

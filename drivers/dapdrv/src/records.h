@@ -141,6 +141,11 @@ class RecordLock {
   }
   RecordLock(const RecordLock&) = delete;
   RecordLock& operator=(const RecordLock&) = delete;
+  // Unlocks before the lock goes (the handle may then be freed).
+  void reset() {
+    if (p_ != nullptr) LocalUnlock(h_);
+    p_ = nullptr;
+  }
   T* operator->() const { return p_; }
   T* get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

@@ -294,7 +294,12 @@ const RemoteKey kADChannel[] = {
     {"DAPInPackSize", kL, 0, PLAIN(AD, lPackSize)},
     {"DAPChanList", kS, 0,
      [](RemoteContext& c, RemoteValue& v) { v.s = ChanListFormat(*static_cast<AD*>(c.record)); return true; },
-     [](RemoteContext& c, const RemoteValue& v) { c.result = nChanListParse(*static_cast<AD*>(c.record), v.s.c_str()); }},
+     [](RemoteContext& c, const RemoteValue& v) {
+       // Read into a copy, as the dialog does: a refused list leaves the record as it was.
+       AD parsed = *static_cast<AD*>(c.record);
+       c.result = nChanListParse(parsed, v.s.c_str());
+       if (c.result == 0) *static_cast<AD*>(c.record) = parsed;
+     }},
 };
 
 using LI = TDapLimitPars;

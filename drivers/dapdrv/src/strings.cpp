@@ -67,6 +67,7 @@ const StringEntry kStrings[] = {
     {1079, "Reset nach Wertezahl :"},
     {1084, "DAP-Meldung"},
     {1085, "Achtung: Auf der Karte l\xe4uft eine Messung"},
+    {1086, "Der Parameter '%s' (%ld) des DAP-Blocks '%s' liegt au\xdf" "erhalb seines Bereichs !"},
 };
 
 }  // namespace

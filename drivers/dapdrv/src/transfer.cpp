@@ -67,7 +67,9 @@ void WriteHeader(TDapPipe& p, TAcqPacket* packet) {
     h.nValueKind = p.bWordSize == 4 ? 2 : 1;
     if (p.dRawFactor != 0) {
       h.dRawFactor = p.dRawFactor;
-      h.nRawOffset = static_cast<LONG>(std::trunc(p.dRawOffset));
+      // The offset comes from the pipe's raw range, which a block may set to any number.
+      const double offset = std::isfinite(p.dRawOffset) ? std::trunc(p.dRawOffset) : 0;
+      h.nRawOffset = static_cast<LONG>(std::clamp(offset, -2147483648.0, 2147483647.0));
       h.dYOffset /= h.dRawFactor;
       h.dYRange /= h.dRawFactor;
     }
@@ -259,21 +261,26 @@ bool WriteInputs(HWND host, TAcqSimFrame* frame) {
         const float low = static_cast<float>(it->dRangeLow), high = static_cast<float>(it->dRangeLow + it->dRangeSpan);
         const LONG n = std::max<LONG>(packet->header.nValues, 0);
         const SIZE_T room = (GlobalSize(h) - sizeof(TAcqPacketHeader)) / 4;
+        const bool wide = it->bWordSize == 4;
+        const double top = wide ? 2147483647.0 : 32767.0;
         int16_t words[64];
         int count = 0;
         for (LONG k = 0; k < n && static_cast<SIZE_T>(k) < room && !blocked; ++k) {
           float& v = packet->afValues[k];
-          int16_t word;
+          int32_t raw;
           if (packet->header.nYUnit == 39) {
-            word = v > run.dLogicThreshold ? 1 : 0;
+            raw = v > run.dLogicThreshold ? 1 : 0;
+          } else if (std::isnan(v)) {
+            raw = 0;  // no value: the middle of the range
           } else {
             v = std::clamp(v, low, high);
-            double w = it->dRawFactor != 0 ? std::trunc((v - it->dRawOffset) / it->dRawFactor) : 0;
-            word = static_cast<int16_t>(std::clamp(w, -32768.0, 32767.0));
+            const double w = it->dRawFactor != 0 ? std::trunc((v - it->dRawOffset) / it->dRawFactor) : 0;
+            raw = static_cast<int32_t>(std::clamp(w, -top - 1, top));
           }
           if (several) words[count++] = static_cast<int16_t>(j);
-          words[count++] = word;
-          if (count >= 63) {
+          words[count++] = static_cast<int16_t>(raw & 0xFFFF);
+          if (wide) words[count++] = static_cast<int16_t>(static_cast<uint32_t>(raw) >> 16);
+          if (count > 64 - 3) {
             if (lPipeWrite(Dap().hBinIn, words, count * 2) == 0) blocked = true;
             count = 0;
           }

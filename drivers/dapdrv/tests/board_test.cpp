@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "fixture.h"
@@ -20,6 +21,10 @@ TEST(DapHello, VersionAndBoardNameFromTheAnswer) {
       {"DAPL2000 [V4 board]", true, 500, "board"},  // no "." in the second place
       {"DAPL2000 [5.20 " "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA]", true, 920, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
       {"Hello from somewhere else", false, 0, ""},
+      // A version that is no board language version is an unknown board, never a cast of any double.
+      {"Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [1.e308 DAP3200]", false, 0, ""},
+      {"Data Acquisition Processor DAPL [4.1.2 DAP3200]", false, 0, ""},
   };
   for (const auto& c : cases) {
     LONG version = 0;
@@ -57,6 +62,14 @@ TEST_F(DapTest, SilentOrMissingBoardEndsTheStartUpWithItsMessage) {
   SetInit(eACQHOSTWINDOW, window_, 404, 0);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "DAP-Karte oder Treiber fehlt oder antwortet nicht.");
+}
+
+// A board whose version does not parse is not known: the start-up ends
+// with its message.
+TEST_F(DapTest, HelloVersionOutsideTheLanguageIsAnUnknownBoard) {
+  board_->SetAnswer("HELLO", "Data Acquisition Processor DAPL2000 [9.9e99 DAP5216a]\r\n");
+  EXPECT_EQ(dap::nBoardInit(window_), 1051);
+  EXPECT_EQ(dap::Dap().lDaplVersion, 500);
 }
 
 TEST_F(DapTest, RunningMeasurementIsLeftAlone) {
@@ -192,4 +205,10 @@ TEST(DapGain, ButtonIdsToGains) {
   EXPECT_EQ(dap::lGainFromId(132), 100);
   EXPECT_EQ(dap::lGainFromId(133), 1000);
   EXPECT_EQ(dap::lGainFromId(7), 1);
+  // The capability file's gain is outside input: held within a LONG, never cast beyond it.
+  for (auto [gain, id133] : {std::pair{1e300, 2147483647L}, std::pair{std::nan(""), 1L}, std::pair{-5.0, 1L}}) {
+    dap::Dap().dMaximumGain = gain;
+    EXPECT_EQ(dap::lGainFromId(133), id133) << gain;
+  }
+  dap::Dap() = dap::DapModule{};
 }

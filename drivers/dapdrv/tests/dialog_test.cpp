@@ -1,5 +1,6 @@
 // The driver's dialogs played by dialog scripts: what each control shows,
 // what OK stores and what a refused field keeps.
+#include <hostsim/host.h>
 #include <winplat/dialogscript.h>
 
 #include <cstring>
@@ -694,4 +695,53 @@ TEST_F(DapDialogs, PipeInfoSizesScalesAndKeepsWhatDoesNotScan) {
   EXPECT_EQ(r->dYOffsRaw, -2147483648.0);
   EXPECT_EQ(r->dYRangeDisp, 4294967296.0);
   EXPECT_EQ(r->wFlags & 1, 1);
+}
+
+// Without the host's help the Help buttons open the driver's own help file
+// at the dialog's context: a block dialog, the hysteresis dialog of a
+// limit, the board configuration and its input and output dialogs.
+TEST_F(DapDialogs, HelpWithoutTheHostsHelpOpensTheDriversHelpFile) {
+  winplat::ClearHelpRequests();
+  const size_t hostAsked = hostsim::HelpRequests().size();
+  hostsim::SetHelpAnswer(-10);  // the host has no help
+  const auto help = [](winplat::DialogSession& s) {
+    s.click(kIdHelp);
+    s.click(IDCANCEL);
+  };
+  HLOCAL wave = NewDefaultRecord(eDapWaveform);
+  EXPECT_EQ(Edit(eDapWaveform, wave, help), wave);
+  HLOCAL limit = NewDefaultRecord(eDapLimit);
+  winplat::PushDialogScript(help);
+  EXPECT_EQ(DapDialog("limit2", window_, Limit2Dlg, reinterpret_cast<LPARAM>(limit)), reinterpret_cast<INT_PTR>(limit));
+  Dap().wMenuCommand = 40001;
+  winplat::PushDialogScript(help);
+  Command(window_, 40001, 0);
+  for (auto [name, proc] : {std::pair<const char*, DLGPROC>{"input", InputDlg}, std::pair<const char*, DLGPROC>{"output", OutputDlg}}) {
+    winplat::PushDialogScript(help);
+    DapDialog(name, window_, proc, 0);
+  }
+  std::vector<std::pair<std::string, DWORD_PTR>> asked;
+  for (const winplat::HelpRequest& r : winplat::HelpRequests()) {
+    EXPECT_EQ(r.command, static_cast<UINT>(HELP_CONTEXT));
+    asked.emplace_back(r.helpFile, r.data);
+  }
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, DWORD_PTR>>{
+                       {"DAPDRV.HLP", 9400}, {"DAPDRV.HLP", 9403}, {"DAPDRV.HLP", 9500}, {"DAPDRV.HLP", 9501},
+                       {"DAPDRV.HLP", 9502}}));
+  hostsim::SetHelpAnswer(1);
+  // The host was asked first, every time.
+  const std::vector<hostsim::HelpRequest>& host = hostsim::HelpRequests();
+  ASSERT_EQ(asked.size(), 5u);
+  ASSERT_EQ(host.size(), hostAsked + 5);
+  for (size_t i = hostAsked; i < host.size(); ++i) {
+    EXPECT_EQ(host[i].library, "hostplug");
+    EXPECT_EQ(host[i].topic, "DAPDRV");
+    EXPECT_EQ(static_cast<DWORD_PTR>(host[i].context), asked[i - hostAsked].second);
+  }
+  // With the host's help the driver's file is not asked for.
+  winplat::ClearHelpRequests();
+  EXPECT_EQ(Edit(eDapWaveform, wave, help), wave);
+  EXPECT_TRUE(winplat::HelpRequests().empty());
+  LocalFree(wave);
+  LocalFree(limit);
 }

@@ -12,10 +12,7 @@ namespace {
 
 TDapValueUnit Int(int32_t v) { return TDapValueUnit{eDapUnitInt16, 0, v}; }
 
-const char* const kOptions =
-    "SDISPLAY RUNNING\r\nRESET\r\nOPTION ERRORQ=OFF\r\nOPTION BPOUTPUT=ON\r\nOPTION BUFFERING=MEDIUM\r\n"
-    "OPTION SCHEDULING=ADAPTIVE\r\nOPTION QUANTUM=2000\r\nOPTION AINEXPAND=OFF\r\nOPTION FFTSIZE=13\r\n"
-    "VAR RUNNING = 0 \r\n";
+const char* const kOptions = kDapOptions;
 
 }  // namespace
 
@@ -162,6 +159,9 @@ const OneBlock kOneBlock[] = {
     {"clocked D/A output", 5001, 1, 0, nullptr,
      "PDEF PRO\r\n  SEPARATE ($BININ,OP0)\r\nEND\r\nODEF OUT 1\r\n  SET OP0 A0\r\n  TIME 1000.00\r\n"
      "  UPDATE CONTINUOUS\r\nEND\r\n"},
+    {"32-bit pipe information without waiting", 5037, 1, 1,
+     With<TDapPipePars>([](auto& p) { p.wFlags = 1 | 4 | 8 | 16, p.nPipeSize = 4000; }),
+     "PIPE P1 MAXSIZE=4000 NOWAIT LONG\r\nPDEF PRO\r\n  SEPARATE ($BININ,P1)\r\n  MERGE(P1, $BINOUT)\r\nEND\r\n"},
     {"pipe information sizes the pipe into it", 5037, 1, 1,
      With<TDapPipePars>([](auto& p) { p.wFlags = 2 | 4 | 8, p.nPipeSize = 1000; }),
      "PIPE P1 MAXSIZE=1000\r\nPDEF PRO\r\n  SEPARATE ($BININ,P1)\r\n  COPY(P1, $BINOUT)\r\nEND\r\n"},
@@ -404,4 +404,73 @@ TEST_F(DapRun, BoardRunningAMeasurementGetsNoProgram) {
   EXPECT_EQ(Program(), "SDISPLAY RUNNING\r\n");
   const std::vector<std::string> sent = board_->Commands();
   EXPECT_EQ(std::find(sent.begin(), sent.end(), "START"), sent.end());
+}
+
+// Records changed in memory beyond what their dialogs allow: the block is
+// named with the value, and nothing at all reaches the board.
+TEST_F(DapRun, RecordsOutsideTheirRangesSendNothing) {
+  struct Refused {
+    const char* name;
+    std::function<void(hostsim::Diagram&)> build;
+    const char* message;
+  };
+  const Refused cases[] = {
+      {"A/D channel list of no channels",
+       [this](hostsim::Diagram& d) {
+         int adc = d.AddBlock(5002, "adc", "Eingang");
+         Connect(adc, 0, d.AddSink("k"), 0);
+         Edit<TDapADChannelPars>(adc, [](TDapADChannelPars& a) { a.nChannels = 0; });
+       },
+       "Der Parameter 'Kanalzahl' (0) des DAP-Blocks 'Eingang' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {"A/D count that differs from its list",
+       [this](hostsim::Diagram& d) {
+         int adc = d.AddBlock(5002, "adc", "Eingang");
+         Connect(adc, 0, d.AddSink("k"), 0);
+         Edit<TDapADChannelPars>(adc, [](TDapADChannelPars& a) { a.nChannels = 4; });
+       },
+       "Der Parameter 'Kanalliste' (1) des DAP-Blocks 'Eingang' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {"merge of 40 inputs",
+       [this](hostsim::Diagram& d) {
+         int merge = d.AddBlock(5023, "merge", "Sammeln");
+         Connect(d.AddSource("s1", hostsim::SourceSpec{}), 0, merge, 0);
+         Connect(d.AddSource("s2", hostsim::SourceSpec{}), 0, merge, 1);
+         Connect(merge, 0, d.AddSink("k"), 0);
+         Edit<TDapMergePars>(merge, [](TDapMergePars& m) { m.nInputs = 40; });
+       },
+       "Der Parameter 'Eing\xc3\xa4nge' (40) des DAP-Blocks 'Sammeln' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {"quadrature decoder of nine channels",
+       [this](hostsim::Diagram& d) {
+         int quad = d.AddBlock(5036, "quad", "Quad");
+         Connect(quad, 0, d.AddSink("k"), 0);
+         Edit<TDapQuadPars>(quad, [](TDapQuadPars& q) { q.nChannels = 9; });
+       },
+       "Der Parameter 'Kanalzahl' (9) des DAP-Blocks 'Quad' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {"copy to no outputs",
+       [this](hostsim::Diagram& d) {
+         int copy = d.AddBlock(5013, "copy", "Kopie");
+         Connect(d.AddSource("s", hostsim::SourceSpec{}), 0, copy, 0);
+         Connect(copy, 0, d.AddSink("k1"), 0);
+         Connect(copy, 1, d.AddSink("k2"), 0);
+         Edit<TDapCopyPars>(copy, [](TDapCopyPars& c) { c.nOutputs = 0; });
+       },
+       "Der Parameter 'Ausg\xc3\xa4nge' (0) des DAP-Blocks 'Kopie' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.name);
+    board_->Reset();
+    boxes_.clear();
+    hostsim::Diagram& d = Make("", 256);
+    c.build(d);
+    const size_t before = board_->Commands().size();
+    hostsim::RunResult r = d.Begin();
+    d.End(r);
+    EXPECT_EQ(r.globalStarten, 0);
+    EXPECT_EQ(boxes_, std::vector<std::string>{c.message});
+    // No line of a program: no reset, no declaration, no section.
+    const std::vector<std::string> sent = board_->Commands();
+    for (size_t i = before; i < sent.size(); ++i)
+      for (const char* program : {"RESET", "OPTION BPOUTPUT", "VAR ", "PIPE ", "IDEF ", "PDEF ", "START"})
+        EXPECT_NE(sent[i].rfind(program, 0), 0u) << sent[i];
+    EXPECT_EQ(std::find(sent.begin() + static_cast<long>(before), sent.end(), "START"), sent.end());
+  }
 }

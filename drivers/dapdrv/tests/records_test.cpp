@@ -271,3 +271,41 @@ TEST_F(DapRecords, StartUpDefaultsOfTheGlobalParameters) {
   EXPECT_EQ(rate, 1000.0);
   EXPECT_EQ(buffer, 1024);
 }
+
+// A record holding a value no dialog could set makes no block: its message
+// names the value, and nothing of it stays registered.
+TEST_F(DapRecords, RecordsOutsideTheirRangesAreRefused) {
+  const auto le32 = [](int v) { return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF); };
+  const struct {
+    LONG type;
+    std::string fields;
+    const char* message;
+  } cases[] = {
+      {5002, Le16(133), "Der Parameter 'Kanalzahl' (0) des DAP-Blocks 'A/D-Kanal' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5023, Le16(40), "Der Parameter 'Eing\xc3\xa4nge' (40) des DAP-Blocks 'Sammeln' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5036, Le16(460) + Le16(9) + Le16(430) + Le16(0) + le32(256),
+       "Der Parameter 'Kanalzahl' (9) des DAP-Blocks 'Quadraturdecoder' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5013, Le16(0) + Le16(0), "Der Parameter 'Ausg\xc3\xa4nge' (0) des DAP-Blocks 'Kopieren' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5036, Le16(463) + Le16(1) + Le16(430) + Le16(0) + le32(256),
+       "Der Parameter 'Port' (463) des DAP-Blocks 'Quadraturdecoder' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5022, Le16(2) + Le16(2) + Le16(2) + Le16(1) + std::string(126, '\0') + le32(0x3F800000) + le32(0) + le32(0x3F000000) + le32(0),
+       "Der Parameter 'St\xc3\xbctzstelle' (2) des DAP-Blocks 'Interpolation' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {5003, Le16(140) + std::string(28, '\0') + Le16(150) + std::string(28, '\0') + Le16(2),
+       "Der Parameter 'Hysterese' (150) des DAP-Blocks 'Grenzwert' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    LONG end = 0;
+    EXPECT_EQ(Restore(c.type, Head(206, static_cast<int>(c.fields.size())) + c.fields, &end), 0) << c.message;
+    EXPECT_EQ(end, 6 + static_cast<LONG>(c.fields.size()));  // the next record still starts where it should
+    EXPECT_EQ(boxes_, std::vector<std::string>{c.message});
+  }
+  for (const BlockSlot& slot : Dap().aBlocks) EXPECT_EQ(slot.hRecord, nullptr);
+  // Within their ranges the same records are blocks.
+  boxes_.clear();
+  std::string ad = Le16(133) + Le16(1) + Le16(123) + std::string(64, '\0') + std::string(4, '\0');
+  ad[6] = 1;
+  EXPECT_NE(Restore(5002, Head(206, 74) + ad), 0);
+  EXPECT_NE(Restore(5023, Head(206, 2) + Le16(32)), 0);
+  EXPECT_TRUE(boxes_.empty());
+}

@@ -298,17 +298,21 @@ TEST_F(DapRemote, ChannelListOfTheADBlock) {
   EXPECT_EQ(SetText(ad, "DAPChanList", "0-5,7"), 0);
   EXPECT_EQ(Record<TDapADChannelPars>(ad)->nChannels, 7);
   EXPECT_EQ(GetText(ad, "DAPChanList"), "0-5,7");
+  // A refused list leaves the record as the last accepted one made it.
   struct Case {
     const char* text;
     int result;
     int channels;
+    const char* list;
   } cases[] = {
-      {"3", 0, 1},        {"0-31", 0, 32},   {"0-32", 1, 33},  {"5-2", 1, 1 + (2 - 5)},
-      {"1,a,2", 1, 3},    {"512", 1, 1},     {"0 1\t2/3", 0, 4},
+      {"3", 0, 1, "3"},          {"0-31", 0, 32, "0-31"},   {"0-32", 1, 32, "0-31"}, {"0-40", 1, 32, "0-31"},
+      {"5-2", 1, 32, "0-31"},    {"1,a,2", 1, 32, "0-31"},  {"512", 1, 32, "0-31"},  {"0 1\t2/3", 0, 4, "0,1,2,3"},
+      {"3-1", 1, 4, "0,1,2,3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SetText(ad, "DAPChanList", c.text), c.result) << c.text;
     EXPECT_EQ(Record<TDapADChannelPars>(ad)->nChannels, c.channels) << c.text;
+    EXPECT_EQ(GetText(ad, "DAPChanList"), c.list) << c.text;
   }
   std::string many;
   for (int i = 0; i < 33; ++i) many += std::to_string(i) + ",";

@@ -1,5 +1,10 @@
 // Runs of diagrams with DAP blocks on the simulated board, through the
 // plug-in and the stand-in host's diagram runner.
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "records.h"
 #include "runfixture.h"
 
 using namespace daprun;
@@ -84,9 +89,113 @@ TEST_F(DapRun, BoardThatStopsAnsweringEndsTheCycleWithTheTransferError) {
   hostsim::RunResult r = d.Begin();
   PushWords({0, 7, 1});  // channel 1 without its value
   d.Cycle(r);
+  EXPECT_EQ(r.blocks[0].simulation[520], 1);
+  // The board answers again: the waiting value is channel 1's, and the
+  // stream goes on in step.
+  PushWords({100, 0, 8, 1, 101, 0, 9, 1, 102, 0, 10, 1, 103});
+  d.Cycle(r);
+  d.Cycle(r);
   d.End(r);
   EXPECT_EQ(r.blocks[0].simulation[520], 1);
-  PushWords({});
+  EXPECT_EQ(Values(d.Sinks()[0]), Volts({7, 8, 9, 10}));
+  EXPECT_EQ(Values(d.Sinks()[1]), Volts({100, 101, 102, 103}));
+}
+
+// Host values into a pipe the board reads in 32 bits: the 32-bit raw value
+// of the pipe's range, low word first.
+TEST_F(DapRun, HostValuesIntoALongPipeGoAsLongWords) {
+  hostsim::Diagram& d = Make("", 4);
+  hostsim::SourceSpec spec;
+  spec.values = 4;  // 0, 1, 2, 3 V
+  int src = d.AddSource("src", spec);
+  int info = d.AddBlock(5037, "info");
+  Connect(src, 0, info, 0);
+  Connect(info, 0, d.AddSink("k"), 0);
+  Edit<dap::TDapPipePars>(info, [](dap::TDapPipePars& p) { p.wFlags = 1 | 4; });  // 32 bits, raw range -10..+10 V
+  hostsim::RunResult r = d.Run(1);
+  EXPECT_EQ(r.blocks[0].simulation[0], 1);
+  const std::string in = board_->BinIn();
+  ASSERT_EQ(in.size(), 16u);
+  std::vector<uint16_t> words(8);
+  std::memcpy(words.data(), in.data(), 16);
+  // value / (20 / 2^32), truncated: 1 V is 214748364 (0x0CCCCCCC).
+  const std::vector<uint16_t> want = {0, 0, 0xCCCC, 0x0CCC, 0x9999, 0x1999, 0x6666, 0x2666};
+  EXPECT_EQ(words, want);
+}
+
+// A host value that is no number goes to the board as the middle of the
+// range; it is never cast.
+TEST_F(DapRun, HostValueThatIsNoNumberIsTheMiddleOfTheRange) {
+  hostsim::Diagram& d = Make("", 4);
+  hostsim::SourceSpec spec;
+  spec.values = 2;
+  spec.wave = hostsim::Wave::Constant;
+  spec.amplitude = std::numeric_limits<double>::quiet_NaN();
+  Connect(d.AddSource("src", spec), 0, d.AddBlock(5001, "da"), 0);
+  hostsim::RunResult r = d.Run(1);
+  EXPECT_EQ(r.blocks[0].simulation[0], 1);
+  EXPECT_EQ(board_->BinIn(), std::string(4, '\0'));
+}
+
+// The plain-acquisition sample on the board that runs its program: the
+// sink holds the board's signals of the four channels, one entry every
+// 50 microseconds (four entries a scan at 5 kHz).
+TEST_F(DapRun, PlainAcquisitionSampleHoldsTheBoardsSignals) {
+  board_->SetScripted(false);
+  std::ifstream in(std::string(DAP_SAMPLES) + "/dapacq.diagram", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  hostsim::DiagramFile file;
+  std::string error;
+  ASSERT_TRUE(hostsim::ParseDiagramFile(text.str(), &file, &error)) << error;
+  hostsim::Diagram& d = Make("", 256);
+  ASSERT_TRUE(hostsim::BuildDiagram(file, d, &error)) << error;
+  hostsim::RunResult r = d.Begin();
+  for (long c = 0; c < file.cycles; ++c) d.Cycle(r);
+  d.End(r);
+  EXPECT_EQ(r.globalStarten, 1);
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  EXPECT_NE(board_->SysInText().find("IDEF IN 4\r\n  SET IP0 S0 1\r\n  SET IP1 S1 1\r\n  SET IP2 S2 1\r\n"
+                                     "  SET IP3 S3 1\r\n  TIME 50.00\r\nEND\r\nPDEF PRO\r\n"
+                                     "  COPY(IP(0,1,2,3), $BINOUT)\r\nEND\r\n"),
+            std::string::npos);
+  const hostsim::SinkResult& sink = d.Sinks()[0];
+  EXPECT_GE(sink.packets, 1);
+  ASSERT_EQ(sink.values.size(), 4u);
+  EXPECT_DOUBLE_EQ(sink.xDelta, 0.0002);
+  for (int channel = 0; channel < 4; ++channel) {
+    SCOPED_TRACE(channel);
+    const std::vector<float>& v = sink.values[static_cast<size_t>(channel)];
+    ASSERT_EQ(v.size(), static_cast<size_t>(sink.valuesPerChannel));
+    ASSERT_GE(v.size(), 256u);
+    for (size_t k = 0; k < v.size(); ++k) {
+      const double t = static_cast<double>(4 * k + static_cast<size_t>(channel)) * 50e-6;
+      ASSERT_NEAR(v[k], devsim::DapSimSignal(channel, t), 10.0 / 65536) << k;
+    }
+  }
+  // The signals are what they say: channel 0 a sine of 1 V at 10 Hz, so
+  // a quarter period (25 ms, scan 125) in it is at its top.
+  EXPECT_NEAR(sink.values[0][125], 1.0, 10.0 / 65536);
+  EXPECT_NEAR(sink.values[3][0], 0.0, 0.1);
+}
+
+// What the board does not run it names once in its log.
+TEST_F(DapRun, BoardNamesTheCommandsItIgnoresOnce) {
+  board_->SetScripted(false);
+  hostsim::Diagram& d = Make("", 256);
+  int adc = d.AddBlock(5002, "adc"), fir = d.AddBlock(5030, "fir"), avg = d.AddBlock(5006, "avg");
+  Connect(adc, 0, fir, 0);
+  Connect(fir, 0, avg, 0);
+  Connect(avg, 0, d.AddSink("k"), 0);
+  hostsim::RunResult r = d.Begin();
+  d.Cycle(r);
+  d.End(r);
+  const std::vector<std::string> log = board_->Log();
+  for (const char* ignored : {"OPTION ignored", "VAR ignored", "VECTOR ignored", "FIRFILTER ignored", "BAVERAGE ignored"})
+    EXPECT_EQ(std::count(log.begin(), log.end(), ignored), 1) << ignored;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "SET ignored"), 0);
+  EXPECT_EQ(Values(d.Sinks()[0]), std::vector<float>{});  // the average does not run on this board
 }
 
 TEST_F(DapRun, RunWithoutDapBlocksSendsNothing) {

@@ -32,6 +32,8 @@ class DapRun : public ::testing::Test {
     });
     board_ = DapSimBoard("DAP0");
     board_->Reset();
+    // The tests script the board's stream; the runs of its program say so.
+    board_->SetScripted(true);
     std::string error;
     plugin_ = hostsim::BlockPlugin::Load("dapdrv.so", &error);
     ASSERT_TRUE(plugin_) << error;
@@ -77,6 +79,38 @@ class DapRun : public ::testing::Test {
     LocalUnlock(h);
   }
   void PushWords(const std::vector<int16_t>& words) { board_->PushBinOut(words.data(), words.size() * 2); }
+  // The run's global parameters, as the host hands them from its layout file.
+  void GlobalPars(int32_t valueCount, uint32_t modeFlags, int32_t cycleValues, double sampleRate, double outputRate,
+                  int32_t outputWait) {
+    HGLOBAL h = GlobalAlloc(GHND, 38);
+    auto* b = static_cast<char*>(GlobalLock(h));
+    const int16_t version = 206;
+    const int32_t buffer = 1024;
+    std::memcpy(b, &version, 2);
+    std::memcpy(b + 2, &valueCount, 4);
+    std::memcpy(b + 6, &modeFlags, 4);
+    std::memcpy(b + 10, &cycleValues, 4);
+    std::memcpy(b + 14, &sampleRate, 8);
+    std::memcpy(b + 22, &outputRate, 8);
+    std::memcpy(b + 30, &buffer, 4);
+    std::memcpy(b + 34, &outputWait, 4);
+    GlobalUnlock(h);
+    plugin_->SetGlobalPars(h, 0, 0);
+  }
+  // The driver loaded from a folder of its own, with the capability file
+  // it reads there.
+  void LoadWithCapabilities(const std::string& cap) {
+    diagram_.reset();
+    plugin_.reset();
+    {
+      std::ifstream in("dapdrv.so", std::ios::binary);
+      std::ofstream(dir_ + "/dapdrv.so", std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(dir_ + "/DAP.CAP", std::ios::binary) << cap;
+    std::string error;
+    plugin_ = hostsim::BlockPlugin::Load(dir_ + "/dapdrv.so", &error);
+    ASSERT_TRUE(plugin_) << error;
+  }
 
   winplat::SteppingTickClock clock_{1000};
   std::string dir_;
@@ -85,6 +119,12 @@ class DapRun : public ::testing::Test {
   std::unique_ptr<hostsim::Diagram> diagram_;
   std::vector<std::string> boxes_;
 };
+
+// The options every program on a DAPL 5 board of class n starts with.
+inline const char* const kDapOptions =
+    "SDISPLAY RUNNING\r\nRESET\r\nOPTION ERRORQ=OFF\r\nOPTION BPOUTPUT=ON\r\nOPTION BUFFERING=MEDIUM\r\n"
+    "OPTION SCHEDULING=ADAPTIVE\r\nOPTION QUANTUM=2000\r\nOPTION AINEXPAND=OFF\r\nOPTION FFTSIZE=13\r\n"
+    "VAR RUNNING = 0 \r\n";
 
 // Raw words of a -5..+5 V pipe: value = word * 10 / 65536.
 inline std::vector<float> Volts(const std::vector<int16_t>& words) {

@@ -197,6 +197,9 @@ struct HelpRequest {
   LONG context = 0;
 };
 HOSTSIM_API const std::vector<HelpRequest>& HelpRequests();
+// What nKelHelpShow answers from now on (1; -10: the host has no help);
+// Reset sets 1 again.
+HOSTSIM_API void SetHelpAnswer(LONG answer);
 
 // ---------------------------------------------------------------------------
 // Version blocks (hostplug KelVersionInfoGet)

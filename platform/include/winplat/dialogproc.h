@@ -34,6 +34,9 @@ AFX_API UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
 AFX_API LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
 AFX_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 AFX_API BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+// Help of a help file (recorded like the class library's help calls, see
+// winplat/dialogscript.h); FALSE when the help handler refused it.
+AFX_API BOOL WINAPI WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
 // Formats as USER does: at most 1024 characters with the terminator.
 AFX_API int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list arguments);
 }

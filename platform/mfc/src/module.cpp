@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include <winplat/dialogproc.h>
+
 #include "wndmodel.h"
 
 namespace winmfc {
@@ -108,7 +110,9 @@ CWinApp* AppOfModule(HINSTANCE module) {
 
 namespace {
 
-void RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT command) {
+// Records the help call and hands it to the handler; false (after the
+// class library's notice) when help did not start.
+bool RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT command) {
   winplat::HelpRequest request;
   request.helpFile = helpFile;
   request.data = data;
@@ -121,6 +125,7 @@ void RunHelp(HINSTANCE module, const std::string& helpFile, DWORD_PTR data, UINT
   }
   bool started = handler ? handler(request) : true;
   if (!started) ModuleMessageBox(module, nullptr, "Failed to launch help.", MB_OK | MB_ICONEXCLAMATION);
+  return started;
 }
 
 }  // namespace
@@ -306,6 +311,12 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
+
+// USER's help call: recorded and handed to the help handler like the class
+// library's; FALSE when help did not start.
+BOOL WINAPI WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
+  return RunHelp(nullptr, lpszHelp != nullptr ? lpszHelp : "", dwData, uCommand) ? TRUE : FALSE;
+}
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   RunHelp(m_hInstance, m_pszHelpFilePath != nullptr ? m_pszHelpFilePath : "", dwData, nCmd);

@@ -6,11 +6,22 @@
 // every line is recorded and the board answers on $SysOut from its answer
 // table: HELLO, SDISPLAY RUNNING, DISPLAY ERRORQ, DISPLAY OVERFLOWQ,
 // DISPLAY UNDERFLOWQ and DISPLAY TMEM have answers from the start; RESET
-// stops the board and empties its binary pipes, START and STOP start and
-// stop it. $BinOut delivers what the test pushed; $BinIn collects what the
-// host wrote, as long as the free space the test set allows it.
+// stops the board, forgets its program and empties its binary pipes, START
+// and STOP start and stop it. $BinIn collects what the host wrote, as long
+// as the free space the test set allows it.
+//
+// While started, the board runs the part of its program that a plain
+// acquisition uses: the input section's entries sample the board's signals
+// (DapSimSignal, through a -5..+5 V converter of 16 bits, times the entry's
+// gain) at the section's entry time, and the copy and routing commands of
+// the processing section (COPY, MERGE, MERGEF, NMERGE, SEPARATE, SEPARATEF)
+// carry the words between pipes, from $BININ and to $BINOUT, whenever the
+// host asks what $BinOut holds. Other commands are accepted and ignored,
+// each keyword noted once in the board's log. A scripted board runs
+// nothing: $BinOut delivers only what the test pushed.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +29,13 @@
 #include <vector>
 
 namespace devsim {
+
+// The signal at an input channel of the simulated board, in volts, at the
+// time since the start of its program: a sine of 1 + channel / 2 volts at
+// 10 x (channel + 1) Hz.
+inline double DapSimSignal(int channel, double seconds) {
+  return (1.0 + channel / 2.0) * std::sin(2 * 3.14159265358979323846 * 10.0 * (channel + 1) * seconds);
+}
 
 struct DapDownloadEntry {
   std::string module;
@@ -40,6 +58,12 @@ class DapBoard {
   virtual void PushSysOut(const std::string& text) = 0;
   // Bytes for $BinOut, in the order the host will read them.
   virtual void PushBinOut(const void* data, size_t bytes) = 0;
+  // A scripted board's $BinOut carries only what the test pushes; its
+  // program runs nothing (Reset: not scripted).
+  virtual void SetScripted(bool scripted) = 0;
+  // What the board noted: the commands it ignored, each keyword once
+  // ("FIRFILTER ignored"); RESET keeps the notes, Reset forgets them.
+  virtual std::vector<std::string> Log() const = 0;
   // The free space of $BinIn: asked at every space query; null: 1 MiB.
   virtual void SetBinInSpace(std::function<long()> space) = 0;
 
