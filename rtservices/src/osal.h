@@ -279,8 +279,20 @@ int32_t fEventTrailerStart(double timerFrequency, double trailerFrequency, int32
 int32_t fEventTrailerStop();
 void TrailerReset();
 
+// A routine ended by an exception: the Windows exception code and where.
+struct TFault {
+  uint32_t code = 0;
+  const void* address = nullptr;
+};
+// The code of a C++ exception.
+constexpr uint32_t kCppExceptionCode = 0xE06D7363;
+// Runs routine(context) on the calling thread; false when a C++ exception
+// (address: as *fault held it) or a hardware fault (address: the faulting
+// instruction) ended it, described in *fault.
+bool RunGuarded(void (*routine)(void*), void* context, TFault* fault);
+
 // Shows the box of an exception in a tick or loop routine (no owner,
 // foreground, error icon).
-void ShowMeasurementException(const char* where, const void* address);
+void ShowMeasurementException(const char* where, const TFault& fault);
 
 }  // namespace rts
