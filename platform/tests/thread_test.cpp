@@ -89,19 +89,25 @@ TEST(Threads, SuspendingAThreadThatUsesTheKernelObjectsNeverDeadlocks) {
   gEventLoops = 0;
   HANDLE h = CreateThread(nullptr, 0, SetAndResetEvents, nullptr, 0, nullptr);
   ASSERT_NE(h, nullptr);
+  std::atomic<int> done{0};
+  std::thread suspender([&] {
+    while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT)) {
+      SuspendThread(h);
+      auto held = Clock::now() + std::chrono::microseconds(20);
+      while (Clock::now() < held) {
+      }
+      ResumeThread(h);
+    }
+    done = 1;
+  });
   auto until = Clock::now() + std::chrono::seconds(60);
-  while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT)) {
-    if (Clock::now() > until) {
-      // Both threads hold each other; nothing after this could run.
-      std::fprintf(stderr, "the suspended thread did not finish within 60 s (%d loops)\n", gEventLoops.load());
-      std::_Exit(1);
-    }
-    SuspendThread(h);
-    auto held = Clock::now() + std::chrono::microseconds(20);
-    while (Clock::now() < held) {
-    }
-    ResumeThread(h);
+  while (done.load() == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (done.load() == 0) {
+    // Both threads hold each other; nothing after this could run.
+    std::fprintf(stderr, "the suspended thread did not finish within 60 s (%d loops)\n", gEventLoops.load());
+    std::_Exit(1);
   }
+  suspender.join();
   EXPECT_EQ(gEventLoops.load(), 20000);
   CloseHandle(h);
 }
@@ -120,10 +126,10 @@ TEST(Threads, SuspensionsDoNotLengthenASleep) {
   ASSERT_NE(h, nullptr);
   auto until = Clock::now() + std::chrono::seconds(20);
   while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT) && Clock::now() < until) {
-    // Held four fifths of the time: a sleep that paused while held would
-    // take five times as long.
+    // Held nine tenths of the time: a sleep that paused while held would
+    // take up to ten times as long.
     SuspendThread(h);
-    auto held = Clock::now() + std::chrono::microseconds(400);
+    auto held = Clock::now() + std::chrono::microseconds(900);
     while (Clock::now() < held) {
     }
     ResumeThread(h);
@@ -133,7 +139,7 @@ TEST(Threads, SuspensionsDoNotLengthenASleep) {
   }
   ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
   EXPECT_GE(gSleptMs.load(), 299);
-  EXPECT_LT(gSleptMs.load(), 1000);
+  EXPECT_LT(gSleptMs.load(), 600);
   CloseHandle(h);
 }
 
