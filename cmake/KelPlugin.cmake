@@ -127,10 +127,14 @@ function(kel_test name)
   # Tests run in the bin folder, where the plug-ins are (KEL_BIN_DIR is that
   # folder); KEL_SOURCE_DIR is the repository. A test counts as skipped only
   # with the marker line of kel_test_main, never when it failed.
+  set(labels)
+  if(T_LABELS)
+    set(labels LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "KEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                SKIP_REGULAR_EXPRESSION "KEL: skipped, nothing failed"
-               LABELS "${T_LABELS}"
+               ${labels}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -120,13 +120,12 @@ __attribute__((tls_model("initial-exec"))) thread_local bool tReleased = false;
 
 void CallDebugIsr(void* isr) { (*static_cast<TServiTimerIsr*>(isr))(0, 0, 0, 0, 0); }
 
-void CALLBACK DebugTimerCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+void CALLBACK DebugTimerCallback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   auto* r = reinterpret_cast<TDebugTimer*>(user);
   if (r->failed.load()) return;
   // Kept here: once the routine released the timer, its record may be reused.
   CRITICAL_SECTION* lock = r->lock;
   TServiTimerIsr isr = r->isr;
-  UINT id = r->timerId;
   EnterCriticalSection(lock);
   TDebugTimer* outer = tCallback;
   bool outerReleased = tReleased;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,9 +15,11 @@ namespace rts {
 // ---------------------------------------------------------------------------
 // Layer state and call bookkeeping
 
+// Timer, trailer and interrupt threads call the exports too (a loop routine
+// stops its loop): the bookkeeping below is taken under one lock, and the
+// nesting of calls is counted per thread.
 struct LayerState {
-  int32_t initialised = 0;
-  int32_t depth = 0;
+  std::atomic<int32_t> initialised{0};
   int64_t error = 0;
   char operation[256] = "";
   char lastAction[256] = "";
@@ -27,6 +30,7 @@ void OsalEnter(const char* name);
 void OsalLeave(int exitNumber, bool success);
 void OsalSetError(const char* name, int64_t number);
 void OsalClearError(const char* name);
+int64_t OsalLastError();
 // Error 30 of a call while the layer is down (no bookkeeping).
 void SetNotInitialised();
 // True (with error 30) when the layer is not initialised.

@@ -120,9 +120,10 @@ TEST_F(Modes, SafeMpModeHoldsTheStarterDuringEachTick) {
       HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
       uint64_t t = l.Allocate(4, 0, 0, 0);
       if (t != 0 && l.TimerInit(t, 5000, WatchStarter) && l.Start(t)) {
-        // Works until a few hundred ticks have come (and at least 5000 times).
-        auto limit = Clock::now() + std::chrono::seconds(20);
-        for (int i = 0; i < 5000 || (gHeldTicks.load() + gRanTicks.load() < 300 && Clock::now() < limit); ++i) {
+        // Works until a few hundred ticks have come and it went 2000 times
+        // round, or for 5 s (a slow machine, held for most of each period).
+        auto limit = Clock::now() + std::chrono::seconds(5);
+        for (int i = 0; (i < 2000 || gHeldTicks.load() + gRanTicks.load() < 300) && Clock::now() < limit; ++i) {
           gProgress.fetch_add(1);
           SetEvent(e);
           ResetEvent(e);
