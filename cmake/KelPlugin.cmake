@@ -106,8 +106,9 @@ function(kel_host_library name)
   endif()
 endfunction()
 
-# kel_test(<name> SOURCES ... [LINK ...]): a GoogleTest executable whose
-# tests run from the architecture's bin folder, where the plug-ins are.
+# kel_test(<name> SOURCES ... [LINK ...] [LABELS ...]): a GoogleTest
+# executable whose tests run from the architecture's bin folder, where the
+# plug-ins are; ctest -L selects them by their labels.
 if(KEL_TESTS AND NOT TARGET kel_test_main)
   add_library(kel_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
   target_link_libraries(kel_test_main PUBLIC GTest::gtest)
@@ -117,7 +118,7 @@ function(kel_test name)
   if(NOT KEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LINK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LINK;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest kel_test_main host_contract ${T_LINK})
   if(T_DEPENDS)
@@ -126,9 +127,14 @@ function(kel_test name)
   # Tests run in the bin folder, where the plug-ins are (KEL_BIN_DIR is that
   # folder); KEL_SOURCE_DIR is the repository. A test counts as skipped only
   # with the marker line of kel_test_main, never when it failed.
+  set(labels)
+  if(T_LABELS)
+    set(labels LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "KEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                SKIP_REGULAR_EXPRESSION "KEL: skipped, nothing failed"
+               ${labels}
     DISCOVERY_TIMEOUT 60)
 endfunction()

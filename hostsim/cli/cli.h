@@ -51,6 +51,7 @@ struct Options {
   std::vector<VarSetting> vars;
   double rate = 100;    // timer: ticks per second asked for
   double seconds = 1;   // timer: how long the timer runs
+  long timerType = 4;   // timer: 3 the debug timer, 4 the thread timer
   long untilPackets = 0;  // diagram: stop once every sink holds this many packets (0: the file's cycles)
   double timeLimit = 0;   // diagram: stop after this many seconds (0: none)
   long socketWait = 0;    // diagram: ms to wait for socket notifications before each cycle

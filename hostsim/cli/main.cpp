@@ -28,7 +28,7 @@ const std::vector<Verb>& Verbs() {
       {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] [--save-layout FILE] [--load-layout FILE] [--until-packets N] [--time-limit S] [--socket-wait MS] "
        "[--sound-devices N] [--sound-in in.wav|sine:HZ[:AMPLITUDE]] [--sound-out out.wav]",
        nullptr, RunDiagram},
-      {"timer", {0}, "[--rate HZ] [--seconds S]", nullptr, RunTimer},
+      {"timer", {0}, "[--type 3|4] [--rate HZ] [--seconds S]", nullptr, RunTimer},
   };
   return verbs;
 }

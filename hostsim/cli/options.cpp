@@ -173,6 +173,8 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
       if (!value(&v) || !ParsePositive(v, &o->rate)) return fail("--rate takes a positive number");
     } else if (a == "--seconds") {
       if (!value(&v) || !ParsePositive(v, &o->seconds)) return fail("--seconds takes a positive number");
+    } else if (a == "--type") {
+      if (!value(&v) || !ParseLong(v, &o->timerType)) return fail("--type takes a timer type (3 or 4)");
     } else if (a == "--until-packets") {
       if (!value(&v) || !ParseLong(v, &o->untilPackets) || o->untilPackets < 1) return fail("--until-packets takes a positive number");
     } else if (a == "--time-limit") {

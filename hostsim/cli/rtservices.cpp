@@ -1,10 +1,12 @@
-// hostsim timer <rtservices.so> [--rate HZ] [--seconds S]
+// hostsim timer <rtservices.so> [--type 3|4] [--rate HZ] [--seconds S]
 //   Brings the runtime-services layer up without its kernel driver, prints
-//   the system-information texts, runs the thread timer (the one that needs
-//   no driver) at the rate for the seconds, counts its ticks, and takes the
-//   timer and the layer down again. Exit code 0 when ticks arrived and every
-//   call succeeded, 2 when a call failed or no tick came, 3 when the library
-//   does not load.
+//   the system-information texts, runs a timer of the type (4, the thread
+//   timer, by default; 3 the debug timer; both need no driver) at the rate
+//   for the seconds, prints the rate the service accepted and the one
+//   measured, counts the ticks, and takes the timer and the layer down
+//   again. Exit code 0 when ticks arrived and every call succeeded, 2 when
+//   the service refused (with its reason) or no tick came, 3 when the
+//   library does not load.
 #include "cli.h"
 
 #include <atomic>
@@ -35,8 +37,27 @@ static_assert(sizeof(InitParams) == 32);
 
 typedef int32_t (*TimerIsr)(uint64_t due, uint64_t, uint64_t, uint64_t, uint32_t status);
 
-// The timer kind that runs on a thread of the process, without the driver.
-constexpr uint32_t kThreadTimer = 3;
+// What the service's error numbers of a timer mean.
+struct Reason {
+  int64_t error;
+  const char* text;
+};
+const Reason kReasons[] = {
+    {30, "the runtime-services layer is not initialised"},
+    {86, "timer type 1 is not available"},
+    {97, "the thread timer needs at least two processors"},
+    {100, "this timer type is not available"},
+    {101, "the timer is in the wrong state for the call"},
+    {104, "no tick routine given"},
+    {1113, "the divider is used by another timer"},
+};
+
+std::string ReasonOf(int64_t error) {
+  for (const Reason& r : kReasons) {
+    if (r.error == error) return r.text;
+  }
+  return "the service gave no reason";
+}
 // The interface version the layer is brought up with.
 constexpr int32_t kInterfaceVersion = 20060928;
 
@@ -78,7 +99,9 @@ struct Layer {
   // Reports a failed call with the layer's last error and last action.
   bool Check(bool ok, const char* call) {
     if (!ok) {
-      std::cout << "failed: " << call << ", last error " << lastError() << ", last action " << lastAction() << "\n";
+      int64_t error = lastError();
+      std::cout << "failed: " << call << ", last error " << error << ", last action " << lastAction() << "\n";
+      std::cerr << "hostsim: " << call << " refused: " << ReasonOf(error) << " (error " << error << ")\n";
     }
     return ok;
   }
@@ -129,7 +152,9 @@ int RunTimer(const Options& o) {
     } else {
       ok = false;
     }
-    uint64_t timer = ok ? l.allocate(kThreadTimer, 0, 0, 0) : 0;
+    // The type goes as it was asked for: the service refuses what it has not.
+    uint32_t type = o.timerType >= 0 && o.timerType <= 0xFFFFFFFFL ? static_cast<uint32_t>(o.timerType) : 0;
+    uint64_t timer = ok ? l.allocate(type, 0, 0, 0) : 0;
     if (ok && l.Check(timer != 0, "hServiTimerAllocate")) {
       if (l.Check(l.timerInit(timer, o.rate, CountTick) != 0, "fServiTimerInit")) {
         double rate = l.initFrequency(timer);
@@ -143,6 +168,7 @@ int RunTimer(const Options& o) {
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         long ticks = gTicks.load();
+        std::cout << "timer: type " << type << (type == 4 ? " (thread timer)" : " (debug timer)") << "\n";
         std::cout << "rate: requested " << Number(o.rate) << " Hz, timer " << Number(rate) << " Hz, measured "
                   << Fixed(seconds > 0 ? ticks / seconds : 0) << " Hz\n";
         std::cout << "ticks: " << ticks << " in " << Number(o.seconds) << " s\n";

@@ -52,6 +52,20 @@ std::shared_ptr<T> FindObject(HANDLE h) {
 DWORD FixedProcessorCount();
 DWORD_PTR ProcessMask();
 
+// A stretch of a platform call in which the calling thread holds the
+// platform's own locks (the kernel-object table, a thread's or an event's
+// state, a message queue). A suspension that arrives inside it takes effect
+// when the outermost stretch ends, as Windows suspends a thread on its way
+// out of a system call: the suspending thread never waits for a lock its
+// target holds, and a suspended thread holds none of them.
+class NoSuspendRegion {
+ public:
+  NoSuspendRegion();
+  ~NoSuspendRegion();
+  NoSuspendRegion(const NoSuspendRegion&) = delete;
+  NoSuspendRegion& operator=(const NoSuspendRegion&) = delete;
+};
+
 // CloseHandle of a handle that is no file: TRUE when it was one of these.
 BOOL CloseKernelObject(HANDLE h);
 // CreateFileA of "\\.\NAME": a device of a running kernel driver.

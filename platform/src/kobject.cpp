@@ -22,6 +22,7 @@ Table& Objects() {
 }  // namespace
 
 HANDLE AddKernelObject(std::shared_ptr<KernelObjectBase> object) {
+  NoSuspendRegion region;
   uintptr_t value = NewHandleValue();
   if (value == 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -34,6 +35,7 @@ HANDLE AddKernelObject(std::shared_ptr<KernelObjectBase> object) {
 }
 
 std::shared_ptr<KernelObjectBase> FindKernelObject(HANDLE h) {
+  NoSuspendRegion region;
   Table& t = Objects();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
@@ -41,6 +43,7 @@ std::shared_ptr<KernelObjectBase> FindKernelObject(HANDLE h) {
 }
 
 BOOL CloseKernelObject(HANDLE h) {
+  NoSuspendRegion region;
   std::shared_ptr<KernelObjectBase> object;  // released after the lock
   {
     Table& t = Objects();

@@ -1,6 +1,8 @@
 // The multimedia timer: one thread per timer, calling back on a fixed grid
 // of its period. A tick that comes late is followed at once by the ones due
-// since; after more than a second behind, the grid starts anew.
+// since; after more than a second behind, the grid starts anew. A kill
+// returns only when no callback of the timer runs any more (unless it is
+// called from that callback, which then is the last).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,8 @@ struct Timer {
   std::mutex lock;
   std::condition_variable killed;
   bool stop = false;
+  bool inCallback = false;  // a callback has been let through and not ended
+  std::thread::id thread;   // the timer's own thread
 };
 
 struct Timers {
@@ -38,12 +42,24 @@ Timers& T() {
 
 void Run(std::shared_ptr<Timer> timer) {
   auto due = Clock::now() + timer->period;
+  {
+    std::lock_guard<std::mutex> guard(timer->lock);
+    timer->thread = std::this_thread::get_id();
+  }
   for (;;) {
     {
       std::unique_lock<std::mutex> guard(timer->lock);
       if (timer->killed.wait_until(guard, due, [&] { return timer->stop; })) break;
+      // Decided under the lock that the kill takes: a kill either comes
+      // before this (no callback) or waits for the callback to end.
+      timer->inCallback = true;
     }
     timer->callback(timer->id, 0, timer->user, 0, 0);
+    {
+      std::lock_guard<std::mutex> guard(timer->lock);
+      timer->inCallback = false;
+    }
+    timer->killed.notify_all();
     if (!timer->periodic) break;
     due += timer->period;
     if (Clock::now() - due > std::chrono::seconds(1)) due = Clock::now() + timer->period;
@@ -88,11 +104,12 @@ extern "C" MMRESULT WINAPI timeKillEvent(UINT uTimerID) {
     timer = it->second;
     T().running.erase(it);
   }
-  {
-    std::lock_guard<std::mutex> guard(timer->lock);
-    timer->stop = true;
-  }
+  std::unique_lock<std::mutex> guard(timer->lock);
+  timer->stop = true;
   timer->killed.notify_all();
+  if (timer->thread != std::this_thread::get_id()) {
+    timer->killed.wait(guard, [&] { return !timer->inCallback; });
+  }
   return MMSYSERR_NOERROR;
 }
 

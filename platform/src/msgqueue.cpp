@@ -37,6 +37,7 @@ void SetMessageDispatcher(MessageDispatcher dispatcher) {
 }  // namespace winplat
 
 extern "C" BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  winplat::detail::NoSuspendRegion region;
   auto q = winplat::detail::QueueOfThread(idThread);
   if (!q) {
     SetLastError(ERROR_INVALID_THREAD_ID);
@@ -60,6 +61,7 @@ extern "C" void WINAPI PostQuitMessage(int nExitCode) {
 }
 
 extern "C" BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  winplat::detail::NoSuspendRegion region;
   if (lpMsg == nullptr) return FALSE;
   auto q = winplat::detail::OwnQueue();
   std::lock_guard<std::mutex> guard(q->lock);
@@ -67,6 +69,7 @@ extern "C" BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, 
 }
 
 extern "C" BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  winplat::detail::NoSuspendRegion region;
   if (lpMsg == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;

@@ -1,6 +1,8 @@
 // Threads, events, waits and critical sections over POSIX threads. A
 // suspension is a signal whose handler parks the thread on a futex until
-// its suspend count drops to 0.
+// its suspend count drops to 0; inside a platform call that holds the
+// platform's locks the handler only notes the suspension, and the thread
+// parks when the call leaves them.
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -35,6 +37,7 @@ struct ThreadState {
   std::atomic<pid_t> tid{0};
   std::atomic<int> suspendCount{0};
   std::atomic<int> parked{0};
+  std::atomic<int> exiting{0};  // past its routine: a suspension finds nothing to stop
   std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
   std::mutex lock;
   std::condition_variable endedSignal;
@@ -62,11 +65,18 @@ Registry& Threads() {
 // first use for others. The raw pointer is what the suspension handler
 // reads (initial-exec TLS is safe in a signal handler).
 __attribute__((tls_model("initial-exec"))) thread_local ThreadState* tSelf = nullptr;
+// Depth of NoSuspendRegion and a suspension noted inside it (read and
+// written by the thread itself and its signal handler only).
+__attribute__((tls_model("initial-exec"))) thread_local int tRegionDepth = 0;
+__attribute__((tls_model("initial-exec"))) thread_local int tDeferred = 0;
 
 struct SelfKeeper {
   std::shared_ptr<ThreadState> state;
   ~SelfKeeper() {
     if (!state) return;
+    state->exiting.store(1);
+    FutexWake(&state->parked);
+    winplat::detail::NoSuspendRegion region;
     {
       std::lock_guard<std::mutex> guard(Threads().lock);
       Threads().threads.erase(state->tid);
@@ -83,6 +93,7 @@ struct SelfKeeper {
 thread_local SelfKeeper tKeeper;
 
 void Register(const std::shared_ptr<ThreadState>& s) {
+  winplat::detail::NoSuspendRegion region;
   s->thread = pthread_self();
   tKeeper.state = s;
   tSelf = s.get();
@@ -99,14 +110,25 @@ std::shared_ptr<ThreadState> Self() {
   return tKeeper.state;
 }
 
+// Reports the thread stopped and waits while its suspend count is above 0.
+void Park(ThreadState* s) {
+  s->parked.store(1);
+  FutexWake(&s->parked);
+  for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
+  s->parked.store(0);
+}
+
 void SuspendHandler(int) {
   int saved = errno;
   ThreadState* s = tSelf;
-  if (s != nullptr) {
+  if (s != nullptr && tRegionDepth > 0) {
+    // Holds platform locks: stops when it leaves them, and runs none of
+    // the caller's code before; the suspending thread may go on.
+    tDeferred = 1;
     s->parked.store(1);
     FutexWake(&s->parked);
-    for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
-    s->parked.store(0);
+  } else if (s != nullptr) {
+    Park(s);
   }
   errno = saved;
 }
@@ -139,6 +161,7 @@ void* Trampoline(void* arg) {
   Register(s);
   for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
   DWORD code = s->routine(s->parameter);
+  winplat::detail::NoSuspendRegion region;
   std::lock_guard<std::mutex> guard(s->lock);
   s->exitCode = code;
   return nullptr;
@@ -185,6 +208,24 @@ std::recursive_mutex* LockOf(LPCRITICAL_SECTION cs) { return static_cast<std::re
 
 namespace winplat {
 
+namespace detail {
+
+NoSuspendRegion::NoSuspendRegion() {
+  ++tRegionDepth;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+NoSuspendRegion::~NoSuspendRegion() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (--tRegionDepth != 0) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (tDeferred == 0) return;
+  tDeferred = 0;
+  if (tSelf != nullptr) Park(tSelf);
+}
+
+}  // namespace detail
+
 void SetProcessorCount(DWORD count) {
   std::lock_guard<std::mutex> guard(gCountLock);
   gFixedCount = count > sizeof(DWORD_PTR) * 8 ? sizeof(DWORD_PTR) * 8 : count;
@@ -204,6 +245,7 @@ DWORD_PTR ProcessMask() {
 }
 
 std::shared_ptr<MessageQueue> QueueOfThread(DWORD threadId) {
+  NoSuspendRegion region;
   std::shared_ptr<ThreadState> s;
   {
     std::lock_guard<std::mutex> guard(Threads().lock);
@@ -259,6 +301,7 @@ extern "C" HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
 extern "C" DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
 extern "C" HANDLE WINAPI OpenThread(DWORD, BOOL, DWORD dwThreadId) {
+  winplat::detail::NoSuspendRegion region;
   std::shared_ptr<ThreadState> s;
   if (dwThreadId == static_cast<DWORD>(Self()->tid)) {
     s = Self();
@@ -278,6 +321,7 @@ extern "C" HANDLE WINAPI OpenThread(DWORD, BOOL, DWORD dwThreadId) {
 }
 
 extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
+  winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s) return static_cast<DWORD>(-1);
   {
@@ -298,7 +342,7 @@ extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
     // runs its handler, e.g. one not yet started, counts as stopped).
     if (s.get() != tSelf) {
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (s->parked.load() == 0 && std::chrono::steady_clock::now() < until) {
+      while (s->parked.load() == 0 && s->exiting.load() == 0 && std::chrono::steady_clock::now() < until) {
         struct timespec ts {0, 100000};
         syscall(SYS_futex, reinterpret_cast<int*>(&s->parked), FUTEX_WAIT_PRIVATE, 0, &ts, nullptr, 0);
       }
@@ -308,6 +352,7 @@ extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
 }
 
 extern "C" DWORD WINAPI ResumeThread(HANDLE hThread) {
+  winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s) return static_cast<DWORD>(-1);
   int previous = s->suspendCount.load();
@@ -376,6 +421,7 @@ extern "C" int WINAPI GetThreadPriority(HANDLE hThread) {
 }
 
 extern "C" BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s || lpExitCode == nullptr) {
     if (s) SetLastError(ERROR_INVALID_PARAMETER);
@@ -424,6 +470,7 @@ extern "C" HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES a, BOOL bManualReset
 }
 
 extern "C" BOOL WINAPI SetEvent(HANDLE hEvent) {
+  winplat::detail::NoSuspendRegion region;
   auto e = winplat::detail::FindObject<EventObject>(hEvent);
   if (!e) return FALSE;
   {
@@ -439,6 +486,7 @@ extern "C" BOOL WINAPI SetEvent(HANDLE hEvent) {
 }
 
 extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent) {
+  winplat::detail::NoSuspendRegion region;
   auto e = winplat::detail::FindObject<EventObject>(hEvent);
   if (!e) return FALSE;
   std::lock_guard<std::mutex> guard(e->lock);
@@ -447,6 +495,7 @@ extern "C" BOOL WINAPI ResetEvent(HANDLE hEvent) {
 }
 
 extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  winplat::detail::NoSuspendRegion region;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
   auto object = winplat::detail::FindKernelObject(hHandle);
   if (auto* e = dynamic_cast<EventObject*>(object.get())) {

@@ -178,10 +178,17 @@ extern "C" BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFI
 
 extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
   if (winplat::InjectedSleep(dwMilliseconds)) return;
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(dwMilliseconds / 1000);
-  ts.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  // To a deadline: time the thread spends suspended (or in a signal
+  // handler) counts, as it does for a sleep on Windows.
+  timespec until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += static_cast<time_t>(dwMilliseconds / 1000);
+  until.tv_nsec += static_cast<long>(dwMilliseconds % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -65,6 +67,79 @@ TEST(Threads, SuspendStopsARunningThreadUntilResumed) {
   EXPECT_GT(gSpins.load(), frozen);
   gStopSpinning = true;
   EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  CloseHandle(h);
+}
+
+// A thread that works the kernel-object table (events) while another one
+// suspends and resumes it: the suspension never lands while the target
+// holds the table, so neither waits for the other.
+std::atomic<int> gEventLoops{0};
+DWORD WINAPI SetAndResetEvents(LPVOID) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (int i = 0; i < 20000; ++i) {
+    SetEvent(e);
+    ResetEvent(e);
+    gEventLoops.fetch_add(1);
+  }
+  CloseHandle(e);
+  return 0;
+}
+
+TEST(Threads, SuspendingAThreadThatUsesTheKernelObjectsNeverDeadlocks) {
+  gEventLoops = 0;
+  HANDLE h = CreateThread(nullptr, 0, SetAndResetEvents, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  std::atomic<int> done{0};
+  std::thread suspender([&] {
+    while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT)) {
+      SuspendThread(h);
+      auto held = Clock::now() + std::chrono::microseconds(20);
+      while (Clock::now() < held) {
+      }
+      ResumeThread(h);
+    }
+    done = 1;
+  });
+  auto until = Clock::now() + std::chrono::seconds(60);
+  while (done.load() == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (done.load() == 0) {
+    // Both threads hold each other; nothing after this could run.
+    std::fprintf(stderr, "the suspended thread did not finish within 60 s (%d loops)\n", gEventLoops.load());
+    std::_Exit(1);
+  }
+  suspender.join();
+  EXPECT_EQ(gEventLoops.load(), 20000);
+  CloseHandle(h);
+}
+
+// Time a thread spends suspended counts towards its sleep, as on Windows.
+std::atomic<double> gSleptMs{0};
+DWORD WINAPI SleepThreeHundred(LPVOID) {
+  auto t0 = Clock::now();
+  Sleep(300);
+  gSleptMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  return 0;
+}
+
+TEST(Threads, SuspensionsDoNotLengthenASleep) {
+  HANDLE h = CreateThread(nullptr, 0, SleepThreeHundred, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  auto until = Clock::now() + std::chrono::seconds(20);
+  while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT) && Clock::now() < until) {
+    // Held nine tenths of the time: a sleep that paused while held would
+    // take up to ten times as long.
+    SuspendThread(h);
+    auto held = Clock::now() + std::chrono::microseconds(900);
+    while (Clock::now() < held) {
+    }
+    ResumeThread(h);
+    auto free = Clock::now() + std::chrono::microseconds(100);
+    while (Clock::now() < free) {
+    }
+  }
+  ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  EXPECT_GE(gSleptMs.load(), 299);
+  EXPECT_LT(gSleptMs.load(), 600);
   CloseHandle(h);
 }
 
@@ -211,6 +286,61 @@ TEST(MultimediaTimer, PeriodicCallbacksStopAtKill) {
   EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
   EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOCANDO));
   EXPECT_EQ(timeSetEvent(0, 0, CountTick, 0, TIME_PERIODIC), 0u);
+}
+
+// A kill waits for a callback that is running (or was let through), so
+// that what the callback uses can go once the kill returned.
+std::atomic<int> gInCallback{0};
+std::atomic<int> gRelease{0};
+std::atomic<int> gCallbacksEnded{0};
+void CALLBACK SlowCallback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  gInCallback = 1;
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (gRelease.load() == 0 && Clock::now() < until) std::this_thread::yield();
+  gCallbacksEnded.fetch_add(1);
+}
+
+TEST(MultimediaTimer, KillReturnsAfterTheRunningCallback) {
+  gInCallback = 0;
+  gRelease = 0;
+  gCallbacksEnded = 0;
+  MMRESULT id = timeSetEvent(1, 0, SlowCallback, 0, TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (gInCallback.load() == 0 && Clock::now() < until) std::this_thread::yield();
+  ASSERT_EQ(gInCallback.load(), 1);
+  std::atomic<int> killed{0};
+  std::thread killer([&] {
+    timeKillEvent(id);
+    killed = 1;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(killed.load(), 0);  // still inside the callback
+  gRelease = 1;
+  killer.join();
+  EXPECT_EQ(gCallbacksEnded.load(), 1);  // it returned after that callback, and no other came
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(gCallbacksEnded.load(), 1);
+}
+
+// A callback may kill its own timer: the kill does not wait for itself.
+std::atomic<MMRESULT> gSelfId{0};
+std::atomic<int> gSelfCalls{0};
+void CALLBACK KillSelf(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  if (gSelfId.load() == 0) return;  // before the id is known
+  if (gSelfCalls.fetch_add(1) == 0) timeKillEvent(gSelfId.load());
+}
+
+TEST(MultimediaTimer, ACallbackKillsItsOwnTimer) {
+  gSelfCalls = 0;
+  gSelfId = 0;
+  gSelfId = timeSetEvent(1, 0, KillSelf, 0, TIME_PERIODIC);
+  ASSERT_NE(gSelfId.load(), 0u);
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (gSelfCalls.load() == 0 && Clock::now() < until) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(gSelfCalls.load(), 1);
+  EXPECT_EQ(timeKillEvent(gSelfId), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ uint32_t ulHandleToValue(uint64_t handle, uint32_t expectedClass, uint32_t* clas
     OsalSetError("ulHandleToValue", 20011);
     return 0;
   }
+  // Handles use the low 32 bits only: one with upper bits names no record
+  // (and must not be taken for the one its low bits name).
+  if ((handle >> 32) != 0) {
+    OsalSetError("ulHandleToValue", 20009);
+    return 0;
+  }
   uint32_t cls = static_cast<uint32_t>(handle >> 24) & 0xFF;
   uint32_t type = static_cast<uint32_t>(handle >> 16) & 0xFF;
   if (expectedClass != 0 && cls != expectedClass) {

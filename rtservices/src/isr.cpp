@@ -52,14 +52,23 @@ static_assert(sizeof(TDebugTimer) == 80);
 uint64_t gConflict[3] = {0, 0, 0};
 uint64_t gCandidate = 0;
 
-DWORD WINAPI IsrThread(LPVOID p) {
+void IsrLoop(void* p) {
   auto* r = static_cast<TOsalIsr*>(p);
-  r->threadState = 1;
   while (r->run.load()) {
     WaitForSingleObject(r->event, INFINITE);
     if (r->run.load()) r->isr();
   }
+}
+
+DWORD WINAPI IsrThread(LPVOID p) {
+  auto* r = static_cast<TOsalIsr*>(p);
+  r->threadState = 1;
+  TFault fault;
+  fault.address = reinterpret_cast<const void*>(r->isr);
+  // A fault in the routine ends this emulation's thread; the host goes on.
+  bool ok = RunGuarded(IsrLoop, r, &fault);
   r->threadState = 0;
+  if (!ok) ShowMeasurementException("Interrupt", fault);
   return 0;
 }
 
@@ -103,19 +112,42 @@ bool Release(TOsalIsr* r) {
   return fServiQbxDevExec(&q) != 0 && result != 0;
 }
 
-void CALLBACK DebugTimerCallback(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+// The debug timer whose callback runs on this thread, and whether the
+// routine released that timer (the stop of an online loop from its own
+// loop routine does).
+__attribute__((tls_model("initial-exec"))) thread_local TDebugTimer* tCallback = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local bool tReleased = false;
+
+void CallDebugIsr(void* isr) { (*static_cast<TServiTimerIsr*>(isr))(0, 0, 0, 0, 0); }
+
+void CALLBACK DebugTimerCallback(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   auto* r = reinterpret_cast<TDebugTimer*>(user);
   if (r->failed.load()) return;
-  EnterCriticalSection(r->lock);
-  try {
-    r->isr(0, 0, 0, 0, 0);
-  } catch (...) {
+  // Kept here: once the routine released the timer, its record may be reused.
+  CRITICAL_SECTION* lock = r->lock;
+  TServiTimerIsr isr = r->isr;
+  EnterCriticalSection(lock);
+  TDebugTimer* outer = tCallback;
+  bool outerReleased = tReleased;
+  tCallback = r;
+  tReleased = false;
+  TFault fault;
+  fault.address = reinterpret_cast<const void*>(isr);
+  bool ok = RunGuarded(CallDebugIsr, &isr, &fault);
+  bool released = tReleased;
+  tCallback = outer;
+  tReleased = outerReleased;
+  if (!ok && !released) {
     // This timer stops ticking; the host process goes on.
     r->failed = 1;
-    timeKillEvent(r->timerId);
-    ShowMeasurementException("Debug-Timing", reinterpret_cast<const void*>(r->isr));
+    timeKillEvent(id);
   }
-  LeaveCriticalSection(r->lock);
+  LeaveCriticalSection(lock);
+  if (released) {
+    DeleteCriticalSection(lock);
+    delete lock;
+  }
+  if (!ok) ShowMeasurementException("Debug-Timing", fault);
 }
 
 int32_t DeInstallHandle(uint64_t h) { return static_cast<int32_t>(fQbxOSALDeInstallISR(h)); }
@@ -141,10 +173,10 @@ bool PumpUntil(bool (*done)(void*), void* context, DWORD boundMs) {
   return true;
 }
 
-void ShowMeasurementException(const char* where, const void* address) {
+void ShowMeasurementException(const char* where, const TFault& fault) {
   char text[200];
   std::snprintf(text, sizeof text, "Exception %x at %p during measurement in %s.\nThe measurement was stopped.",
-                0xE06D7363u, address, where);
+                fault.code, fault.address, where);
   MessageBoxA(nullptr, text, "Vorlan Error", MB_SETFOREGROUND | MB_ICONERROR);
 }
 
@@ -205,7 +237,14 @@ int32_t fOSGISRRelDebugTimer(uint64_t handle) {
     OsalSetError("fOSGISRRelDebugTimer", 55);
     return 0;
   }
-  // The last callback has ended once the section is free.
+  if (tCallback == r) {
+    // Released from its own callback: the kill let no further callback
+    // through, and the callback deletes the section as it leaves it.
+    tReleased = true;
+    fCloseHandle(handle);
+    return 1;
+  }
+  // The kill returned after a running callback; the section is free.
   while (!TryEnterCriticalSection(r->lock)) {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "osal.h"
@@ -12,30 +13,51 @@ namespace rts {
 
 LayerState gLayer;
 
+namespace {
+
+std::mutex gBookkeeping;
+__attribute__((tls_model("initial-exec"))) thread_local int32_t tDepth = 0;
+
+}  // namespace
+
 void OsalEnter(const char* name) {
-  if (gLayer.depth == 0) {
+  std::lock_guard<std::mutex> guard(gBookkeeping);
+  if (tDepth == 0) {
     std::snprintf(gLayer.operation, sizeof gLayer.operation, "%s", name);
     gLayer.error = 0;
   }
-  ++gLayer.depth;
+  ++tDepth;
 }
 
 void OsalLeave(int exitNumber, bool success) {
-  if (gLayer.depth > 0) --gLayer.depth;
-  if (gLayer.depth == 0 && !success && gLayer.error == 0) {
+  std::lock_guard<std::mutex> guard(gBookkeeping);
+  if (tDepth > 0) --tDepth;
+  if (tDepth == 0 && !success && gLayer.error == 0) {
     std::string text = std::string(gLayer.operation) + " " + std::to_string(exitNumber);
     std::snprintf(gLayer.lastAction, sizeof gLayer.lastAction, "%s", text.c_str());
   }
 }
 
 void OsalSetError(const char*, int64_t number) {
+  std::lock_guard<std::mutex> guard(gBookkeeping);
   if (gLayer.error == 0 && number != 0) gLayer.error = number;
 }
 
-void OsalClearError(const char*) { gLayer.error = 0; }
+void OsalClearError(const char*) {
+  std::lock_guard<std::mutex> guard(gBookkeeping);
+  gLayer.error = 0;
+}
+
+int64_t OsalLastError() {
+  std::lock_guard<std::mutex> guard(gBookkeeping);
+  return gLayer.error;
+}
 
 void SetNotInitialised() {
-  if (gLayer.depth == 0) gLayer.error = 0;
+  {
+    std::lock_guard<std::mutex> guard(gBookkeeping);
+    if (tDepth == 0) gLayer.error = 0;
+  }
   OsalSetError("", 30);
 }
 
@@ -51,8 +73,8 @@ void Append(char* field, size_t size, const std::string& text) {
 
 using namespace rts;
 
-extern "C" int64_t lQbxOSALGetLastError(void) { return gLayer.error; }
-extern "C" int64_t ulErrorCodeGet(void) { return gLayer.error; }
+extern "C" int64_t lQbxOSALGetLastError(void) { return OsalLastError(); }
+extern "C" int64_t ulErrorCodeGet(void) { return OsalLastError(); }
 
 extern "C" int32_t lQbxOSALGetLastAction(void) {
   Call call("lQbxOSALGetLastAction");

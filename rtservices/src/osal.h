@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,9 +15,11 @@ namespace rts {
 // ---------------------------------------------------------------------------
 // Layer state and call bookkeeping
 
+// Timer, trailer and interrupt threads call the exports too (a loop routine
+// stops its loop): the bookkeeping below is taken under one lock, and the
+// nesting of calls is counted per thread.
 struct LayerState {
-  int32_t initialised = 0;
-  int32_t depth = 0;
+  std::atomic<int32_t> initialised{0};
   int64_t error = 0;
   char operation[256] = "";
   char lastAction[256] = "";
@@ -27,6 +30,7 @@ void OsalEnter(const char* name);
 void OsalLeave(int exitNumber, bool success);
 void OsalSetError(const char* name, int64_t number);
 void OsalClearError(const char* name);
+int64_t OsalLastError();
 // Error 30 of a call while the layer is down (no bookkeeping).
 void SetNotInitialised();
 // True (with error 30) when the layer is not initialised.
@@ -279,8 +283,20 @@ int32_t fEventTrailerStart(double timerFrequency, double trailerFrequency, int32
 int32_t fEventTrailerStop();
 void TrailerReset();
 
+// A routine ended by an exception: the Windows exception code and where.
+struct TFault {
+  uint32_t code = 0;
+  const void* address = nullptr;
+};
+// The code of a C++ exception.
+constexpr uint32_t kCppExceptionCode = 0xE06D7363;
+// Runs routine(context) on the calling thread; false when a C++ exception
+// (address: as *fault held it) or a hardware fault (address: the faulting
+// instruction) ended it, described in *fault.
+bool RunGuarded(void (*routine)(void*), void* context, TFault* fault);
+
 // Shows the box of an exception in a tick or loop routine (no owner,
 // foreground, error icon).
-void ShowMeasurementException(const char* where, const void* address);
+void ShowMeasurementException(const char* where, const TFault& fault);
 
 }  // namespace rts

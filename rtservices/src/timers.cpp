@@ -96,6 +96,7 @@ struct ThreadTimer {
   std::atomic<int> started{0};
   std::atomic<int> released{0};
   std::atomic<int> finished{0};
+  std::atomic<int> holding{0};  // the starting thread is held for a routine call
   uint64_t period = 0;
   bool safeMp = false;
   TServiTimerIsr isr = nullptr;
@@ -103,29 +104,43 @@ struct ThreadTimer {
   HANDLE starter = nullptr;
 } gThreadTimer;
 
-DWORD WINAPI ThreadTimerLoop(LPVOID) {
+// The ticks on their grid until the timer stops; with SafeMPMode the
+// starting thread is held for the length of each routine call.
+void TickLoop(void*) {
   ThreadTimer& t = gThreadTimer;
-  t.started = 1;
-  while (!t.released.load()) Sleep(1);
   uint64_t start = ReadTsc();
   while (t.running.load(std::memory_order_relaxed)) {
     while (ReadTsc() - start < t.period) {
       if (!t.running.load(std::memory_order_relaxed)) break;
     }
     if (!t.running.load(std::memory_order_relaxed)) break;
-    if (t.safeMp) SuspendThread(t.starter);
-    start += t.period;
-    try {
-      t.isr(start, 0, 0, 0, 0);
-    } catch (...) {
-      if (t.safeMp) ResumeThread(t.starter);
-      ShowMeasurementException("Thread-Timing", reinterpret_cast<const void*>(t.isr));
-      t.running = 0;  // this timer stops; the host goes on
-      break;
+    if (t.safeMp) {
+      SuspendThread(t.starter);
+      t.holding = 1;
     }
-    if (t.safeMp) ResumeThread(t.starter);
+    start += t.period;
+    t.isr(start, 0, 0, 0, 0);
+    if (t.safeMp) {
+      t.holding = 0;
+      ResumeThread(t.starter);
+    }
+  }
+}
+
+DWORD WINAPI ThreadTimerLoop(LPVOID) {
+  ThreadTimer& t = gThreadTimer;
+  t.started = 1;
+  while (!t.released.load()) Sleep(1);
+  TFault fault;
+  fault.address = reinterpret_cast<const void*>(t.isr);
+  bool ok = RunGuarded(TickLoop, nullptr, &fault);
+  if (!ok) {
+    // This timer stops; the host goes on.
+    if (t.holding.exchange(0)) ResumeThread(t.starter);
+    t.running = 0;
   }
   t.finished = 1;
+  if (!ok) ShowMeasurementException("Thread-Timing", fault);
   return 0;
 }
 
@@ -146,6 +161,7 @@ uint64_t fThreadTimerStart(double frequency, TServiTimerIsr isr) {
   t.started = 0;
   t.released = 0;
   t.finished = 0;
+  t.holding = 0;
   t.running = 1;
   t.thread = CreateThread(nullptr, 0, ThreadTimerLoop, nullptr, 0, nullptr);
   if (t.thread == nullptr) {

@@ -12,7 +12,7 @@ namespace rts {
 namespace {
 
 struct Trailer {
-  bool initialised = false;
+  std::atomic<bool> initialised{false};
   std::atomic<int> running{0};
   std::vector<TTrailerFunction> functions;
   size_t capacity = 0;
@@ -25,16 +25,17 @@ struct Trailer {
   DWORD lastTick = 0;
   DWORD pumpThread = 0;
   std::atomic<DWORD> worker{0};
-  HANDLE thread = nullptr;
+  std::atomic<HANDLE> thread{nullptr};
+  std::atomic<DWORD> threadId{0};  // of the trailer thread
   std::atomic<int> threadStarted{0};
-  uint64_t internalTimer = 0;
-  HANDLE tickEvent = nullptr;
+  std::atomic<uint64_t> internalTimer{0};
+  std::atomic<HANDLE> tickEvent{nullptr};
 } gT;
 
 struct OnlineLoop {
   uint64_t timer = 0;
   TOnlineLoopRoutine loop = nullptr;
-  bool trailerInitialised = false;
+  std::atomic<bool> trailerInitialised{false};
   std::atomic<int> running{0};
   std::atomic<int> failed{0};
 } gLoop;
@@ -48,16 +49,36 @@ void PumpPending() {
   }
 }
 
+// Passes running, in all threads and in this one: the table goes only
+// when none runs (a pass that stops the trailer ends on its own).
 std::atomic<int> gInPass{0};
+__attribute__((tls_model("initial-exec"))) thread_local int tInPass = 0;
 
 void RunPass() {
   gInPass.fetch_add(1);
+  ++tInPass;
   while (gT.running.load()) {
     void* data = gT.conditionData;
     for (TTrailerFunction f : gT.functions) f(&data);
     break;  // no condition source: status 1 ends the pass
   }
+  --tInPass;
   gInPass.fetch_sub(1);
+}
+
+bool NoPassRuns(void*) { return gInPass.load() == 0; }
+
+// Waits (pumping) until the passes of other threads have ended; false from
+// inside a pass, which cannot wait for itself.
+bool WaitForPasses() {
+  if (tInPass != 0) return false;
+  PumpUntil(NoPassRuns, nullptr, 10000);
+  return gInPass.load() == 0;
+}
+
+// Runs the passes of n new events, as long as the trailer runs.
+void RunPasses(uint32_t n) {
+  for (uint32_t i = 0; i < n && gT.running.load(); ++i) RunPass();
 }
 
 void Tick() {
@@ -77,11 +98,11 @@ void Tick() {
     gT.lastCount = now;
   }
   gT.lastTick = GetTickCount();
-  for (uint32_t i = 0; i < n && gT.running.load(); ++i) RunPass();
+  RunPasses(n);
 }
 
 int32_t SignalTickIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
-  if (gT.tickEvent) SetEvent(gT.tickEvent);
+  if (HANDLE e = gT.tickEvent.load()) SetEvent(e);
   return 0;
 }
 int32_t TickIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
@@ -90,6 +111,7 @@ int32_t TickIsr(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
 }
 
 DWORD WINAPI TrailerThread(LPVOID) {
+  gT.threadId = GetCurrentThreadId();
   gT.threadStarted = 1;
   while (gT.running.load()) {
     Sleep(1);
@@ -99,7 +121,7 @@ DWORD WINAPI TrailerThread(LPVOID) {
   return 0;
 }
 
-bool Started(void*) { return gT.threadStarted.load() != 0; }
+bool Started(void*) { return gT.threadStarted.load() != 0 || !gT.running.load(); }
 bool WorkerNamed(void*) { return gT.worker.load() != 0 || !gT.running.load(); }
 bool ThreadGone(void*) { return gT.threadStarted.load() == 0; }
 
@@ -142,20 +164,19 @@ int32_t fEventTrailerSetEventInput(uint64_t tag) {
 
 int32_t fEventTrailerStop() {
   if (!gT.initialised) return OsalSetError("fEventTrailerStop", 10001), 0;
-  if (!gT.running.load()) return 1;
-  gT.running = 0;
-  if (gT.thread) {
-    if (GetCurrentThreadId() != gT.worker.load() || gT.threadStarted.load() == 0) PumpUntil(ThreadGone, nullptr, 10000);
-    CloseHandle(gT.thread);
-    gT.thread = nullptr;
+  if (!gT.running.exchange(0)) return 1;
+  if (HANDLE thread = gT.thread.exchange(nullptr)) {
+    // The trailer thread itself (its loop routine stops the loop) ends
+    // after this call returns; any other caller waits for it.
+    if (GetCurrentThreadId() != gT.threadId.load()) PumpUntil(ThreadGone, nullptr, 10000);
+    CloseHandle(thread);
   }
-  if (gT.internalTimer) {
-    fServiTimerStop(gT.internalTimer);
-    fServiTimerDeInit(gT.internalTimer);
-    fServiTimerFree(gT.internalTimer);
-    gT.internalTimer = 0;
-    if (gT.tickEvent) {
-      SetEvent(gT.tickEvent);
+  if (uint64_t timer = gT.internalTimer.exchange(0)) {
+    fServiTimerStop(timer);
+    fServiTimerDeInit(timer);
+    fServiTimerFree(timer);
+    if (HANDLE e = gT.tickEvent.load()) {
+      SetEvent(e);
     } else if (GetCurrentThreadId() != gT.pumpThread) {
       PostThreadMessageA(gT.pumpThread, WM_NULL, 0, 0);
     }
@@ -166,8 +187,8 @@ int32_t fEventTrailerStop() {
 int32_t fEventTrailerDeInit() {
   if (!gT.initialised) return 1;
   if (gT.running.load()) fEventTrailerStop();
-  if (gT.tickEvent) CloseHandle(gT.tickEvent);
-  gT.tickEvent = nullptr;
+  if (!WaitForPasses()) return 1;  // a pass still uses the table: a later call frees it
+  if (HANDLE e = gT.tickEvent.exchange(nullptr)) CloseHandle(e);
   gT.functions.clear();
   gT.initialised = false;
   return 1;
@@ -185,19 +206,22 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
     while (gT.running.load()) {
       Sleep(1);
       PumpPending();
-      uint32_t now = gT.eventInput ? gT.eventInput->load() : gT.lastCount;
-      if (now != gT.lastCount) {
-        gT.lastCount = now;
-        RunPass();
-      }
+      uint32_t now = gT.eventInput ? gT.eventInput->load(std::memory_order_acquire) : gT.lastCount;
+      uint32_t n = now - gT.lastCount;  // the events since the last check, one pass each
+      gT.lastCount = now;
+      RunPasses(n);
     }
     return 1;
   }
   if (b == 0) {
     if (background) {
       gT.threadStarted = 0;
-      gT.thread = CreateThread(nullptr, 0, TrailerThread, nullptr, 0, nullptr);
-      if (gT.thread == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 53), 0;
+      gT.threadId = 0;
+      // Started before its handle is kept: the thread sees the flag set.
+      HANDLE thread = CreateThread(nullptr, 0, TrailerThread, nullptr, CREATE_SUSPENDED, nullptr);
+      if (thread == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 53), 0;
+      gT.thread = thread;
+      ResumeThread(thread);
       PumpUntil(Started, nullptr, 5000);
       return 1;
     }
@@ -222,8 +246,8 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
   TServiTimerIsr tick = TickIsr;
   if (s.Thread == 0) {
     if (background) return gT.running = 0, OsalSetError("fEventTrailerStart", 1), 0;
-    gT.tickEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (gT.tickEvent == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 52), 0;
+    if (gT.tickEvent.load() == nullptr) gT.tickEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (gT.tickEvent.load() == nullptr) return gT.running = 0, OsalSetError("fEventTrailerStart", 52), 0;
     tick = SignalTickIsr;
   }
   uint64_t t = hServiTimerAllocate(3, 0, 0, 0);
@@ -234,10 +258,10 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
   }
   gT.internalTimer = t;
   if (s.Thread == 1 && background) return 1;
-  if (gT.tickEvent) {
+  if (HANDLE e = gT.tickEvent.load()) {
     while (gT.running.load()) {
       PumpPending();
-      WaitForSingleObject(gT.tickEvent, 1);
+      WaitForSingleObject(e, 1);
       if (gT.running.load()) Tick();
     }
     return 1;
@@ -254,20 +278,30 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
 
 namespace {
 
+void RunLoop(void*) {
+  while (gLoop.running.load() && gLoop.loop(-1) != 0) {
+  }
+}
+
 int32_t OnlineLoopTrailer(void**) {
-  try {
-    while (gLoop.running.load() && gLoop.loop(-1) != 0) {
-    }
-  } catch (...) {
+  TFault fault;
+  fault.address = reinterpret_cast<const void*>(gLoop.loop);
+  if (!RunGuarded(RunLoop, nullptr, &fault)) {
     // The loop stops and the host is told; the host process goes on.
     gLoop.failed = 1;
     fStopVorlanOnlineLoopWithTimer();
-    ShowMeasurementException("Trailer", reinterpret_cast<const void*>(gLoop.loop));
+    ShowMeasurementException("Trailer", fault);
   }
   return 1;
 }
 
 void StopLoop() { fStopVorlanOnlineLoopWithTimer(); }
+
+// The loop's trailer goes once no pass uses it.
+void ReleaseTrailer() {
+  fEventTrailerDeInit();
+  if (!gT.initialised) gLoop.trailerInitialised = false;
+}
 
 }  // namespace
 
@@ -286,10 +320,7 @@ extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind,
   if (kind != 2) return OsalSetError("", 10006), call.Done(239, false, 0);
   if (optionA != 0) return OsalSetError("", 1), call.Done(258, false, 0);
   if (loop == nullptr) return OsalSetError("", 104), call.Done(259, false, 0);
-  if (gLoop.trailerInitialised && !gT.running.load()) {
-    fEventTrailerDeInit();
-    gLoop.trailerInitialised = false;
-  }
+  if (gLoop.trailerInitialised && !gT.running.load()) ReleaseTrailer();
   gLoop.timer = timer;
   gLoop.loop = loop;
   gLoop.failed = 0;
@@ -307,10 +338,7 @@ extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind,
   if (!fServiTimerStart(timer)) return StopLoop(), call.Done(331, false, 0);
   OsalClearError("fStartVorlanOnlineLoopWithTimer");
   if (!fEventTrailerStart(f, trailerFrequency, background, timer)) return StopLoop(), call.Done(344, false, 0);
-  if (!gT.running.load() && gLoop.trailerInitialised && gT.thread == nullptr) {
-    fEventTrailerDeInit();
-    gLoop.trailerInitialised = false;
-  }
+  if (!gT.running.load() && gLoop.trailerInitialised && gT.thread.load() == nullptr) ReleaseTrailer();
   if (gLoop.failed.load()) {
     OsalSetError("", 1);
     return call.Done(345, false, 0);
@@ -319,14 +347,13 @@ extern "C" int32_t fStartVorlanOnlineLoopWithTimer(uint64_t timer, int32_t kind,
 }
 
 extern "C" int32_t fStopVorlanOnlineLoopWithTimer(void) {
+  // First: a loop routine that keeps asking to be called again returns now,
+  // so that the stops below find its pass ending.
+  gLoop.running = 0;
   if (gLoop.timer) fServiTimerStop(gLoop.timer);
   if (gT.initialised) fEventTrailerStop();
-  // The trailer's table goes only when no pass is using it; otherwise the
-  // start call releases it when its loop has ended.
-  if (gLoop.trailerInitialised && gInPass.load() == 0 && gT.thread == nullptr) {
-    fEventTrailerDeInit();
-    gLoop.trailerInitialised = false;
-  }
-  gLoop.running = 0;
+  // From inside a pass (the loop routine stops the loop) the table stays:
+  // the start call or the next start releases it once the pass has ended.
+  if (gLoop.trailerInitialised && tInPass == 0 && gT.thread.load() == nullptr) ReleaseTrailer();
   return 1;
 }

@@ -75,6 +75,28 @@ TEST_F(Handles, EveryError) {
             std::make_pair(true, int64_t{0}));  // a table never used
 }
 
+// A handle with bits above the low 32 names no record: none of the
+// operations may take it for the handle its low bits form.
+TEST_F(Handles, UpperBitsAreRefused) {
+  Record80 r{};
+  uint64_t h = rts::hOpenHandle(1, 1, &r, sizeof r);
+  ASSERT_EQ(h, 0x01010001u);
+  const uint64_t foreign[] = {0x101010001ull, 0x8000000001010001ull, 0xFFFFFFFF01010001ull};
+  for (uint64_t f : foreign) {
+    rts::gLayer.error = 0;
+    EXPECT_EQ(rts::pGetHandleData(1, 1, f), nullptr) << std::hex << f;
+    EXPECT_EQ(rts::gLayer.error, 20009) << std::hex << f;
+    rts::gLayer.error = 0;
+    EXPECT_EQ(rts::fCloseHandle(f), 0) << std::hex << f;
+    EXPECT_EQ(rts::gLayer.error, 20009) << std::hex << f;
+    rts::gLayer.error = 0;
+    EXPECT_EQ(rts::ulHandleToValue(f, 0, nullptr, 0, nullptr), 0u) << std::hex << f;
+    EXPECT_EQ(rts::gLayer.error, 20009) << std::hex << f;
+  }
+  EXPECT_NE(rts::pGetHandleData(1, 1, h), nullptr);  // the record is still open
+  EXPECT_EQ(rts::fCloseHandle(h), 1);
+}
+
 TEST_F(Handles, TableHoldsCapacityLessOne) {
   uint32_t r = 0;  // 8-byte slots: capacity 65535, 65534 records
   uint64_t last = 0;
