@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -155,6 +156,9 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        "packets: "},
       {"trigger that never fires", 64,
        {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0, "sink out: no packets"},
+      {"host message of the channel reader", 64,
+       {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
+       "info [host 0/1] the host works out the channel's characteristic values\n"},
       {"server that cannot listen", 64, {"diagram", flow, server, "--dialog-script", serverDialog}, 2,
        "not done: a server block could not listen on port " + std::to_string(1025 + held.offset()) +
            ": the port is in use"},
@@ -217,6 +221,20 @@ TEST(HostCliVerbs, WhatDiagramCsvWritesReadsBackWithFromCsv) {
   Result back = f.Host({"diagram", pass, Samples("pass.diagram"), "--from-csv", csv, "--rows", "3"});
   EXPECT_EQ(back.code, 0) << back.out << back.err;
   EXPECT_TRUE(Has(back.out, "  1 \"out.1\" unit \"\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
+}
+
+TEST(HostCliVerbs, AWizardWithoutADialogScriptIsNamedWithHowItEnded) {
+  if (kBits != 32) GTEST_SKIP() << "the Excel filter is a 32-bit deliverable";
+  const std::string book = clirun::Absolute(hostsim::testdirs::SharedTestData("xls") + "/readxl_datasets.xls");
+  if (!std::filesystem::exists(book)) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "missing " << book;
+    GTEST_SKIP() << book << " is missing";
+  }
+  Folder f;
+  Result r = f.Host({"import", Bin("xlsfilter.so"), book});
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnothing stored\n")) << r.out;
 }
 
 }  // namespace
