@@ -156,8 +156,8 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        "packets: "},
       {"trigger that never fires", 64,
        {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0, "sink out: no packets"},
-      {"host message of the channel reader", 64,
-       {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
+      {"host message of the channel writer", 64,
+       {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
        "info [host 0/1] the host works out the channel's characteristic values\n"},
       {"server that cannot listen", 64, {"diagram", flow, server, "--dialog-script", serverDialog}, 2,
        "not done: a server block could not listen on port " + std::to_string(1025 + held.offset()) +
