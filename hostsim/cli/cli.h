@@ -4,7 +4,9 @@
 
 #include <hostsim/loader.h>
 
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,15 @@ struct VarSetting {
   std::string value;
 };
 
+// A mistake in what the user asked for that shows only once the plug-in is
+// loaded (a --set-var value its accessor refuses): exit code kUsage.
+struct UsageError : hostsim::HostError {
+  using hostsim::HostError::HostError;
+};
+
 struct Options {
   std::vector<std::string> positional;  // verb, plug-in, the verb's arguments
+  std::vector<std::string> given;       // the options on the command line, by name
   std::string driver;
   std::string csv;
   std::string json;
@@ -49,9 +58,15 @@ struct Options {
   std::vector<int> answers;
   std::optional<SYSTEMTIME> clock;
   std::vector<VarSetting> vars;
-  double rate = 100;    // timer: ticks per second asked for
-  double seconds = 1;   // timer: how long the timer runs
+  double rate = 100;    // timer: ticks per second asked for (acquire: samples per second)
+  bool rateGiven = false;
+  double seconds = 1;   // timer: how long the timer runs (isa: board time recorded)
   long timerType = 4;   // timer: 3 the debug timer, 4 the thread timer
+  bool secondsGiven = false;
+  std::string config;         // acquire: the driver's configuration file
+  std::string mode = "block";  // acquire: block or single
+  long cycles = 5;            // acquire: measurement cycles
+  std::string out = ".";      // isa: the folder of the recording
   long untilPackets = 0;  // diagram: stop once every sink holds this many packets (0: the file's cycles)
   double timeLimit = 0;   // diagram: stop after this many seconds (0: none)
   long socketWait = 0;    // diagram: ms to wait for socket notifications before each cycle
@@ -65,14 +80,19 @@ struct Run {
   std::vector<std::string> args;
 };
 
-// A verb: its name, the numbers of arguments it takes, their usage text and
+// A verb: its name, the numbers of arguments it takes after the plug-in
+// (with moreArguments: the last number or more), their usage text, the
+// options of its own (besides those every verb takes), what it does, and
 // its function, which returns the exit code. A new verb is one entry in
 // Verbs() plus its function. A verb whose plug-in is not a filter (a block
 // package, a driver) has runOwn instead: it loads the plug-in itself.
 struct Verb {
   const char* name;
   std::vector<size_t> argumentCounts;
+  bool moreArguments;
   const char* usage;
+  std::vector<std::string> options;
+  const char* what;
   int (*run)(Run&);
   int (*runOwn)(const Options&) = nullptr;
 };
@@ -81,9 +101,14 @@ const Verb* FindVerb(const std::string& name);
 
 // options.cpp
 enum class Parsed { Run, Help, Usage };
-// Reads the command line into *o; on Usage, *why says what is wrong.
+// Reads the command line into *o; on Usage, *why says what is wrong. Options
+// stand before or after the verb; on Help, o->positional holds the verb the
+// help is asked for, when one was named.
 Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why);
+// Every verb with its arguments, and the options.
 std::string UsageText();
+// One verb: its arguments, what it does and each of its options.
+std::string VerbHelp(const Verb& verb);
 bool ParseLong(const std::string& text, long* value);
 // "NAME=VALUE" or "NAME[row,column]=VALUE"; false when malformed.
 bool ParseVarSetting(const std::string& text, VarSetting* setting);
@@ -95,9 +120,19 @@ void InstallEcho();
 // What the progress bar names (the file being loaded).
 void SetProgressLabel(const std::string& label);
 void PrintStore(long rows);
-// The closing lines every verb prints (dialog log, refusals), and the exit
-// code they imply: kNotDone after an error message or a refused write.
+// The closing lines every verb prints (dialog log, how each dialog without
+// a script ended, refusals), and the exit code they imply: kNotDone after
+// an error message, an error message box or a refused write.
 int Summary(const Options& o);
+// A line for each dialog that opened without a dialog script and how it
+// ended ("the wizard "Import" was cancelled: no dialog script").
+void ReportUnscriptedDialogs();
+// Whether the plug-in showed a message box with the error icon.
+bool ErrorMessageBoxShown();
+// Writes a file the user named: into a temporary file beside it, renamed
+// over it once written whole, so that a failed write leaves what was there.
+// Throws HostError with the reason when it cannot.
+void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write);
 // The plug-in's debug output, to standard error.
 void PrintDebugOutput();
 std::string Number(double value);
@@ -110,7 +145,9 @@ std::string DriverCodes(LONG flags);
 
 // variables.cpp
 // Sets each --set-var: through the plug-in's accessor when it has a
-// variable of that name, else as a host variable. Prints what it set.
+// variable of that name, else as a host variable (with a warning when the
+// host knows no variable of that name). Prints what it set; a value the
+// accessor refuses throws UsageError.
 void ApplyVarSettings(Run& r);
 
 // The verbs.
@@ -121,5 +158,8 @@ int RunGet(Run& r);
 int RunSet(Run& r);
 int RunDiagram(const Options& o);
 int RunTimer(const Options& o);
+int RunCommand(const Options& o);
+int RunAcquire(const Options& o);
+int RunIsa(const Options& o);
 
 }  // namespace cli

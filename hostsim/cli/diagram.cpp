@@ -6,6 +6,10 @@
 #include <devsim/sound.h>
 #include <hostsim/diagram.h>
 
+#include <winplat/dialogscript.h>
+#include <winplat/sockbinds.h>
+
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,6 +20,15 @@ std::string Num(double v) {
   char buffer[40];
   _snprintf_l(buffer, sizeof buffer, "%.9g", _get_c_numeric_locale(), v);
   return buffer;
+}
+
+// A value for JSON: NoValue is null, and the values JSON has no number for
+// are the strings "inf", "-inf" and "nan".
+std::string JsonNum(double v) {
+  if (v == hostsim::kNoValue) return "null";
+  if (std::isnan(v)) return "\"nan\"";
+  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
+  return Num(v);
 }
 
 std::string JsonText(const std::string& s) {
@@ -35,18 +48,36 @@ std::string JsonText(const std::string& s) {
   return out + "\"";
 }
 
+// The results of InitSim, Starten and Simulation in words, the number after.
+std::string ResultText(LONG_PTR result) {
+  static const struct {
+    LONG_PTR result;
+    const char* words;
+  } names[] = {{ACQR_UNCONNECTED, "unconnected"}, {ACQR_NODATA, "no data"}, {ACQR_ERROR, "refused"}};
+  for (const auto& n : names) {
+    if (n.result == result) return std::string(n.words) + " (" + std::to_string(result) + ")";
+  }
+  return std::to_string(result);
+}
+
 void PrintReport(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r) {
   std::cout << "diagram " << path << ": " << r.cycles << " cycles\n";
+  std::cout << "global: InitSim " << ResultText(r.globalInitSim) << ", Starten " << ResultText(r.globalStarten)
+            << ", Stoppen " << ResultText(r.globalStoppen) << "\n";
   for (const auto& b : r.blocks) {
-    std::cout << "block " << b.name << ": InitSim " << b.initSim << ", Starten " << b.starten << ", Stoppen "
-              << b.stoppen << ", Simulation";
-    for (const auto& [result, count] : b.simulation) std::cout << " " << result << " x" << count;
+    std::cout << "block " << b.name << ": InitSim " << ResultText(b.initSim) << ", Starten " << ResultText(b.starten)
+              << ", Stoppen " << ResultText(b.stoppen) << ", Simulation";
+    for (const auto& [result, count] : b.simulation) std::cout << " " << ResultText(result) << " x" << count;
     std::cout << "\n";
   }
   for (const auto& s : d.Sinks()) {
+    if (s.packets == 0) {
+      std::cout << "sink " << s.name << ": no packets\n";
+      continue;
+    }
     std::cout << "sink " << s.name << ": " << s.packets << " packets, " << s.channels << " channels, "
               << s.valuesPerChannel << " values per channel";
-    if (s.packets > 0) std::cout << ", x from " << Num(s.xStart) << " step " << Num(s.xDelta);
+    std::cout << ", x from " << Num(s.xStart) << " step " << Num(s.xDelta);
     std::cout << "\n";
     for (size_t c = 0; c < s.values.size(); ++c) {
       std::cout << "  channel " << c + 1 << ": min " << Num(s.minimum[c]) << " max " << Num(s.maximum[c]) << ", first";
@@ -59,9 +90,94 @@ void PrintReport(const std::string& path, const hostsim::Diagram& d, const hosts
   for (const auto& v : r.violations) std::cout << "packet rule broken: " << v << "\n";
 }
 
-bool WriteCsv(const std::string& path, const hostsim::Diagram& d) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
+// Plug-ins whose global Starten answers something else than ACQR_ERROR
+// when it refuses the diagram: the value it answers when it starts.
+const struct {
+  const char* plugin;
+  LONG_PTR started;
+} kGlobalStartDone[] = {{"dapdrv", 1}};
+
+std::string BaseNameNoExt(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+bool GlobalStartRefused(const std::string& pluginPath, LONG_PTR result) {
+  const std::string name = BaseNameNoExt(pluginPath);
+  for (const auto& p : kGlobalStartDone) {
+    if (name == p.plugin) return result != p.started;
+  }
+  return result == ACQR_ERROR;
+}
+
+// Dialogs in which a driver lists the errors of a run: the template, a
+// part of the caption, the control that holds the list.
+const struct {
+  UINT templateId;
+  const char* caption;
+  int listControl;
+} kErrorLists[] = {{213, "Fehlerliste", 1140}};
+
+// The error lists the drivers showed, each with its lines.
+std::vector<std::string> ErrorLists() {
+  std::vector<std::string> lists;
+  for (const auto& record : winplat::DialogLog()) {
+    for (const auto& e : kErrorLists) {
+      if (record.templateId != e.templateId || record.caption.find(e.caption) == std::string::npos) continue;
+      std::string text;
+      for (const auto& c : record.controls) {
+        if (c.id == e.listControl) text = c.text;
+      }
+      lists.push_back("the driver showed its error list \"" + record.caption + "\": " + text);
+    }
+  }
+  return lists;
+}
+
+// Why the run did not do its work, in words; empty when it did.
+std::vector<std::string> Failures(const std::string& pluginPath, const hostsim::Diagram& d,
+                                  const hostsim::RunResult& r, int refusedBindsBefore) {
+  std::vector<std::string> why;
+  if (r.globalInitSim == ACQR_ERROR) why.push_back("the global InitSim " + ResultText(r.globalInitSim));
+  if (GlobalStartRefused(pluginPath, r.globalStarten)) {
+    why.push_back("the global Starten refused the diagram (" + std::to_string(r.globalStarten) + ")");
+  }
+  bool worked = false;
+  for (const auto& b : r.blocks) {
+    if (b.initSim == ACQR_UNCONNECTED || b.initSim == ACQR_ERROR) {
+      why.push_back("block " + b.name + ": InitSim " + ResultText(b.initSim));
+    }
+    if (b.starten == ACQR_ERROR) why.push_back("block " + b.name + ": Starten " + ResultText(b.starten));
+    if (auto e = b.simulation.find(ACQR_ERROR); e != b.simulation.end()) {
+      why.push_back("block " + b.name + ": Simulation " + ResultText(ACQR_ERROR) + " " + std::to_string(e->second) +
+                    " times");
+    }
+    for (const auto& [result, count] : b.simulation) worked = worked || result != ACQR_NODATA;
+  }
+  bool packets = false;
+  for (const auto& s : d.Sinks()) packets = packets || s.packets > 0;
+  if (r.cycles == 0) {
+    why.push_back("no cycle ran");
+  } else if (!r.blocks.empty() && !worked && !packets) {
+    why.push_back("nothing ran: every block answered no data in every cycle");
+  }
+  for (const auto& b : hostsim::MessageBoxes()) {
+    if ((b.type & MB_ICONMASK) == MB_ICONERROR) {
+      why.push_back("the plug-in showed an error message box \"" + b.caption + "\": " + b.text);
+    }
+  }
+  for (const std::string& list : ErrorLists()) why.push_back(list);
+  unsigned short port = 0;
+  int error = 0;
+  if (winplat_RefusedBinds(&port, &error) > refusedBindsBefore) {
+    why.push_back("a server block could not listen on port " + std::to_string(port) +
+                  (error == WSAEADDRINUSE ? ": the port is in use" : ": socket error " + std::to_string(error)));
+  }
+  return why;
+}
+
+void WriteCsv(std::ostream& out, const hostsim::Diagram& d) {
   size_t rows = 0;
   const char* sep = "";
   for (const auto& s : d.Sinks()) {
@@ -82,12 +198,9 @@ bool WriteCsv(const std::string& path, const hostsim::Diagram& d) {
     }
     out << "\n";
   }
-  return static_cast<bool>(out.flush());
 }
 
-bool WriteJson(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
+void WriteJson(std::ostream& out, const hostsim::Diagram& d, const hostsim::RunResult& r) {
   out << "{\"cycles\": " << r.cycles << ", \"blocks\": [";
   for (size_t i = 0; i < r.blocks.size(); ++i) {
     const auto& b = r.blocks[i];
@@ -102,11 +215,11 @@ bool WriteJson(const std::string& path, const hostsim::Diagram& d, const hostsim
     const auto& s = d.Sinks()[i];
     out << (i ? ", " : "") << "{\"name\": " << JsonText(s.name) << ", \"packets\": " << s.packets
         << ", \"channels\": " << s.channels << ", \"valuesPerChannel\": " << s.valuesPerChannel
-        << ", \"xStart\": " << Num(s.xStart) << ", \"xDelta\": " << Num(s.xDelta) << ", \"xUnit\": " << s.xUnit
+        << ", \"xStart\": " << JsonNum(s.xStart) << ", \"xDelta\": " << JsonNum(s.xDelta) << ", \"xUnit\": " << s.xUnit
         << ", \"yUnit\": " << s.yUnit << ", \"values\": [";
     for (size_t c = 0; c < s.values.size(); ++c) {
       out << (c ? ", " : "") << "[";
-      for (size_t k = 0; k < s.values[c].size(); ++k) out << (k ? ", " : "") << Num(s.values[c][k]);
+      for (size_t k = 0; k < s.values[c].size(); ++k) out << (k ? ", " : "") << JsonNum(s.values[c][k]);
       out << "]";
     }
     out << "]}";
@@ -114,7 +227,6 @@ bool WriteJson(const std::string& path, const hostsim::Diagram& d, const hostsim
   out << "], \"violations\": [";
   for (size_t i = 0; i < r.violations.size(); ++i) out << (i ? ", " : "") << JsonText(r.violations[i]);
   out << "]}\n";
-  return static_cast<bool>(out.flush());
 }
 
 // The store filled from a CSV file of the host's format; false after a
@@ -132,13 +244,6 @@ bool FillStore(const std::string& path) {
   }
   std::cout << "channels " << hostsim::ChannelCount() << " from " << path << "\n";
   return true;
-}
-
-bool WriteStore(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
-  hostsim::WriteCsv(out);
-  return static_cast<bool>(out.flush());
 }
 
 // The simulated sound card the options ask for (none without sound
@@ -270,20 +375,35 @@ int RunDiagramVerb(const cli::Options& o) {
     hostsim::Diagram diagram(*plugin);
     if (std::string why = BuildWithLayouts(file, diagram, o, &code); !why.empty()) {
       std::cerr << "hostsim: " << diagramPath << ": " << why << "\n";
+      std::cout << "the diagram was not run: " << why << "\n";
       return code;
     }
     diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
+    const int refusedBinds = winplat_RefusedBinds(nullptr, nullptr);
     hostsim::RunResult r = RunCycles(diagram, file.cycles, o);
     PrintReport(diagramPath, diagram, r);
     if (o.verbose) cli::PrintDebugOutput();  // what the plug-in and the simulated devices reported, e.g. a board program
     if (hostsim::ChannelCount() > 0) cli::PrintStore(o.rows);
-    if ((!csv.empty() && !WriteCsv(csv, diagram)) || (!json.empty() && !WriteJson(json, diagram, r)) ||
-        (!o.storeCsv.empty() && !WriteStore(o.storeCsv))) {
-      std::cerr << "hostsim: cannot write " << (!csv.empty() ? csv : !json.empty() ? json : o.storeCsv) << "\n";
+    bool values = false;
+    for (const auto& s : diagram.Sinks()) values = values || !s.values.empty();
+    try {
+      // The sinks' values only when some arrived; the run's record always.
+      if (!csv.empty() && values) cli::WriteOutput(csv, [&](std::ostream& out) { WriteCsv(out, diagram); });
+      if (!csv.empty() && !values) std::cout << csv << " not written: no values reached a sink\n";
+      if (!json.empty()) cli::WriteOutput(json, [&](std::ostream& out) { WriteJson(out, diagram, r); });
+      if (!o.storeCsv.empty() && hostsim::ChannelCount() > 0) {
+        cli::WriteOutput(o.storeCsv, [](std::ostream& out) { hostsim::WriteCsv(out); });
+      } else if (!o.storeCsv.empty()) {
+        std::cout << o.storeCsv << " not written: the store holds no channel\n";
+      }
+    } catch (const hostsim::HostError& e) {
+      std::cerr << "hostsim: " << e.what() << "\n";
       return cli::kHostError;
     }
-    for (const auto& b : r.blocks) {
-      if (b.initSim == ACQR_UNCONNECTED || b.starten == ACQR_ERROR || b.simulation.count(ACQR_ERROR)) code = cli::kNotDone;
+    cli::ReportUnscriptedDialogs();
+    for (const std::string& why : Failures(pluginPath, diagram, r, refusedBinds)) {
+      std::cout << "not done: " << why << "\n";
+      code = cli::kNotDone;
     }
     if (!r.violations.empty()) code = cli::kHostError;
   }

@@ -10,8 +10,10 @@
 //   the values the host received. A set-up the driver refused runs no
 //   cycle.
 //
-// Both print the driver's messages; the exit code is 2 when it reported an
-// error, 3 when the verb could not run, else 0.
+// Both print the driver's messages and message boxes; the exit code is 2
+// when it reported an error (a message, a message box with the error icon)
+// or the measurement brought no value, 1 for a command line the verb cannot
+// take, 3 when the verb could not run, else 0.
 #include "driver_verbs.h"
 
 #include <hbmsim/devices.h>
@@ -44,9 +46,18 @@ void Echo() {
   });
 }
 
-int Fail(const std::string& why) {
+int Fail(const std::string& why, int code = cli::kHostError) {
   std::cerr << "hostsim: " << why << "\n";
-  return 3;
+  return code;
+}
+
+// The exit code after the driver ran: kNotDone after an error it reported.
+int Outcome() {
+  if (cli::ErrorMessageBoxShown()) {
+    std::cout << "the driver showed an error message box\n";
+    gError = true;
+  }
+  return gError ? cli::kNotDone : cli::kDone;
 }
 
 // The simulated HBM devices on a simulated clock (waits end at once), for
@@ -68,39 +79,40 @@ bool Number(const std::string& text, double* value) {
   return !text.empty() && end != nullptr && *end == '\0';
 }
 
-int Command(int argc, char** argv) {
-  if (argc < 4) return Fail("usage: hostsim command <plugin> <command> [arguments...]");
+int Command(const cli::Options& o) {
+  const std::string& name = o.positional[2];
+  const std::vector<std::string> given(o.positional.begin() + 3, o.positional.end());
   SimulatedDevices simulated;
   std::string error;
-  auto plugin = hostsim::Plugin::Load(argv[2], &error);
+  auto plugin = hostsim::Plugin::Load(o.positional[1], &error);
   if (!plugin) return Fail(error);
-  const hostsim::PluginItem* item = plugin->FindItem(eKelCOMMAND, argv[3]);
-  if (item == nullptr) return Fail(std::string("no command ") + argv[3]);
-  int given = argc - 4;
-  if (given != item->cmd.nNumOfParams) {
-    return Fail(std::string(argv[3]) + " takes " + std::to_string(item->cmd.nNumOfParams) + " arguments");
+  const hostsim::PluginItem* item = plugin->FindItem(eKelCOMMAND, name);
+  if (item == nullptr) return Fail("no command " + name, cli::kUsage);
+  if (static_cast<int>(given.size()) != item->cmd.nNumOfParams) {
+    return Fail(name + " takes " + std::to_string(item->cmd.nNumOfParams) + " arguments", cli::kUsage);
   }
-  std::vector<std::string> texts(static_cast<size_t>(given));
+  std::vector<std::string> texts(given.size());
   std::vector<LONG_PTR> args;
-  for (int i = 0; i < given; ++i) {
-    std::string a = argv[4 + i];
+  for (size_t i = 0; i < given.size(); ++i) {
     if (item->cmd.aParam[i].nType == eKelVARTYPESTRING) {
-      texts[static_cast<size_t>(i)] = a;
-      args.push_back(reinterpret_cast<LONG_PTR>(texts[static_cast<size_t>(i)].data()));
+      texts[i] = given[i];
+      args.push_back(reinterpret_cast<LONG_PTR>(texts[i].data()));
     } else {
       double v;
-      if (!Number(a, &v)) return Fail("argument " + std::to_string(i + 1) + " is not a number: " + a);
+      if (!Number(given[i], &v)) {
+        return Fail("argument " + std::to_string(i + 1) + " is not a number: " + given[i], cli::kUsage);
+      }
       args.push_back(static_cast<LONG_PTR>(v));
     }
   }
   try {
-    plugin->CommandArgs(argv[3], args);
+    plugin->CommandArgs(name, args);
   } catch (const hostsim::HostError& e) {
     return Fail(e.what());
   }
-  std::cout << "command " << argv[3] << " done\n";
+  std::cout << "command " << name << " done\n";
   plugin.reset();
-  return gError ? 2 : 0;
+  return Outcome();
 }
 
 // The acquisition-driver item of the plug-in.
@@ -130,27 +142,19 @@ std::string DefaultConfig(const std::string& id) {
   return t + "</Measurement>\n";
 }
 
-int Acquire(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: hostsim acquire <plugin> [--config file] [--mode block|single] [--rate Hz] [--cycles n]");
-  std::string configFile, mode = "block";
-  double rate = 1000, cycles = 5;
-  for (int i = 3; i < argc; ++i) {
-    std::string a = argv[i];
-    if (i + 1 >= argc) return Fail(a + " takes a value");
-    std::string v = argv[++i];
-    if (a == "--config") configFile = v;
-    else if (a == "--mode" && (v == "block" || v == "single")) mode = v;
-    else if (a == "--rate" && Number(v, &rate) && rate > 0) continue;
-    else if (a == "--cycles" && Number(v, &cycles) && cycles >= 0) continue;
-    else return Fail("bad option " + a + " " + v);
-  }
+int Acquire(const cli::Options& o) {
+  const std::string& path = o.positional[1];
+  const std::string& configFile = o.config;
+  const std::string& mode = o.mode;
+  const double rate = o.rateGiven ? o.rate : 1000;
+  long cycles = o.cycles;
   SimulatedDevices simulated;
   winplat::ManualTickClock& clock = simulated.clock;
   std::string error;
-  auto plugin = hostsim::Plugin::Load(argv[2], &error);
+  auto plugin = hostsim::Plugin::Load(path, &error);
   if (!plugin) return Fail(error);
   const TSVDriverDescr* descr = DriverDescr(*plugin);
-  if (descr == nullptr) return Fail(std::string(argv[2]) + " offers no acquisition driver");
+  if (descr == nullptr) return Fail(path + " offers no acquisition driver");
   std::string userIFct = descr->szUserIFct, measFct = descr->szMeasFct;
   auto ui = [&](LONG code, void* data) { plugin->CallExport(userIFct, code, data); };
   auto meas = [&](LONG code, void* data) { plugin->CallExport(measFct, code, data); };
@@ -205,9 +209,10 @@ int Acquire(int argc, char** argv) {
     meas(eInputInit, &list);
     meas(eFinalInit, &deviceList);
     meas(eMeasureStart, &op);
-    if (gError || !acq.Errors().empty()) cycles = 0;  // a refused set-up runs no cycle
+    const bool refused = gError || !acq.Errors().empty();
+    if (refused) cycles = 0;  // a refused set-up runs no cycle
     const uint64_t stepMs = static_cast<uint64_t>(interval * 1000.0 + 0.5);
-    for (long c = 0; c < static_cast<long>(cycles); ++c) {
+    for (long c = 0; c < cycles; ++c) {
       clock.Advance(stepMs > 0 ? stepMs : 1);
       meas(eInputValueGet, &list);
     }
@@ -216,24 +221,37 @@ int Acquire(int argc, char** argv) {
     meas(eInputDeInit, &list);
     meas(eDeviceDeInit, &deviceList);
     meas(eDriverDeInit, acq.Services());
+    size_t values = 0;
     for (auto& [number, channel] : acq.Task(1).inputs) {
       std::cout << "channel " << number << " [" << channel.unit << "]:";
       for (double v : channel.values) std::cout << " " << v;
       std::cout << "\n";
+      values += channel.values.size();
     }
+    for (LONG e : acq.Errors()) std::cout << "error: the driver reported error " << e << " to the host\n";
+    if (refused) {
+      std::cout << "the driver refused the set-up: no cycle ran\n";
+    } else if (cycles == 0) {
+      std::cout << "nothing measured: --cycles 0 runs no cycle\n";
+    } else if (values == 0) {
+      std::cout << "nothing measured: no value reached the host in " << cycles << " cycles\n";
+    }
+    if (values == 0) gError = true;
   } catch (const hostsim::HostError& e) {
     return Fail(e.what());
   }
   plugin.reset();
-  return gError ? 2 : 0;
+  return Outcome();
 }
 
 }  // namespace
 
-int RunDriverVerb(int argc, char** argv) {
-  if (argc < 2) return -1;
-  std::string verb = argv[1];
-  if (verb != "command" && verb != "acquire") return -1;
+int RunCommandVerb(const cli::Options& o) {
   Echo();
-  return verb == "command" ? Command(argc, argv) : Acquire(argc, argv);
+  return Command(o);
+}
+
+int RunAcquireVerb(const cli::Options& o) {
+  Echo();
+  return Acquire(o);
 }

@@ -1,6 +1,8 @@
 // hostsim isa: tries an ISA board driver (single-entry interface) on a
 // simulated board: set-up, single values, and a recording whose file is
 // compared with the words the board generated.
+#include "driver_verbs.h"
+
 #include <iostream>
 #include <string>
 
@@ -188,24 +190,18 @@ int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) 
 
 }  // namespace
 
-int RunIsaVerb(int argc, char** argv) {
+int RunIsaVerb(const cli::Options& options) {
   IsaOptions o;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) {
-      o.seconds = std::atof(argv[++i]);
-    } else if (a == "--out" && i + 1 < argc) {
-      o.out = argv[++i];
-    } else if (a.compare(0, 2, "--") != 0 && o.library.empty()) {
-      o.library = a;
-    } else {
-      std::cerr << kIsaUsage;
-      return 1;
-    }
-  }
-  if (o.library.empty() || !(o.seconds > 0) || o.seconds > 3600) {
-    std::cerr << kIsaUsage;
+  o.library = options.positional[1];
+  o.out = options.out;
+  if (options.secondsGiven) o.seconds = options.seconds;
+  if (o.seconds > 3600) {
+    std::cerr << "hostsim: --seconds takes at most 3600\n" << kIsaUsage;
     return 1;
+  }
+  if (!hostsim::FitsCodePage(o.out)) {
+    std::cerr << "hostsim: " << o.out << ": " << hostsim::kNameOutsideCodePage << "\n";
+    return 3;
   }
   hostsim::Reset();
   Echo();
@@ -222,7 +218,7 @@ int RunIsaVerb(int argc, char** argv) {
 
 #else
 
-int RunIsaVerb(int, char**) {
+int RunIsaVerb(const cli::Options&) {
   std::cerr << "hostsim: the ISA board drivers are 32-bit deliverables; use the hostsim of the x86 build\n";
   return 3;
 }

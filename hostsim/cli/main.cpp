@@ -20,15 +20,44 @@ namespace cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"info", {0}, "", RunInfo},
-      {"import", {1}, "<file> [--driver NAME] [--csv out.csv] [--json out.json] [--rows N]", RunImport},
-      {"export", {1}, "<file> [--driver NAME] [--from-csv in.csv]", RunExport},
-      {"get", {1, 3}, "<variable> [row column]", RunGet},
-      {"set", {2, 4}, "<variable> [row column] <value>", RunSet},
-      {"diagram", {1}, "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] [--save-layout FILE] [--load-layout FILE] [--until-packets N] [--time-limit S] [--socket-wait MS] "
-       "[--sound-devices N] [--sound-in in.wav|sine:HZ[:AMPLITUDE]] [--sound-out out.wav]",
-       nullptr, RunDiagram},
-      {"timer", {0}, "[--type 3|4] [--rate HZ] [--seconds S]", nullptr, RunTimer},
+      {"info", {0}, false, "", {"--set-var"}, "Shows what the plug-in says of itself and each item it offers.", RunInfo},
+      {"import", {1}, false, "<file> [--driver NAME] [--csv out.csv] [--json out.json] [--rows N]",
+       {"--driver", "--csv", "--json", "--rows", "--set-var", "--no-options"},
+       "Loads the file through the plug-in's file driver (its load options first) and prints the data store.",
+       RunImport},
+      {"export", {1}, false, "<file> [--driver NAME] [--from-csv in.csv]",
+       {"--driver", "--from-csv", "--set-var", "--no-options"},
+       "Saves the data store (filled from --from-csv) into the file through the plug-in's file driver.", RunExport},
+      {"get", {1, 3}, false, "<variable> [row column]", {"--set-var"}, "Reads one element of a plug-in variable.",
+       RunGet},
+      {"set", {2, 4}, false, "<variable> [row column] <value>", {"--set-var"},
+       "Writes one element of a plug-in variable and reads it back.", RunSet},
+      {"diagram", {1}, false,
+       "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] "
+       "[--save-layout FILE] [--load-layout FILE] [--until-packets N] "
+       "[--time-limit S] [--socket-wait MS] [--sound-devices N] [--sound-in in.wav|sine:HZ[:AMPLITUDE]] "
+       "[--sound-out out.wav]",
+       {"--csv", "--json", "--from-csv", "--store-csv", "--save-layout", "--load-layout", "--rows", "--until-packets",
+        "--time-limit", "--socket-wait", "--sound-devices", "--sound-in", "--sound-out"},
+       "Runs a block diagram with the blocks of a block plug-in and prints what reached each sink.", nullptr,
+       RunDiagram},
+      {"command", {1}, true, "<command> [arguments...]", {},
+       "Runs a command the plug-in offers: numbers for its long and double parameters, texts for its string "
+       "parameters.",
+       nullptr, RunCommand},
+      {"acquire", {0}, false, "[--config file] [--mode block|single] [--rate HZ] [--cycles N]",
+       {"--config", "--mode", "--rate", "--cycles"},
+       "Runs an acquisition driver on the simulated HBM device set: one input block, its configuration, the\n"
+       "set-up, N cycles on a simulated clock and the tear-down; prints the values the host received.",
+       nullptr, RunAcquire},
+      {"isa", {0}, false, "[--seconds S] [--out DIR]", {"--seconds", "--out"},
+       "Runs an ISA board driver (mec1000drv.so, dt282xdrv.so; 32-bit) on a simulated board: set-up, five\n"
+       "single-value cycles and a recording of S seconds of board time, compared with the words the board made.",
+       nullptr, RunIsa},
+      {"timer", {0}, false, "[--type 3|4] [--rate HZ] [--seconds S]", {"--type", "--rate", "--seconds"},
+       "Brings the runtime-services layer up without its kernel driver, runs a timer of the type (the thread\n"
+       "timer unless --type 3 asks for the debug timer) and counts the ticks.",
+       nullptr, RunTimer},
   };
   return verbs;
 }
@@ -43,12 +72,17 @@ const Verb* FindVerb(const std::string& name) {
 // A block package has no information callback: the diagram verb loads it
 // as the block-diagram host does.
 int RunDiagram(const Options& o) { return RunDiagramVerb(o); }
+int RunCommand(const Options& o) { return RunCommandVerb(o); }
+int RunAcquire(const Options& o) { return RunAcquireVerb(o); }
+int RunIsa(const Options& o) { return RunIsaVerb(o); }
 
 namespace {
 
-int Usage(const std::string& why) {
+// The mistake, then the usage of the verb when one was named, else of all.
+int Usage(const std::string& why, const Options& o) {
   if (!why.empty()) std::cerr << "hostsim: " << why << "\n";
-  std::cerr << UsageText();
+  const Verb* verb = o.positional.empty() ? nullptr : FindVerb(o.positional[0]);
+  std::cerr << (verb != nullptr ? VerbHelp(*verb) : UsageText());
   return kUsage;
 }
 
@@ -87,17 +121,15 @@ bool QueueDialogScript(const std::string& path) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "isa") { int RunIsaVerb(int, char**); return RunIsaVerb(argc, argv); }
-  if (int rc = RunDriverVerb(argc, argv); rc >= 0) return rc;
   using namespace cli;
   Options o;
   std::string why;
   switch (ParseOptions(argc, argv, &o, &why)) {
     case Parsed::Help:
-      std::cout << UsageText();
+      std::cout << (o.positional.empty() ? UsageText() : VerbHelp(*FindVerb(o.positional[0])));
       return kDone;
     case Parsed::Usage:
-      return Usage(why);
+      return Usage(why, o);
     case Parsed::Run:
       break;
   }
@@ -116,6 +148,10 @@ int main(int argc, char** argv) {
   try {
     Run run{o, *plugin, std::vector<std::string>(o.positional.begin() + 2, o.positional.end())};
     return verb.run(run);
+  } catch (const UsageError& e) {
+    std::cout.flush();
+    std::cerr << "hostsim: " << e.what() << "\n";
+    return kUsage;
   } catch (const hostsim::HostError& e) {
     std::cout.flush();
     std::cerr << "hostsim: " << e.what() << "\n";

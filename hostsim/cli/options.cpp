@@ -90,20 +90,171 @@ bool ParseVarSetting(const std::string& text, VarSetting* setting) {
   return true;
 }
 
+namespace {
+
+// One option: its name, what its value is (null for a flag), what it does,
+// and how it is stored; set returns false for a value it cannot take.
+struct OptionSpec {
+  const char* name;
+  const char* value;
+  const char* help;
+  bool (*set)(Options* o, const std::string& value);
+};
+
+bool SetText(std::string* field, const std::string& v) {
+  *field = v;
+  return true;
+}
+
+const std::vector<OptionSpec>& OptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"--silent", nullptr, "silent mode: the plug-in shows no message boxes",
+       [](Options* o, const std::string&) { return o->silent = true; }},
+      {"--answer", "IDYES, IDNO, IDOK or IDCANCEL", "answers the next message box (repeatable, in order)",
+       [](Options* o, const std::string& v) {
+         int id = 0;
+         if (!ParseAnswer(v, &id)) return false;
+         o->answers.push_back(id);
+         return true;
+       }},
+      {"--break-after", "a number from 1", "the user breaks the load at the Nth poll",
+       [](Options* o, const std::string& v) {
+         long n = 0;
+         if (!ParseLong(v, &n) || n < 1 || n > 0x7fffffffL) return false;
+         o->breakAfter = static_cast<int>(n);
+         return true;
+       }},
+      {"--clock", "\"YYYY-MM-DD hh:mm:ss\"", "the clock behind GetLocalTime",
+       [](Options* o, const std::string& v) {
+         SYSTEMTIME st;
+         if (!ParseClock(v, &st)) return false;
+         o->clock = st;
+         return true;
+       }},
+      {"--dialog-script", "a file", "answers the dialogs (without one a dialog is confirmed as it opens)",
+       [](Options* o, const std::string& v) { return SetText(&o->dialogScript, v); }},
+      {"--dialog-log", nullptr, "prints every dialog with its controls at the end",
+       [](Options* o, const std::string&) { return o->dialogLog = true; }},
+      {"--verbose", nullptr, "the plug-in's debug output on standard error",
+       [](Options* o, const std::string&) { return o->verbose = true; }},
+      {"--set-var", "NAME=VALUE or NAME[row,column]=VALUE",
+       "sets a plug-in variable through its accessor, else a host variable (repeatable)",
+       [](Options* o, const std::string& v) {
+         VarSetting s;
+         if (!ParseVarSetting(v, &s)) return false;
+         o->vars.push_back(s);
+         return true;
+       }},
+      {"--no-options", nullptr, "no load or save options step",
+       [](Options* o, const std::string&) { return o->noOptions = true; }},
+      {"--driver", "a name", "the file driver to use (default: the first)",
+       [](Options* o, const std::string& v) { return SetText(&o->driver, v); }},
+      {"--csv", "a file", "writes what was stored (diagram: what reached the sinks) as CSV",
+       [](Options* o, const std::string& v) { return SetText(&o->csv, v); }},
+      {"--json", "a file", "writes what was stored (diagram: the run) as JSON",
+       [](Options* o, const std::string& v) { return SetText(&o->json, v); }},
+      {"--from-csv", "a file", "fills the data store from a CSV file first",
+       [](Options* o, const std::string& v) { return SetText(&o->fromCsv, v); }},
+      {"--rows", "a number", "values shown per channel (default 5)",
+       [](Options* o, const std::string& v) { return ParseLong(v, &o->rows) && o->rows >= 0; }},
+      {"--store-csv", "a file", "writes the data store after the run as CSV",
+       [](Options* o, const std::string& v) { return SetText(&o->storeCsv, v); }},
+      {"--save-layout", "a file", "writes the blocks' records to a layout file before the run",
+       [](Options* o, const std::string& v) { return SetText(&o->saveLayout, v); }},
+      {"--load-layout", "a file", "restores the blocks from a layout file instead of the block lines' parameters",
+       [](Options* o, const std::string& v) { return SetText(&o->loadLayout, v); }},
+      {"--until-packets", "a positive number", "runs until every sink holds N packets",
+       [](Options* o, const std::string& v) { return ParseLong(v, &o->untilPackets) && o->untilPackets >= 1; }},
+      {"--time-limit", "a positive number", "ends the run after S seconds",
+       [](Options* o, const std::string& v) { return ParsePositive(v, &o->timeLimit); }},
+      {"--socket-wait", "a number of milliseconds up to 1000", "waits for socket notifications before each cycle",
+       [](Options* o, const std::string& v) {
+         return ParseLong(v, &o->socketWait) && o->socketWait >= 0 && o->socketWait <= 1000;
+       }},
+      {"--sound-devices", "0, 1 or 2", "the simulated sound card's devices",
+       [](Options* o, const std::string& v) {
+         long n = 0;
+         if (!ParseLong(v, &n) || n < 0 || n > 2) return false;
+         o->soundDevices = static_cast<int>(n);
+         return true;
+       }},
+      {"--sound-in", "a WAV file or sine:HZ[:AMPLITUDE]", "what device 0 captures",
+       [](Options* o, const std::string& v) { return SetText(&o->soundIn, v); }},
+      {"--sound-out", "a WAV file", "where device 0's playback is written",
+       [](Options* o, const std::string& v) { return SetText(&o->soundOut, v); }},
+      {"--rate", "a positive number", "timer: ticks per second (default 100); acquire: samples per second (default 1000)",
+       [](Options* o, const std::string& v) { return o->rateGiven = ParsePositive(v, &o->rate); }},
+      {"--seconds", "a positive number", "timer: how long it runs (default 1); isa: board time recorded (default 2)",
+       [](Options* o, const std::string& v) { return o->secondsGiven = ParsePositive(v, &o->seconds); }},
+      {"--type", "a timer type (3 or 4)", "timer: 3 the debug timer, 4 the thread timer (default)",
+       [](Options* o, const std::string& v) { return ParseLong(v, &o->timerType); }},
+      {"--config", "a file", "the driver's configuration (default: two channels of the first device)",
+       [](Options* o, const std::string& v) { return SetText(&o->config, v); }},
+      {"--mode", "block or single", "how the driver delivers values (default block)",
+       [](Options* o, const std::string& v) { return (v == "block" || v == "single") && SetText(&o->mode, v); }},
+      {"--cycles", "a number from 0", "measurement cycles (default 5)",
+       [](Options* o, const std::string& v) { return ParseLong(v, &o->cycles) && o->cycles >= 0; }},
+      {"--out", "a folder", "where the recording is written (default: the working folder)",
+       [](Options* o, const std::string& v) { return SetText(&o->out, v); }},
+  };
+  return specs;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& s : OptionSpecs()) {
+    if (name == s.name) return &s;
+  }
+  return nullptr;
+}
+
+// The options every verb takes.
+const char* const kCommonOptions[] = {"--silent", "--answer", "--break-after", "--clock", "--dialog-script",
+                                      "--dialog-log", "--verbose"};
+
+bool Common(const std::string& name) {
+  for (const char* c : kCommonOptions) {
+    if (name == c) return true;
+  }
+  return false;
+}
+
+bool VerbTakes(const Verb& verb, const std::string& name) {
+  if (Common(name)) return true;
+  for (const std::string& o : verb.options) {
+    if (o == name) return true;
+  }
+  return false;
+}
+
+std::string OptionLine(const OptionSpec& s) {
+  std::string line = std::string("  ") + s.name + (s.value ? std::string(" ") + s.value : std::string());
+  return line + ": " + s.help + "\n";
+}
+
+std::string VerbLine(const Verb& v) {
+  return std::string("hostsim [options] ") + v.name + " <plugin.so>" + (v.usage[0] != '\0' ? " " : "") + v.usage;
+}
+
+const char kExitCodes[] =
+    "exit code: 0 done, 1 usage, 2 the plug-in reported an error, the load was interrupted or\n"
+    "           cancelled, or nothing came out, 3 load or host error\n";
+
+}  // namespace
+
 std::string UsageText() {
   std::string text;
-  for (const Verb& v : Verbs()) {
-    text += std::string(text.empty() ? "usage: " : "       ") + "hostsim [options] " + v.name + " <plugin.so>" +
-            (v.usage[0] != '\0' ? " " : "") + v.usage + "\n";
-  }
-  return text +
-         "options: --silent  --answer IDYES|IDNO|IDOK|IDCANCEL (repeatable, for the message boxes in order)\n"
-         "         --dialog-script FILE (answers the options dialogs; without one a dialog is confirmed)\n"
-         "         --dialog-log  --no-options (skip the load or save options)  --verbose (debug output)\n"
-         "         --set-var NAME=VALUE | NAME[row,column]=VALUE (repeatable)  --break-after N\n"
-         "         --clock \"YYYY-MM-DD hh:mm:ss\"\n"
-         "exit code: 0 done, 1 usage, 2 the plug-in reported an error, the load was interrupted or\n"
-         "           cancelled, or nothing came out, 3 load or host error\n";
+  for (const Verb& v : Verbs()) text += std::string(text.empty() ? "usage: " : "       ") + VerbLine(v) + "\n";
+  text += "options of every verb (before or after the verb):\n";
+  for (const char* c : kCommonOptions) text += OptionLine(*FindOption(c));
+  text += "the verb's own options: hostsim VERB --help\n";
+  return text + kExitCodes;
+}
+
+std::string VerbHelp(const Verb& verb) {
+  std::string text = "usage: " + VerbLine(verb) + "\n" + verb.what + "\noptions (before or after the verb):\n";
+  for (const std::string& o : verb.options) text += OptionLine(*FindOption(o));
+  for (const char* c : kCommonOptions) text += OptionLine(*FindOption(c));
+  return text + kExitCodes;
 }
 
 Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
@@ -111,91 +262,53 @@ Parsed ParseOptions(int argc, char** argv, Options* o, std::string* why) {
     *why = text;
     return Parsed::Usage;
   };
+  bool help = false;
+  std::string unknown;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--silent") {
-      o->silent = true;
-    } else if (a == "--dialog-log") {
-      o->dialogLog = true;
-    } else if (a == "--verbose") {
-      o->verbose = true;
-    } else if (a == "--no-options") {
-      o->noOptions = true;
-    } else if (a == "--answer") {
-      int id;
-      if (!value(&v) || !ParseAnswer(v, &id)) return fail("--answer takes IDYES, IDNO, IDOK or IDCANCEL");
-      o->answers.push_back(id);
-    } else if (a == "--break-after") {
-      long n;
-      if (!value(&v) || !ParseLong(v, &n) || n < 1 || n > 0x7fffffffL) return fail("--break-after takes a number from 1");
-      o->breakAfter = static_cast<int>(n);
-    } else if (a == "--set-var") {
-      VarSetting s;
-      if (!value(&v) || !ParseVarSetting(v, &s)) return fail("--set-var takes NAME=VALUE or NAME[row,column]=VALUE");
-      o->vars.push_back(s);
-    } else if (a == "--clock") {
-      SYSTEMTIME st;
-      if (!value(&v) || !ParseClock(v, &st)) return fail("--clock takes \"YYYY-MM-DD hh:mm:ss\"");
-      o->clock = st;
-    } else if (a == "--dialog-script") {
-      if (!value(&o->dialogScript)) return fail("--dialog-script takes a file");
-    } else if (a == "--driver") {
-      if (!value(&o->driver)) return fail("--driver takes a name");
-    } else if (a == "--csv") {
-      if (!value(&o->csv)) return fail("--csv takes a file");
-    } else if (a == "--json") {
-      if (!value(&o->json)) return fail("--json takes a file");
-    } else if (a == "--from-csv") {
-      if (!value(&o->fromCsv)) return fail("--from-csv takes a file");
-    } else if (a == "--store-csv") {
-      if (!value(&o->storeCsv)) return fail("--store-csv takes a file");
-    } else if (a == "--save-layout") {
-      if (!value(&o->saveLayout)) return fail("--save-layout takes a file");
-    } else if (a == "--load-layout") {
-      if (!value(&o->loadLayout)) return fail("--load-layout takes a file");
-    } else if (a == "--sound-devices") {
-      long n = 0;
-      if (!value(&v) || !ParseLong(v, &n) || n < 0 || n > 2) return fail("--sound-devices takes 0, 1 or 2");
-      o->soundDevices = static_cast<int>(n);
-    } else if (a == "--sound-in") {
-      if (!value(&o->soundIn)) return fail("--sound-in takes a WAV file or sine:HZ[:AMPLITUDE]");
-    } else if (a == "--sound-out") {
-      if (!value(&o->soundOut)) return fail("--sound-out takes a WAV file");
-    } else if (a == "--rows") {
-      if (!value(&v) || !ParseLong(v, &o->rows) || o->rows < 0) return fail("--rows takes a number");
-    } else if (a == "--rate") {
-      if (!value(&v) || !ParsePositive(v, &o->rate)) return fail("--rate takes a positive number");
-    } else if (a == "--seconds") {
-      if (!value(&v) || !ParsePositive(v, &o->seconds)) return fail("--seconds takes a positive number");
-    } else if (a == "--type") {
-      if (!value(&v) || !ParseLong(v, &o->timerType)) return fail("--type takes a timer type (3 or 4)");
-    } else if (a == "--until-packets") {
-      if (!value(&v) || !ParseLong(v, &o->untilPackets) || o->untilPackets < 1) return fail("--until-packets takes a positive number");
-    } else if (a == "--time-limit") {
-      if (!value(&v) || !ParsePositive(v, &o->timeLimit)) return fail("--time-limit takes a positive number");
-    } else if (a == "--socket-wait") {
-      if (!value(&v) || !ParseLong(v, &o->socketWait) || o->socketWait < 0 || o->socketWait > 1000)
-        return fail("--socket-wait takes a number of milliseconds up to 1000");
-    } else if (a == "--help" || a == "-h") {
-      return Parsed::Help;
-    } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      return fail("unknown option " + a);
-    } else {
-      o->positional.push_back(a);
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      help = true;
+      continue;
     }
+    if (a.size() <= 2 || a.compare(0, 2, "--") != 0) {
+      o->positional.push_back(a);
+      continue;
+    }
+    const OptionSpec* spec = FindOption(a);
+    if (spec == nullptr) {
+      if (unknown.empty()) unknown = a;
+      continue;
+    }
+    std::string value;
+    if (spec->value != nullptr) {
+      if (i + 1 >= argc) return help ? Parsed::Help : fail(a + " takes " + spec->value);
+      value = argv[++i];
+    }
+    if (!spec->set(o, value) && !help) return fail(a + " takes " + spec->value);
+    o->given.push_back(a);
   }
-  if (o->positional.size() < 2) return fail("");
+  if (help) {
+    // The verb the help is for: the first word that names one.
+    for (const std::string& p : o->positional) {
+      if (FindVerb(p) != nullptr) {
+        o->positional = {p};
+        return Parsed::Help;
+      }
+    }
+    o->positional.clear();
+    return Parsed::Help;
+  }
+  if (o->positional.empty()) return fail("");
   const Verb* verb = FindVerb(o->positional[0]);
   if (verb == nullptr) return fail("unknown command " + o->positional[0]);
-  size_t args = o->positional.size() - 2;
+  if (!unknown.empty()) return fail("unknown option " + unknown);
+  for (const std::string& g : o->given) {
+    if (!VerbTakes(*verb, g)) return fail(g + " is not an option of " + verb->name);
+  }
+  if (o->positional.size() < 2) return fail(verb->name + std::string(" needs a plug-in"));
+  const size_t args = o->positional.size() - 2;
   for (size_t n : verb->argumentCounts) {
-    if (n == args) return Parsed::Run;
+    if (n == args || (verb->moreArguments && n == verb->argumentCounts.back() && args > n)) return Parsed::Run;
   }
   return fail("wrong number of arguments for " + o->positional[0]);
 }

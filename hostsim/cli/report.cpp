@@ -6,11 +6,14 @@
 #include <winplat/hooks.h>
 #include <winplat/modalanswers.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 namespace cli {
@@ -81,10 +84,31 @@ std::string DriverCodes(LONG flags) {
 
 void SetProgressLabel(const std::string& label) { gProgressLabel = label; }
 
+namespace {
+
+// The messages of the host's own module (handle 0) that plug-ins report;
+// the stand-in has no text file of the host's module, so their texts are
+// here.
+const struct {
+  WORD number;
+  const char* text;
+} kHostMessages[] = {{1, "the host works out the channel's characteristic values"}};
+
+std::string MessageText(const hostsim::Message& m) {
+  if (!m.module.empty() || m.group != 0 || !m.parameter.empty()) return m.text;
+  for (const auto& h : kHostMessages) {
+    if (h.number == m.number) return h.text;
+  }
+  return m.text;
+}
+
+}  // namespace
+
 void InstallEcho() {
   hostsim::SetMessageListener([](const hostsim::Message& m) {
-    std::cout << (m.kind == hostsim::MessageKind::Error ? "error" : "info") << " [" << m.module << " " << m.group
-              << "/" << m.number << "] " << m.text << "\n";
+    std::cout << (m.kind == hostsim::MessageKind::Error ? "error" : "info") << " ["
+              << (m.module.empty() ? "host" : m.module) << " " << m.group << "/" << m.number << "] "
+              << MessageText(m) << "\n";
   });
   hostsim::SetMessageBoxListener([](const hostsim::MessageBoxRecord& b) {
     std::cout << "message box \"" << b.caption << "\": " << b.text << " -> " << AnswerName(b.answer)
@@ -144,16 +168,63 @@ void PrintStore(long rows) {
   }
 }
 
+// The button a wizard's Finish ends it with.
+constexpr INT_PTR kWizardFinish = 0x3025;
+
+void ReportUnscriptedDialogs() {
+  for (const auto& r : winplat::DialogLog()) {
+    if (r.scripted) continue;
+    const std::string what = std::string(r.sheet ? "the wizard" : "the dialog") + " \"" + r.caption + "\"";
+    const std::string how = r.result == IDOK            ? "was confirmed"
+                            : r.result == IDCANCEL      ? "was cancelled"
+                            : r.result == kWizardFinish ? "was finished"
+                                                        : "ended with result " + std::to_string(r.result);
+    std::cout << what << " " << how << ": no dialog script\n";
+  }
+}
+
+bool ErrorMessageBoxShown() {
+  for (const auto& b : hostsim::MessageBoxes()) {
+    if ((b.type & MB_ICONMASK) == MB_ICONERROR) return true;
+  }
+  return false;
+}
+
+void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write) {
+  // A new file of its own beside the target (mkstemp never opens one that
+  // is there), with the permissions a plain new file gets.
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw hostsim::HostError("cannot write " + path + ": " + std::strerror(errno));
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  auto fail = [&](const std::string& reason) {
+    std::remove(temporary.c_str());
+    throw hostsim::HostError("cannot write " + path + ": " + reason);
+  };
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) fail(std::strerror(errno));
+    write(out);
+    out.close();
+    if (!out) fail(std::strerror(errno));
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
+}
+
 int Summary(const Options& o) {
   if (o.dialogLog) {
     for (const auto& record : winplat::DialogLog()) std::cout << winplat::FormatDialogRecord(record);
     for (const auto& record : winplat::FileDialogLog()) std::cout << winplat::FormatFileDialogRecord(record);
     for (const auto& record : winplat::PopupMenuLog()) std::cout << winplat::FormatPopupMenuRecord(record);
   }
+  ReportUnscriptedDialogs();
   for (const auto& r : hostsim::StoreRefusals()) {
     std::cout << "refused: " << r.function << " channel " << r.channel << " row " << r.row << ": " << r.reason << "\n";
   }
-  bool failed = !hostsim::StoreRefusals().empty();
+  bool failed = !hostsim::StoreRefusals().empty() || ErrorMessageBoxShown();
   for (const auto& m : hostsim::Messages()) {
     if (m.kind == hostsim::MessageKind::Error) failed = true;
   }

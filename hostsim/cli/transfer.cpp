@@ -45,15 +45,6 @@ bool OptionsStep(Run& r, const hostsim::PluginItem& driver, LONG code, const cha
 
 std::string Reason() { return std::strerror(errno); }
 
-template <class Write>
-void WriteFile(const std::string& path, Write write) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) throw hostsim::HostError("cannot write " + path + ": " + Reason());
-  write(out);
-  out.close();
-  if (!out) throw hostsim::HostError("cannot write " + path + ": " + Reason());
-}
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -83,6 +74,15 @@ FileStamp StampOf(const std::string& path) {
   return s;
 }
 
+// The closing lines of an import that stored nothing: the outputs stay as
+// they were.
+void NothingStored(const Options& o) {
+  for (const std::string* output : {&o.csv, &o.json}) {
+    if (!output->empty()) std::cout << *output << " not written\n";
+  }
+  std::cout << "nothing stored\n";
+}
+
 }  // namespace
 
 // import <file>
@@ -93,7 +93,7 @@ int RunImport(Run& r) {
   ApplyVarSettings(r);
   if (!OptionsStep(r, driver, eKelFILELOADDLG, "load options")) {
     Summary(o);
-    std::cout << "nothing stored\n";
+    NothingStored(o);
     return kNotDone;
   }
   SetProgressLabel(BaseName(r.args[0]));
@@ -104,11 +104,15 @@ int RunImport(Run& r) {
   const bool aborted = hostsim::DataLoadAborts() > 0;
   if (interrupted) std::cout << "interrupted after " << LongestChannel() << " rows\n";
   if (aborted) std::cout << "load aborted by the plug-in\n";
-  if (!o.csv.empty()) WriteFile(o.csv, [](std::ostream& out) { hostsim::WriteCsv(out); });
-  if (!o.json.empty()) WriteFile(o.json, [](std::ostream& out) { hostsim::WriteJson(out); });
+  const bool stored = LongestChannel() > 0;
+  // Only what was stored goes out: a failed load leaves the user's files.
+  if (stored) {
+    if (!o.csv.empty()) WriteOutput(o.csv, [](std::ostream& out) { hostsim::WriteCsv(out); });
+    if (!o.json.empty()) WriteOutput(o.json, [](std::ostream& out) { hostsim::WriteJson(out); });
+  }
   int code = Summary(o);
-  if (LongestChannel() == 0) {
-    std::cout << "nothing stored\n";
+  if (!stored) {
+    NothingStored(o);
     // Some plug-ins give their reasons in their debug output only.
     if (!o.verbose) PrintDebugOutput();
     return kNotDone;

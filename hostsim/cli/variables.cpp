@@ -2,6 +2,8 @@
 // before it works.
 #include "cli.h"
 
+#include <strings.h>
+
 #include <iostream>
 
 namespace cli {
@@ -26,17 +28,38 @@ int Address(const Run& r, bool indexed, LONG* row, LONG* column) {
   return kDone;
 }
 
+// The host variables the host itself keeps and plug-ins read.
+const char* const kHostVariables[] = {"KelFileDriver", "DataDrvUser", "HideRegisterProp"};
+
+bool KnownHostVariable(const std::string& name) {
+  for (const char* known : kHostVariables) {
+    if (strcasecmp(known, name.c_str()) == 0) return true;
+  }
+  // "CN(n)", a channel's name, and any variable already set.
+  return strncasecmp(name.c_str(), "CN(", 3) == 0 || hostsim::HostVariable(name).has_value();
+}
+
 }  // namespace
 
 void ApplyVarSettings(Run& r) {
   for (const VarSetting& s : r.options.vars) {
     std::string element = Element(s.name, s.row, s.column, s.indexed);
+    const std::string given = "--set-var " + element + "=" + s.value;
     if (r.plugin.FindItem(eKelVARIABLE, s.name) != nullptr) {
-      r.plugin.VariableSet(s.name, s.row, s.column, s.value);
+      try {
+        r.plugin.VariableSet(s.name, s.row, s.column, s.value);
+      } catch (const hostsim::HostError& e) {
+        throw UsageError(given + ": the plug-in refused the value (" + e.what() + ")");
+      }
       std::cout << "variable " << element << " = " << r.plugin.VariableGet(s.name, s.row, s.column) << "\n";
     } else if (s.indexed) {
-      throw hostsim::HostError("the plug-in has no variable " + s.name + ", and a host variable has no rows or columns");
+      throw UsageError(given + ": the plug-in has no variable " + s.name +
+                       ", and a host variable has no rows or columns");
     } else {
+      if (!KnownHostVariable(s.name)) {
+        std::cout << "warning: the plug-in has no variable " << s.name
+                  << " and the host knows none of that name: it became a host variable\n";
+      }
       hostsim::SetHostVariable(s.name, s.value);
       std::cout << "host variable " << s.name << " = " << s.value << "\n";
     }

@@ -3,6 +3,7 @@
 // loading of a block plug-in.
 #include <hostsim/diagram.h>
 #include <hostsim/textfile.h>
+#include <winplat/hooks.h>
 #include <winplat/hostwindow.h>
 
 #include <cmath>
@@ -62,7 +63,7 @@ T Bind(HMODULE m, const char* name, std::string* missing) {
 }  // namespace
 
 std::unique_ptr<BlockPlugin> BlockPlugin::Load(const std::string& path, std::string* error) {
-  HMODULE m = LoadLibraryA(path.c_str());
+  HMODULE m = LoadLibraryW(winplat::Utf8ToUtf16(path).c_str());
   if (m == nullptr) {
     if (error) *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return nullptr;

@@ -2,6 +2,7 @@
 // the services the drivers call.
 #include <hostsim/drvhost.h>
 #include <hostsim/host.h>
+#include <winplat/hooks.h>
 
 #include "drvhost_internal.h"
 
@@ -112,7 +113,7 @@ struct DriverHostServices {
     *first = static_cast<WORD>(number);
   }
   static DriverHost::Group* GroupOfIndex(size_t i) { return H().GroupPtr(i); }
-  static void WINAPI RecordFile(DWORD, BYTE*, DWORD, DWORD, char** t, DWORD, DWORD) { CopyText(t, H().recordFile); }
+  static void WINAPI RecordFile(DWORD, BYTE*, DWORD, DWORD, char** t, DWORD, DWORD) { CopyText(t, winplat::Utf8ToAnsi(H().recordFile)); }
   static BOOL WINAPI SetupMayGo(DWORD, BYTE*) { return TRUE; }
   static void WINAPI NextGroup(DWORD, BYTE* g, BYTE* s, BYTE* image, BYTE*, drv::Bytes18) {
     static size_t cursor = 0;
@@ -194,7 +195,7 @@ struct DriverHostServices {
   static void WINAPI Text(void*, WCHAR* out, LONG index) {
     std::u16string t;
     if (index == 7) {
-      for (char c : H().dataDirectory) t.push_back(static_cast<unsigned char>(c));
+      t = winplat::Utf8ToUtf16(H().dataDirectory);
     }
     std::copy(t.begin(), t.end(), out);
     out[t.size()] = 0;
@@ -219,7 +220,7 @@ DriverHost::DriverHost(devsim::IsaBus* bus, const std::string& library, const ch
     : bus_(bus), call_(drv::kCallSize), info_(drv::kHostInfoSize), list_(drv::kBoardListSize),
       boards_(drv::kBoardSize * static_cast<size_t>(boards)), services_(drv::kServiceTableSize), run_(64) {
   g_host = this;
-  module_ = LoadLibraryA(library.c_str());
+  module_ = LoadLibraryW(winplat::Utf8ToUtf16(library).c_str());
   if (module_ == nullptr) {
     loadError_ = "cannot load " + library;
   } else {

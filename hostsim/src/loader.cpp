@@ -93,7 +93,8 @@ constexpr LONG kMaxItems = 4096;
 std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error) {
   std::string dummy;
   if (error == nullptr) error = &dummy;
-  HMODULE module = LoadLibraryA(path.c_str());
+  // The path is UTF-8: the wide call takes every character of it.
+  HMODULE module = LoadLibraryW(winplat::Utf8ToUtf16(path).c_str());
   if (module == nullptr) {
     *error = LoadFailure(path, GetLastError(), winplat::LastLoadLibraryError());
     return nullptr;
@@ -202,6 +203,8 @@ const PluginItem* Plugin::FileDriver(const std::string& name) const {
   return nullptr;
 }
 
+bool FitsCodePage(const std::string& utf8) { return AnsiToUtf8(Utf8ToAnsi(utf8)) == utf8; }
+
 LONG Plugin::FileFct(UINT code, const std::string& fullName, const std::string& driverName) {
   const PluginItem* driver = FileDriver(driverName);
   if (driver == nullptr) {
@@ -215,6 +218,7 @@ LONG Plugin::FileFct(UINT code, const std::string& fullName, const std::string& 
   FARPROC proc = GetProcAddress(module_, function.c_str());
   if (proc == nullptr) throw HostError("file driver " + driver->name + ": no export " + function);
 
+  if (!FitsCodePage(fullName)) throw HostError(fullName + ": " + kNameOutsideCodePage);
   std::string full = Utf8ToAnsi(fullName);
   auto params = std::make_unique<TFileFctParams>();
   std::memset(params.get(), 0, sizeof(TFileFctParams));

@@ -51,9 +51,32 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// NoValue is null; the values JSON has no number for are the strings
+// "inf", "-inf" and "nan".
 std::string JsonNumber(double v) {
-  if (v == kNoValue || !std::isfinite(v)) return "null";
+  if (v == kNoValue) return "null";
+  if (std::isnan(v)) return "\"nan\"";
+  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
   return FormatNumber(v);
+}
+
+// A CSV field as a value: NoValue when empty; false when not a number.
+bool CsvValue(const std::string& f, double* v) {
+  *v = kNoValue;
+  if (f.empty()) return true;
+  auto r = std::from_chars(f.data(), f.data() + f.size(), *v);
+  return r.ec == std::errc() && r.ptr == f.data() + f.size();
+}
+
+// A row of numbers: every field empty or a number, and one at least.
+bool NumberRow(const std::vector<std::string>& fields) {
+  bool any = false;
+  for (const std::string& f : fields) {
+    double v;
+    if (!CsvValue(f, &v)) return false;
+    any = any || !f.empty();
+  }
+  return any;
 }
 
 std::string FieldText(const char* field, size_t size) { return AnsiToUtf8(std::string(field, strnlen(field, size))); }
@@ -143,28 +166,33 @@ void WriteCsv(std::ostream& out) {
 
 bool ReadCsv(std::istream& in, std::string* error) {
   std::vector<std::string> names, units, fields;
-  if (!CsvRecord(in, &names) || !CsvRecord(in, &units)) {
-    if (error) *error = "a CSV file needs a row of names and a row of units";
+  if (!CsvRecord(in, &names)) {
+    if (error) *error = "a CSV file needs a row of names";
     return false;
   }
   std::vector<std::vector<double>> columns(names.size());
-  int row = 2;
-  while (CsvRecord(in, &fields)) {
+  int row = 1;
+  // Line 2 holds the units unless it is a row of numbers (a file with one
+  // header line): then it is the first row of values.
+  bool pending = CsvRecord(in, &fields);
+  if (pending && !NumberRow(fields)) {
+    units = fields;
     ++row;
-    if (fields.size() == 1 && fields[0].empty()) continue;
+    pending = CsvRecord(in, &fields);
+  }
+  for (; pending; pending = CsvRecord(in, &fields)) {
+    ++row;
     if (fields.size() > names.size()) {
       if (error) *error = "row " + std::to_string(row) + ": more fields than names";
       return false;
     }
+    // An empty line is a row of NoValues, as a gap in a one-channel file.
     for (size_t k = 0; k < names.size(); ++k) {
-      std::string f = k < fields.size() ? fields[k] : std::string();
-      double v = kNoValue;
-      if (!f.empty()) {
-        auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-        if (r.ec != std::errc() || r.ptr != f.data() + f.size()) {
-          if (error) *error = "row " + std::to_string(row) + ": not a number: " + f;
-          return false;
-        }
+      const std::string f = k < fields.size() ? fields[k] : std::string();
+      double v;
+      if (!CsvValue(f, &v)) {
+        if (error) *error = "row " + std::to_string(row) + ": not a number: " + f;
+        return false;
       }
       columns[k].push_back(v);
     }

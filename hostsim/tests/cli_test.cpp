@@ -88,8 +88,9 @@ TEST(HostCli, SetVarReachesThePlugInsAccessorOrAHostVariable) {
       {{"--set-var", "MiniLong=7", "get", mini, "MiniLong"}, 0, "variable MiniLong = 7\nMiniLong = 7\n", ""},
       {{"--set-var", "MiniText[2,0]=zwei", "get", mini, "MiniText", "2", "0"}, 0, "MiniText[2,0] = zwei\n", ""},
       {{"--set-var", "Pruefer=Anna", "info", mini}, 0, "host variable Pruefer = Anna\n", ""},
-      {{"--set-var", "Pruefer[1,1]=Anna", "info", mini}, 3, "", "the plug-in has no variable Pruefer"},
-      {{"--set-var", "MiniText[4,0]=vier", "info", mini}, 3, "", "row 4 outside 1..3"},
+      // A setting the plug-in or the host cannot take is a usage mistake.
+      {{"--set-var", "Pruefer[1,1]=Anna", "info", mini}, 1, "", "the plug-in has no variable Pruefer"},
+      {{"--set-var", "MiniText[4,0]=vier", "info", mini}, 1, "", "row 4 outside 1..3"},
   };
   for (const Expected& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -34,10 +34,12 @@ inline std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// A folder of its own for one test, removed at the end.
+// A folder of its own for one test, removed at the end. Its name has spaces
+// and characters beyond ASCII (all of them in the Windows code page), as a
+// user's folder may.
 class Folder {
  public:
-  Folder() : path_(hostsim::testdirs::UniqueTempDir("hostsim-cli")) {}
+  Folder() : path_(hostsim::testdirs::UniqueTempDir("hostsim cli Pr\xc3\xbc" "fstand \xc3\x84")) {}
   ~Folder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);

@@ -137,7 +137,10 @@ extern "C" DLLEXPORT LONG WINAPI MiniFileFct(UINT code, TFileFctParams* params) 
     MessageBoxA(hMsgrMainWindowGet(), "Meldungsmodul fehlt", "Fehler", MB_OK | MB_ICONERROR);
     return 0;
   }
-  if (LOWORD(code) == eKelFILELOAD) {
+  if (LOWORD(code) == eKelFILELOAD && std::strcmp(params->szName, "leer") == 0) {
+    // A file named "leer" stores nothing: a load that fails.
+    MessageBoxA(hMsgrMainWindowGet(), "Die Datei ist leer", "Fehler", MB_OK | MB_ICONERROR);
+  } else if (LOWORD(code) == eKelFILELOAD) {
     KelProgressStart();
     LONG channel = lChnCreate(params->szName, 3, 1, 0);
     TChnHeader header;

@@ -806,4 +806,40 @@ TEST_F(Store, CsvRoundTripAndJsonCarryNamesUnitsAndGaps) {
   EXPECT_FALSE(hostsim::ReadCsv(word, &error));
 }
 
+TEST_F(Store, CsvLineTwoIsUnitsOnlyWhenItIsNoRowOfNumbersAndEmptyLinesAreGaps) {
+  const double nv = kNoValue;
+  const struct Case {
+    const char* text;
+    std::string firstUnit;
+    std::vector<double> first;
+  } cases[] = {
+      {"t,x\ns,V\n1,2\n", "s", {1}},
+      // One header line, as diagram --csv writes: line 2 is the first row.
+      {"t,x\n1,2\n3,4\n", "", {1, 3}},
+      {"t,x\n,5\n", "", {nv}},
+      {"t\n-2.5e1\n", "", {-25}},
+      // A one-channel file keeps its gaps, also at the end.
+      {"x\nkN\n1\n\n3\n\n", "kN", {1, nv, 3, nv}},
+      {"x\n1\n\n3\n", "", {1, nv, 3}},
+      // An empty line 2 is the units of a channel that has none.
+      {"x\n\n7\n", "", {7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    hostsim::Reset();
+    std::istringstream in(c.text);
+    std::string error;
+    ASSERT_TRUE(hostsim::ReadCsv(in, &error)) << error;
+    EXPECT_EQ(GetChannel(1).unit, c.firstUnit);
+    EXPECT_EQ(GetChannel(1).values, c.first);
+  }
+}
+
+TEST_F(Store, JsonWritesNonFiniteValuesAsStringsAndNoValueAsNull) {
+  hostsim::AddChannel("x", "", {INFINITY, -INFINITY, NAN, kNoValue, 1.5});
+  std::ostringstream json;
+  hostsim::WriteJson(json);
+  EXPECT_NE(json.str().find("\"values\": [\"inf\", \"-inf\", \"nan\", null, 1.5]"), std::string::npos) << json.str();
+}
+
 }  // namespace

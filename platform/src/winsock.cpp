@@ -13,6 +13,8 @@
 
 #include "winsock_internal.h"
 
+#include <winplat/sockbinds.h>
+
 #undef gethostname
 #undef gethostbyname
 #undef inet_addr
@@ -46,6 +48,12 @@ int Fail() {
   t_lastError = winplat::sock::WsaError(errno);
   return SOCKET_ERROR;
 }
+
+// The binds that failed since the process started (the port, the error),
+// for a host that tells why a server did not listen.
+std::atomic<int> g_refusedBinds{0};
+std::atomic<unsigned> g_lastRefusedPort{0};
+std::atomic<int> g_lastRefusedError{0};
 
 }  // namespace
 
@@ -177,7 +185,18 @@ int WINAPI winplat_bind(SOCKET s, const struct sockaddr* name, int namelen) {
   // connections closed (the state after a close does not hold it).
   int on = 1;
   ::setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  return ::bind(Fd(s), name, static_cast<socklen_t>(namelen)) == 0 ? 0 : Fail();
+  if (::bind(Fd(s), name, static_cast<socklen_t>(namelen)) == 0) return 0;
+  Fail();
+  g_lastRefusedPort = ntohs(reinterpret_cast<const sockaddr_in*>(name)->sin_port);
+  g_lastRefusedError = t_lastError;
+  ++g_refusedBinds;
+  return SOCKET_ERROR;
+}
+
+int WINAPI winplat_RefusedBinds(unsigned short* lastPort, int* lastError) {
+  if (lastPort != nullptr) *lastPort = static_cast<unsigned short>(g_lastRefusedPort.load());
+  if (lastError != nullptr) *lastError = g_lastRefusedError.load();
+  return g_refusedBinds.load();
 }
 
 int WINAPI winplat_listen(SOCKET s, int backlog) {

@@ -350,12 +350,14 @@ HOSTSIM_API TChnInfoBlock ComputeInfoBlock(LONG number);
 // values by row (NoValue and rows beyond a channel's count empty; text
 // channels quoted).
 HOSTSIM_API void WriteCsv(std::ostream& out);
-// Reads that format: row 1 names, row 2 units, then numbers (empty = NoValue)
-// into new numeric channels. False with a reason on a malformed file.
+// Reads that format: row 1 names, row 2 units (unless it is a row of
+// numbers: a file with one header line, as `diagram --csv` writes), then
+// numbers (empty = NoValue; an empty line is a row of NoValues) into new
+// numeric channels. False with a reason on a malformed file.
 HOSTSIM_API bool ReadCsv(std::istream& in, std::string* error);
 // {"dataset": {title, author, date, time, texts}, "attributes": [...],
 //  "channels": [{number, name, unit, comment, count, min, max, values}]};
-// NoValue as null.
+// NoValue as null, non-finite values as the strings "inf", "-inf", "nan".
 HOSTSIM_API void WriteJson(std::ostream& out);
 
 // Host time value of a moment (see kSecondsPerDay); nullopt for a field

@@ -12,6 +12,12 @@
 
 namespace hostsim {
 
+// Whether a UTF-8 text can be handed to a plug-in in the Windows-1252 code
+// page without a character turning into "?". A file name that cannot is
+// refused before a plug-in sees it: "?" would name another file.
+HOSTSIM_API bool FitsCodePage(const std::string& utf8);
+inline constexpr const char kNameOutsideCodePage[] = "the file name has characters a Windows plug-in cannot receive";
+
 // One item the plug-in answered to eKelGETITEM, with the description it
 // gave to eKelGETITEMINFO (the record of its kind; the others stay zero).
 struct PluginItem {

@@ -1,0 +1,240 @@
+// Every verb of the command-line host as a user meets it, run from a folder
+// whose name has spaces and characters beyond ASCII: per command line the
+// exit code and one line of the report. The block packages and drivers of
+// the other architecture are not built here; their rows are left out.
+#include "clirun.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using clirun::Bin;
+using clirun::Folder;
+using clirun::Result;
+
+constexpr int kBits = sizeof(void*) == 4 ? 32 : 64;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Samples(const std::string& name) {
+  return clirun::Absolute(hostsim::testdirs::BinDir() + "/../samples/" + name);
+}
+
+struct Row {
+  const char* what;
+  int bits;  // 0: both builds, else the build the plug-ins exist in
+  std::vector<std::string> args;
+  int code;
+  std::string line;  // a part of standard output and standard error together
+};
+
+void RunRows(const Folder& f, const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    if (row.bits != 0 && row.bits != kBits) continue;
+    SCOPED_TRACE(row.what);
+    Result r = f.Host(row.args);
+    EXPECT_EQ(r.code, row.code) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out + r.err, row.line)) << r.out << r.err;
+  }
+}
+
+// A listening socket on a free port of the network blocks' range, held for
+// as long as it lives: a server block on the same port cannot listen.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    for (int offset = 700 + getpid() % 300; fd_ >= 0 && offset < 1024; ++offset) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(1025 + offset));
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 1) == 0) {
+        offset_ = offset;
+        return;
+      }
+    }
+  }
+  ~HeldPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int offset() const { return offset_; }
+
+ private:
+  int fd_ = -1;
+  int offset_ = -1;
+};
+
+TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
+  Folder f;
+  const std::string mini = Bin("miniplugin.so");
+  const std::string pass = Bin("passblocks.so");
+  const std::string flow = Bin("flowblocks.so");
+  const std::string sound = Bin("sounddrv.so");
+  const std::string hbm = Bin("hbmdrv.so");
+  const std::string rt = Bin("rtservices.so");
+  const std::string dap = Bin("dapdrv.so");
+  const std::string edas = Bin("edasdrv.so");
+  const std::string mec = Bin("mec1000drv.so");
+  const std::string data = f.Write("Messung 1.min", "x");
+  const std::string open = f.Write("open pin.diagram", "source gen channels=1 values=8\nblock a 5000\nconnect gen a\n");
+  const std::string none = f.Write("no cycle.diagram", "cycles 0\nsource gen\nblock a 5000\nsink out\n"
+                                                       "connect gen a\nconnect a out\n");
+  const std::string quiet = f.Write("never.diagram",
+                                    "cycles 20\nblock reader 5001 PkRepeatM=3 PkPckSz=256 PkXCh=2 PkXRate=500\n"
+                                    "edit reader\nblock trigger 5002 PkThreshold=1000000 PkPreTrigRange=64\n"
+                                    "sink out\nconnect reader trigger\nconnect trigger out\n");
+  const std::string rate = f.Write("44100.diagram",
+                                   "cycles 4\nblock in 5000 PKRESOLUTION=16 PKNROFCHANNELS=2 PKFREQUENCE=44100 "
+                                   "PKPACKETSIZE=64\nsink out\nconnect in out\n");
+  const std::string dapOpen = f.Write("dap open.diagram", "cycles 2\nblock adc 5002 DAPChanList=0-3\n");
+  const std::string edasNoUnit = f.Write("edas.diagram", "cycles 2\nblock ai 5004\nsink out\nconnect ai out\n");
+  HeldPort held;
+  ASSERT_GE(held.offset(), 0);
+  const std::string server = f.Write("server.diagram", "cycles 2\nsource src channels=1 values=16\n"
+                                                       "block srv 5005\nedit srv\nconnect src srv\n");
+  const std::string serverDialog = f.Write("server.dialog", "dialog 10103\nset 1000 " +
+                                                                std::to_string(held.offset()) + "\nok\n");
+  const std::string csv = Samples("rpc3/sample.csv");
+  const std::string triggerDialog = Samples("trigger.dialog");
+  const std::string tone = Samples("sound/tone.wav");
+  const std::string bad = "\xe6\x97\xa5\xe6\x9c\xac.min";  // two CJK characters: outside Windows-1252
+
+  const std::vector<Row> rows = {
+      // Help and usage.
+      {"help lists acquire", 0, {"--help"}, 0, "hostsim [options] acquire <plugin.so> [--config file]"},
+      {"help lists isa", 0, {"--help"}, 0, "hostsim [options] isa <plugin.so> [--seconds S] [--out DIR]"},
+      {"help lists command", 0, {"--help"}, 0, "hostsim [options] command <plugin.so> <command> [arguments...]"},
+      {"help lists timer", 0, {"-h"}, 0, "hostsim [options] timer <plugin.so> [--rate HZ] [--seconds S]"},
+      {"import help", 0, {"import", "--help"}, 0, "  --csv a file: writes what was stored"},
+      {"acquire help", 0, {"--help", "acquire"}, 0, "  --cycles a number from 0: measurement cycles (default 5)"},
+      {"isa help", 0, {"isa", "--help"}, 0, "  --out a folder: where the recording is written"},
+      {"unknown verb", 0, {"convert", mini, data}, 1, "unknown command convert"},
+      {"no verb", 0, {}, 1, "usage: hostsim [options] info <plugin.so>"},
+      {"info without plug-in", 0, {"info"}, 1, "info needs a plug-in"},
+      {"option of another verb", 0, {"info", mini, "--cycles", "1"}, 1, "--cycles is not an option of info"},
+      {"import without file", 0, {"import", mini}, 1, "wrong number of arguments for import"},
+      {"bad --rows", 0, {"import", mini, data, "--rows", "x"}, 1, "--rows takes a number"},
+      {"get without name", 0, {"get", mini}, 1, "wrong number of arguments for get"},
+      {"set without value", 0, {"set", mini, "MiniLong"}, 1, "wrong number of arguments for set"},
+      {"diagram without file", 0, {"diagram", pass}, 1, "wrong number of arguments for diagram"},
+      {"acquire misspelt option", 0, {"acquire", hbm, "--cycle", "3"}, 1, "unknown option --cycle"},
+      {"acquire bad mode", 0, {"acquire", hbm, "--mode", "fast"}, 1, "--mode takes block or single"},
+      {"command without name", 0, {"command", hbm}, 1, "wrong number of arguments for command"},
+      {"timer bad rate", 0, {"timer", rt, "--rate", "0"}, 1, "--rate takes a positive number"},
+      {"isa without seconds", 0, {"isa", mec, "--seconds"}, 1, "--seconds takes a positive number"},
+      // --set-var.
+      {"set-var typo", 0, {"--set-var", "NameInDBASX=1", "info", mini}, 0,
+       "warning: the plug-in has no variable NameInDBASX and the host knows none of that name: it became a host "
+       "variable"},
+      {"set-var host variable", 0, {"info", mini, "--set-var", "DataDrvUser=/tmp/"}, 0,
+       "host variable DataDrvUser = /tmp/"},
+      {"set-var refused row", 0, {"--set-var", "MiniText[4,0]=vier", "info", mini}, 1,
+       "--set-var MiniText[4,0]=vier: the plug-in refused the value"},
+      {"set-var indexed host variable", 0, {"--set-var", "Pruefer[1,1]=Anna", "get", mini, "MiniLong"}, 1,
+       "--set-var Pruefer[1,1]=Anna: the plug-in has no variable Pruefer"},
+      // Filters: file names.
+      {"import", 0, {"import", mini, data}, 2, "error [miniplugin 2/1]"},
+      {"import of a name outside the code page", 0, {"import", mini, f.File(bad)}, 3,
+       "the file name has characters a Windows plug-in cannot receive"},
+      {"export of a name outside the code page", 0, {"export", mini, bad}, 3,
+       "the file name has characters a Windows plug-in cannot receive"},
+      {"get", 0, {"get", mini, "MiniLong"}, 0, "MiniLong = "},
+      // Diagrams.
+      {"diagram", 0, {"diagram", pass, Samples("pass.diagram")}, 0, "sink out: 4 packets, 2 channels"},
+      {"diagram with an open pin", 0, {"diagram", pass, open}, 2, "not done: block a: InitSim unconnected (2)"},
+      {"diagram of no cycle", 0, {"diagram", pass, none}, 2, "not done: no cycle ran"},
+      {"diagram options after the verb", 0, {"diagram", pass, Samples("pass.diagram"), "--verbose", "--rows", "1"}, 0,
+       "packets: "},
+      {"trigger that never fires", 64,
+       {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0, "sink out: no packets"},
+      {"host message of the channel writer", 64,
+       {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
+       "info [host 0/1] the host works out the channel's characteristic values\n"},
+      {"server that cannot listen", 64, {"diagram", flow, server, "--dialog-script", serverDialog}, 2,
+       "not done: a server block could not listen on port " + std::to_string(1025 + held.offset()) +
+           ": the port is in use"},
+      {"sound without a device", 64, {"diagram", sound, Samples("sound.diagram")}, 2,
+       "not done: nothing ran: every block answered no data in every cycle"},
+      {"sound device refuses the format", 64, {"diagram", sound, rate, "--sound-in", tone}, 2,
+       "block in: InitSim refused (512)"},
+      {"DAP diagram with an open pin", 32, {"diagram", dap, dapOpen}, 2,
+       "not done: the global Starten refused the diagram (0)"},
+      {"EDAS block without a unit", 32, {"diagram", edas, edasNoUnit}, 2, "ist nicht angemeldet"},
+      // Drivers.
+      {"acquire", 64, {"--verbose", "acquire", hbm, "--cycles", "1"}, 0, "channel 1 [V]: 100\n"},
+      {"acquire of no cycle", 64, {"acquire", hbm, "--cycles", "0"}, 2, "nothing measured: --cycles 0 runs no cycle"},
+      {"acquire refused", 64, {"acquire", hbm, "--mode", "single", "--rate", "100"}, 2,
+       "error: Please Reduce Single Value Sampling Rate"},
+      {"command", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "command SetHBMDebugLevel done"},
+      {"unknown command", 64, {"command", hbm, "NoSuch"}, 1, "no command NoSuch"},
+      {"command with a word for a number", 64, {"command", hbm, "SetHBMDebugLevel", "zwei"}, 1,
+       "argument 1 is not a number: zwei"},
+      {"isa into a folder outside the code page", 32, {"isa", mec, "--out", bad}, 3,
+       "the file name has characters a Windows plug-in cannot receive"},
+      {"isa", 32, {"isa", mec, "--seconds", "1", "--out", f.path()}, 0, "words, 0 differ from the board"},
+      {"isa on 64 bits", 64, {"isa", "mec1000drv.so"}, 3, "the ISA board drivers are 32-bit deliverables"},
+  };
+  RunRows(f, rows);
+}
+
+TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
+  Folder f;
+  const std::string mini = Bin("miniplugin.so");
+  // The test plug-in stores nothing from a file named "leer" and says so
+  // in an error message box.
+  const std::string empty = f.Write("leer.min", "x");
+  const std::string csv = f.Write("out.csv", "old,csv\n");
+  const std::string json = f.Write("out.json", "{\"old\": 1}\n");
+  Result r = f.Host({"import", mini, empty, "--csv", csv, "--json", json});
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "message box \"Fehler\": Die Datei ist leer")) << r.out;
+  EXPECT_TRUE(Has(r.out, csv + " not written\n" + json + " not written\nnothing stored\n")) << r.out;
+  EXPECT_EQ(clirun::ReadAll(csv), "old,csv\n");
+  EXPECT_EQ(clirun::ReadAll(json), "{\"old\": 1}\n");
+
+  // A good import replaces them, and leaves no temporary file behind.
+  const std::string data = f.Write("data.min", "x");
+  Result good = f.Host({"import", mini, data, "--csv", csv, "--json", json});
+  EXPECT_EQ(clirun::ReadAll(csv), "data\nmin\n1\n1\n42\n");
+  EXPECT_TRUE(Has(clirun::ReadAll(json), "\"values\": [1, 1, 42]")) << clirun::ReadAll(json);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(f.path())) files += e.path().filename().string()[0] != '.';
+  EXPECT_EQ(files, 4u) << good.out;
+}
+
+TEST(HostCliVerbs, WhatDiagramCsvWritesReadsBackWithFromCsv) {
+  Folder f;
+  const std::string pass = Bin("passblocks.so");
+  const std::string csv = f.File("sinks.csv");
+  Result run = f.Host({"diagram", pass, Samples("pass.diagram"), "--csv", csv});
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(clirun::ReadAll(csv).rfind("out.1,out.2\n0,2000\n2,2002\n", 0), 0u) << clirun::ReadAll(csv);
+  Result back = f.Host({"diagram", pass, Samples("pass.diagram"), "--from-csv", csv, "--rows", "3"});
+  EXPECT_EQ(back.code, 0) << back.out << back.err;
+  EXPECT_TRUE(Has(back.out, "  1 \"out.1\" unit \"\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
+}
+
+TEST(HostCliVerbs, AWizardWithoutADialogScriptIsNamedWithHowItEnded) {
+  if (kBits != 32) GTEST_SKIP() << "the Excel filter is a 32-bit deliverable";
+  const std::string book = clirun::Absolute(hostsim::testdirs::SharedTestData("xls") + "/readxl_datasets.xls");
+  if (!std::filesystem::exists(book)) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") ADD_FAILURE() << "missing " << book;
+    GTEST_SKIP() << book << " is missing";
+  }
+  Folder f;
+  Result r = f.Host({"import", Bin("xlsfilter.so"), book});
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnothing stored\n")) << r.out;
+}
+
+}  // namespace
