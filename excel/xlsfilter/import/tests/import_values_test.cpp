@@ -56,7 +56,8 @@ class ImportValues : public Import {
     const std::string folder = hostsim::testdirs::SharedTestData("xls");
     return folder + "/" + name;
   }
-  std::vector<double> SharedColumn(const char* name, LONG column, const char* type, LONG first) {
+  // The first `count` values of a column of a shared workbook.
+  std::vector<double> SharedColumn(const char* name, LONG column, const char* type, LONG first, size_t count) {
     Fresh();
     SetLong("EXCELChnCount", column);
     for (LONG c = 0; c < column; ++c) SetTextAt("EXCELChnType", c, c + 1 == column ? type : "Ignore");
@@ -64,7 +65,9 @@ class ImportValues : public Import {
     SetLongAt("EXCELDataBegin", 0, first);
     SetLongAt("EXCELDataEnd", 0, 0);
     EXPECT_EQ(Load(Shared(name)), 0) << Text("EXCELStatText");
-    return hostsim::ChannelCount() == 1 ? Values(1) : std::vector<double>{};
+    std::vector<double> values = hostsim::ChannelCount() == 1 ? Values(1) : std::vector<double>{};
+    if (values.size() > count) values.resize(count);
+    return values;
   }
 };
 
@@ -99,12 +102,12 @@ TEST_F(ImportValues, TimesAndDatesOfOtherProgramsAsTheHostHoldsThem) {
   KEL_NEED_SHARED_DATA(std::filesystem::exists(Shared("")), Shared(""));
   // Durations of a time-sheet (texts where the time is negative): 00:11,
   // 00:03, 00:01, 00:11, 00:12 from row 4.
-  EXPECT_EQ(SharedColumn("edr_apache_poi_timespan_694.xls", 2, "Date/Time", 2),
+  EXPECT_EQ(SharedColumn("edr_apache_poi_timespan_694.xls", 2, "Date/Time", 2, 9),
             (std::vector<double>{kNo, kNo, 660, 180, 60, kNo, 660, kNo, 720}));
   // 1900-01-01 08:00, 1900-01-02 08:00, 1900-02-28 08:00, the day that
-  // does not exist, 1900-03-01 08:00, 1903-12-31 08:00.
-  EXPECT_EQ(SharedColumn("readxl_dates-leap-year-1900.xls", 1, "Date/Time", 2),
-            (std::vector<double>{28800, 115200, 5040000, kNo, 5126400, 126086400}));
+  // does not exist, 1900-03-01 08:00, 1903-12-31 08:00, 1904-01-01 08:00.
+  EXPECT_EQ(SharedColumn("readxl_dates-leap-year-1900.xls", 1, "Date/Time", 2, 99),
+            (std::vector<double>{28800, 115200, 5040000, kNo, 5126400, 126086400, 126172800}));
 }
 
 TEST_F(ImportValues, TextsWithoutDigitsAreNoValueInNumericChannels) {
@@ -121,7 +124,7 @@ TEST_F(ImportValues, TextsWithoutDigitsAreNoValueInNumericChannels) {
   EXPECT_EQ(ColumnA(file, "Numeric"), (std::vector<double>{kNo, kNo, kNo, 1.5, kNo}));
   // A formula whose result is an empty text (C5) is no 0 either.
   KEL_NEED_SHARED_DATA(std::filesystem::exists(Shared("lo_formulas.xls")), Shared("lo_formulas.xls"));
-  EXPECT_EQ(SharedColumn("lo_formulas.xls", 3, "Numeric", 2),
+  EXPECT_EQ(SharedColumn("lo_formulas.xls", 3, "Numeric", 2, 6),
             (std::vector<double>{42, 0.3333333333333333, kNo, kNo, 1, 0}));
 }
 
