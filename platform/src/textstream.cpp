@@ -1,4 +1,5 @@
-// _fsopen: C streams with the Windows path rules and the Windows text mode.
+// _fsopen: C streams with the Windows path rules, the Windows text mode and
+// the Windows sharing modes among the streams of the process.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,42 @@
 #include "winplat/hooks.h"
 
 namespace {
+
+// The streams _fsopen holds open, by file: what each may do and what it
+// lets others do. An open that a holder's sharing mode forbids, or whose
+// own mode forbids what a holder does, fails with EACCES before the file
+// is touched (so "w" truncates nothing then).
+struct ShareEntry {
+  dev_t device;
+  ino_t inode;
+  bool reads, writes;
+  bool deniesRead, deniesWrite;
+  const void* owner;  // the stream's cookie
+};
+
+std::mutex gShareLock;
+std::vector<ShareEntry> gShares;
+
+bool ShareConflict(const struct stat& st, bool reads, bool writes, bool deniesRead, bool deniesWrite) {
+  for (const ShareEntry& e : gShares) {
+    if (e.device != st.st_dev || e.inode != st.st_ino) continue;
+    if ((reads && e.deniesRead) || (writes && e.deniesWrite) || (deniesRead && e.reads) ||
+        (deniesWrite && e.writes)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void ShareRelease(const void* owner) {
+  std::lock_guard<std::mutex> hold(gShareLock);
+  for (size_t i = 0; i < gShares.size(); ++i) {
+    if (gShares[i].owner == owner) {
+      gShares.erase(gShares.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+}
 
 // A text stream over a descriptor. Reading turns CR LF into LF and ends at
 // Ctrl-Z; writing turns LF into CR LF. The stdio stream above it is
@@ -22,6 +60,7 @@ namespace {
 // subtracts the second byte.
 struct TextFile {
   int fd = -1;
+  bool binary = false;       // bytes as they are: no CR LF, no Ctrl-Z
   FILE* stream = nullptr;
   bool lastWasCrLf = false;  // the last character handed out stood for CR LF
   std::vector<char> buffer;  // raw bytes read ahead
@@ -64,6 +103,13 @@ struct TextFile {
 
 ssize_t TextRead(void* cookie, char* out, size_t size) {
   auto* t = static_cast<TextFile*>(cookie);
+  if (t->binary) {
+    for (;;) {
+      const ssize_t n = read(t->fd, out, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
   size_t produced = 0;
   while (produced < size && !t->ctrlZ) {
     if (!t->Fill(1)) break;
@@ -95,7 +141,7 @@ ssize_t TextWrite(void* cookie, const char* data, size_t size) {
   std::string raw;
   raw.reserve(size + size / 16);
   for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n') raw.push_back('\r');
+    if (data[i] == '\n' && !t->binary) raw.push_back('\r');
     raw.push_back(data[i]);
   }
   size_t done = 0;
@@ -114,6 +160,12 @@ ssize_t TextWrite(void* cookie, const char* data, size_t size) {
 
 int TextSeek(void* cookie, off64_t* offset, int whence) {
   auto* t = static_cast<TextFile*>(cookie);
+  if (t->binary) {
+    const off_t at = lseek(t->fd, static_cast<off_t>(*offset), whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
   off_t target;
   switch (whence) {
     case SEEK_SET:
@@ -154,6 +206,7 @@ int TextSeek(void* cookie, off64_t* offset, int whence) {
 
 int TextClose(void* cookie) {
   auto* t = static_cast<TextFile*>(cookie);
+  ShareRelease(t);
   int r = close(t->fd);
   delete t;
   return r;
@@ -161,7 +214,7 @@ int TextClose(void* cookie) {
 
 }  // namespace
 
-extern "C" FILE* _fsopen(const char* filename, const char* mode, int /*shflag*/) {
+extern "C" FILE* _fsopen(const char* filename, const char* mode, int shflag) {
   if (filename == nullptr || mode == nullptr) {
     errno = EINVAL;
     return nullptr;
@@ -196,21 +249,28 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int /*shflag*/)
     errno = EACCES;
     return nullptr;
   }
+  const bool reads = kind == 'r' || plus, writes = kind != 'r' || plus;
+  const bool deniesRead = shflag == _SH_DENYRW || shflag == _SH_DENYRD;
+  const bool deniesWrite = shflag == _SH_DENYRW || shflag == _SH_DENYWR;
+  // The check and the registration hold the lock across the open, so two
+  // threads cannot both take a file one of them denies.
+  std::lock_guard<std::mutex> hold(gShareLock);
+  if (stat(path.c_str(), &st) == 0 && ShareConflict(st, reads, writes, deniesRead, deniesWrite)) {
+    errno = EACCES;
+    return nullptr;
+  }
   int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || ShareConflict(st, reads, writes, deniesRead, deniesWrite)) {
+    close(fd);
+    errno = EACCES;
+    return nullptr;
+  }
   std::string posixMode(1, kind);
   if (plus) posixMode += '+';
-  if (binary) {
-    FILE* f = fdopen(fd, (posixMode + "b").c_str());
-    if (f == nullptr) {
-      int err = errno;
-      close(fd);
-      errno = err;
-    }
-    return f;
-  }
   auto* t = new TextFile();
   t->fd = fd;
+  t->binary = binary;
   if (kind == 'a') t->bufferStart = lseek(fd, 0, SEEK_END);
   cookie_io_functions_t io{TextRead, TextWrite, TextSeek, TextClose};
   FILE* f = fopencookie(t, posixMode.c_str(), io);
@@ -221,7 +281,10 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int /*shflag*/)
     errno = err;
     return nullptr;
   }
-  setvbuf(f, nullptr, _IONBF, 0);
+  gShares.push_back({st.st_dev, st.st_ino, reads, writes, deniesRead, deniesWrite, t});
+  // A text stream is unbuffered so that its positions are those of the
+  // file; a binary one keeps the C library's buffer.
+  if (!binary) setvbuf(f, nullptr, _IONBF, 0);
   t->stream = f;
   return f;
 }

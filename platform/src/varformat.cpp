@@ -104,7 +104,9 @@ size_t LiteralEnd(View text, size_t i) {
       const size_t close = text.find(u'"', i + 1);
       return close == View::npos ? text.size() : close + 1;
     }
-    case u'\\': return i + 1 < text.size() ? i + 2 : i + 1;
+    case u'\\':
+    case u'_':
+    case u'*': return i + 1 < text.size() ? i + 2 : i + 1;
     case u'[': {
       const size_t close = text.find(u']', i + 1);
       return close == View::npos ? text.size() : close + 1;

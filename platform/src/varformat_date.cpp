@@ -69,6 +69,10 @@ std::vector<Item> DateItems(View s) {
     } else if (c == u'\\') {
       if (i + 1 < s.size()) literal(Text(1, s[i + 1]));
       i += 2;
+    } else if (c == u'_' || c == u'*') {
+      // A blank as wide as the next character; a fill has no width here.
+      if (c == u'_' && i + 1 < s.size()) literal(Text(u" "));
+      i += 2;
     } else if (c == u'[') {
       const size_t end = LiteralEnd(s, i);
       const View inner = s.substr(i + 1, end - i - 2);

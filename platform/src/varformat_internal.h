@@ -34,8 +34,8 @@ struct DateParts {
 };
 bool DateSplit(double value, double unit, DateParts& parts);
 
-// The end of a quoted literal, escaped character or bracket starting at
-// i, or i when none starts there.
+// The end of a quoted literal, escaped character, blank (_x), fill (*x)
+// or bracket starting at i, or i when none starts there.
 size_t LiteralEnd(View text, size_t i);
 
 }  // namespace winplat::varformat

@@ -1,6 +1,8 @@
 // OLE Automation formatting of numbers: one section with digit
 // placeholders, decimal point, thousands separators and scaling, percent,
-// exponent and literal text.
+// exponent and literal text. As spreadsheets show them, _x is a blank as
+// wide as x and *x (x repeated to fill a cell's width) is left out: a text
+// has no width to fill.
 #include <windows.h>
 
 #include <winplat/varformat.h>
@@ -39,6 +41,12 @@ std::vector<Item> NumberItems(View s) {
     } else if (c == u'\\') {
       if (i + 1 < s.size()) items.push_back({Kind::Literal, 0, 0, Text(1, s[i + 1])});
       i += 2;
+    } else if (c == u'_') {
+      // A blank as wide as the next character.
+      if (i + 1 < s.size()) items.push_back({Kind::Literal, 0, 0, Text(u" ")});
+      i += 2;
+    } else if (c == u'*') {
+      i += 2;  // the next character fills a cell's width: a text has none
     } else if (c == u'[') {
       i = LiteralEnd(s, i);  // colours and conditions
     } else if (c == u'0' || c == u'#' || c == u'?') {

@@ -121,3 +121,68 @@ TEST(TextStreams, OpenFailures) {
   EXPECT_EQ(_fsopen((dir / "x.txt").c_str(), "q", _SH_DENYNO), nullptr);
   EXPECT_EQ(_fsopen(nullptr, "r", _SH_DENYNO), nullptr);
 }
+
+TEST(TextStreams, SharingModesHoldAmongTheStreamsOfTheProcess) {
+  TempDir dir;
+  const std::string path = dir / "shared.txt";
+  const struct {
+    const char* firstMode;
+    int firstShare;
+    const char* secondMode;
+    int secondShare;
+    bool opens;
+  } cases[] = {
+      {"w", _SH_DENYWR, "w", _SH_DENYWR, false},  // two writers, each denying the other
+      {"w", _SH_DENYWR, "r", _SH_DENYNO, true},   // a reader may look
+      {"w", _SH_DENYRW, "r", _SH_DENYNO, false},
+      {"r", _SH_DENYNO, "w", _SH_DENYWR, true},
+      {"r", _SH_DENYRD, "r", _SH_DENYNO, false},
+      {"r", _SH_DENYNO, "a", _SH_DENYWR, true},
+      {"r", _SH_DENYNO, "r", _SH_DENYWR, true},
+      {"a", _SH_DENYNO, "r", _SH_DENYWR, false},   // the second denies what the first does
+      {"wb", _SH_DENYWR, "wb", _SH_DENYNO, false},
+      {"w", _SH_DENYNO, "w", _SH_DENYNO, true},
+      {"r", _SH_DENYWR, "w", _SH_DENYNO, false},  // refused before it could truncate
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.firstMode) + " then " + c.secondMode);
+    WriteFileBytes(path, "kept");
+    FILE* first = _fsopen(path.c_str(), c.firstMode, c.firstShare);
+    ASSERT_NE(first, nullptr);
+    if (c.firstMode[0] == 'r') {
+      EXPECT_EQ(ReadFileBytes(path), "kept");
+    }
+    errno = 0;
+    FILE* second = _fsopen(path.c_str(), c.secondMode, c.secondShare);
+    EXPECT_EQ(second != nullptr, c.opens);
+    if (second == nullptr) {
+      EXPECT_EQ(errno, EACCES);
+      // A refused "w" truncates nothing.
+      if (c.firstMode[0] != 'w') {
+        EXPECT_EQ(ReadFileBytes(path), "kept");
+      }
+    } else {
+      fclose(second);
+    }
+    fclose(first);
+    // Once the first is closed, the second opens.
+    second = _fsopen(path.c_str(), c.secondMode, c.secondShare);
+    ASSERT_NE(second, nullptr);
+    fclose(second);
+  }
+}
+
+TEST(TextStreams, BinaryStreamsReadWriteAndSeekTheirBytes) {
+  TempDir dir;
+  const std::string path = dir / "b.bin";
+  FILE* f = _fsopen(path.c_str(), "w+b", _SH_DENYWR);
+  ASSERT_NE(f, nullptr);
+  fputs("a\r\nb\x1a" "c", f);
+  EXPECT_EQ(ftell(f), 6);
+  ASSERT_EQ(fseek(f, 2, SEEK_SET), 0);
+  char buf[8] = {};
+  EXPECT_EQ(fread(buf, 1, sizeof buf, f), 4u);
+  EXPECT_EQ(std::string(buf, 4), "\nb\x1a" "c");
+  fclose(f);
+  EXPECT_EQ(ReadFileBytes(path), "a\r\nb\x1a" "c");
+}

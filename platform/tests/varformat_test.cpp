@@ -55,6 +55,12 @@ TEST(VarFormat, SectionsPlaceholdersAndLiterals) {
       {0.75, u"h:mm AM/PM", u"6:00 PM"}, {0.25, u"h a/p", u"6 a"},          {1.25, u"[h]:mm:ss", u"30:00:00"},
       {0.5 + 0.25 / 86400, u"hh:mm:ss.00", u"12:00:00.25"},               {-1.25, u"yyyy-mm-dd hh:mm", u"1899-12-29 06:00"},
       {2958465.5, u"yyyy-mm-dd", u"9999-12-31"},
+      // _x is a blank as wide as x, *x a fill that a text without width
+      // leaves out; a positive value takes the first section only.
+      {6.552, u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", u"$6.55 "},
+      {-6.552, u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", u"($6.55)"},
+      {1337, u"_(\"$\"* #,##0.00_)", u" $1,337.00 "},  {5, u"0*x;_-0", u"5"},
+      {-5, u"0*x;_-0", u" 5"},            {0.75, u"h:mm_)", u"18:00 "},     {5, u"0\"_\"", u"5_"},
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.value, c.format), c.text) << std::u16string(c.format).size();
 }

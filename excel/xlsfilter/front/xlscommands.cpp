@@ -130,9 +130,13 @@ int32_t BatchLoad(const std::string& file, const std::string& sheet, const char*
   KelProgressStart();
   KelProgressSet(0);
   LONG r = eStatGlobal;
+  std::string reason;
   try {
     const ToKelVarShell access;
     r = FrontSeams().ImportRun(access);
+  } catch (const ToImportFailure& failure) {
+    r = failure.status;
+    reason = failure.reason;
   } catch (ToImportException* e) {
     r = e == nullptr ? eStatGlobal : e->code == 0 ? eStatStaticChannels : e->code == 1 ? eStatNoContent : eStatGlobal;
     delete e;
@@ -141,7 +145,7 @@ int32_t BatchLoad(const std::string& file, const std::string& sheet, const char*
     r = eStatGlobal;
   }
   FrontSeams().WorkbookCacheReInit();
-  status.StatusSet(r);
+  status.StatusSet(r, reason);
   KelProgressEnd();
   if (gSaveConfigAfterRun != 0) {
     int32_t writeReached = 0;

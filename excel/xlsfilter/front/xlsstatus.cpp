@@ -70,6 +70,17 @@ void ToImportError::StatusSet(LONG code) {
   StatusTextUpdate();
 }
 
+void ToImportError::StatusSet(LONG code, const std::string& reason) {
+  VariableSet("EXCELStat", &code);
+  std::string text = StatusText(code, ExportSide());
+  if (!reason.empty()) {
+    if (!text.empty() && text.back() != ' ') text += ' ';
+    text += reason;
+  }
+  if (text.size() > 254) text.resize(254);
+  VariableSet("EXCELStatText", text.c_str());
+}
+
 void ToImportError::StatusTextUpdate() {
   const std::string text = StatusText(StatusGet(), ExportSide());
   VariableSet("EXCELStatText", text.c_str());

@@ -28,11 +28,21 @@ enum TcStatus : LONG {
 // number of channel receivers and the greatest planned channel length.
 void StaticChannelNumbersSet(LONG receivers, LONG length);
 
+// A failed import with its reason in words: the status, and the reason
+// that follows the status's text in "EXCELStatText".
+struct ToImportFailure {
+  LONG status;
+  std::string reason;
+};
+
 class ToImportError {
  public:
   virtual ~ToImportError() = default;
   void StatusReset() { StatusSet(eStatOK); }
   void StatusSet(LONG code);
+  // The status with its reason after its text (cut to the variable's
+  // 254 characters).
+  void StatusSet(LONG code, const std::string& reason);
   void StatusTextUpdate();
   LONG StatusGet() const;
   void StatusTextGet(std::u16string* text) const;

@@ -120,20 +120,23 @@ void VariableReInit(LONG index) {
   if (g_vars.Valid(index) && !g_vars.Build(index)) ErrorMessageShow(1, g_vars.Info(index).szName);
 }
 
-namespace {
-
 // Raising EXCELChnCount beyond the rows of the per-channel group grows the
 // group to the new count; the elements already set stay, the new ones get
 // their defaults. A lower count keeps the larger arrays.
-void PerChannelGroupGrow(LONG count) {
+bool PerChannelGroupGrow(LONG count) {
+  bool grown = true;
   for (const char* name : kPerChannelGroup) {
     LONG index = 0;
     if (g_vars.Find(name, &index) != eVarDone) continue;
     if (count > g_vars.Info(index).lRows && !g_vars.Grow(index, count)) {
       ErrorMessageShow(1, g_vars.Info(index).szName);
+      grown = false;
     }
   }
+  return grown;
 }
+
+namespace {
 
 LONG IndexOf(const char* name) {
   LONG index = -1;

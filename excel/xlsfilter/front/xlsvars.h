@@ -31,6 +31,10 @@ extern const TVarInfo kVarTable[kNumOfVariables];
 // The per-channel group that follows EXCELChnCount, in its order.
 extern const char* const kPerChannelGroup[10];
 
+// Grows the per-channel group to hold count channels (as raising
+// EXCELChnCount does); false when memory ran out.
+bool PerChannelGroupGrow(LONG count);
+
 // The store of the static variables (for the frame and the tests).
 ToVarStore& StaticVariables();
 
@@ -57,6 +61,9 @@ LONG VariableIndex2Set(const char* name, LONG i, LONG j, const void* value);
 
 // Message number of the plug-in's module with the text as its parameter.
 void ErrorMessageShow(WORD message, const char* text);
+// The messages of the module's group 1.
+constexpr WORD kMsgNoMemory = 1;         // a variable without memory
+constexpr WORD kMsgWorkbookDamaged = 2;  // the records of a sheet broke off
 
 // Text lists.
 using TextList = std::vector<std::string>;

@@ -6,6 +6,7 @@
 #include "xlscache.h"
 #include "xlsstatus.h"
 #include "xlstext.h"
+#include "xlsvars.h"
 
 #include <host/hostdata.h>
 
@@ -26,7 +27,7 @@ void Must(int32_t code) {
 // marked for reloading or holds another workbook. 1 loaded or current,
 // else the reader's result (-1, -2, -3, 0) or 2 when the cache could not
 // take it.
-int32_t WorkbookEnsure(const ToKelVarShell& variables) {
+int32_t WorkbookEnsure(const ToKelVarShell& variables, ToBIFFReader::TcOpenFailure* why = nullptr) {
   ToCashDBSingleton holder;
   std::u16string file;
   Must(variables.FileGet(file));
@@ -44,6 +45,7 @@ int32_t WorkbookEnsure(const ToKelVarShell& variables) {
   }
   ToBIFFReader reader;
   const int32_t r = reader.Open(path);
+  if (why != nullptr) *why = reader.OpenFailureGet();
   if (r != 1) return r;
   reader.Load();
   if (!cache.Fill(reader)) return 2;
@@ -51,20 +53,31 @@ int32_t WorkbookEnsure(const ToKelVarShell& variables) {
   return 1;
 }
 
-void WorkbookEnsureOrThrow(const ToKelVarShell& variables, const char* prefix) {
-  static std::string text;  // the thrown text must outlive the throw
-  const int32_t r = WorkbookEnsure(variables);
-  const char* what = nullptr;
-  switch (r) {
-    case 1: return;
-    case -1: what = "oBIFFT.Initialize result: FILE_EMPTY"; break;
-    case -2: what = "oBIFFT.Initialize result: FILE_VERSIONERROR"; break;
-    case -3: what = "oBIFFT.Initialize result: FILE_PROTECTED"; break;
-    case 2: what = "not enough memory to store the Excel data to CashDB"; break;
-    default: what = "oBIFFT.Initialize result: global error"; break;
+// Why a workbook cannot be read, in words (Windows-1252).
+const char* OpenFailureWords(int32_t result, ToBIFFReader::TcOpenFailure why) {
+  switch (result) {
+    case -1: return "Der Strom \"Workbook\" der Datei ist leer (FILE_EMPTY).";
+    case -2:
+      return "Die Arbeitsmappe ist im Format BIFF2 bis BIFF7 (vor Excel 97) gespeichert; gelesen werden nur "
+             "BIFF8-Arbeitsmappen (FILE_VERSIONERROR).";
+    case -3: return "Die Arbeitsmappe ist verschl\xfcsselt (FILE_PROTECTED).";
+    case 2: return "Nicht genug Speicher f\xfcr die Arbeitsmappe.";
+    default: break;
   }
-  text = std::string(prefix) + what;
-  throw text.c_str();
+  switch (why) {
+    case ToBIFFReader::eOpenNoCompoundFile: return "Die Datei ist keine Verbunddatei und damit keine EXCEL-Arbeitsmappe.";
+    case ToBIFFReader::eOpenNoWorkbookStream:
+      return "Die Verbunddatei enth\xe4lt keine Arbeitsmappe (keinen Strom \"Workbook\" oder \"Book\").";
+    case ToBIFFReader::eOpenNoBiff: return "Der Strom \"Workbook\" der Datei enth\xe4lt keine BIFF-Arbeitsmappe.";
+    default: return "Die Arbeitsmappe konnte nicht in den tempor\xe4ren Ordner kopiert werden.";
+  }
+}
+
+void WorkbookEnsureOrThrow(const ToKelVarShell& variables) {
+  ToBIFFReader::TcOpenFailure why = ToBIFFReader::eOpenCopyFailed;
+  const int32_t r = WorkbookEnsure(variables, &why);
+  if (r == 1) return;
+  throw ToImportFailure{eStatGlobal, OpenFailureWords(r, why)};
 }
 
 void SheetSelectOrThrow(const ToKelVarShell& variables, const char* text) {
@@ -210,6 +223,9 @@ class ToDataManager {
   ~ToDataManager();
   void ConfigurationSet(const ToKelVarShell& variables);
   int32_t Run(const ToKelVarShell& variables);
+  // Closes the receivers still open; a failure to close one ends the
+  // import with its reason (the destructor only tidies up).
+  void CloseAll();
 
  private:
   void ChannelsSet(const ToKelVarShell& variables);
@@ -237,7 +253,7 @@ void ToDataManager::ConfigurationSet(const ToKelVarShell& variables) {
     throw "ToDataManager::ConfigurationSet:\nerror in Kel variables detected\n(ToKelVarShell:fExamine: false)";
   }
   guru_.ConfigurationSet(variables);
-  WorkbookEnsureOrThrow(variables, "ToDataGuru:ConfigurationSet: ");
+  WorkbookEnsureOrThrow(variables);
   SheetSelectOrThrow(variables, "ToDataGuru:ConfigurationSet: error in oCashDBSingletonT.oCashDB().SheetToReadSet");
   int32_t lines = 0, cells = 0;
   SheetExtent(variables, &lines, &cells);
@@ -253,6 +269,9 @@ void ToDataManager::ChannelsSet(const ToKelVarShell& variables) {
   if (count == 0) {
     int32_t lines = 0;
     SheetExtent(variables, &lines, &count);
+    // Channels counted on the sheet get their settings as a count set in
+    // EXCELChnCount does.
+    if (count > 0 && !PerChannelGroupGrow(count)) throw ToImportFailure{eStatGlobal, "Nicht genug Speicher."};
   }
   // Without channels there is nothing to import: an orderly failure.
   if (count <= 0) throw new ToImportException{1};
@@ -280,7 +299,11 @@ void ToDataManager::ChannelsSet(const ToKelVarShell& variables) {
       case 2: parsers_.push_back(std::make_unique<ToTextChannel>(cursor_.get())); break;
       case 3: parsers_.push_back(std::make_unique<ToDateChannel>(cursor_.get())); break;
       case 4: parsers_.push_back(std::make_unique<ToIgnoreChannel>(cursor_.get())); break;
-      default: throw "ToChannelsManager::ConfigurationSet: channel type is invalid";
+      default: {
+        char words[128];
+        std::snprintf(words, sizeof words, "Kanal %d hat keinen g\xfcltigen Kanaltyp (EXCELChnType).", i + 1);
+        throw ToImportFailure{eStatGlobal, words};
+      }
     }
     mask.push_back(type != 4);
   }
@@ -469,6 +492,12 @@ int32_t ToDataManager::Run(const ToKelVarShell& variables) {
   }
 }
 
+void ToDataManager::CloseAll() {
+  for (auto& r : receivers_) {
+    if (r != nullptr && r->IsOpen()) r->Close();
+  }
+}
+
 ToDataManager::~ToDataManager() {
   try {
     for (auto& r : receivers_) {
@@ -488,13 +517,34 @@ ToDataManager::~ToDataManager() {
   PropertySet(ePropDataSetTitle, 0, 0, AnsiFromWide(title_).c_str());
 }
 
+// A sheet whose records broke off was read up to that point: the values
+// before it are kept, and the import says where the rest was lost.
+int32_t BrokenSheetReport() {
+  const int32_t row = ToCashDBSingleton::CashDBGet().SheetBrokenRowGet();
+  if (row < 0) return eStatOK;
+  std::string name;
+  ToCashDBSingleton::CashDBGet().SheetNameGet(name);
+  char words[300];
+  std::snprintf(words, sizeof words,
+                "Die Datens\xe4tze der Tabelle \"%.64s\" brechen in Zeile %d ab; was danach steht, wurde nicht "
+                "gelesen.",
+                name.c_str(), static_cast<int>(row));
+  ErrorMessageShow(kMsgWorkbookDamaged, words);
+  throw ToImportFailure{eStatFileUnusable, words};
+}
+
 }  // namespace
 
 int32_t ImportEngineRun(const ToKelVarShell& variables) {
   ToCashDBSingleton holder;
-  ToDataManager manager;
-  manager.ConfigurationSet(variables);
-  return manager.Run(variables);
+  int32_t r = eStatOK;
+  {
+    ToDataManager manager;
+    manager.ConfigurationSet(variables);
+    r = manager.Run(variables);
+    manager.CloseAll();
+  }
+  return r == eStatOK ? BrokenSheetReport() : r;
 }
 
 }  // namespace xls

@@ -213,9 +213,12 @@ class ToTextTargetReceiver final : public ToDataReceiver {
   void ChannelDataWrite() override;
 
  private:
-  void FileClose();
+  // False when the file could not take what was written.
+  bool FileClose();
+  void LineWrite(const std::u16string& text);
   Target target_;
   std::u16string targetName_;
+  std::string path_;
   int32_t counter_ = 1;
   std::vector<std::u16string> texts_;
   std::map<std::u16string, int32_t> index_;

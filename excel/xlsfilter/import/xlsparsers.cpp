@@ -180,6 +180,9 @@ bool NumberSyntax(const std::u16string& cellText, const ToNumberRules& rules, do
   };
   std::string mantissa, exponent, whole, fraction;
   if (!split(kept, rules.exponent, &mantissa, &exponent)) return false;
+  // A number needs a digit before its exponent: an empty text, blanks or
+  // a lone sign hold no value.
+  if (mantissa.find_first_of("0123456789") == std::string::npos) return false;
   if (!split(mantissa, rules.separator, &whole, &fraction)) return false;
   auto sign = [](std::string& s, bool* negative) {
     *negative = false;

@@ -24,6 +24,26 @@ namespace {
 
 std::u16string Ascii(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
+// One text as one line of a text file, so that line k stays the text
+// numbered k: a line break inside it is written as \n (\r for a carriage
+// return) and a backslash as \\.
+std::string LineText(const std::u16string& text) {
+  std::string out;
+  for (char c : AnsiFromWide(text)) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+[[noreturn]] void TextFileFailure(const std::string& path) {
+  throw ToImportFailure{eStatGlobal, "Die Textdatei \"" + path.substr(0, 160) + "\" konnte nicht geschrieben werden."};
+}
+
 }  // namespace
 
 ToDataReceiver::ToDataReceiver(int32_t index, double noValue) : noValue_(noValue) {
@@ -174,7 +194,9 @@ void ToDateTimeReceiver::BufferChanged() {
   double serial = input_->NumberGet();
   int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
   double fraction = 0.0;
-  if (!ExcelSerialToParts(&serial, &y, &mo, &d, &h, &mi, &s, &fraction, true)) {
+  // Workbooks have no serial below 0; a date the calendar refuses (y -1)
+  // is no date either.
+  if (!(serial >= 0.0) || !ExcelSerialToParts(&serial, &y, &mo, &d, &h, &mi, &s, &fraction, true) || y < 0) {
     invalid_ = true;
     return;
   }
@@ -206,11 +228,16 @@ void ToDateTimeReceiver::ChannelDataWrite() {
     ValueWrite(noValue_);
     return;
   }
-  LONG f[6] = {fields_[0], fields_[1], fields_[2], fields_[3], fields_[4], fields_[5]};
-  if (f[2] == 0) f[0] = f[1] = 1;
-  double value = 0.0;
-  DateTimeToValue(f, &value);
-  ValueWrite(value + fraction_);
+  if (fields_[2] == 0) {
+    // A time without date: the host keeps a time of day as its seconds
+    // from midnight (the same number as that time on 1 January 1900).
+    ValueWrite(fields_[3] * 3600.0 + fields_[4] * 60.0 + fields_[5] + fraction_);
+    return;
+  }
+  // The host leaves the value alone for a date it cannot hold.
+  double value = std::nan("");
+  DateTimeToValue(fields_, &value);
+  ValueWrite(std::isnan(value) ? noValue_ : value + fraction_);
 }
 
 void ToTextNormalReceiver::ChannelCreate() {
@@ -258,11 +285,16 @@ std::string TextFilePathGet(const std::u16string& targetName) {
 ToTextTargetReceiver::ToTextTargetReceiver(int32_t index, Target target, const std::u16string& name, double noValue)
     : ToDataReceiver(index, noValue), target_(target), targetName_(name) {}
 
-ToTextTargetReceiver::~ToTextTargetReceiver() { FileClose(); }
+ToTextTargetReceiver::~ToTextTargetReceiver() { FileClose(); }  // a failure here was reported by Close
 
-void ToTextTargetReceiver::FileClose() {
-  if (file_ != nullptr) std::fclose(file_);
+bool ToTextTargetReceiver::FileClose() {
+  const bool closed = file_ == nullptr || std::fclose(file_) == 0;
   file_ = nullptr;
+  return closed;
+}
+
+void ToTextTargetReceiver::LineWrite(const std::u16string& text) {
+  if (file_ != nullptr && std::fprintf(file_, "%s\n", LineText(text).c_str()) < 0) TextFileFailure(path_);
 }
 
 void ToTextTargetReceiver::Open() {
@@ -271,14 +303,14 @@ void ToTextTargetReceiver::Open() {
   texts_.clear();
   index_.clear();
   if (target_ == eVariable) return;
-  const std::string path = TextFilePathGet(targetName_);
+  path_ = TextFilePathGet(targetName_);
   // The plain file in text mode (CR LF lines), the compressed one in
-  // binary mode (LF lines).
-  file_ = _fsopen(path.c_str(), target_ == eFile ? "w" : "wb", _SH_DENYWR);
+  // binary mode (LF lines); no other stream may write it meanwhile.
+  file_ = _fsopen(path_.c_str(), target_ == eFile ? "w" : "wb", _SH_DENYWR);
   if (file_ != nullptr) return;
   state_ = 2;
   ToAskDlg ask;
-  ask.FileNameSet(path);
+  ask.FileNameSet(path_);
   if (ask.DoModal() == IDOK) return;
   throw target_ == eFile ? "ToTextWithoutCompressReceiver::Open: cannot create a file"
                          : "ToTextCompressReceiver::Open: Cannot create file";
@@ -288,7 +320,8 @@ void ToTextTargetReceiver::Close() {
   if (target_ != eVariable) {
     if (state_ != 1) return;
     ToDataReceiver::Close();
-    FileClose();
+    // What the file could not take is lost: the import says so.
+    if (!FileClose()) TextFileFailure(path_);
     return;
   }
   ToDataReceiver::Close();
@@ -325,12 +358,12 @@ void ToTextTargetReceiver::ChannelDataWrite() {
       ValueWrite(counter_++);
       return;
     case eFile:
-      if (file_ != nullptr) std::fprintf(file_, "%s\n", AnsiFromWide(text).c_str());
+      LineWrite(text);
       ValueWrite(counter_++);
       return;
     case eCompressedFile: {
       auto [it, added] = index_.emplace(text, static_cast<int32_t>(index_.size()));
-      if (added && file_ != nullptr) std::fprintf(file_, "%s\n", AnsiFromWide(text).c_str());
+      if (added) LineWrite(text);
       ValueWrite(it->second + 1);
       return;
     }

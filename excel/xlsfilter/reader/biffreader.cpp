@@ -60,12 +60,16 @@ int32_t ToBIFFReader::StreamCopy(const std::string& path) {
   if (n <= 0) return 0;
   StorageRelease storage;
   IStorage* root = nullptr;
-  if (FAILED(StgOpenStorage(widePath.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) return 0;
+  if (FAILED(StgOpenStorage(widePath.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) {
+    openFailure_ = eOpenNoCompoundFile;
+    return 0;
+  }
   storage.object = root;
   StorageRelease streamHold;
   IStream* stream = nullptr;
   if (FAILED(root->OpenStream(u"Workbook", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream)) &&
       FAILED(root->OpenStream(u"Book", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) {
+    openFailure_ = eOpenNoWorkbookStream;
     return 0;
   }
   streamHold.object = stream;
@@ -93,10 +97,12 @@ bool ToBIFFReader::Map() {
 
 int32_t ToBIFFReader::Open(const std::string& path) {
   Close();
+  openFailure_ = eOpenCopyFailed;
   if (const int32_t r = StreamCopy(path); r != 1) return r;
   if (!Map()) return 0;
   bofPosition_ = 0;
   if (size_ == 0) return -1;
+  openFailure_ = eOpenNoBiff;
   if (size_ < 8) return 0;
   if (!BofSeek(true)) return 0;
   if (U16(cursor_) != 16) return -2;
@@ -237,11 +243,13 @@ void ToBIFFReader::SheetNameGet(int32_t n, std::string& out) const {
 }
 
 uint32_t ToBIFFReader::SheetRowCountGet(int32_t n) const {
-  return n >= 0 && n < SheetCountGet() ? sheets_[static_cast<size_t>(n)].RowCountGet() : 0;
+  const ToBIFFSheet* s = Source(n);
+  return s != nullptr ? s->RowCountGet() : 0;
 }
 
 uint32_t ToBIFFReader::SheetColCountGet(int32_t n) const {
-  return n >= 0 && n < SheetCountGet() ? sheets_[static_cast<size_t>(n)].ColCountGet() : 0;
+  const ToBIFFSheet* s = Source(n);
+  return s != nullptr ? s->ColCountGet() : 0;
 }
 
 void ToBIFFReader::FileTitleGet(std::string& out) const {

@@ -46,6 +46,16 @@ class ToBIFFSheet {
   uint32_t RowCountGet() const { return rowCount_; }
   uint32_t ColCountGet() const { return colCount_; }
   void CellAdd(ToBIFFCell&& cell);
+  // The walk over the sheet's records ended at a damaged record: the
+  // 1-based row it stood in (0 before any row); -1 when the sheet's
+  // records ended properly.
+  int32_t BrokenRowGet() const { return brokenRow_; }
+  void BrokenRowSet(int32_t row) { brokenRow_ = row; }
+  // The sheet listed first with the same substream (its own index when
+  // none was): a substream is read once, whatever lists it.
+  int32_t SourceGet() const { return source_; }
+  void SourceSet(int32_t source) { source_ = source; }
+  uint32_t LastRowGet() const { return lastRow_; }
 
  private:
   std::string name_;
@@ -53,6 +63,9 @@ class ToBIFFSheet {
   std::vector<ToBIFFCell> cells_;
   uint32_t rowCount_ = 0;
   uint32_t colCount_ = 0;
+  uint32_t lastRow_ = 0;  // 1-based row of the last cell read
+  int32_t brokenRow_ = -1;
+  int32_t source_ = -1;
 };
 
 class ToBIFFReader {
@@ -67,6 +80,9 @@ class ToBIFFReader {
   // stream is empty; -2 not a BIFF8 workbook; -3 encrypted. Load may
   // follow only a result of 1. An earlier opening is closed first.
   int32_t Open(const std::string& path);
+  // Why Open gave 0.
+  enum TcOpenFailure : int32_t { eOpenCopyFailed = 0, eOpenNoCompoundFile, eOpenNoWorkbookStream, eOpenNoBiff };
+  TcOpenFailure OpenFailureGet() const { return openFailure_; }
   void Close();
   // Shared strings, sheets, date system and every sheet's cells.
   void Load();
@@ -76,6 +92,12 @@ class ToBIFFReader {
   void SheetNameGet(int32_t n, std::string& out) const;
   uint32_t SheetRowCountGet(int32_t n) const;
   uint32_t SheetColCountGet(int32_t n) const;
+  // The row where the records of sheet n broke off (ToBIFFSheet), -1 for
+  // an intact sheet.
+  int32_t SheetBrokenRowGet(int32_t n) const;
+  // The first sheet reading the same substream as sheet n (n itself when
+  // none does before it); -1 for no sheet.
+  int32_t SheetSourceGet(int32_t n) const;
   void WorkbookPathGet(std::string& out) const { out = path_; }
   // The part of the workbook path after its last backslash.
   void FileTitleGet(std::string& out) const;
@@ -118,17 +140,22 @@ class ToBIFFReader {
   void SheetListRead();
   void SubstreamRead(ToBIFFSheet* sheet);
   size_t CellRecordsCount(uint32_t bof) const;
-  void CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
+  // False for a damaged record (shorter than its kind, a text that does
+  // not fit): the walk over the sheet ends there.
+  bool CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
   void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
-  void FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
+  bool FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
+  void BrokenMark(ToBIFFSheet& sheet, uint32_t record) const;
+  const ToBIFFSheet* Source(int32_t n) const;
   const ToBIFFCell* CellAt(uint32_t row, uint32_t column) const;
   uint16_t U16(uint32_t at) const;
   uint32_t U32(uint32_t at) const;
 
   std::string path_;
   std::string copyPath_;
+  TcOpenFailure openFailure_ = eOpenCopyFailed;
   int32_t mapped_ = 0;
   HANDLE file_ = INVALID_HANDLE_VALUE;
   HANDLE mapping_ = nullptr;

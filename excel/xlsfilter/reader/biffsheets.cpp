@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 namespace xls {
 
@@ -17,6 +18,7 @@ constexpr uint32_t kNoText = 0xFFFFFFFF;
 }  // namespace
 
 void ToBIFFSheet::CellAdd(ToBIFFCell&& cell) {
+  lastRow_ = cell.row + 1;
   if (cell.row + 1 > rowCount_) rowCount_ = cell.row + 1;
   if (cell.column + 1 > colCount_) colCount_ = cell.column + 1;
   cells_.push_back(std::move(cell));
@@ -26,7 +28,13 @@ void ToBIFFReader::Load() {
   if (image_ == nullptr) return;
   SstRead();
   SheetListRead();
-  for (ToBIFFSheet& sheet : sheets_) {
+  std::unordered_map<uint32_t, int32_t> firstAt;  // substream position -> the sheet listing it first
+  for (size_t n = 0; n < sheets_.size(); ++n) {
+    ToBIFFSheet& sheet = sheets_[n];
+    // A substream listed again is the sheet listed first.
+    const auto [first, added] = firstAt.emplace(sheet.PositionGet(), static_cast<int32_t>(n));
+    sheet.SourceSet(first->second);
+    if (!added) continue;
     const uint64_t bof = static_cast<uint64_t>(bofPosition_) + sheet.PositionGet();
     uint16_t id = 0;
     uint32_t length = 0;
@@ -64,6 +72,8 @@ void ToBIFFReader::SubstreamRead(ToBIFFSheet* sheet) {
     uint16_t id = 0;
     uint32_t length = 0;
     if (!RecordHeader(cursor_, &id, &length)) {
+      // The stream ends inside a record or before the sheet's EOF.
+      if (sheet != nullptr) BrokenMark(*sheet, cursor_);
       cursor_ = size_;
       return;
     }
@@ -77,11 +87,20 @@ void ToBIFFReader::SubstreamRead(ToBIFFSheet* sheet) {
       SubstreamRead(nullptr);
       continue;
     }
+    const uint32_t record = cursor_;
     if (sheet != nullptr && id == kFormula) {
-      FormulaRead(*sheet, cursor_ + 4, length);  // moves the cursor itself
+      if (!FormulaRead(*sheet, cursor_ + 4, length)) {  // moves the cursor itself
+        BrokenMark(*sheet, record);
+        cursor_ = size_;
+        return;
+      }
       continue;
     }
-    if (sheet != nullptr) CellRecordRead(*sheet, id, cursor_ + 4, length);
+    if (sheet != nullptr && !CellRecordRead(*sheet, id, cursor_ + 4, length)) {
+      BrokenMark(*sheet, record);
+      cursor_ = size_;
+      return;
+    }
     cursor_ += 4 + length;
   }
 }
@@ -122,53 +141,82 @@ const std::string& ToBIFFReader::TextGet(const ToBIFFCell& cell) const {
   return other < texts_.size() ? texts_[other] : noText_;
 }
 
-void ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length) {
+namespace {
+
+// The shortest body of each cell record: a shorter one is damaged.
+struct MinimumLength {
+  uint16_t id;
+  uint32_t length;
+};
+constexpr MinimumLength kMinimumLengths[] = {{kLabelSst, 10}, {kLabel, 9}, {kRString, 9}, {kRk, 10},
+                                             {kNumber, 14},   {kBoolErr, 8}, {kMulRk, 6}, {kFormula, 20}};
+
+const MinimumLength* CellRecordFind(uint16_t id) {
+  for (const MinimumLength& m : kMinimumLengths) {
+    if (m.id == id) return &m;
+  }
+  return nullptr;
+}
+
+bool TooShort(uint16_t id, uint32_t length) {
+  const MinimumLength* m = CellRecordFind(id);
+  return m != nullptr && length < m->length;
+}
+
+}  // namespace
+
+void ToBIFFReader::BrokenMark(ToBIFFSheet& sheet, uint32_t record) const {
+  // The row field of the damaged record when it lies in the stream, else
+  // the row of the last cell read.
+  int32_t row = static_cast<int32_t>(sheet.LastRowGet());
+  if (static_cast<uint64_t>(record) + 6 <= size_) {
+    if (CellRecordFind(U16(record)) != nullptr) row = U16(record + 4) + 1;
+  }
+  sheet.BrokenRowSet(row);
+}
+
+bool ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length) {
+  if (TooShort(id, length)) return false;
   const uint8_t* b = image_ + body;
   switch (id) {
-    case kLabelSst:
-      if (length >= 10) {
-        const uint32_t index = Le32(b + 6);
-        // An index past the table is an empty text.
-        TextCellAdd(sheet, Le16(b), Le16(b + 2), index < sst_.size() ? index : kNoText);
-      }
-      return;
+    case kLabelSst: {
+      const uint32_t index = Le32(b + 6);
+      // An index past the table is an empty text.
+      TextCellAdd(sheet, Le16(b), Le16(b + 2), index < sst_.size() ? index : kNoText);
+      return true;
+    }
     case kLabel:
-    case kRString:
-      if (length >= 8) {
-        std::string text;
-        if (BodyStringRead(b + 6, b + length, true, text)) TextCellAdd(sheet, Le16(b), Le16(b + 2), std::move(text));
-      }
-      return;
-    case kRk:
-      if (length >= 10) NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), RkDecode(Le32(b + 6)));
-      return;
-    case kNumber:
-      if (length >= 14) NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), LeDouble(b + 6));
-      return;
+    case kRString: {
+      std::string text;
+      if (!BodyStringRead(b + 6, b + length, true, text)) return false;
+      TextCellAdd(sheet, Le16(b), Le16(b + 2), std::move(text));
+      return true;
+    }
+    case kRk: NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), RkDecode(Le32(b + 6))); return true;
+    case kNumber: NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), LeDouble(b + 6)); return true;
     case kBoolErr:
       // A boolean is the number 0 or 1; an error value carries none.
-      if (length >= 8 && b[7] == 0) NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), b[6] != 0 ? 1.0 : 0.0);
-      return;
+      if (b[7] == 0) NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), b[6] != 0 ? 1.0 : 0.0);
+      return true;
     case kMulRk: {
-      if (length < 6) return;
       const uint32_t first = Le16(b + 2);
       const uint32_t last = Le16(b + length - 2);
-      if (last < first) return;
+      if (last < first) return true;
       // The pairs the body holds bound the pairs the last column names.
       const uint32_t pairs = std::min(last - first + 1, (length - 6) / 6);
       const uint32_t row = Le16(b);
       for (uint32_t i = 0; i < pairs; ++i) {
         NumberCellAdd(sheet, row, first + i, Le16(b + 4 + 6 * i), RkDecode(Le32(b + 6 + 6 * i)));
       }
-      return;
+      return true;
     }
-    default: return;
+    default: return true;
   }
 }
 
-void ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length) {
+bool ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length) {
   cursor_ = body + length;
-  if (length < 20) return;
+  if (TooShort(kFormula, length)) return false;
   const uint8_t* b = image_ + body;
   const uint32_t row = Le16(b), column = Le16(b + 2), xf = Le16(b + 4);
   const uint8_t* result = b + 6;
@@ -179,22 +227,38 @@ void ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t lengt
   if (RecordHeader(cursor_, &id, &next) && id == kString) {
     std::string text;
     const uint8_t* s = image_ + cursor_ + 4;
-    const bool read = BodyStringRead(s, s + next, true, text);
+    if (!BodyStringRead(s, s + next, true, text)) return false;
     cursor_ += 4 + next;
-    if (read) TextCellAdd(sheet, row, column, std::move(text));
-    return;
+    TextCellAdd(sheet, row, column, std::move(text));
+    return true;
   }
   if (Le16(result + 6) != 0xFFFF) {
     NumberCellAdd(sheet, row, column, xf, LeDouble(result));
-    return;
+    return true;
   }
   // Results that are no number: a boolean is 0 or 1, an empty text is a
   // text; an error, or a text whose STRING is missing, gives no cell.
   switch (result[0]) {
-    case 1: NumberCellAdd(sheet, row, column, xf, result[2] != 0 ? 1.0 : 0.0); return;
-    case 3: TextCellAdd(sheet, row, column, kNoText); return;
-    default: return;
+    case 1: NumberCellAdd(sheet, row, column, xf, result[2] != 0 ? 1.0 : 0.0); return true;
+    case 3: TextCellAdd(sheet, row, column, kNoText); return true;
+    default: return true;
   }
+}
+
+const ToBIFFSheet* ToBIFFReader::Source(int32_t n) const {
+  if (n < 0 || n >= SheetCountGet()) return nullptr;
+  const int32_t source = sheets_[static_cast<size_t>(n)].SourceGet();
+  return &sheets_[static_cast<size_t>(source >= 0 && source < SheetCountGet() ? source : n)];
+}
+
+int32_t ToBIFFReader::SheetSourceGet(int32_t n) const {
+  const ToBIFFSheet* s = Source(n);
+  return s == nullptr ? -1 : static_cast<int32_t>(s - sheets_.data());
+}
+
+int32_t ToBIFFReader::SheetBrokenRowGet(int32_t n) const {
+  const ToBIFFSheet* s = Source(n);
+  return s == nullptr ? -1 : s->BrokenRowGet();
 }
 
 bool ToBIFFReader::SheetSelect(int32_t n) {
@@ -202,7 +266,7 @@ bool ToBIFFReader::SheetSelect(int32_t n) {
   rowStart_.clear();
   current_ = -1;
   if (n < 0 || n >= SheetCountGet()) return false;
-  const ToBIFFSheet& sheet = sheets_[static_cast<size_t>(n)];
+  const ToBIFFSheet& sheet = *Source(n);
   try {
     const std::vector<ToBIFFCell>& cells = sheet.Cells();
     layout_.reserve(cells.size());

@@ -35,6 +35,9 @@ bool BodyStringRead(const uint8_t* p, const uint8_t* end, bool count16, std::str
   if (end - p < static_cast<ptrdiff_t>(head)) return false;
   const uint32_t count = count16 ? Le16(p) : p[0];
   const uint8_t options = p[head - 1];
+  // Bits other than the width, phonetic and rich-text flags are reserved:
+  // a string that sets them is damaged.
+  if ((options & ~0x0Du) != 0) return false;
   p += head;
   if (options & 0x08) p += 2;  // run count
   if (options & 0x04) p += 4;  // phonetic size

@@ -66,7 +66,7 @@ ToInstDa* AttrListInstGet(ToInstDa* instance, const char* attribute, int32_t pos
 int32_t ToEntity::Init(ToDataBaseDa* database) {
   database_ = database;
   excelFile_ = sheet_ = column_ = format_ = nullptr;
-  colList_ = cellTypeFormat_ = cellString_ = cellBinary_ = formatNumber_ = formatString_ = 0;
+  colList_ = cellTypeFormat_ = cellString_ = cellBinary_ = cellRow_ = formatNumber_ = formatString_ = 0;
   if ((excelFile_ = database->EntityGet(u"ExcelFile")) == nullptr) return 0;
   if ((sheet_ = database->EntityGet(u"Sheet")) == nullptr) return 0;
   if ((column_ = database->EntityGet(u"Column")) == nullptr) return 0;
@@ -75,6 +75,7 @@ int32_t ToEntity::Init(ToDataBaseDa* database) {
   cellTypeFormat_ = column_->AttributeIndexGet(u"CellTypeFormat");
   cellString_ = column_->AttributeIndexGet(u"CellString");
   cellBinary_ = column_->AttributeIndexGet(u"CellBinary");
+  cellRow_ = column_->AttributeIndexGet(u"CellRow");
   formatNumber_ = format_->AttributeIndexGet(u"FormatNumber");
   formatString_ = format_->AttributeIndexGet(u"FormatString");
   return 1;
@@ -109,18 +110,21 @@ void ToCashDB::Disconnect() {
   AccessorsDrop();
   selected_ = 0xFFFF;
   connected_ = 0;
+  sources_.clear();
+  brokenRows_.clear();
   formatTexts_.clear();
   formatIds_.clear();
 }
 
 void ToCashDB::AccessorsDrop() {
+  rows_.clear();
   typeFormats_.clear();
   strings_.clear();
   binaries_.clear();
   columnCount_ = 0;
 }
 
-ToInstDa* ToCashDB::SheetAdd(int32_t rows, int32_t columns, const std::string& name) {
+ToInstDa* ToCashDB::SheetAdd(int32_t rows, int32_t columns, const std::string& name, bool ownCells) {
   if (sheet_ == nullptr || file_ == nullptr) NullInstance();
   int32_t error = 34;
   ToInstDa* sheet = sheet_->CreateInstance(u"Sheet", &error);
@@ -128,7 +132,8 @@ ToInstDa* ToCashDB::SheetAdd(int32_t rows, int32_t columns, const std::string& n
   AttrLongSet(sheet, rows, "RowsCount");
   AttrLongSet(sheet, columns, "ColCount");
   AttrTextSet(sheet, name, "SheetName");
-  Check(sheet->SetChannelLength(colList_, std::max(columns, 1), 0), true);
+  // A sheet listed again reads the columns of its first entry.
+  Check(sheet->SetChannelLength(colList_, ownCells ? std::max(columns, 1) : 1, 0), true);
   Check(file_->AddVal("Sheets", sheet), true);
   lastSheet_ = sheet;
   return sheet;
@@ -142,6 +147,61 @@ ToInstDa* ToCashDB::ColumnAdd(ToChaRefDa* colList, int32_t position) {
   Check(colList->SetVal(position, column), true);
   lastColumn_ = column;
   return column;
+}
+
+namespace {
+
+// The cells of the laid-out sheet that the cache keeps: texts, and numbers
+// and dates with a finite value.
+uint32_t StoredType(const ToBIFFCell& cell) {
+  switch (cell.type) {
+    case eBiffNumber: return std::isfinite(cell.value) ? uint32_t{eCellNumber} : 0;
+    case eBiffDate: return std::isfinite(cell.value) ? uint32_t{eCellDate} : 0;
+    case eBiffText: return eCellText;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void ToCashDB::SheetCellsStore(ToBIFFReader& reader, ToChaRefDa* colList, int32_t columns) {
+  if (colList == nullptr) NullInstance();
+  const std::vector<const ToBIFFCell*>& cells = reader.LaidOutCells();
+  std::vector<int32_t> counts(static_cast<size_t>(columns), 0);
+  for (const ToBIFFCell* cell : cells) {
+    if (StoredType(*cell) != 0) ++counts[cell->column];
+  }
+  struct ColumnLists {
+    ToChaRefDa *rows = nullptr, *types = nullptr, *texts = nullptr, *values = nullptr;
+    int32_t next = 1;
+  };
+  std::vector<ColumnLists> lists(counts.size());
+  for (int32_t c = 0; c < columns; ++c) {
+    if (counts[c] == 0) continue;  // a column without cells reads as empty
+    ToInstDa* column = ColumnAdd(colList, c + 1);
+    ColumnLists& l = lists[c];
+    l = {column->ChannelGet(cellRow_), column->ChannelGet(cellTypeFormat_), column->ChannelGet(cellString_),
+         column->ChannelGet(cellBinary_), 1};
+    for (ToChaRefDa* a : {l.rows, l.types, l.texts, l.values}) {
+      if (a == nullptr) NullInstance();
+      Check(a->SetLength(counts[c]), true);
+    }
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (const ToBIFFCell* cell : cells) {
+    const uint32_t type = StoredType(*cell);
+    if (type == 0) continue;
+    ColumnLists& l = lists[cell->column];
+    const int32_t at = l.next++;
+    Check(l.rows->SetVal(at, static_cast<int32_t>(cell->row) + 1), true);
+    if (type == eCellText) {
+      Check(l.types->SetVal(at, static_cast<int32_t>(eCellText << 24)), true);
+      Check(l.texts->SetVal(at, DcWiden(reader.TextGet(*cell))), true);
+    } else {
+      Check(l.types->SetVal(at, static_cast<int32_t>((type << 24) + (cell->formatIndex & 0xFFFFFF))), true);
+      Check(l.values->SetVal(at, cell->value), true);
+    }
+  }
 }
 
 bool ToCashDB::Fill(ToBIFFReader& reader) {
@@ -158,46 +218,18 @@ bool ToCashDB::Fill(ToBIFFReader& reader) {
   reader.FileDateGet(text);
   AttrTextSet(file_, text, "Date");
   for (int32_t i = 0; i < reader.SheetCountGet(); ++i) {
-    if (!reader.SheetSelect(i)) return false;
     std::string name;
     reader.SheetNameGet(i, name);
     const int32_t columns = static_cast<int32_t>(reader.SheetColCountGet(i));
     const int32_t rows = static_cast<int32_t>(reader.SheetRowCountGet(i));
-    ToInstDa* sheet = SheetAdd(rows, columns, name);
-    ToChaRefDa* colList = sheet->ChannelGet(colList_);
-    std::vector<ToChaRefDa*> types(static_cast<size_t>(columns)), texts(types.size()), values(types.size());
-    for (int32_t c = 0; c < columns; ++c) {
-      ToInstDa* column = ColumnAdd(colList, c + 1);
-      types[c] = column->ChannelGet(cellTypeFormat_);
-      texts[c] = column->ChannelGet(cellString_);
-      values[c] = column->ChannelGet(cellBinary_);
-      if (types[c] == nullptr || texts[c] == nullptr || values[c] == nullptr) NullInstance();
-      for (ToChaRefDa* a : {types[c], texts[c], values[c]}) Check(a->SetLength(std::max(rows, 1)), true);
-    }
-    // Only the positions with a value are stored: a position left out
-    // reads as empty, as one stored empty would.
-    for (const ToBIFFCell* cell : reader.LaidOutCells()) {
-      const size_t c = cell->column;
-      const int32_t r = static_cast<int32_t>(cell->row) + 1;
-      switch (cell->type) {
-        case eBiffNumber:
-        case eBiffDate: {
-          if (!std::isfinite(cell->value)) {
-            std::feclearexcept(FE_ALL_EXCEPT);
-            break;
-          }
-          const uint32_t type = cell->type == eBiffNumber ? eCellNumber : eCellDate;
-          Check(types[c]->SetVal(r, static_cast<int32_t>((type << 24) + (cell->formatIndex & 0xFFFFFF))), true);
-          Check(values[c]->SetVal(r, cell->value), true);
-          break;
-        }
-        case eBiffText:
-          Check(types[c]->SetVal(r, static_cast<int32_t>(eCellText << 24)), true);
-          Check(texts[c]->SetVal(r, DcWiden(reader.TextGet(*cell))), true);
-          break;
-        default: break;
-      }
-    }
+    const int32_t source = reader.SheetSourceGet(i);
+    ToInstDa* sheet = SheetAdd(rows, columns, name, source == i);
+    sources_.push_back(static_cast<uint16_t>(source + 1));
+    brokenRows_.push_back(reader.SheetBrokenRowGet(i));
+    // A sheet listed again is filled once, under its first entry.
+    if (source != i) continue;
+    if (!reader.SheetSelect(i)) return false;
+    SheetCellsStore(reader, sheet->ChannelGet(colList_), columns);
   }
   reader.FormatTextsCopy(formatTexts_);
   reader.FormatIdsCopy(formatIds_);
@@ -222,19 +254,42 @@ void ToCashDB::SheetSelect(uint16_t n) {
   AccessorsDrop();
   const int32_t columns = AttrLongGet(selectedSheet_, "ColCount", 1);
   if (columns <= 0) return;
-  ToChaRefDa* colList = selectedSheet_ != nullptr ? selectedSheet_->ChannelGet(colList_) : nullptr;
+  // The cells of a sheet listed again are those of its first entry.
+  const uint16_t source = n >= 1 && n <= sources_.size() ? sources_[n - 1] : n;
+  ToInstDa* holder = source == n ? selectedSheet_ : AttrListInstGet(file_, "Sheets", source);
+  ToChaRefDa* colList = holder != nullptr ? holder->ChannelGet(colList_) : nullptr;
   if (colList == nullptr) NullInstance();
   typeFormats_.assign(static_cast<size_t>(columns), nullptr);
   strings_.assign(typeFormats_.size(), nullptr);
   binaries_.assign(typeFormats_.size(), nullptr);
+  rows_.assign(typeFormats_.size(), {});
   for (int32_t c = 1; c <= columns; ++c) {
     ToInstDa* column = nullptr;
     if (colList->GetVal(c, &column) != 0 || column == nullptr) continue;
+    const ToChaRefDa* rows = column->ChannelGet(cellRow_);
+    if (rows == nullptr) continue;
+    std::vector<int32_t>& r = rows_[c - 1];
+    r.resize(static_cast<size_t>(std::max(rows->LengthGet(), 0)));
+    if (!r.empty() && rows->GetVals(1, static_cast<int32_t>(r.size()), r.data()) != 0) {
+      r.clear();
+      continue;
+    }
     binaries_[c - 1] = column->ChannelGet(cellBinary_);
     strings_[c - 1] = column->ChannelGet(cellString_);
     typeFormats_[c - 1] = column->ChannelGet(cellTypeFormat_);
   }
   columnCount_ = columns;
+}
+
+int32_t ToCashDB::SheetBrokenRowGet() const {
+  return selected_ >= 1 && selected_ <= brokenRows_.size() ? brokenRows_[selected_ - 1] : -1;
+}
+
+int32_t ToCashDB::Position(int32_t row, int32_t column) const {
+  if (column < 1 || column > columnCount_ || static_cast<size_t>(column) > rows_.size()) return 0;
+  const std::vector<int32_t>& rows = rows_[static_cast<size_t>(column) - 1];
+  const auto it = std::lower_bound(rows.begin(), rows.end(), row);
+  return it != rows.end() && *it == row ? static_cast<int32_t>(it - rows.begin()) + 1 : 0;
 }
 
 bool ToCashDB::SheetSelectByName(const std::string& name) {
@@ -266,7 +321,8 @@ const ToChaRefDa* ToCashDB::Accessor(const std::vector<ToChaRefDa*>& list, int32
 
 uint32_t ToCashDB::CellTypeFormatGet(int32_t row, int32_t column) const {
   int32_t value = static_cast<int32_t>(eCellEmpty << 24);
-  if (const ToChaRefDa* a = Accessor(typeFormats_, column)) a->GetVal(row, &value);
+  const int32_t at = Position(row, column);
+  if (const ToChaRefDa* a = Accessor(typeFormats_, column); a != nullptr && at != 0) a->GetVal(at, &value);
   return static_cast<uint32_t>(value);
 }
 
@@ -274,13 +330,15 @@ uint32_t ToCashDB::CellTypeGet(int32_t row, int32_t column) const { return CellT
 
 double ToCashDB::CellNumberGet(int32_t row, int32_t column) const {
   double value = 0.0;
-  if (const ToChaRefDa* a = Accessor(binaries_, column)) a->GetVal(row, &value);
+  const int32_t at = Position(row, column);
+  if (const ToChaRefDa* a = Accessor(binaries_, column); a != nullptr && at != 0) a->GetVal(at, &value);
   return value;
 }
 
 void ToCashDB::CellStringGet(int32_t row, int32_t column, std::string& out) const {
   DcText text;
-  if (const ToChaRefDa* a = Accessor(strings_, column); a != nullptr && a->GetVal(row, &text) == 0) {
+  const int32_t at = Position(row, column);
+  if (const ToChaRefDa* a = Accessor(strings_, column); a != nullptr && at != 0 && a->GetVal(at, &text) == 0) {
     out = DcNarrow(text);
   }
 }

@@ -4,10 +4,13 @@
 // without reading the file again. Rows and columns are 1-based here.
 //
 // ExcelFile (FilePath, FileName, Author, Date, Sheets) -> Sheet
-// (SheetName, RowsCount, ColCount, ColList) -> Column (CellTypeFormat,
-// CellString, CellBinary): per row of a column the cell type in bits 24 to
-// 31 of CellTypeFormat (TcCellType) with the number format index in bits 0
-// to 23, the text of a text cell, the value of a number or date cell.
+// (SheetName, RowsCount, ColCount, ColList) -> Column (CellRow,
+// CellTypeFormat, CellString, CellBinary): per cell of a column that holds
+// a value, in row order, its 1-based row, the cell type in bits 24 to 31 of
+// CellTypeFormat (TcCellType) with the number format index in bits 0 to 23,
+// the text of a text cell, the value of a number or date cell. Memory
+// follows the cells present, never the highest row. A sheet listed again
+// (a second entry for the same records) shares the columns of the first.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,7 @@ class ToEntity {
   int32_t cellTypeFormat_ = 0;
   int32_t cellString_ = 0;
   int32_t cellBinary_ = 0;
+  int32_t cellRow_ = 0;
   int32_t formatNumber_ = 0;
   int32_t formatString_ = 0;
 };
@@ -88,6 +92,9 @@ class ToCashDB : public ToEntity {
   int32_t RowsCountGet();
   int32_t ColCountGet();
   uint16_t SheetSelectedGet() const { return selected_; }
+  // The 1-based row where the records of the selected sheet broke off (0
+  // before any row), -1 when they are intact.
+  int32_t SheetBrokenRowGet() const;
 
   // Of the selected sheet. Positions outside it read as empty (type 4,
   // 0.0, text unchanged).
@@ -104,9 +111,12 @@ class ToCashDB : public ToEntity {
   const std::vector<uint16_t>& FormatIdsGet() const { return formatIds_; }
 
  private:
-  ToInstDa* SheetAdd(int32_t rows, int32_t columns, const std::string& name);
+  ToInstDa* SheetAdd(int32_t rows, int32_t columns, const std::string& name, bool ownCells);
   ToInstDa* ColumnAdd(ToChaRefDa* colList, int32_t position);
   void AccessorsDrop();
+  void SheetCellsStore(ToBIFFReader& reader, ToChaRefDa* colList, int32_t columns);
+  // The 1-based position of the cell in its column's lists, 0 for none.
+  int32_t Position(int32_t row, int32_t column) const;
   const ToChaRefDa* Accessor(const std::vector<ToChaRefDa*>& list, int32_t column) const;
 
   ToInstDa* file_ = nullptr;
@@ -114,6 +124,9 @@ class ToCashDB : public ToEntity {
   ToInstDa* lastColumn_ = nullptr;
   ToInstDa* selectedSheet_ = nullptr;
   int32_t columnCount_ = 0;
+  std::vector<std::vector<int32_t>> rows_;  // per column of the selected sheet, its cells' rows
+  std::vector<uint16_t> sources_;           // per sheet, the sheet holding its cells (1-based)
+  std::vector<int32_t> brokenRows_;         // per sheet, as SheetBrokenRowGet
   std::vector<ToChaRefDa*> typeFormats_;
   std::vector<ToChaRefDa*> strings_;
   std::vector<ToChaRefDa*> binaries_;

@@ -27,14 +27,15 @@ struct BuiltinFormat {
 // Indexes 0 to 49; 12 and 13 are fractions (done here), 23 to 36 general.
 const BuiltinFormat kBuiltin[50] = {
     {"", false}, {"0", false}, {"0.00", false}, {"#,##0", false}, {"#,##0.00", false},
-    {"($#,##0_);($#,##0)", false}, {"($#,##0_);[Red]($#,##0)", false}, {"($#,##0.00_);($#,##0.00)", false},
-    {"($#,##0.00_);[Red]($#,##0.00)", false}, {"0%", false}, {"0.00%", false}, {"0.00E+00", false},
+    {"\"$\"#,##0_);\\(\"$\"#,##0\\)", false}, {"\"$\"#,##0_);[Red]\\(\"$\"#,##0\\)", false},
+    {"\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)", false}, {"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", false},
+    {"0%", false}, {"0.00%", false}, {"0.00E+00", false},
     {"", false}, {"", false}, {"m/d/yy", true}, {"d-mmm-yy", true}, {"d-mmm", true}, {"mmm-yy", true},
     {"h:mm AM/PM", true}, {"h:mm:ss AM/PM", true}, {"h:mm", true}, {"h:mm:ss", true}, {"m/d/yy h:mm", true},
     {"", false}, {"", false}, {"", false}, {"", false}, {"", false}, {"", false}, {"", false},
     {"", false}, {"", false}, {"", false}, {"", false}, {"", false}, {"", false}, {"", false},
-    {"(#,##0_);(#,##0)", false}, {"(#,##0_);[Red](#,##0)", false}, {"(#,##0.00_);(#,##0.00)", false},
-    {"(#,##0.00_);[Red](#,##0.00)", false}, {"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", false},
+    {"#,##0_);\\(#,##0\\)", false}, {"#,##0_);[Red]\\(#,##0\\)", false}, {"#,##0.00_);\\(#,##0.00\\)", false},
+    {"#,##0.00_);[Red]\\(#,##0.00\\)", false}, {"_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)", false},
     {"_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)", false},
     {"_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)", false},
     {"_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"??_);_(@_)", false}, {"mm:ss", true}, {"hh:mm:ss", true},
@@ -238,15 +239,19 @@ void ToCashDB::CellTextGet(int32_t row, int32_t column, std::string& out) const 
   switch (typeFormat >> 24) {
     case eCellNumber: {
       const double value = CellNumberGet(row, column);
-      if (formatIndex < 23 || (formatIndex >= 37 && formatIndex <= 49)) {
-        FormatBuiltinApply(value, formatIndex, out);
-        return;
-      }
-      for (size_t p = 0; p < formatIds_.size() && p < formatTexts_.size(); ++p) {
+      // The currency formats follow the locale of the workbook's writer,
+      // which stores them: its text holds over the built-in one.
+      const bool currency = (formatIndex >= 5 && formatIndex <= 8) || (formatIndex >= 41 && formatIndex <= 44);
+      const bool builtin = formatIndex < 23 || (formatIndex >= 37 && formatIndex <= 49);
+      for (size_t p = 0; (currency || !builtin) && p < formatIds_.size() && p < formatTexts_.size(); ++p) {
         if (formatIds_[p] == formatIndex) {
           FormatCustomApply(value, formatTexts_[p], out);
           return;
         }
+      }
+      if (builtin) {
+        FormatBuiltinApply(value, formatIndex, out);
+        return;
       }
       // A format the workbook does not hold: the general form.
       FormatBuiltinApply(value, 0, out);

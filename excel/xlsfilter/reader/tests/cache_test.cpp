@@ -5,6 +5,7 @@
 #include "xlscache.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -164,6 +165,36 @@ TEST_F(Cache, AccessWithoutInstanceIsTheParserFailure) {
   } catch (const xls::ToParserException& e) {
     EXPECT_EQ(e.code, 125);
     EXPECT_EQ(e.flag, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Cache, ASheetListedTwiceReadsItsCellsUnderBothNames) {
+  // Sheet "B" is a second entry for the records of "A".
+  Bytes stream = Workbook(Xf(0), {{"A", Cat({Number(0, 0, 0, 1.0), Number(65535, 2, 0, 2.0)})}, {"B", {}}});
+  // The position fields of the two BOUNDSHEET records (9-byte bodies)
+  // behind the BOF and the XF.
+  const size_t first = Bof(0x0005).size() + Xf(0).size() + 4, second = first + 4 + 9;
+  std::memcpy(stream.data() + second, stream.data() + first, 4);
+  ToCashDB& cache = Filled(stream);
+  ASSERT_EQ(cache.SheetCountGet(), 2);
+  for (const char* name : {"A", "B"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(cache.SheetSelectByName(name));
+    std::string sheet;
+    cache.SheetNameGet(sheet);
+    EXPECT_EQ(sheet, name);
+    EXPECT_EQ(cache.RowsCountGet(), 65536);
+    EXPECT_EQ(cache.ColCountGet(), 3);
+    EXPECT_EQ(cache.CellNumberGet(1, 1), 1.0);
+    EXPECT_EQ(cache.CellNumberGet(65536, 3), 2.0);
+    EXPECT_EQ(cache.CellTypeGet(65535, 3), xls::eCellEmpty);
+    EXPECT_EQ(cache.CellTypeGet(2, 1), xls::eCellEmpty);
+    EXPECT_EQ(cache.CellTypeGet(1, 2), xls::eCellEmpty);  // a column without cells
+    EXPECT_EQ(cache.SheetBrokenRowGet(), -1);
   }
 }
 

@@ -30,8 +30,11 @@ TEST(CellText, BuiltinFormats) {
       {22, 36526.5, "1/1/00 12:00", true},                                  {45, 0.0125, "18:00", true},
       {46, 1.5, "12:00:00", true},      {47, 0.5 / 1440.0, "00:30,0", true}, {49, 7.5, "7.5", false},
       {30, 7.5, "7.5", false},          {60, 7.5, "7.5", false},
-      // "_(" cleaned: every "_(" goes; ending in "_)": every "_)" and "(".
-      {44, 5, "$* 5.00", false},        {41, 0, "* -", false},              {5, 1234, "($1,234_)", false},
+      // _x is a blank as wide as x, a fill *x is left out, a positive value
+      // never takes the negative section's parentheses.
+      {44, 5, " $5.00 ", false},        {41, 0, " - ", false},              {5, 1234, "$1,234 ", false},
+      {5, -1234, "($1,234)", false},    {8, 6.552, "$6.55 ", false},        {40, -6.552, "(6.55)", false},
+      {43, -1337, " (1,337.00)", false},
   };
   for (const auto& c : cases) {
     std::string out = "stale";
@@ -56,7 +59,7 @@ TEST(CellText, WorkbookFormats) {
       {"mmmm d, yyyy", 36526, "January 1, 2000", true}, {"[h]:mm", 61.5, "1476:00", true},
       {"h:mm:ss.00", 0.5 + 0.25 / 86400, "12:00:00.25", true}, {"dddd", 36526, "Saturday", true},
       {"yyyy-mm-dd", 60, "NOVALUE", true},      {"yyyy-mm-dd", 59, "1900-02-28", true},
-      {"000-0000", 5551234, "555-1234", false}, {"_(0_)", 5, "5", false},
+      {"000-0000", 5551234, "555-1234", false}, {"_(0_)", 5, " 5 ", false},
   };
   for (const auto& c : cases) {
     std::string out = "stale";

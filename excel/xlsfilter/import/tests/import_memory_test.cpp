@@ -1,0 +1,97 @@
+// Memory that follows the workbook: small workbooks whose cells stand in
+// the last row and whose sheets are listed many times import within a
+// limit on the address space (set in a child process, so the limit ends
+// with it).
+#include "importfixture.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace importtest;
+
+constexpr uint64_t kLimit = 100ull << 20;
+
+// The address space the process holds now plus `more` bytes, as its limit.
+void AddressSpaceLimit(uint64_t more) {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(3);
+  std::fclose(statm);
+  const uint64_t limit = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + more;
+  const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
+}
+
+// A workbook of one sheet substream listed `entries` times (entries named
+// "Sh1", "Sh2", ...), its cells one number in each of `columns` columns of
+// the last row, 65,536.
+Bytes ListedOften(uint32_t entries, uint16_t columns) {
+  Bytes head = Bof(0x0005);
+  const Bytes xf = Xf(0);
+  head.insert(head.end(), xf.begin(), xf.end());
+  std::vector<size_t> fixups;
+  for (uint32_t i = 1; i <= entries; ++i) {
+    const std::string name = "Sh" + std::to_string(i);
+    Bytes body;
+    Put32(body, 0);
+    Put16(body, 0);
+    body.push_back(static_cast<uint8_t>(name.size()));
+    body.push_back(0);
+    PutText8(body, name);
+    fixups.push_back(head.size() + 4);
+    const Bytes r = Record(0x0085, body);
+    head.insert(head.end(), r.begin(), r.end());
+  }
+  const Bytes eof = Eof();
+  head.insert(head.end(), eof.begin(), eof.end());
+  const uint32_t at = static_cast<uint32_t>(head.size());
+  for (size_t f : fixups) std::memcpy(head.data() + f, &at, 4);
+  const Bytes bof = Bof(0x0010);
+  head.insert(head.end(), bof.begin(), bof.end());
+  for (uint16_t c = 0; c < columns; ++c) {
+    const Bytes n = Number(65535, c, 0, c + 0.5);
+    head.insert(head.end(), n.begin(), n.end());
+  }
+  head.insert(head.end(), eof.begin(), eof.end());
+  return head;
+}
+
+class ImportMemory : public Import {
+ protected:
+  // The import of the sheet in a child whose address space may grow by
+  // 100 MB: its status, or 200 + a failure of the child itself.
+  void ImportWithinLimit(const std::string& file, const char* sheet, LONG channels) {
+    SetLong("EXCELChnCount", channels);
+    for (LONG c = 0; c < channels; ++c) SetTextAt("EXCELChnType", c, "Numeric");
+    EXPECT_EXIT(
+        {
+          AddressSpaceLimit(kLimit);
+          const LONG status = Load(file, sheet);
+          const bool last = hostsim::ChannelCount() == channels && Values(channels).size() == 65536 &&
+                            Values(channels).back() == channels - 0.5;
+          _exit(status == 0 && last ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+};
+
+TEST_F(ImportMemory, AWorkbookOf4KBWithCellsInTheLastRowListedThreeTimes) {
+  const Bytes stream = ListedOften(3, 200);
+  ASSERT_LT(stream.size(), 4200u);
+  CompoundWrite(Path("last-row.xls"), stream);
+  ImportWithinLimit(Path("last-row.xls"), "Sh3", 8);
+}
+
+TEST_F(ImportMemory, AWorkbookOf147KBListingOneSheet8000Times) {
+  const Bytes stream = ListedOften(8000, 256);
+  ASSERT_GT(stream.size(), 140000u);
+  ASSERT_LT(stream.size(), 150000u);
+  CompoundWrite(Path("listed.xls"), stream);
+  ImportWithinLimit(Path("listed.xls"), "Sh8000", 4);
+}
+
+}  // namespace
