@@ -333,5 +333,27 @@ TEST_F(ConfigTest, ChannelsOfADeletedBlockAreFreeInTheOthers) {
   EXPECT_NE(after.find(head + "blnUsed=\"False\" UsedBy=\"\""), std::string::npos) << after;
 }
 
+TEST_F(ConfigTest, AUsedChannelMarksOnlyItsOwnDeviceWhenDevicesShareChannelNames) {
+  // Two devices, each with a CH0; the block measures the first device's.
+  Dev first;
+  first.channels = {{1, 0, 0, "CH0", "A", 0, true, "", "N"}};
+  Dev second;
+  second.name = "MX840B_2";
+  second.serial = "SN-0002";
+  second.address = "10.0.0.12";
+  second.index = 2;
+  second.channels = {{1, 0, 0, "CH0", "B", 1, true, "", "N"}};
+  second.channels[0].measured = false;
+  std::string id = CreateBlock({first, second}, "A");
+  std::string text = GetParams(id);
+  const std::string used = "Channelname=\"CH0\" Signalname=\"A\" Deviceindex=\"1\" Devicename=\"MX840B_1\" "
+                           "Terminal=\"0\" blnUsed=\"True\" UsedBy=\"" + id + "\"";
+  const std::string free = "Channelname=\"CH0\" Signalname=\"B\" Deviceindex=\"2\" Devicename=\"MX840B_2\" "
+                           "Terminal=\"1\" blnUsed=\"False\" UsedBy=\"\"";
+  EXPECT_NE(text.find("<AvailableChannel " + std::string("Type=\"1\" Connectorindex=\"0\" Signalindex=\"0\" ") + used),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(free), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace hbmtest
