@@ -8,6 +8,7 @@
 // host) and the C++ allocations per call in the steady state.
 // DequeBaseline: the same 1,200,000 scans of 32 values pushed to and
 // popped from a std::deque<double>.
+// SetUp / SetUpFloor: see below.
 // XmlRoundTrip: the block record text of 20 devices x 200 channels written
 // (WriteXML) and read back (ReadXML with the merge); XmlLint: xmllint
 // --noout on the same text.
@@ -226,6 +227,66 @@ void DequeBaseline(benchmark::State& state) {
   state.counters["calls_per_s"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DequeBaseline)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// SetUp: the block-mode set-up (device init, input init, de-init) of a
+// block of N channels on N / 200 devices; SetUpFloor: the same host
+// properties (unit, JSON setting, filter frequency and type, sample rate)
+// written straight into the stand-in host for N channels.
+void SetUp(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int deviceCount = n / 200;
+  Rig rig(deviceCount, 200);
+  std::string id = rig.Create("");
+  rig.Set(id, rig.Text(deviceCount, 200, id));
+  using MeasFn = void(WINAPI*)(LONG, void*);
+  auto meas = reinterpret_cast<MeasFn>(reinterpret_cast<void (*)()>(GetProcAddress(rig.plugin->Module(), "HBMVorlanMeasFct")));
+  if (meas == nullptr) {
+    state.SkipWithError("no HBMVorlanMeasFct");
+    return;
+  }
+  std::vector<TInputChannel> channels(n);
+  for (int i = 0; i < n; ++i) {
+    channels[i].lChannelNumber = i;
+    snprintf(channels[i].szBlockId, sizeof channels[i].szBlockId, "%s", id.c_str());
+  }
+  size_t properties = 0;
+  for (auto _ : state) {
+    hostsim::Acquisition acq;
+    acq.SetTaskInterval(1, 0.001);
+    TDeviceLst devices{};
+    devices.pServices = acq.Services();
+    TInputLst list{};
+    list.lTask = 1;
+    list.lMode = eInputBlock;
+    list.uChannelLstLength = static_cast<WORD>(n);
+    list.pChannels = channels.data();
+    list.pServices = acq.Services();
+    meas(eDeviceInit, &devices);
+    meas(eInputInit, &list);
+    meas(eInputDeInit, &list);
+    meas(eDeviceDeInit, &devices);
+    properties = acq.Task(1).inputs[n].properties.size();
+  }
+  state.counters["channels"] = n;
+  state.counters["properties_per_channel"] = static_cast<double>(properties);
+}
+BENCHMARK(SetUp)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void SetUpFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const char* names[] = {"Connector~Range", "Filterfrequency_Hz", "Filtertype", "Samplerate_Hz"};
+  for (auto _ : state) {
+    hostsim::Acquisition acq;
+    for (int c = 1; c <= n; ++c) {
+      TChannelAccess access{};
+      acq.ChannelAccess(1, c, &access);
+      for (const char* name : names) acq.ChannelPropertySet(&access, {name, false, "", 10.0});
+    }
+    benchmark::DoNotOptimize(acq.Task(1).inputs.size());
+  }
+  state.counters["channels"] = n;
+}
+BENCHMARK(SetUpFloor)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void XmlRoundTrip(benchmark::State& state) {
   Rig rig(20, 200);

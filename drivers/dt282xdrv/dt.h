@@ -54,7 +54,7 @@ enum Error : int {
   eDmaAlloc = 17, eDmaProgram = 18, eNoRecordByte = 19, eSharedAlloc = 20, eDigitalMode3 = 21,
   eDigitalMode2 = 22, eNoFileName = 23, eNoValues = 25, eGain = 26, eModel11Few = 29, eModel11Zero = 30,
   eOutMode3 = 31, eOutMode2 = 32, eOutMode1 = 33, eRefused40 = 34, eRefused44 = 35, eNoDma = 36,
-  eNoDmaRec = 37, eCycleEnded = 38, eInMode1 = 40, eDacNotReady = 41, eDmaEntries = 42, eKind = 50,
+  eNoDmaRec = 37, eCycleEnded = 38, eInMode1 = 40, eDacNotReady = 41, eDmaEntries = 42, eAdStuck = 44, eKind = 50,
 };
 constexpr WORD kBusyMessage = 44;
 void Fail(const void* call, int error, const std::string& text = std::string());

@@ -111,10 +111,12 @@ void StartDma(BYTE* run, BYTE* group) {
   int n = 0;
   while ((In(board, kAdControl) & 0x0100) != 0 && ++n < kPollLimit) {}
   if (n >= kPollLimit) {
-    // The multiplexer never settled: no run on this board.
+    // The multiplexer never settled: no run on this board, and the user
+    // learns why.
     Out(board, kSupervisor, 0x0001);
     ClearFlags(board, 1);
     drv::Shared<uint8_t>(Shared(board), kShAdError).store(1, std::memory_order_release);
+    Fail(call, eAdStuck, drv::GetShort(board, drv::kBoardName));
     return;
   }
   Out(board, kSupervisor, static_cast<uint16_t>((In(board, kSupervisor) & 0xB3A0) | 0x0400));

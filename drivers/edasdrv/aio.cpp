@@ -80,6 +80,10 @@ void TAIBlock::ParameterSpeichern(HFILE file) { SaveWithRecord(file, &Parameters
 bool TAIBlock::ParameterLaden(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
 
 bool TAIBlock::Admit(TEdas& unit) {
+  if (unit.uHSAIAccessors > 0) {
+    EdasErrorShow(EdasText(kTextHighSpeedWithAI) + " (" + unit.sgName.Get() + ")");
+    return false;
+  }
   if (unit.nPaketSizeAI < 1 || unit.nPaketSizeAI > kMaxPaketSizeAI) {
     EdasErrorShow(EdasText(kTextPacketSize) + " (" + unit.sgName.Get() + ", " + EdasText(107) + " " +
                   IntText(unit.nPaketSizeAI) + ")");

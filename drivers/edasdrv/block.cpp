@@ -17,9 +17,12 @@ bool TBlock::ReadSection(TORecordReader& reader, void* field, size_t size) {
   WORD word = 0;
   if (!reader.Field(word)) return false;
   size_t take = word < size ? word : size;
-  std::vector<BYTE> bytes(take);
-  if (!reader.Bytes(bytes.data(), static_cast<UINT>(take))) return false;
-  std::memcpy(field, bytes.data(), take);
+  // An empty section reads as empty.
+  if (take > 0) {
+    std::vector<BYTE> bytes(take);
+    if (!reader.Bytes(bytes.data(), static_cast<UINT>(take))) return false;
+    std::memcpy(field, bytes.data(), take);
+  }
   if (word > size) {
     std::vector<BYTE> rest(word - size);
     if (!reader.Bytes(rest.data(), static_cast<UINT>(rest.size()))) return false;

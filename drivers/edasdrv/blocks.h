@@ -127,6 +127,9 @@ class TBlock {
   // Whether the unit can serve the block in this run; a refused block gets
   // no unit (the reason was reported).
   virtual bool Admit(TEdas& /*unit*/) { return true; }
+  // Whether a restored record can run at all; false (after telling the
+  // user why) refuses the block.
+  virtual bool RecordUsable() const { return true; }
 
   int nEdasIndex() const;
 
@@ -203,6 +206,7 @@ class THSAIBlock : public TBlock {
   LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
   SHORT TaskKind() const override { return kTaskHSAI; }
   bool Admit(TEdas& unit) override;
+  bool RecordUsable() const override;
   void SpannerShow() { EdasSpanner.visible = Parameters.bSpannerOn == 1; }
   void SpannerGet();
   void SpannerSet();

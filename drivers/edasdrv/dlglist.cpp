@@ -203,6 +203,7 @@ class TTextDialog : public CDialog {
  public:
   TTextDialog(UINT id, std::string caption, std::string label, std::vector<std::string> lines)
       : CDialog(id, CWnd::FromHandle(hKelMainWindowGet())),
+        m_nTemplate(id),
         m_caption(std::move(caption)),
         m_label(std::move(label)),
         m_lines(std::move(lines)) {}
@@ -219,11 +220,22 @@ class TTextDialog : public CDialog {
     GotoDlgCtrl(GetDlgItem(IDOK));
     return FALSE;
   }
+  // The information box keeps the focus on OK: a click into its text
+  // hands it back.
+  afx_msg void OnMemoFocus() {
+    if (m_nTemplate == IDD_EDAS_ABOUT) GotoDlgCtrl(GetDlgItem(IDOK));
+  }
+  DECLARE_MESSAGE_MAP()
 
  private:
+  UINT m_nTemplate = 0;
   std::string m_caption, m_label;
   std::vector<std::string> m_lines;
 };
+
+BEGIN_MESSAGE_MAP(TTextDialog, CDialog)
+ON_EN_SETFOCUS(IDC_MEMO, OnMemoFocus)
+END_MESSAGE_MAP()
 
 }  // namespace
 

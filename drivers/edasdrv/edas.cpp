@@ -101,7 +101,14 @@ SHORT TEdas::TaskRequest(SHORT requested, LONG port) {
   switch (T) {
     case kTaskAI:
       if (R == kWorking) {
-        if (NpciCall(n.nAIRead(lhSession, 100, nPaketSizeAI, DatenPuffer), "nAIRead") == kNpciBusy) return kAnswerNothing;
+        LONG r = NpciCall(n.nAIRead(lhSession, 100, nPaketSizeAI, DatenPuffer), "nAIRead");
+        if (r == kNpciBusy) return kAnswerNothing;
+        if (r > 0) {
+          // The buffer holds the last read's values: no packet of them; the
+          // failure is in the run's error list.
+          NextTaskAfter(kTaskAI);
+          return kAnswerNothing;
+        }
         // The served block counts itself once it has built its packet.
         R = kReady;
         A = 0;
@@ -185,15 +192,22 @@ SHORT TEdas::HsaiRequest() {
         return kAnswerNotNow;
       }
       return kAnswerNothing;
-    case kFetching:
-      if (NpciCall(n.nAIHSRead(lhSession, continuous ? 0 : lOffset, nPaketSizeAIHS, static_cast<WORD>(nClusterSize), 1,
-                               0, DatenPuffer, &PufferInfo, &uStatus, &lXCount),
-                   "nAIHSRead") == kNpciBusy)
-        return kAnswerBusy;
+    case kFetching: {
+      LONG r = NpciCall(n.nAIHSRead(lhSession, continuous ? 0 : lOffset, nPaketSizeAIHS, static_cast<WORD>(nClusterSize),
+                                    1, 0, DatenPuffer, &PufferInfo, &uStatus, &lXCount),
+                        "nAIHSRead");
+      if (r == kNpciBusy) return kAnswerBusy;
+      if (r > 0) {
+        // No packet of old values; the offset stays, so the next pass
+        // fetches the same scans again.
+        NextTaskAfter(kTaskHSAI);
+        return kAnswerNothing;
+      }
       ++lPakGesCount;
       R = kReady;
       uAccessed = 1;
       return kAnswerServe;
+    }
     case kReady:
       if (uAccessed < uHSAIAccessors) {
         ++uAccessed;

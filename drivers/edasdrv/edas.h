@@ -201,9 +201,13 @@ struct TDriverState {
 };
 TDriverState& Driver();
 
-// Texts the table adds to the driver's own: refusals of a run that would
-// overrun the sample buffer or the port list.
+// Texts of the refusals: blocks a unit cannot serve together, a rate a
+// unit cannot run, and (the table's additions to the driver's own) a run
+// that would overrun the sample buffer or the port list.
 enum : int {
+  kTextSeveralHighSpeed = 33,
+  kTextHighSpeedWithAI = 34,
+  kTextHighSpeedRate = 35,
   kTextThirdDigital = 153,
   kTextPacketSize = 154,
   kTextAOTooLong = 155,

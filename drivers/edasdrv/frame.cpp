@@ -322,7 +322,12 @@ DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND, LONG, ACQBLOCK hBlock, HFILE hFil
 
 DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND hWnd, LONG nType, LONG_PTR, HFILE hFile) {
   LONG_PTR h = NewBlock(nType, hWnd);
-  if (h != 0) Slot(h)->ParameterLaden(hFile);
+  if (h == 0) return 0;
+  Slot(h)->ParameterLaden(hFile);
+  if (!Slot(h)->RecordUsable()) {
+    g_apSlots[h].reset();
+    return 0;
+  }
   return h;
 }
 

@@ -144,7 +144,21 @@ bool THSAIBlock::ParameterLaden(HFILE file) {
   return ok;
 }
 
+bool THSAIBlock::RecordUsable() const {
+  double f = Parameters.rRGFrequenz;
+  if (f >= 0.0009 && f <= 1000000.0) return true;
+  EdasErrorShow(EdasText(kTextHighSpeedRate));
+  return false;
+}
+
 bool THSAIBlock::Admit(TEdas& unit) {
+  // The unit keeps one high-speed list: a second block (or one beside
+  // single reads) would get the other's channels.
+  if (unit.uHSAIAccessors > 0 || unit.uAIAccessors > 0) {
+    EdasErrorShow(EdasText(unit.uHSAIAccessors > 0 ? kTextSeveralHighSpeed : kTextHighSpeedWithAI) + " (" +
+                  unit.sgName.Get() + ")");
+    return false;
+  }
   long values = static_cast<long>(unit.nPaketSizeAIHS) * (Parameters.nChannelCount + 1);
   if (unit.nPaketSizeAIHS < 1 || Parameters.nChannelCount < 0 || Parameters.nChannelCount > 15 ||
       values > kDatenPufferWords || Parameters.nPaketeGesamt < 1) {

@@ -12,6 +12,12 @@
 #include <hostsim/drvhost.h>
 #include <hostsim/host.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,13 +28,45 @@ namespace {
 const char kIsaUsage[] =
     "usage: hostsim isa <mec1000drv.so|dt282xdrv.so> [--seconds S] [--out DIR]\n"
     "  runs the driver on a simulated board: board set-up, five single-value cycles and a\n"
-    "  recording of S seconds (default 2) of board time into DIR (default: the working folder)\n";
+    "  recording of S seconds (default 2) of board time into DIR (default: the working folder);\n"
+    "  the recording is named after the driver and the first run number free in DIR\n"
+    "  (MEC000001.I16, DT282X_000001.DAT, ...)\n";
 
 struct IsaOptions {
   std::string library;
   double seconds = 2;
   std::string out = ".";
 };
+
+// The recording of this run: DIR/<stem><run number><extension> for the
+// first run number whose file does not exist, created (empty) here so that
+// no earlier recording is replaced and a run beside this one takes the
+// next number. Empty, after saying why, when no such file can be created
+// or its name is longer than the driver takes.
+std::string ReserveRecording(const std::string& dir, const std::string& stem, const std::string& extension,
+                             size_t longest) {
+  for (int run = 1; run <= 999999; ++run) {
+    char number[8];
+    snprintf(number, sizeof number, "%06d", run);
+    std::string path = dir + "/" + stem + number + extension;
+    if (path.size() > longest) {
+      std::cerr << "hostsim: the recording " << path << " has a longer name than the driver takes (" << longest
+                << " characters)\n";
+      return std::string();
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd >= 0) {
+      close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      std::cerr << "hostsim: the recording " << path << " cannot be created: " << std::strerror(errno) << "\n";
+      return std::string();
+    }
+  }
+  std::cerr << "hostsim: " << dir << " holds recordings of every run number of " << stem << "\n";
+  return std::string();
+}
 
 std::string LibraryName(const std::string& arg) {
   if (arg.find('/') == std::string::npos && arg.size() > 3 && arg.compare(arg.size() - 3, 3, ".so") == 0) {
@@ -114,9 +152,14 @@ int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock)
     host.Call(drv::eDrvRelease, host.BoardList());
     host.Call(drv::eDrvClose, host.CallRecord());
   }
+  // The driver names the file text 7 (the folder) + the board's base name
+  // (at most 9 characters) + ".I16", at most 72 characters.
+  std::string file = ReserveRecording(o.out, "MEC", ".I16", 72);
+  if (file.empty()) return 4;
+  std::string base = file.substr(o.out.size() + 1, file.size() - o.out.size() - 1 - 4);
   hostsim::DriverHost host(&bus, LibraryName(o.library), "Treiber014", 1);
   host.Board(1)[6] = 0;
-  drv::PutShort(host.Board(1), 24, "ISAREC");
+  drv::PutShort(host.Board(1), 24, base.c_str());
   host.dataDirectory = o.out + "/";
   host.sampleInterval = 2.0 / 100000;
   host.stopPollAdvance = 0.005;
@@ -130,7 +173,6 @@ int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock)
   drv::Put<LONG>(host.Run().data(), 21, static_cast<LONG>(o.seconds * 50000));
   host.Call(drv::eDrvStart, host.Run().data());
   host.CallGroup(drv::eDrvChannelProps, rec);
-  std::string file = o.out + "/ISAREC.I16";
   std::vector<uint16_t> words = FileWords(file);
   if (failures != 0) return 2;
   for (size_t i = 0; i < words.size(); ++i) failures += words[i] != board.WordAt(i);
@@ -155,7 +197,9 @@ int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) 
   b[114] = 2;
   drv::PutShort(b, 150, "DT1", 8);
   host.sampleInterval = 40e-6;
-  std::string file = o.out + "/DTREC.DAT";
+  // The driver takes the name into a 255-byte buffer.
+  std::string file = ReserveRecording(o.out, "DT282X_", ".DAT", 254);
+  if (file.empty()) return 4;
   host.recordFile = file;
   host.Call(drv::eDrvOpen, host.CallRecord());
   host.Call(drv::eDrvHardware, host.BoardList());

@@ -15,23 +15,20 @@ std::map<TAcqServiDLL*, Acquisition*>& Registry() {
 }
 WORD g_nextId = 1;
 
-void Put(std::vector<MeasProperty>& list, MeasProperty p) {
-  for (MeasProperty& q : list) {
-    if (q.name == p.name) {
-      q = std::move(p);
-      return;
-    }
+void Put(std::vector<MeasProperty>& list, MeasPropertyIndex& index, MeasProperty p) {
+  auto [at, added] = index.try_emplace(p.name, list.size());
+  if (added) {
+    list.push_back(std::move(p));
+  } else {
+    list[at->second] = std::move(p);
   }
-  list.push_back(std::move(p));
 }
 
 }  // namespace
 
 const MeasProperty* MeasChannel::Property(const std::string& name) const {
-  for (const MeasProperty& p : properties) {
-    if (p.name == name) return &p;
-  }
-  return nullptr;
+  auto at = propertyIndex.find(name);
+  return at == propertyIndex.end() ? nullptr : &properties[at->second];
 }
 
 Acquisition::Acquisition() {
@@ -72,7 +69,8 @@ void Acquisition::TaskRateGet(LONG task, double* interval) {
 }
 
 void Acquisition::GroupProperty(LONG task, const std::string& name, const std::string& value) {
-  Put(tasks_[task].groupProperties, {name, true, value, 0});
+  MeasTask& t = tasks_[task];
+  Put(t.groupProperties, t.groupPropertyIndex, {name, true, value, 0});
 }
 
 bool Acquisition::ChannelAccess(LONG task, LONG channel, TChannelAccess* access) {
@@ -90,7 +88,7 @@ MeasChannel* Acquisition::Channel(const TChannelAccess* access) {
 }
 
 void Acquisition::ChannelPropertySet(const TChannelAccess* access, MeasProperty property) {
-  if (MeasChannel* c = Channel(access)) Put(c->properties, std::move(property));
+  if (MeasChannel* c = Channel(access)) Put(c->properties, c->propertyIndex, std::move(property));
 }
 
 void Acquisition::NormScale(bool input, LONG task, LONG channel, double factor, double offset, LONG type) {

@@ -5,6 +5,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
@@ -39,7 +40,27 @@ std::string HostPath(BSTR fileName) { return winplat::ResolvePath(winplat::Utf8T
 // through its results only.
 void Quiet(void*, const char*, ...) {}
 
+// Keeps the first error of a parse: it names the cause, the later ones its
+// consequences.
+void KeepFirstError(void* first, xmlErrorPtr error) {
+  auto* kept = static_cast<xmlError*>(first);
+  if (kept->code == 0 && error != nullptr && error->code != 0) xmlCopyError(error, kept);
+}
+
 class Document;
+
+class ParseError final : public ComObjectImpl<IXMLDOMParseError, IID_IXMLDOMParseError> {
+ public:
+  ParseError(LONG code, std::string reason, LONG line) : code_(code), reason_(std::move(reason)), line_(line) {}
+  HRESULT WINAPI get_errorCode(LONG* code) override { return code ? (*code = code_, S_OK) : E_POINTER; }
+  HRESULT WINAPI get_reason(BSTR* reason) override { return ToBstr(reason_, reason); }
+  HRESULT WINAPI get_line(LONG* line) override { return line ? (*line = line_, S_OK) : E_POINTER; }
+
+ private:
+  LONG code_;
+  std::string reason_;
+  LONG line_;
+};
 
 // One node of a document; keeps the document alive.
 class Node final : public ComObjectImpl<IXMLDOMElement, IID_IXMLDOMNode, IID_IXMLDOMElement> {
@@ -125,15 +146,33 @@ class Document final : public ComObjectImpl<IXMLDOMDocument, IID_IXMLDOMNode, II
     if (isSuccessful != nullptr) *isSuccessful = VARIANT_FALSE;
     std::string path = HostPath(fileName);
     xmlSetGenericErrorFunc(nullptr, Quiet);
+    xmlError first{};
+    xmlSetStructuredErrorFunc(&first, KeepFirstError);
     xmlDocPtr loaded = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     FreeOrphans();
     xmlFreeDoc(doc_);
+    errorCode_ = 0;
+    errorReason_.clear();
+    errorLine_ = 0;
+    if (loaded == nullptr) {
+      errorCode_ = first.code != 0 ? first.code : XML_ERR_INTERNAL_ERROR;
+      errorReason_ = first.message != nullptr ? first.message : "the file cannot be read";
+      while (!errorReason_.empty() && (errorReason_.back() == '\n' || errorReason_.back() == ' ')) errorReason_.pop_back();
+      errorLine_ = first.line;
+    }
+    xmlResetError(&first);
     if (loaded == nullptr) {
       NewDoc();
       return S_FALSE;
     }
     doc_ = loaded;
     if (isSuccessful != nullptr) *isSuccessful = VARIANT_TRUE;
+    return S_OK;
+  }
+  HRESULT WINAPI get_parseError(IXMLDOMParseError** error) override {
+    if (error == nullptr) return E_POINTER;
+    *error = new ParseError(errorCode_, errorReason_, errorLine_);
     return S_OK;
   }
   HRESULT WINAPI save(BSTR fileName) override {
@@ -223,6 +262,9 @@ class Document final : public ComObjectImpl<IXMLDOMDocument, IID_IXMLDOMNode, II
   }
   xmlDocPtr doc_ = nullptr;
   std::vector<xmlNodePtr> created_;
+  LONG errorCode_ = 0;
+  std::string errorReason_;
+  LONG errorLine_ = 0;
 };
 
 Node::Node(Document* doc, xmlNodePtr node) : doc_(doc), node_(node) { doc_->AddRef(); }

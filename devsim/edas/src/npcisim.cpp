@@ -38,7 +38,7 @@ struct Sim {
   std::mutex lock;
   long initCount = 0;
   long busy = 0;
-  std::map<std::string, std::pair<std::string, LONG>> failNext;  // function -> error
+  std::map<std::string, std::pair<long, LONG>> failNext;  // function -> (calls to pass first, error)
   std::map<std::string, long> calls;
   WORD deviceCode = 0xED20;
   long scansPerPoll = 100;
@@ -62,6 +62,10 @@ LONG Enter(Sim& s, const char* function) {
   }
   auto it = s.failNext.find(function);
   if (it != s.failNext.end()) {
+    if (it->second.first > 0) {
+      --it->second.first;
+      return 0;
+    }
     LONG e = it->second.second;
     s.failNext.erase(it);
     return e;
@@ -102,9 +106,10 @@ void SetBusy(long calls) {
   std::lock_guard<std::mutex> g(S().lock);
   S().busy = calls;
 }
-void FailNext(const std::string& function, LONG error) {
+void FailNext(const std::string& function, LONG error) { FailCall(function, 1, error); }
+void FailCall(const std::string& function, long nth, LONG error) {
   std::lock_guard<std::mutex> g(S().lock);
-  S().failNext[function] = {function, error};
+  S().failNext[function] = {nth > 1 ? nth - 1 : 0, error};
 }
 void SetDeviceCode(WORD code) {
   std::lock_guard<std::mutex> g(S().lock);

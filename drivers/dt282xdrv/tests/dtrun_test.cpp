@@ -108,6 +108,19 @@ TEST_F(DtDma, AContinuousRunDeliversEveryScanInOrder) {
   EXPECT_EQ(host->dmaBuffers, 0);
 }
 
+TEST_F(DtDma, AStuckMultiplexerAtTheDmaStartIsReportedInWords) {
+  Prepare(2, 2);
+  boards[0]->SetStuck(true, false);
+  host->Call(drv::eDrvStart, host->Run().data());
+  ASSERT_EQ(Shown(), std::vector<LONG>{45});
+  EXPECT_EQ(hostsim::Messages()[0].parameter, drv::GetShort(host->Board(1), drv::kBoardName));
+  EXPECT_NE(hostsim::Messages()[0].text.find("A/D-Wandler der Karte"), std::string::npos) << hostsim::Messages()[0].text;
+  EXPECT_NE(hostsim::Messages()[0].text.find("Multiplexer"), std::string::npos);
+  // No run: the board is free again.
+  EXPECT_EQ(SharedByte(1, 0) & 1, 0);
+  host->Call(drv::eDrvStop, host->Run().data());
+}
+
 TEST_F(DtDma, ASecondStartOnABusyBoardIsShownEveryTime) {
   Prepare(2, 2);
   host->Call(drv::eDrvStart, host->Run().data());

@@ -337,6 +337,85 @@ TEST_F(EdasDiagram, HighSpeedInputOfSixteenChannelsRunsContinuously) {
   EXPECT_FALSE(UnitState().hsRunning);
 }
 
+// Whether the error list shown after the run has a line with the text.
+bool ErrorListed(const std::string& text) {
+  for (const auto& rec : winplat::DialogLog()) {
+    for (const auto& c : rec.controls)
+      if (c.id == 1140 && c.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The unit's session closes under the third read of the block's kind: that
+// read gives no packet (no old values sent as new) and is in the error list.
+void ExpectFailedReadGivesNoPacket(const char* function, int channel, const edassim::UnitState& unit,
+                                   const hostsim::SinkResult& out) {
+  long reads = std::string(function) == "nAIRead" ? unit.aiReads : unit.hsReads;
+  EXPECT_EQ(edassim::Calls(function), reads + 1);
+  ASSERT_GE(reads, 4);
+  // The final pass at the stop reads once more, for no packet.
+  EXPECT_EQ(out.packets, reads - 1);
+  // The values run on through the failed read: no packet twice.
+  ASSERT_FALSE(out.values.empty());
+  for (size_t k = 0; k < out.values[0].size(); ++k)
+    ASSERT_NEAR(out.values[0][k], edassim::SignalVolts(channel, static_cast<long>(k)), kCount) << k;
+  EXPECT_TRUE(ErrorListed(std::string(function) + "\rError  802"));
+}
+
+TEST_F(EdasDiagram, AFailedSingleReadDeliversNoPacketAndIsListed) {
+  int ai = Add(5004, "ai", [](winplat::DialogSession& s) {
+    s.clickListRow(1070, 2);
+    s.selectCombo(1072, "aktiv");
+  });
+  Connect(ai, Sink("out"));
+  edassim::FailCall("nAIRead", 3, 802);
+  diagram_->Run(10);
+  ExpectFailedReadGivesNoPacket("nAIRead", 2, UnitState(), SinkOf("out"));
+}
+
+TEST_F(EdasDiagram, AFailedHighSpeedReadDeliversNoPacketAndIsListed) {
+  int hs = Add(5000, "hs");
+  Connect(hs, Sink("out"));
+  edassim::FailCall("nAIHSRead", 3, 802);
+  diagram_->Run(30);
+  ExpectFailedReadGivesNoPacket("nAIHSRead", 0, UnitState(), SinkOf("out"));
+}
+
+// A high-speed block of 4 channels, then a block of the type on the same
+// unit: the second is refused with the text, the first keeps its channels.
+class EdasDiagramTwo : public EdasDiagram {
+ public:
+  void Check(LONG second, const std::string& text) {
+    int first = Add(
+        5000, "hs1", [](winplat::DialogSession& s) { s.click(1090); },
+        {[](winplat::DialogSession& s) {
+          s.setText(1120, "4");
+          s.ok();
+        }});
+    int other = Add(second, "b2", [second](winplat::DialogSession& s) {
+      if (second != 5004) return;
+      s.clickListRow(1070, 9);
+      s.selectCombo(1072, "aktiv");
+    });
+    Connect(first, Sink("s1"));
+    Connect(other, Sink("s2"));
+    diagram_->Run(20);
+    EXPECT_EQ(SinkOf("s2").packets, 0);
+    const auto& out = SinkOf("s1");
+    ASSERT_EQ(out.channels, 4);
+    ASSERT_GE(out.packets, 3);
+    EXPECT_EQ(UnitState().hsChannels, 4);
+    for (int ch = 0; ch < 4; ++ch) {
+      for (size_t k = 0; k < out.values[ch].size(); ++k)
+        ASSERT_NEAR(out.values[ch][k], edassim::SignalVolts(ch, static_cast<long>(k)), kCount) << ch << " " << k;
+    }
+    EXPECT_TRUE(ErrorListed(text));
+  }
+};
+
+TEST_F(EdasDiagramTwo, ASecondHighSpeedBlockOnAUnitIsRefused) { Check(5000, "Mehrere HSAI-Bl"); }
+TEST_F(EdasDiagramTwo, SingleReadsBesideAHighSpeedBlockAreRefused) { Check(5004, "Mehrere HSAI/AI-Bl"); }
+
 TEST_F(EdasDiagram, HighSpeedSingleShotFillsTheRingOnce) {
   int hs = Add(
       5000, "hs",

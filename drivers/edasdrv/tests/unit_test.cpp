@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,8 @@ extern "C" {
 LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b);
 HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b);
 LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG a, LONG b);
+ACQBLOCK WINAPI RestoreParameters(HWND hWnd, LONG nType, LONG_PTR a, HFILE hFile);
+LONG_PTR WINAPI DestroyBlock(HWND hWnd, LONG nType, ACQBLOCK hBlock);
 }
 
 namespace {
@@ -335,7 +338,67 @@ TEST_F(EdasRecord, HighSpeedSectionVersionsDecideTheLastTwoFields) {
   }
 }
 
+TEST_F(EdasRecord, AnEmptySectionReadsAsEmpty) {
+  // The name section's word is 0, then a rate generator section.
+  std::vector<BYTE> r;
+  Word(r, 0);
+  Word(r, 12);
+  TRGParameters p{1, 0, 40.0};
+  const BYTE* pb = reinterpret_cast<const BYTE*>(&p);
+  r.insert(r.end(), pb, pb + sizeof p);
+  TRGBlock b;
+  b.sgConnectedEdas.Set("old");
+  HFILE f = Write(r);
+  EXPECT_TRUE(b.ParameterLaden(f));
+  _lclose(f);
+  EXPECT_EQ(b.sgConnectedEdas.Get(), "");
+  EXPECT_DOUBLE_EQ(+b.Parameters.rRGFrequenz, 40.0);
+  // An empty record section keeps the block's defaults.
+  r.resize(2);
+  Word(r, 0);
+  TLockBlock c;
+  f = Write(r);
+  EXPECT_TRUE(c.ParameterLaden(f));
+  _lclose(f);
+  EXPECT_EQ(c.Parameters.aLockAI[0], 0);
+}
+
+TEST_F(EdasRecord, AHighSpeedRecordWithoutAUsableRateIsRefusedAtRestore) {
+  struct Case {
+    double rate;
+    bool restored;
+  };
+  const Case cases[] = {{0.0, false}, {-5.0, false}, {std::nan(""), false}, {2e6, false}, {100.0, true}, {0.001, true}};
+  for (const Case& c : cases) {
+    size_t boxes = hostsim::MessageBoxes().size();
+    THSAIBlock b;
+    b.Parameters.rRGFrequenz = c.rate;
+    HFILE f = Write(Saved(b));
+    ACQBLOCK h = RestoreParameters(nullptr, 5000, 0, f);
+    _lclose(f);
+    EXPECT_EQ(h != 0, c.restored) << c.rate;
+    if (h != 0) DestroyBlock(nullptr, 5000, h);
+    ASSERT_EQ(hostsim::MessageBoxes().size(), boxes + (c.restored ? 0 : 1)) << c.rate;
+    if (!c.restored) {
+      EXPECT_EQ(LastBox(), "Frequenz muss zwischen 0.0009 Hz und 1 MHz liegen !") << c.rate;
+    }
+  }
+}
+
 // --- the list editor and dialogs by script ---
+
+TEST_F(EdasUnit, TheInformationBoxKeepsTheFocusOnOK) {
+  winplat::PushDialogScript([](winplat::DialogSession& s) {
+    EXPECT_EQ(s.focusId(), IDOK);
+    EXPECT_NE(s.text(1140).find("Version 1.30"), std::string::npos);
+    s.focus(1140);
+    EXPECT_EQ(s.focusId(), IDOK);
+    s.ok();
+  });
+  InfoBoxShow("a", "b", "Version 1.30");
+  ASSERT_EQ(winplat::DialogLog().size(), 1u);
+  EXPECT_EQ(winplat::DialogLog()[0].scriptError, "");
+}
 
 TEST_F(EdasUnit, ListEditorCancelLeavesTheListAndTheLastUnitStays) {
   Driver().EdasList->Add("A", Unit("A", "1.1.1.1"));

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace hbm {
@@ -77,6 +78,9 @@ bool IsQuantumX(const std::string& family);  // without regard to case
 
 struct TDeviceData {
   DeviceList InDevices;
+  // The block's configuration did not parse: it measures nothing until a
+  // configuration that parses replaces it.
+  bool blnConfigUnread = false;
 };
 
 // The blocks of the host's diagrams, newest first.
@@ -178,7 +182,7 @@ struct State {
   LONG intNextFreeMeasurement = 0;
   LONG intHighestUsedDevice = 0;
   bool blnHasBlockMeasurement = false;
-  std::vector<std::pair<std::string, std::string>> dictChannelNames;  // newest first
+  std::unordered_map<std::string, std::string> dictChannelNames;  // "device / channel" -> block name
   int uMaxScanNumber = 1;
 };
 
@@ -242,8 +246,13 @@ void Delete_Device(const std::string& name);
 
 // XML configuration and JSON properties.
 bool WriteXML(const std::string& fileName, const DeviceList& devices);
-LONG ReadXML(const std::string& fileName, DeviceList& devices);
-void ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list, DeviceList& devices);
+// The number of measurement channels read; -1 without the file, 0 with the
+// reason when it does not parse.
+LONG ReadXML(const std::string& fileName, DeviceList& devices, std::string* reason = nullptr);
+// False (after the host's warning naming `shownName` and the reason) when
+// the file does not parse; the devices are then empty.
+bool ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list, DeviceList& devices,
+                        const std::string& shownName);
 void WriteJSONText(const std::string& json, TInputLst* list, TChannelAccess* access, const std::string& prefix);
 
 // Value transfer (Part of the measurement function).
@@ -258,6 +267,17 @@ int MeasurementOf(TInputLst* list);
 // The measurement channel of the block named by blockId whose terminal is
 // the number (devices in list order); null when none.
 Connector* ConnectorOf(const std::string& blockId, LONG terminal);
+// The measurement channels of a device list by terminal, as ConnectorOf
+// finds them (the first of a terminal in list order), built once; valid
+// while the lists keep their channels.
+class TerminalIndex {
+ public:
+  explicit TerminalIndex(DeviceList& devices);
+  Connector* Find(LONG terminal) const;
+
+ private:
+  std::unordered_map<LONG, Connector*> index_;
+};
 DeviceList* BlockDevices(const std::string& blockId);
 std::string FixedText(const char* field, size_t size);
 

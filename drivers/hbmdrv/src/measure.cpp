@@ -4,6 +4,7 @@
 #include <host/hostmeas.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "hbmdrv.h"
 
@@ -108,6 +109,13 @@ bool BlockSetUp(TInputLst* list, int m, const std::string& blockId, const std::s
   std::string failedDevice;
   std::string error;
   DeviceList& devices = s.AcqBlocks.Item(blockId).InDevices;
+  // Once per set-up: the block's channels by terminal, and the names of
+  // the channels the host lists.
+  const TerminalIndex byTerminal(devices);
+  std::unordered_set<std::string> listedNames;
+  for (size_t i = 0; i < n; ++i) {
+    if (const Connector* l = byTerminal.Find(list->pChannels[i].lChannelNumber)) listedNames.insert(l->Channelname);
+  }
   for (HBMDevice& d : devices) {
     if (!EnsureApi()) {
       error = "HbmAPIDll.dll ist nicht auffindbar!";
@@ -123,8 +131,7 @@ bool BlockSetUp(TInputLst* list, int m, const std::string& blockId, const std::s
     LONG k = 0;
     for (Connector& c : d.measurement) {
       std::string key = d.Name + " / " + c.Channelname;
-      auto held = std::find_if(s.dictChannelNames.begin(), s.dictChannelNames.end(),
-                               [&](const auto& p) { return p.first == key; });
+      auto held = s.dictChannelNames.find(key);
       if (held != s.dictChannelNames.end()) {
         ErrorMessage2(Format("Der Kanal '%s' ist sowohl in Block '%s' als auch in Block '%s' enthalten.\n"
                              "Messung angehalten.",
@@ -135,12 +142,8 @@ bool BlockSetUp(TInputLst* list, int m, const std::string& blockId, const std::s
         SafeArrayDestroy(canNumbers);
         return false;
       }
-      s.dictChannelNames.insert(s.dictChannelNames.begin(), {key, blockName});
-      bool listed = false;
-      for (size_t i = 0; i < n && !listed; ++i) {
-        const Connector* l = ConnectorOf(blockId, list->pChannels[i].lChannelNumber);
-        listed = l != nullptr && l->Channelname == c.Channelname;
-      }
+      s.dictChannelNames.emplace(key, blockName);
+      bool listed = listedNames.count(c.Channelname) != 0;
       if (!c.Active || !listed || j >= n) {
         ++skipped;
         continue;
@@ -189,7 +192,7 @@ bool BlockSetUp(TInputLst* list, int m, const std::string& blockId, const std::s
   ApiDebugLevel();
   nInputTypeSupportSet(list->pServices, list->lTask, 8);
   for (size_t i = 0; i < n; ++i) {
-    Connector* c = ConnectorOf(blockId, list->pChannels[i].lChannelNumber);
+    Connector* c = byTerminal.Find(list->pChannels[i].lChannelNumber);
     if (c == nullptr) {
       Debug(4, "HBM: no channel with terminal %i", static_cast<int>(list->pChannels[i].lChannelNumber));
       continue;
@@ -256,6 +259,14 @@ void InputInit(TInputLst* list) {
     ErrorNumberSet(list->pServices, -1);
     ErrorMessage2(Format("Unbekannter HBM-Block '%s'. Messung angehalten.", blockId.c_str()),
                   Format("Unknown HBM block '%s'. Measurement stopped.", blockId.c_str()));
+    return;
+  }
+  if (s.AcqBlocks.Item(blockId).blnConfigUnread) {
+    // The warning named the file and the reason when it was read.
+    ErrorNumberSet(list->pServices, -1);
+    std::string name = s.AcqBlocks.GetAcqName(blockId);
+    ErrorMessage2(Format("Die Konfiguration des HBM-Blocks '%s' ist nicht lesbar. Messung angehalten.", name.c_str()),
+                  Format("The configuration of HBM block '%s' cannot be read. Measurement stopped.", name.c_str()));
     return;
   }
   double interval = 0;
@@ -331,6 +342,17 @@ void FinalInit() {
 DeviceList* BlockDevices(const std::string& blockId) {
   State& s = S();
   return s.AcqBlocks.Exists(blockId) ? &s.AcqBlocks.Item(blockId).InDevices : nullptr;
+}
+
+TerminalIndex::TerminalIndex(DeviceList& devices) {
+  for (HBMDevice& d : devices) {
+    for (Connector& c : d.measurement) index_.try_emplace(c.Terminal, &c);
+  }
+}
+
+Connector* TerminalIndex::Find(LONG terminal) const {
+  auto at = index_.find(terminal);
+  return at == index_.end() ? nullptr : at->second;
 }
 
 Connector* ConnectorOf(const std::string& blockId, LONG terminal) {

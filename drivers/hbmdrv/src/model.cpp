@@ -181,6 +181,29 @@ void MergeBlocks(TUserIChannelItemLst*, const std::string&) { MergeSteps(S().Acq
 
 void MergeBlocks(TUserIChannelItemLst*, const std::string& blockId, int) { MergeSteps({blockId}); }
 
+namespace {
+
+// The global list's available channels by device and terminal: a block's
+// channel is the global channel of the same device and terminal (every
+// device has channels of the same names).
+class GlobalChannels {
+ public:
+  explicit GlobalChannels(DeviceList& global) {
+    for (HBMDevice& g : global) {
+      for (Connector& f : g.available) index_.try_emplace({g.DeviceIndex, f.Terminal}, &f);
+    }
+  }
+  Connector* Of(const HBMDevice& d, const Connector& c) const {
+    auto at = index_.find({d.DeviceIndex, c.Terminal});
+    return at == index_.end() ? nullptr : at->second;
+  }
+
+ private:
+  std::map<std::pair<LONG, LONG>, Connector*> index_;
+};
+
+}  // namespace
+
 void TransferUsed() {
   State& s = S();
   for (HBMDevice& g : s.InDevices) {
@@ -189,21 +212,20 @@ void TransferUsed() {
       f.UsedBy.clear();
     }
   }
+  const GlobalChannels global(s.InDevices);
   std::vector<std::string> keys = s.AcqBlocks.Keys();
   for (const std::string& b : keys) {
     for (HBMDevice& d : s.AcqBlocks.Item(b).InDevices) {
       for (Connector& c : d.available) {
-        for (HBMDevice& g : s.InDevices) {
-          Connector* f = ChannelByName(g.available, c.Channelname);
-          if (f == nullptr) continue;
-          if (c.blnUsed && (c.UsedBy == b || c.UsedBy.empty())) {
-            f->blnUsed = true;
-            f->UsedBy = b;
-            c.UsedBy = b;
-          } else if (!c.blnUsed && f->UsedBy == b) {
-            f->blnUsed = false;
-            c.UsedBy.clear();
-          }
+        Connector* f = global.Of(d, c);
+        if (f == nullptr) continue;
+        if (c.blnUsed && (c.UsedBy == b || c.UsedBy.empty())) {
+          f->blnUsed = true;
+          f->UsedBy = b;
+          c.UsedBy = b;
+        } else if (!c.blnUsed && f->UsedBy == b) {
+          f->blnUsed = false;
+          c.UsedBy.clear();
         }
       }
     }
@@ -213,14 +235,12 @@ void TransferUsed() {
       if (!f.blnUsed) f.UsedBy.clear();
     }
   }
-  for (HBMDevice& g : s.InDevices) {
-    for (const std::string& b : keys) {
-      for (HBMDevice& d : s.AcqBlocks.Item(b).InDevices) {
-        for (Connector& c : d.available) {
-          if (Connector* f = ChannelByName(g.available, c.Channelname)) {
-            c.blnUsed = f->blnUsed;
-            c.UsedBy = f->UsedBy;
-          }
+  for (const std::string& b : keys) {
+    for (HBMDevice& d : s.AcqBlocks.Item(b).InDevices) {
+      for (Connector& c : d.available) {
+        if (const Connector* f = global.Of(d, c)) {
+          c.blnUsed = f->blnUsed;
+          c.UsedBy = f->UsedBy;
         }
       }
     }

@@ -34,8 +34,18 @@ struct TSignalInfo {
 const TSignalInfo aSignalInfo[] = {{"HBMIn", 1, 1, 1}, {"HBMOut", 2, 1, 1}};
 constexpr const char* kDeviceName = "HBMVorlan";
 
+// Every occurrence of `from`, left to right and not overlapping, becomes
+// `to`: one pass that builds the new text.
 void Replace(std::string& text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+    out.append(text, start, at - start);
+    out += to;
+  }
+  out.append(text, start, std::string::npos);
+  text.swap(out);
 }
 
 std::string ReadWholeFile(const std::string& windowsPath) {
@@ -127,7 +137,9 @@ void ParamsSet(TUserIGetSetData* data) {
   TDeviceData& block = s.AcqBlocks.Item(blockId);
   s.AcqBlocks.SetAcqName(blockId, data->pszBlockName != nullptr ? data->pszBlockName : "");
   block.InDevices.clear();
-  ReadAndInitDevices(file, nullptr, s.AcqBlocks.Item(blockId).InDevices);
+  std::string shown = "of block '" + s.AcqBlocks.GetAcqName(blockId) + "' (" + blockId + ")";
+  s.AcqBlocks.Item(blockId).blnConfigUnread =
+      !ReadAndInitDevices(file, nullptr, s.AcqBlocks.Item(blockId).InDevices, shown);
   MergeBlocks(nullptr, blockId);
   DeleteFileA(file.c_str());
 }
@@ -215,7 +227,7 @@ void Edit(TUserIEditParam* edit) {
   }
   if (result == 0) {
     s.AcqBlocks.Item(blockId).InDevices.clear();
-    ReadAndInitDevices(file, items, s.AcqBlocks.Item(blockId).InDevices);
+    s.AcqBlocks.Item(blockId).blnConfigUnread = !ReadAndInitDevices(file, items, s.AcqBlocks.Item(blockId).InDevices, file);
     MergeBlocks(items, blockId, 1);
   }
   std::vector<std::string> deletions = s.DelDevices;

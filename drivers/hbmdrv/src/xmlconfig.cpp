@@ -58,11 +58,21 @@ class XMLStorage {
     status_ = doc_->save(f);
     return status_;
   }
-  HRESULT loadDocument(const std::string& file) {
+  // False when the file does not parse; `reason` then holds the parser's
+  // message.
+  bool loadDocument(const std::string& file, std::string* reason) {
     Bstr f(file);
     VARIANT_BOOL ok = VARIANT_FALSE;
     status_ = doc_->load(f, &ok);
-    return status_;
+    if (ok == VARIANT_TRUE) return true;
+    CComPtr<IXMLDOMParseError> error;
+    BSTR text = nullptr;
+    if (SUCCEEDED(doc_->get_parseError(&error)) && error && SUCCEEDED(error->get_reason(&text))) {
+      *reason = FromBstr(text);
+      SysFreeString(text);
+    }
+    if (reason->empty()) *reason = "the file cannot be read";
+    return false;
   }
 
  private:
@@ -224,15 +234,24 @@ bool WriteXML(const std::string& fileName, const DeviceList& devicesIn) {
   return true;
 }
 
-LONG ReadXML(const std::string& fileName, DeviceList& devices) {
+LONG ReadXML(const std::string& fileName, DeviceList& devices, std::string* reason) {
   State& s = S();
   s.blnSaveFilter = true;
+  std::string ignored;
+  if (reason == nullptr) reason = &ignored;
+  reason->clear();
   if (!FileExists(fileName)) return -1;
   XMLStorage xml;
-  if (!xml.ok()) return 0;
-  xml.loadDocument(fileName);
+  if (!xml.ok()) {
+    *reason = "the XML document cannot be created";
+    return 0;
+  }
+  if (!xml.loadDocument(fileName, reason)) return 0;
   CComPtr<IXMLDOMNode> root = xml.getNode("/Measurement");
-  if (!root) return 0;
+  if (!root) {
+    *reason = "no Measurement element";
+    return 0;
+  }
   LONG count = 0;
   HBMDevice dev;
   Connector mc, ac;
@@ -296,20 +315,22 @@ LONG ReadXML(const std::string& fileName, DeviceList& devices) {
   return count;
 }
 
-void ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list, DeviceList& devices) {
-  bool placeholder = false;
-  if (list != nullptr) {
+bool ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list, DeviceList& devices,
+                        const std::string& shownName) {
+  devices.clear();
+  std::string reason;
+  LONG n = ReadXML(fileName, devices, &reason);
+  bool parsed = n > 0 || reason.empty();
+  if (!parsed) {
     devices.clear();
-    LONG n = ReadXML(fileName, devices);
-    placeholder = n <= 0;
+    WarningMessage(Format("HBM: the configuration %s does not parse: %s", shownName.c_str(), reason.c_str()));
+  }
+  bool placeholder = n <= 0;
+  if (list != nullptr) {
     list->nActListElements = placeholder ? 1 : n;
     if (list->nActListElements > 0) list->lHasElements = 1;
   }
-  if (FileExists(fileName)) {
-    devices.clear();
-    ReadXML(fileName, devices);
-  }
-  if (list == nullptr || list->pItems == nullptr) return;
+  if (list == nullptr || list->pItems == nullptr) return parsed;
   auto fill = [](TUserIChannelItem& item, LONG active, LONG number, const std::string& name) {
     item.lActive = active;
     item.lNumber = number;
@@ -320,7 +341,7 @@ void ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list,
   };
   if (placeholder) {
     fill(list->pItems[0], 0, 0, "DLL_1_1");
-    return;
+    return parsed;
   }
   for (const HBMDevice& d : devices) {
     for (const Connector& c : d.measurement) {
@@ -331,6 +352,7 @@ void ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list,
       fill(list->pItems[c.Terminal], c.Active ? 1 : 0, c.Terminal, c.Signalname);
     }
   }
+  return parsed;
 }
 
 // ---------------------------------------------------------------------------
@@ -339,6 +361,27 @@ void ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list,
 namespace {
 
 using JsonValue = rapidjson::Value;
+
+// Settings nested deeper than this are refused: each level is a call of
+// the writer below.
+constexpr int kMaxJsonDepth = 64;
+
+// Whether no value lies deeper than `levels` below v; looks no deeper than
+// that itself.
+bool DepthWithin(const JsonValue& v, int levels) {
+  if (!v.IsObject() && !v.IsArray()) return true;
+  if (levels == 0) return false;
+  if (v.IsObject()) {
+    for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
+      if (!DepthWithin(m->value, levels - 1)) return false;
+    }
+  } else {
+    for (const JsonValue& e : v.GetArray()) {
+      if (!DepthWithin(e, levels - 1)) return false;
+    }
+  }
+  return true;
+}
 
 void WriteValue(const JsonValue& v, const std::string& name, TInputLst* list, TChannelAccess* access,
                 bool inArrayElement);
@@ -390,9 +433,15 @@ void WriteJSONText(const std::string& json, TInputLst* list, TChannelAccess* acc
   if (json.empty() || list == nullptr) return;
   rapidjson::Document doc;
   std::string text = json;
-  doc.ParseInsitu(text.data());
+  // The iterative parser keeps its nesting on the heap: a deep text from a
+  // damaged layout cannot exhaust the stack.
+  doc.ParseInsitu<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(text.data());
   if (doc.HasParseError() || !doc.IsObject()) {
     Debug(4, "HBM: channel settings that do not parse are passed over");
+    return;
+  }
+  if (!DepthWithin(doc, kMaxJsonDepth)) {
+    LogLine(Format("HBM: channel settings nested deeper than %i levels are refused", kMaxJsonDepth));
     return;
   }
   WriteObject(doc, prefix, list, access, false);

@@ -294,13 +294,19 @@ TEST_F(ConfigTest, FilterReadingsDecideWhatTheTransferWrites) {
   }
 }
 
+// A second device (index 2) of the name with the channels.
+Dev SecondDevice(const std::string& name, std::vector<Chan> channels) {
+  Dev d;
+  d.name = name;
+  d.serial = "SN-0002";
+  d.address = "10.0.0.12";
+  d.index = 2;
+  d.channels = std::move(channels);
+  return d;
+}
+
 TEST_F(ConfigTest, DevicesThatCannotBeConnectedAreListedInOneWarning) {
-  Dev second;
-  second.name = "MX440B_2";
-  second.serial = "SN-0002";
-  second.address = "10.0.0.12";
-  second.index = 2;
-  second.channels = {{1, 0, 0, "CH9", "P", 1, true, "", "bar"}};
+  Dev second = SecondDevice("MX440B_2", {{1, 0, 0, "CH9", "P", 1, true, "", "bar"}});
   sim.devices[0].connectable = false;
   sim.devices[1].connectable = false;
   CreateBlock({OneDevice(), second});
@@ -331,6 +337,23 @@ TEST_F(ConfigTest, ChannelsOfADeletedBlockAreFreeInTheOthers) {
   UserIFct(eUserIDelete, &del);
   std::string after = GetParams(idA);
   EXPECT_NE(after.find(head + "blnUsed=\"False\" UsedBy=\"\""), std::string::npos) << after;
+}
+
+TEST_F(ConfigTest, AUsedChannelMarksOnlyItsOwnDeviceWhenDevicesShareChannelNames) {
+  // Two devices, each with a CH0; the block measures the first device's.
+  Dev first;
+  first.channels = {{1, 0, 0, "CH0", "A", 0, true, "", "N"}};
+  Dev second = SecondDevice("MX840B_2", {{1, 0, 0, "CH0", "B", 1, true, "", "N"}});
+  second.channels[0].measured = false;
+  std::string id = CreateBlock({first, second}, "A");
+  std::string text = GetParams(id);
+  const std::string used = "Channelname=\"CH0\" Signalname=\"A\" Deviceindex=\"1\" Devicename=\"MX840B_1\" "
+                           "Terminal=\"0\" blnUsed=\"True\" UsedBy=\"" + id + "\"";
+  const std::string free = "Channelname=\"CH0\" Signalname=\"B\" Deviceindex=\"2\" Devicename=\"MX840B_2\" "
+                           "Terminal=\"1\" blnUsed=\"False\" UsedBy=\"\"";
+  EXPECT_NE(text.find("<AvailableChannel " + std::string("Type=\"1\" Connectorindex=\"0\" Signalindex=\"0\" ") + used),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(free), std::string::npos) << text;
 }
 
 }  // namespace

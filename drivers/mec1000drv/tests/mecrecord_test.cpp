@@ -110,6 +110,76 @@ TEST_F(MecRecord, NoRingBuffersWithoutEnoughFreeMemory) {
   EXPECT_EQ(Get<WORD>(host->Board(1), 38), 0);
 }
 
+TEST_F(MecRecord, ATriggeredRecordingStartsAtTheTriggerScan) {
+  dir = TempDirectory("trig");
+  board = &AddBoard(0);
+  board->SetTriggerScan(3000);
+  MakeHost(1);
+  host->dataDirectory = dir;
+  host->stopPollAdvance = 0.005;
+  host->sampleInterval = 2.0 / 50000;
+  drv::PutShort(host->Board(1), 24, "MECTRIG");
+  group = &Group(3, {0, 1});
+  host->SetTrigger(*group, 1, 0, 0, 0, "Trigger 1");
+  Open();
+  Hardware();
+  host->CallGroup(drv::eDrvInputSetup, *group);
+  Query();
+  ASSERT_TRUE(ErrorNumbers().empty());
+  std::vector<BYTE>& run = host->Run();
+  drv::PutPtr(run.data(), 0, group->Record());
+  Put<LONG>(run.data(), 21, 20000);
+  Put<LONG>(run.data(), 29, 3);  // external trigger
+  host->Call(drv::eDrvStart, run.data());
+  host->CallGroup(drv::eDrvChannelProps, *group);
+  EXPECT_TRUE(ErrorNumbers().empty());
+  std::vector<uint16_t> words = ReadWords(dir + "MECTRIG.I16");
+  ASSERT_GE(words.size(), 40000u);
+  // The board hands over 512-word blocks: the file starts with the block
+  // that holds the trigger scan (word 6000 of the board: block 11 from word
+  // 5632), its first channel's word marked, and runs on from there.
+  constexpr uint64_t kFirst = 6000 / 512 * 512;
+  for (size_t i = 0; i < words.size(); ++i) ASSERT_EQ(words[i], board->WordAt(kFirst + i)) << i;
+  EXPECT_EQ(words[6000 - kFirst] & 1, 1);
+  for (size_t i = 0; i < 6000 - kFirst; ++i) ASSERT_EQ(words[i] & 1, 0) << i;
+}
+
+TEST_F(MecRig, ModeSixSendsTheRateOnceAndStartsTheBoard) {
+  struct Case {
+    double interval;
+    const char* rate;  // the rate line, null for none
+    std::vector<LONG> errors;
+  };
+  const Case cases[] = {{0.0005, "RATE 2000", {}}, {0.0, nullptr, {22}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    TearDown();
+    SetUp();
+    devsim::Mec1000Board& board = AddBoard(0);
+    MakeHost(1);
+    auto& g = Group(6, {0, 1});
+    Open();
+    Hardware();
+    host->CallGroup(drv::eDrvInputSetup, g);
+    Query();
+    ASSERT_TRUE(ErrorNumbers().empty());
+    size_t before = board.Commands().size();
+    std::vector<BYTE>& run = host->Run();
+    drv::PutPtr(run.data(), 0, g.Record());
+    Put<double>(run.data(), 12, c.interval);
+    host->Call(drv::eDrvStart, run.data());
+    host->Call(drv::eDrvStart, run.data());  // the board runs already: nothing sent again
+    const std::vector<std::string> all = board.Commands();
+    std::vector<std::string> sent(all.begin() + static_cast<long>(before), all.end());
+    std::vector<std::string> expected;
+    if (c.rate != nullptr) expected.push_back(c.rate);
+    expected.push_back("START");
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(ErrorNumbers(), c.errors);
+    EXPECT_TRUE(board.Started());
+  }
+}
+
 class MecBlock : public MecRig {
  protected:
   void RunBlock(LONG triggerMode, LONG level1, LONG level2) {

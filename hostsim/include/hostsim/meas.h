@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,14 @@ struct MeasProperty {
   double number = 0;
 };
 
+// Where each property name sits in its list: a rewrite finds its entry
+// without a search through the list.
+using MeasPropertyIndex = std::unordered_map<std::string, size_t>;
+
 struct HOSTSIM_API MeasChannel {
   std::string unit;                      // Windows-1252 as given, converted to UTF-8
   std::vector<MeasProperty> properties;  // in the order written (a rewrite replaces in place)
+  MeasPropertyIndex propertyIndex;
   bool scaled = false;
   double factor = 0, offset = 0;
   LONG dataType = 0;
@@ -40,6 +46,7 @@ struct MeasTask {
   double interval = 0.01;  // seconds per cycle
   LONG inputType = 0;
   std::vector<MeasProperty> groupProperties;
+  MeasPropertyIndex groupPropertyIndex;
   std::map<LONG, MeasChannel> inputs;   // by channel number from 1
   std::map<LONG, MeasChannel> outputs;  // scaling of output channels
   std::vector<std::pair<WORD, WORD>> scanCalls;  // (channels, scans) of each InputValueScanSet

@@ -54,6 +54,17 @@ struct IXMLDOMElement : IXMLDOMNode {
   ~IXMLDOMElement() = default;
 };
 
+// Why the last load of a document failed: libxml2's error number (0 after
+// a load that succeeded), its message and the line it names.
+struct IXMLDOMParseError : IUnknown {
+  virtual HRESULT WINAPI get_errorCode(LONG* code) = 0;
+  virtual HRESULT WINAPI get_reason(BSTR* reason) = 0;
+  virtual HRESULT WINAPI get_line(LONG* line) = 0;
+
+ protected:
+  ~IXMLDOMParseError() = default;
+};
+
 struct IXMLDOMDocument : IXMLDOMNode {
   virtual HRESULT WINAPI createElement(BSTR tagName, IXMLDOMElement** element) = 0;
   virtual HRESULT WINAPI createProcessingInstruction(BSTR target, BSTR data, IXMLDOMNode** pi) = 0;
@@ -64,6 +75,7 @@ struct IXMLDOMDocument : IXMLDOMNode {
   // External entities and network access stay off.
   virtual HRESULT WINAPI load(BSTR fileName, VARIANT_BOOL* isSuccessful) = 0;
   virtual HRESULT WINAPI save(BSTR fileName) = 0;
+  virtual HRESULT WINAPI get_parseError(IXMLDOMParseError** error) = 0;
 
  protected:
   ~IXMLDOMDocument() = default;
@@ -72,6 +84,7 @@ struct IXMLDOMDocument : IXMLDOMNode {
 inline constexpr CLSID CLSID_DOMDocument = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 inline constexpr IID IID_IXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 inline constexpr IID IID_IXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+inline constexpr IID IID_IXMLDOMParseError = {0x3EFAA426, 0x272F, 0x11D2, {0x83, 0x6F, 0x00, 0x00, 0xF8, 0x7A, 0x77, 0x82}};
 inline constexpr IID IID_IXMLDOMElement = {0x2933BF86, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 }  // extern "C++"

@@ -17,9 +17,10 @@ namespace edassim {
 
 // Volts of analog channel c (0..15) at scan k (from 0, counted per kind of
 // read: single reads and high-speed reads each have their own count): a
-// saw-tooth from -5 V rising 0.1 V a scan over 100 scans, shifted 0.25 V a
-// channel.
-inline double SignalVolts(int channel, long scan) { return -5.0 + 0.1 * (scan % 100) + 0.25 * channel; }
+// saw-tooth from -5 V rising 0.1 V a scan over 97 scans, shifted 0.25 V a
+// channel. The period is no packet size a test uses, so a packet delivered
+// twice or out of turn breaks the saw-tooth.
+inline double SignalVolts(int channel, long scan) { return -5.0 + 0.1 * (scan % 97) + 0.25 * channel; }
 // Word of digital port p at its n-th read (from 0).
 inline WORD DigitalWord(int port, long read) { return static_cast<WORD>((0x35 + 0x10 * port + 3 * read) & 0xFF); }
 
@@ -60,6 +61,9 @@ EDASSIM_API void Reset();
 EDASSIM_API void SetBusy(long calls);
 // The next call of the named function answers the error number instead.
 EDASSIM_API void FailNext(const std::string& function, LONG error);
+// The nth call from now (1: the next) of the named function answers the
+// error number; the calls before it run as usual.
+EDASSIM_API void FailCall(const std::string& function, long nth, LONG error);
 // The device code nSYSInquire reports (0xED20 unless set).
 EDASSIM_API void SetDeviceCode(WORD code);
 // Scans a high-speed acquisition gains per nAIHSStatus call (100 unless
