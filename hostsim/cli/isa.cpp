@@ -155,7 +155,7 @@ int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock)
   // The driver names the file text 7 (the folder) + the board's base name
   // (at most 9 characters) + ".I16", at most 72 characters.
   std::string file = ReserveRecording(o.out, "MEC", ".I16", 72);
-  if (file.empty()) return 4;
+  if (file.empty()) return 2;  // nothing recorded: the reason is out
   std::string base = file.substr(o.out.size() + 1, file.size() - o.out.size() - 1 - 4);
   hostsim::DriverHost host(&bus, LibraryName(o.library), "Treiber014", 1);
   host.Board(1)[6] = 0;
@@ -199,7 +199,7 @@ int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) 
   host.sampleInterval = 40e-6;
   // The driver takes the name into a 255-byte buffer.
   std::string file = ReserveRecording(o.out, "DT282X_", ".DAT", 254);
-  if (file.empty()) return 4;
+  if (file.empty()) return 2;  // nothing recorded: the reason is out
   host.recordFile = file;
   host.Call(drv::eDrvOpen, host.CallRecord());
   host.Call(drv::eDrvHardware, host.BoardList());
