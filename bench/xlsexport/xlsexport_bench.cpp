@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,23 +77,12 @@ void MakeInput() {
   std::ofstream(g_peer) << kPeerScript;
 }
 
-long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return -1;
-}
-
-// Starts a new peak-resident-memory measurement.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Empties the store and loads the CSV file; the resident memory before the
 // load in *base (KiB).
 bool LoadCsv(long* base) {
   hostsim::Reset();
-  *base = StatusKiB("VmRSS:");
-  ResetPeak();
+  *base = benchutil::StatusKiB("VmRSS:");
+  benchutil::ResetPeak();
   std::ifstream in(g_csv);
   std::string error;
   return hostsim::ReadCsv(in, &error) && hostsim::ChannelCount() == kChannels;
@@ -111,7 +99,7 @@ void BM_CsvLoad(benchmark::State& state) {
     long base = 0;
     if (!LoadCsv(&base)) state.SkipWithError("CSV load failed");
     state.PauseTiming();
-    peakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
+    peakMiB = (benchutil::StatusKiB("VmHWM:") - base) / 1024.0;
     state.ResumeTiming();
   }
   state.counters["peak_above_start_MiB"] = peakMiB;
@@ -128,7 +116,7 @@ void BM_PluginExport(benchmark::State& state) {
     if (g_plugin->FileFct(eKelFILESAVE, g_out) != 0 || g_plugin->VariableGet("EXCELStat") != "0")
       state.SkipWithError("export failed");
     state.PauseTiming();
-    peakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
+    peakMiB = (benchutil::StatusKiB("VmHWM:") - base) / 1024.0;
     state.ResumeTiming();
   }
   state.counters["cells"] = static_cast<double>(kRows) * (kChannels + 1);
