@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +46,16 @@ Columns::Columns(size_t columns, size_t rows) {
   columns_.reserve(columns);
   for (size_t c = 0; c < columns; ++c) columns_.emplace_back(new double[rows]);
 }
+
+long StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Repeated(benchmark::internal::Benchmark* b) {
   b->Repetitions(5)

@@ -45,6 +45,11 @@ class Columns {
   std::vector<std::unique_ptr<double[]>> columns_;
 };
 
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when missing.
+long StatusKiB(const char* field);
+// Starts a new peak-resident-memory measurement (VmHWM from now on).
+void ResetPeak();
+
 // Runs a benchmark five times (->Apply(benchutil::Repeated)) and reports the mean, median, spread
 // and the fastest run ("_min"): on a shared machine other work only ever
 // slows a run down, so the fastest of several is the stable figure to

@@ -61,31 +61,17 @@ void MakeInput(const std::filesystem::path& dir) {
   }
 }
 
-long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return -1;
-}
-
-// Starts a new peak-resident-memory measurement.
-void ResetPeak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
 void BM_PluginImport(benchmark::State& state) {
   double peakMiB = 0, baseMiB = 0;
   for (auto _ : state) {
     state.PauseTiming();
     hostsim::Reset();
-    const long base = StatusKiB("VmRSS:");
-    ResetPeak();
+    const long base = benchutil::StatusKiB("VmRSS:");
+    benchutil::ResetPeak();
     state.ResumeTiming();
     g_plugin->FileFct(1, g_file);
     state.PauseTiming();
-    peakMiB = (StatusKiB("VmHWM:") - base) / 1024.0;
+    peakMiB = (benchutil::StatusKiB("VmHWM:") - base) / 1024.0;
     baseMiB = base / 1024.0;
     if (hostsim::ChannelCount() != kChannels + 1 || hostsim::GetChannel(kChannels + 1).count != kValues)
       state.SkipWithError("import incomplete");

@@ -1,20 +1,31 @@
-// The Excel export through the loaded plug-in, beside the workbook writer
-// alone on the same cells, in one run.
+// The Excel export through the loaded plug-in, beside its peer and floors,
+// in one run.
 //
-// Store: 64 channels of 1,048,576 values each, the saw teeth of the RPC III
-// benchmark file (channel c counts in steps of c + 1 modulo 65,536). The
-// export selects all 64 without header rows, so the workbook holds the
-// first 65,536 values of each, under a label column of row numbers: one
-// sheet of 65,536 x 65 number cells. The floor writes those cells straight
-// into the writer from memory; the difference is what the export engine
-// and its one host call per cell cost.
+// Input: a CSV file of 64 channels x 65,536 rows, the saw teeth of the
+// RPC III benchmark file (channel c counts in steps of c + 1 modulo 65,536),
+// loaded into the store as the command-line host's --from-csv loads it. The
+// export selects all 64 without header rows: one sheet of 65,536 x 65
+// number cells (a label column of row numbers, then the channels).
+//
+// - BM_PluginExport: the export of the loaded store through the plug-in.
+// - BM_XlwtPeer: python3-xlwt writing the same 65 x 65,536 numbers into a
+//   workbook (the interpreter's start included; skipped when python3-xlwt is
+//   not installed).
+// - BM_CsvLoad: the CSV load alone.
+// - BM_WriterAlone: the same cells straight into the workbook writer from
+//   memory; the difference is what the engine and its host calls cost.
+// Counters "peak_above_start_MiB": the peak resident memory above what the
+// process held before the CSV load, of the load alone and of the load with
+// the export; the export should add at most a tenth.
 #include <benchutil.h>
 
 #include <biff8/writer.h>
 #include <hostsim/host.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,41 +33,119 @@
 namespace {
 
 constexpr int kChannels = 64;
-constexpr int64_t kValues = 1048576;
 constexpr uint32_t kRows = 65536;
+constexpr const char* kPython = "/usr/bin/python3";
 
 // Never unloaded, as the host keeps the Excel filter: the dialog layer's
 // registrations stay with the module.
 hostsim::Plugin* g_plugin = nullptr;
+std::filesystem::path g_dir;
+std::string g_csv;
 std::string g_out;
-std::vector<std::vector<double>> g_cells;  // the exported values, by channel
+std::string g_peer;
 
-void FillStore() {
-  std::vector<double> values(static_cast<size_t>(kValues));
-  for (int c = 0; c < kChannels; ++c) {
-    for (int64_t k = 0; k < kValues; ++k) values[static_cast<size_t>(k)] = static_cast<double>((k * (c + 1)) % 65536 - 32768);
-    hostsim::AddChannel("Kanal" + std::to_string(c + 1), "V", values);
-    g_cells.emplace_back(values.begin(), values.begin() + kRows);
+double Value(uint32_t row, int channel) { return static_cast<double>((row * (channel + 1)) % 65536) - 32768; }
+
+// The peer's program: the same cells, row by row, then the workbook saved.
+const char kPeerScript[] = R"(import sys
+import xlwt
+rows, channels = 65536, 64
+book = xlwt.Workbook()
+sheet = book.add_sheet("Daten")
+for r in range(rows):
+    row = sheet.row(r)
+    row.set_cell_number(0, r + 1)
+    for c in range(channels):
+        row.set_cell_number(c + 1, (r * (c + 1)) % 65536 - 32768)
+book.save(sys.argv[1])
+)";
+
+void MakeInput() {
+  std::ofstream out(g_csv);
+  for (int c = 0; c < kChannels; ++c) out << (c ? "," : "") << "Kanal" << c + 1;
+  out << '\n';
+  for (int c = 0; c < kChannels; ++c) out << (c ? "," : "") << "V";
+  out << '\n';
+  char number[32];
+  for (uint32_t r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kChannels; ++c) {
+      std::snprintf(number, sizeof number, "%s%.17g", c ? "," : "", Value(r, c));
+      out << number;
+    }
+    out << '\n';
   }
+  std::ofstream(g_peer) << kPeerScript;
 }
 
-int64_t FileBytes() {
+// Empties the store and loads the CSV file; the resident memory before the
+// load in *base (KiB).
+bool LoadCsv(long* base) {
+  hostsim::Reset();
+  *base = benchutil::StatusKiB("VmRSS:");
+  benchutil::ResetPeak();
+  std::ifstream in(g_csv);
+  std::string error;
+  return hostsim::ReadCsv(in, &error) && hostsim::ChannelCount() == kChannels;
+}
+
+int64_t FileBytes(const std::string& file) {
   std::error_code e;
-  return static_cast<int64_t>(std::filesystem::file_size(g_out, e));
+  return static_cast<int64_t>(std::filesystem::file_size(file, e));
+}
+
+void BM_CsvLoad(benchmark::State& state) {
+  double peakMiB = 0;
+  for (auto _ : state) {
+    long base = 0;
+    if (!LoadCsv(&base)) state.SkipWithError("CSV load failed");
+    state.PauseTiming();
+    peakMiB = (benchutil::StatusKiB("VmHWM:") - base) / 1024.0;
+    state.ResumeTiming();
+  }
+  state.counters["peak_above_start_MiB"] = peakMiB;
+  state.counters["store_MiB"] = kChannels * static_cast<double>(kRows) * 8 / 1048576.0;
 }
 
 void BM_PluginExport(benchmark::State& state) {
+  double peakMiB = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    long base = 0;
+    if (!LoadCsv(&base)) state.SkipWithError("CSV load failed");
+    state.ResumeTiming();
     if (g_plugin->FileFct(eKelFILESAVE, g_out) != 0 || g_plugin->VariableGet("EXCELStat") != "0")
       state.SkipWithError("export failed");
+    state.PauseTiming();
+    peakMiB = (benchutil::StatusKiB("VmHWM:") - base) / 1024.0;
+    state.ResumeTiming();
   }
   state.counters["cells"] = static_cast<double>(kRows) * (kChannels + 1);
-  state.counters["file_MiB"] = FileBytes() / 1048576.0;
-  state.SetBytesProcessed(state.iterations() * FileBytes());
+  state.counters["file_MiB"] = FileBytes(g_out) / 1048576.0;
+  state.counters["peak_above_start_MiB"] = peakMiB;
+  state.SetBytesProcessed(state.iterations() * FileBytes(g_out));
+}
+
+void BM_XlwtPeer(benchmark::State& state) {
+  const std::string check = std::string(kPython) + " -c 'import xlwt' 2>/dev/null";
+  if (std::system(check.c_str()) != 0) {
+    state.SkipWithError("python3-xlwt is not installed");
+    return;
+  }
+  const std::string file = (g_dir / "peer.xls").string();
+  const std::string command = std::string(kPython) + " '" + g_peer + "' '" + file + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
+  }
+  state.counters["cells"] = static_cast<double>(kRows) * (kChannels + 1);
+  state.counters["file_MiB"] = FileBytes(file) / 1048576.0;
+  state.SetBytesProcessed(state.iterations() * FileBytes(file));
 }
 
 void BM_WriterAlone(benchmark::State& state) {
   const std::string file = g_out + ".floor.xls";
+  std::vector<std::vector<double>> cells(kChannels, std::vector<double>(kRows));
+  for (int c = 0; c < kChannels; ++c)
+    for (uint32_t r = 0; r < kRows; ++r) cells[c][r] = Value(r, c);
   BIFF::ToSheetDescription sheet;
   sheet.NameSet("Daten");
   sheet.FirstRowSet(0);
@@ -66,17 +155,18 @@ void BM_WriterAlone(benchmark::State& state) {
     for (uint32_t r = 0; r < kRows; ++r) {
       const double label = r + 1.0;
       w.NumberWrite(0, r, 0, &label);
-      for (uint32_t c = 0; c < kChannels; ++c) w.NumberWrite(0, r, c + 1, &g_cells[c][r]);
+      for (uint32_t c = 0; c < kChannels; ++c) w.NumberWrite(0, r, c + 1, &cells[c][r]);
     }
     w.Finish();
   }
   state.counters["cells"] = static_cast<double>(kRows) * (kChannels + 1);
-  std::error_code e;
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(file, e)));
+  state.SetBytesProcessed(state.iterations() * FileBytes(file));
 }
 
-BENCHMARK(BM_PluginExport)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PluginExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+BENCHMARK(BM_XlwtPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+BENCHMARK(BM_CsvLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
 
 }  // namespace
 
@@ -86,8 +176,11 @@ int main(int argc, char** argv) {
       [](const std::filesystem::path& dir) {
         g_plugin = benchutil::LoadPlugin("xlsfilter.so").release();
         if (g_plugin == nullptr) return false;
+        g_dir = dir;
+        g_csv = (dir / "input.csv").string();
         g_out = (dir / "out.xls").string();
-        FillStore();
+        g_peer = (dir / "peer.py").string();
+        MakeInput();
         g_plugin->VariableSet("EXCELChnCount", std::to_string(kChannels));
         for (int i = 1; i <= kChannels; ++i) g_plugin->VariableSet("EXCELExpChn", i, 1, std::to_string(i));
         g_plugin->VariableSet("EXCELExpSheetChn", "Daten");

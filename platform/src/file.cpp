@@ -411,7 +411,8 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNa
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
     }
-    if (S_ISDIR(target.st_mode)) {
+    // As on Windows: neither a folder nor a read-only file is replaced.
+    if (S_ISDIR(target.st_mode) || (!S_ISLNK(target.st_mode) && (target.st_mode & 0222) == 0)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }

@@ -1,5 +1,6 @@
-// Structured storage objects: a storage keeps its streams in memory and
-// writes the compound file at Commit; a stream is a seekable byte array.
+// Structured storage objects: a storage keeps its streams (in memory, or
+// for a file being written in unnamed files beside it once they grow) and
+// writes the compound file at Commit; a stream is a position on the bytes.
 #include <windows.h>
 #include <winplat/hooks.h>
 
@@ -61,9 +62,9 @@ class Stream final : public ComObjectImpl<IStream, IID_IStream> {
   HRESULT WINAPI Read(void* pv, ULONG cb, ULONG* pcbRead) override {
     if (pcbRead) *pcbRead = 0;
     if (pv == nullptr && cb > 0) return STG_E_INVALIDPOINTER;
-    std::vector<uint8_t>& data = *entry_.data;
-    uint64_t n = pos_ < data.size() ? std::min<uint64_t>(cb, data.size() - pos_) : 0;
-    if (n > 0) memcpy(pv, data.data() + pos_, static_cast<size_t>(n));
+    size_t n = 0;
+    HRESULT hr = entry_.data->ReadAt(pos_, pv, cb, &n);
+    if (FAILED(hr)) return hr;
     pos_ += n;
     if (pcbRead) *pcbRead = static_cast<ULONG>(n);
     return S_OK;
@@ -76,16 +77,8 @@ class Stream final : public ComObjectImpl<IStream, IID_IStream> {
     if (FaultNow(winplat::StorageOp::Write)) return STG_E_MEDIUMFULL;
     uint64_t end = pos_ + cb;
     if (end > kMaxStreamSize) return STG_E_MEDIUMFULL;
-    std::vector<uint8_t>& data = *entry_.data;
-    try {
-      if (end > data.size()) {
-        if (end > data.capacity()) data.reserve(std::max<size_t>(static_cast<size_t>(end), data.capacity() * 2));
-        data.resize(static_cast<size_t>(end));
-      }
-    } catch (const std::exception&) {
-      return STG_E_MEDIUMFULL;
-    }
-    if (cb > 0) memcpy(data.data() + pos_, pv, cb);
+    HRESULT hr = entry_.data->WriteAt(pos_, pv, cb);
+    if (FAILED(hr)) return hr;
     pos_ = end;
     if (pcbWritten) *pcbWritten = cb;
     return S_OK;
@@ -97,7 +90,7 @@ class Stream final : public ComObjectImpl<IStream, IID_IStream> {
     switch (origin) {
       case STREAM_SEEK_SET: base = 0; break;
       case STREAM_SEEK_CUR: base = static_cast<int64_t>(pos_); break;
-      case STREAM_SEEK_END: base = static_cast<int64_t>(entry_.data->size()); break;
+      case STREAM_SEEK_END: base = static_cast<int64_t>(entry_.data->Size()); break;
       default: return STG_E_INVALIDFUNCTION;
     }
     int64_t target = base + move.QuadPart;
@@ -111,20 +104,14 @@ class Stream final : public ComObjectImpl<IStream, IID_IStream> {
     if (!writable_) return STG_E_ACCESSDENIED;
     if (FaultNow(winplat::StorageOp::SetSize)) return STG_E_MEDIUMFULL;
     if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
-    try {
-      entry_.data->resize(static_cast<size_t>(size.QuadPart));
-      if (size.QuadPart == 0) entry_.data->shrink_to_fit();
-    } catch (const std::exception&) {
-      return STG_E_MEDIUMFULL;
-    }
-    return S_OK;
+    return entry_.data->Resize(size.QuadPart);
   }
 
   HRESULT WINAPI Commit(DWORD) override { return S_OK; }
 
   HRESULT WINAPI Stat(STATSTG* st, DWORD flag) override {
     if (st == nullptr) return STG_E_INVALIDPOINTER;
-    FillStat(st, entry_.name, STGTY_STREAM, entry_.data->size(), writable_ ? STGM_READWRITE : STGM_READ, flag);
+    FillStat(st, entry_.name, STGTY_STREAM, entry_.data->Size(), writable_ ? STGM_READWRITE : STGM_READ, flag);
     return S_OK;
   }
 
@@ -174,8 +161,10 @@ bool ValidStreamName(const OLECHAR* name) {
 
 class Storage final : public ComObjectImpl<IStorage, IID_IStorage> {
  public:
-  Storage(std::u16string name, FILE* file, std::vector<StreamEntry> streams)
-      : name_(std::move(name)), file_(file), streams_(std::move(streams)) {}
+  // spillFolder: where the streams of a file being written keep their
+  // bytes once they grow (empty: in memory).
+  Storage(std::u16string name, FILE* file, std::vector<StreamEntry> streams, std::string spillFolder = {})
+      : name_(std::move(name)), file_(file), streams_(std::move(streams)), spillFolder_(std::move(spillFolder)) {}
   ~Storage() override {
     if (file_) fclose(file_);
   }
@@ -191,9 +180,9 @@ class Storage final : public ComObjectImpl<IStorage, IID_IStorage> {
       StreamEntry* entry = Find(wanted);
       if (entry != nullptr) {
         if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-        entry->data = std::make_shared<std::vector<uint8_t>>();
+        entry->data = NewBytes();
       } else {
-        streams_.push_back(StreamEntry{wanted, std::make_shared<std::vector<uint8_t>>()});
+        streams_.push_back(StreamEntry{wanted, NewBytes()});
         entry = &streams_.back();
       }
       *out = new Stream(*entry, true);
@@ -234,7 +223,7 @@ class Storage final : public ComObjectImpl<IStorage, IID_IStorage> {
     if (out == nullptr) return STG_E_INVALIDPOINTER;
     try {
       std::vector<std::pair<std::u16string, uint64_t>> items;
-      for (const StreamEntry& s : streams_) items.emplace_back(s.name, s.data->size());
+      for (const StreamEntry& s : streams_) items.emplace_back(s.name, s.data->Size());
       *out = new ElementEnum(std::move(items));
     } catch (const std::bad_alloc&) {
       *out = nullptr;
@@ -263,6 +252,11 @@ class Storage final : public ComObjectImpl<IStorage, IID_IStorage> {
   }
 
  private:
+  std::shared_ptr<winplat::storage::StreamBytes> NewBytes() const {
+    if (spillFolder_.empty()) return std::make_shared<winplat::storage::StreamBytes>();
+    return std::make_shared<winplat::storage::StreamBytes>(spillFolder_);
+  }
+
   StreamEntry* Find(const std::u16string& name) {
     for (StreamEntry& s : streams_)
       if (CompareNames(s.name, name) == 0) return &s;
@@ -272,6 +266,7 @@ class Storage final : public ComObjectImpl<IStorage, IID_IStorage> {
   std::u16string name_;
   FILE* file_;  // null: opened for reading only
   std::vector<StreamEntry> streams_;
+  std::string spillFolder_;
 };
 
 HRESULT ErrorFromOpen(int err) {
@@ -285,6 +280,12 @@ HRESULT ErrorFromOpen(int err) {
     case ENOSPC: return STG_E_MEDIUMFULL;
     default: return STG_E_FILENOTFOUND;
   }
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
 }
 
 std::string HostPath(const OLECHAR* name) {
@@ -308,7 +309,7 @@ extern "C" HRESULT WINAPI StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMod
     // A file being created is missing only when its folder is.
     if (file == nullptr) return errno == ENOENT ? STG_E_PATHNOTFOUND : ErrorFromOpen(errno);
     try {
-      *ppstgOpen = new Storage(winplat::detail::WideFromPointer(pwcsName), file, {});
+      *ppstgOpen = new Storage(winplat::detail::WideFromPointer(pwcsName), file, {}, FolderOf(path));
     } catch (...) {
       fclose(file);
       throw;

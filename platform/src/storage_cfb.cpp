@@ -128,6 +128,59 @@ int CompareNames(const std::u16string& a, const std::u16string& b) {
   return 0;
 }
 
+namespace {
+
+// The FAT of the layout, sector by sector: its own sectors, the DIFAT's,
+// then one chain per run of consecutive sectors, then free entries to the
+// end of its last sector. Written as it is made: a FAT of a large file
+// is never held whole.
+class FatWriter {
+ public:
+  explicit FatWriter(SectorWriter& out) : out_(out) {}
+  void Special(uint32_t value, size_t count) {
+    for (size_t i = 0; i < count; ++i) Entry(value);
+  }
+  void Chain(size_t count) {
+    for (size_t i = 0; i < count; ++i) Entry(i + 1 < count ? static_cast<uint32_t>(next_ + 1) : kEndOfChain);
+  }
+  // Free entries up to the end of the FAT's last sector.
+  void FreeUpTo(size_t entries) {
+    while (next_ < entries) Entry(kFreeSect);
+  }
+
+ private:
+  void Entry(uint32_t value) {
+    Put32(sector_ + 4 * used_, value);
+    ++next_;
+    if (++used_ == kEntriesPerSector) {
+      out_.Bytes(sector_, sizeof sector_);
+      used_ = 0;
+    }
+  }
+  SectorWriter& out_;
+  uint8_t sector_[kSectorSize] = {};
+  size_t used_ = 0;
+  size_t next_ = 0;  // the sector the next entry describes
+};
+
+// Copies a stream's bytes to the output and pads them to whole units.
+void CopyStream(SectorWriter& out, StreamBytes& bytes, size_t unit, std::vector<uint8_t>& buffer, HRESULT& readError) {
+  uint64_t pos = 0;
+  while (pos < bytes.Size()) {
+    size_t got = 0;
+    HRESULT hr = bytes.ReadAt(pos, buffer.data(), buffer.size(), &got);
+    if (FAILED(hr) || got == 0) {
+      readError = FAILED(hr) ? hr : STG_E_READFAULT;
+      return;
+    }
+    out.Bytes(buffer.data(), got);
+    pos += got;
+  }
+  out.PadTo(static_cast<size_t>(bytes.Size() % unit), unit);
+}
+
+}  // namespace
+
 HRESULT WriteCompoundFile(FILE* file, const std::vector<StreamEntry>& streams) {
   try {
     const size_t n = streams.size();
@@ -137,12 +190,12 @@ HRESULT WriteCompoundFile(FILE* file, const std::vector<StreamEntry>& streams) {
     size_t miniSectors = 0;
     size_t bigSectors = 0;
     for (const StreamEntry& s : streams) {
-      size_t size = s.data->size();
+      uint64_t size = s.data->Size();
       if (size == 0) continue;
       if (size < kMiniCutoff)
-        miniSectors += CeilDiv(size, kMiniSectorSize);
+        miniSectors += CeilDiv(static_cast<size_t>(size), kMiniSectorSize);
       else
-        bigSectors += CeilDiv(size, kSectorSize);
+        bigSectors += static_cast<size_t>((size + kSectorSize - 1) / kSectorSize);
     }
     const size_t miniStreamBytes = miniSectors * kMiniSectorSize;
     const size_t miniStreamSectors = CeilDiv(miniStreamBytes, kSectorSize);
@@ -165,26 +218,21 @@ HRESULT WriteCompoundFile(FILE* file, const std::vector<StreamEntry>& streams) {
     size_t next = firstMiniStream + miniStreamSectors;
     if (next + bigSectors > 0xFFFFFFF0u) return STG_E_MEDIUMFULL;
 
-    std::vector<uint32_t> fat(fatSectors * kEntriesPerSector, kFreeSect);
-    for (size_t i = 0; i < fatSectors; ++i) fat[i] = kFatSect;
-    for (size_t i = 0; i < difatSectors; ++i) fat[firstDifat + i] = kDifSect;
-    LinkChain(fat, firstDir, dirSectors);
-    LinkChain(fat, firstMiniFat, miniFatSectors);
-    LinkChain(fat, firstMiniStream, miniStreamSectors);
     std::vector<uint32_t> miniFat(miniFatSectors * kEntriesPerSector, kFreeSect);
+    std::vector<size_t> bigCounts;  // sectors of each large stream, in order
     size_t nextMini = 0;
     for (size_t i = 0; i < n; ++i) {
-      size_t size = streams[i].data->size();
+      uint64_t size = streams[i].data->Size();
       if (size == 0) continue;
       if (size < kMiniCutoff) {
-        size_t count = CeilDiv(size, kMiniSectorSize);
+        size_t count = CeilDiv(static_cast<size_t>(size), kMiniSectorSize);
         start[i] = static_cast<uint32_t>(nextMini);
         LinkChain(miniFat, nextMini, count);
         nextMini += count;
       } else {
-        size_t count = CeilDiv(size, kSectorSize);
+        size_t count = static_cast<size_t>((size + kSectorSize - 1) / kSectorSize);
         start[i] = static_cast<uint32_t>(next);
-        LinkChain(fat, next, count);
+        bigCounts.push_back(count);
         next += count;
       }
     }
@@ -209,9 +257,14 @@ HRESULT WriteCompoundFile(FILE* file, const std::vector<StreamEntry>& streams) {
 
     SectorWriter out(file);
     out.Bytes(header, sizeof header);
-    std::vector<uint8_t> bytes(fat.size() * 4);
-    for (size_t i = 0; i < fat.size(); ++i) Put32(&bytes[4 * i], fat[i]);
-    out.Bytes(bytes.data(), bytes.size());
+    FatWriter fat(out);
+    fat.Special(kFatSect, fatSectors);
+    fat.Special(kDifSect, difatSectors);
+    fat.Chain(dirSectors);
+    fat.Chain(miniFatSectors);
+    fat.Chain(miniStreamSectors);
+    for (size_t count : bigCounts) fat.Chain(count);
+    fat.FreeUpTo(fatSectors * kEntriesPerSector);
     // DIFAT sectors: 127 further FAT sector numbers each, then the next
     // DIFAT sector.
     for (size_t d = 0; d < difatSectors; ++d) {
@@ -237,30 +290,29 @@ HRESULT WriteCompoundFile(FILE* file, const std::vector<StreamEntry>& streams) {
                   static_cast<uint32_t>(miniStreamBytes));
     for (size_t i = 0; i < n; ++i)
       WriteDirEntry(&dir[(i + 1) * kDirEntrySize], streams[i].name, kTypeStream, left[i + 1], right[i + 1], kNoStream,
-                    start[i], static_cast<uint32_t>(streams[i].data->size()));
+                    start[i], static_cast<uint32_t>(streams[i].data->Size()));
     for (size_t i = n + 1; i < dirSectors * 4; ++i)
       WriteDirEntry(&dir[i * kDirEntrySize], u"", kTypeEmpty, kNoStream, kNoStream, kNoStream, 0, 0);
     out.Bytes(dir.data(), dir.size());
-    bytes.assign(miniFat.size() * 4, 0);
+    std::vector<uint8_t> bytes(miniFat.size() * 4, 0);
     for (size_t i = 0; i < miniFat.size(); ++i) Put32(&bytes[4 * i], miniFat[i]);
     out.Bytes(bytes.data(), bytes.size());
     // The mini stream, then the large streams, in directory order.
+    std::vector<uint8_t> buffer(StreamBytes::kWindowSize);
+    HRESULT readError = S_OK;
     size_t written = 0;
     for (const StreamEntry& s : streams) {
-      size_t size = s.data->size();
+      uint64_t size = s.data->Size();
       if (size == 0 || size >= kMiniCutoff) continue;
-      out.Bytes(s.data->data(), size);
-      out.PadTo(size, kMiniSectorSize);
-      written += CeilDiv(size, kMiniSectorSize) * kMiniSectorSize;
+      CopyStream(out, *s.data, kMiniSectorSize, buffer, readError);
+      written += CeilDiv(static_cast<size_t>(size), kMiniSectorSize) * kMiniSectorSize;
     }
     out.PadTo(written, kSectorSize);
     for (const StreamEntry& s : streams) {
-      size_t size = s.data->size();
-      if (size < kMiniCutoff) continue;
-      out.Bytes(s.data->data(), size);
-      out.PadTo(size, kSectorSize);
+      if (s.data->Size() < kMiniCutoff) continue;
+      CopyStream(out, *s.data, kSectorSize, buffer, readError);
     }
-    return out.Result();
+    return FAILED(readError) ? readError : out.Result();
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
@@ -397,7 +449,7 @@ HRESULT ReadCompoundFile(const uint8_t* data, size_t size, std::vector<StreamEnt
       StreamEntry s;
       for (size_t i = 0; i + 1 < nameBytes / 2; ++i) s.name.push_back(static_cast<char16_t>(Get16(e + 2 * i)));
       uint64_t length = streamSize(e);
-      s.data = std::make_shared<std::vector<uint8_t>>();
+      std::vector<uint8_t> data;
       uint32_t first = Get32(e + 116);
       if (length > 0 && length < cutoff) {
         std::vector<uint32_t> chain;
@@ -406,13 +458,14 @@ HRESULT ReadCompoundFile(const uint8_t* data, size_t size, std::vector<StreamEnt
           return STG_E_DOCFILECORRUPT;
         for (uint32_t m : chain) {
           size_t offset = static_cast<size_t>(m) * kMiniSectorSize;
-          s.data->insert(s.data->end(), miniStream.begin() + offset, miniStream.begin() + offset + kMiniSectorSize);
+          data.insert(data.end(), miniStream.begin() + offset, miniStream.begin() + offset + kMiniSectorSize);
         }
       } else if (length > 0) {
-        if (length > size || !ReadChain(image, fat, first, *s.data) || s.data->size() < length)
+        if (length > size || !ReadChain(image, fat, first, data) || data.size() < length)
           return STG_E_DOCFILECORRUPT;
       }
-      s.data->resize(static_cast<size_t>(length));
+      data.resize(static_cast<size_t>(length));
+      s.data = std::make_shared<StreamBytes>(std::move(data));
       streams->push_back(std::move(s));
     }
     return S_OK;

@@ -189,7 +189,15 @@ TEST(Files, AttributesDeleteAndMove) {
   EXPECT_EQ(GetFileAttributesA(a.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(DeleteFileA(a.c_str()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  // Nor replaced by a move.
+  WriteFileBytes(b, "B");
+  EXPECT_FALSE(MoveFileExA(b.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadFileBytes(a), "A");
+  EXPECT_EQ(ReadFileBytes(b), "B");
   chmod(a.c_str(), 0644);
+  EXPECT_TRUE(MoveFileExA(b.c_str(), a.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadFileBytes(a), "B");
   EXPECT_TRUE(DeleteFileA(a.c_str()));
   EXPECT_FALSE(PathExists(a));
   EXPECT_FALSE(DeleteFileA(a.c_str()));

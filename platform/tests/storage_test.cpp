@@ -8,6 +8,7 @@
 #include <kel_shared_data.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ std::string ReadStream(IStorage* stg, const std::string& name, HRESULT* result =
   std::string bytes = ReadAll(stm);
   stm->Release();
   return bytes;
+}
+
+// Every name in the folder, hidden ones included.
+std::vector<std::string> ListDir(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  return names;
 }
 
 uint32_t U32At(const std::string& b, size_t at) {
@@ -179,6 +187,57 @@ TEST(Storage, SeekPastTheEndLeavesZerosAndDestroyedStreamsAreGone) {
   }
   elements->Release();
   EXPECT_EQ(names, std::vector<std::u16string>{u"Workbook"});
+  stg->Release();
+}
+
+TEST(Storage, ALargeStreamLeavesMemoryAndKeepsEveryPatchAndGap) {
+  TempDir dir;
+  IStorage* stg = nullptr;
+  ASSERT_EQ(StgCreateDocfile(Wide(dir / "large.cfb").c_str(), 0x1012, 0, &stg), S_OK);
+  IStream* s = nullptr;
+  ASSERT_EQ(stg->CreateStream(u"Workbook", 0x1012, 0, 0, &s), S_OK);
+  // Many short writes well past the size kept in memory, a reserved gap, a
+  // patch far back and one across the window, reads in between.
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::string record = Pattern(18, static_cast<unsigned>(i));
+    ASSERT_EQ(WriteAll(s, record), S_OK);
+    expected += record;
+  }
+  LARGE_INTEGER move;
+  move.QuadPart = 1000;
+  ASSERT_EQ(s->Seek(move, STREAM_SEEK_CUR, nullptr), S_OK);
+  expected.append(1000, '\0');
+  ASSERT_EQ(WriteAll(s, "end"), S_OK);
+  expected += "end";
+  const size_t at[] = {17, 70000, expected.size() - 1010};
+  for (size_t p : at) {
+    move.QuadPart = static_cast<LONGLONG>(p);
+    ASSERT_EQ(s->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(WriteAll(s, "PATCH"), S_OK);
+    expected.replace(p, 5, "PATCH");
+  }
+  move.QuadPart = 69990;
+  ASSERT_EQ(s->Seek(move, STREAM_SEEK_SET, nullptr), S_OK);
+  char piece[30];
+  ULONG got = 0;
+  ASSERT_EQ(s->Read(piece, sizeof piece, &got), S_OK);
+  ASSERT_EQ(got, sizeof piece);
+  EXPECT_EQ(std::string(piece, got), expected.substr(69990, 30));
+  // While it is open the folder holds the compound file alone.
+  EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"large.cfb"});
+  // Cut and grown again: the grown part reads as zeros.
+  ULARGE_INTEGER size;
+  size.QuadPart = expected.size() - 2;
+  ASSERT_EQ(s->SetSize(size), S_OK);
+  size.QuadPart = expected.size() + 4;
+  ASSERT_EQ(s->SetSize(size), S_OK);
+  expected.replace(expected.size() - 2, 2, std::string(6, '\0'));
+  s->Release();
+  ASSERT_EQ(stg->Commit(STGC_CONSOLIDATE), S_OK);
+  stg->Release();
+  ASSERT_EQ(StgOpenStorage(Wide(dir / "large.cfb").c_str(), nullptr, STGM_READ, nullptr, 0, &stg), S_OK);
+  EXPECT_TRUE(ReadStream(stg, "Workbook") == expected);
   stg->Release();
 }
 

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kSheetWidth = 256;      // the label column and 255 channels
 constexpr int32_t kChannelsPerSheet = 255;
+// The longest sheet name the workbook keeps.
+constexpr size_t kSheetNameMax = 31;
 constexpr int32_t kMaxRows = 65536;
 
 // The labels of the header rows by kind (eRowName ... eRowMaximum).
@@ -232,6 +234,9 @@ void ToVisitorConfigurator::WrapperExcelVisit(ToWrapperExcel* destination) {
     for (int32_t s = 0; s < sheets; ++s) {
       std::u16string name = destination->strSheetChn;
       if (sheets > 1) {
+        // The number goes on the name cut so that the whole keeps to a
+        // sheet name's 31 characters.
+        if (name.size() > kSheetNameMax - 3) name.resize(kSheetNameMax - 3);
         char number[16];
         std::snprintf(number, sizeof number, "%03d", static_cast<int>(s + 1));
         name += WideFromAnsi(number);

@@ -1,14 +1,14 @@
 // Structured storage: compound files (the OLE "docfile" format) with their
 // streams, as IStorage and IStream objects on the COM base of winplat/com.h.
 //
-// The stand-in keeps a storage's streams in memory. StgCreateDocfile
-// creates (or, with STGM_CREATE, empties) the file at once; Commit writes
-// the whole compound file: version 3, 512-byte sectors, a FAT (with DIFAT
-// sectors when it needs more than 109 sectors), the directory, and a mini
-// stream for the streams below 4096 bytes. StgOpenStorage reads a compound
-// file of version 3 or 4 into memory; its streams can then be opened and
-// read. Storages hold streams only: sub-storages of a file that is read are
-// kept out of view.
+// StgCreateDocfile creates (or, with STGM_CREATE, empties) the file at
+// once; its streams move from memory to unnamed files beside it past 64 KiB
+// (disk, not memory; a killed process leaves nothing). Commit writes the
+// compound file: version 3, 512-byte sectors, a FAT (with DIFAT sectors
+// when it needs more than 109), the directory, and a mini stream for the
+// streams below 4096 bytes. StgOpenStorage reads a compound file of version
+// 3 or 4 into memory; its streams can then be opened and read. Storages
+// hold streams only: sub-storages of a file that is read stay hidden.
 #pragma once
 
 extern "C++" {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace BIFF {
 namespace {
 
 constexpr DWORD kStorageMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;  // 0x1012
 constexpr size_t kMaxFileName = 1023;
+// The temporary's name is the target's name, cut to this, and a 16-character tail.
+constexpr size_t kMaxTemporaryStem = 200;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr size_t kRowDumpSize = 20;
 constexpr size_t kDimensionsDumpSize = 18;
@@ -42,10 +45,21 @@ std::u16string WideFromAnsi(const std::string& text) {
   return wide;
 }
 
-std::string DirectoryOf(const std::string& path) {
+// Splits a path after its last separator: the folder part (possibly
+// empty) and the file name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
-  if (cut == std::string::npos) return ".";
-  return path.substr(0, cut + 1);
+  if (cut == std::string::npos) return {std::string(), path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+// A sheet name every reader keeps as it is: 1 to 31 characters, none of
+// : \ / ? * [ ], and no apostrophe at either end (readers take one there
+// for the quote of a sheet reference).
+bool SheetNameAllowed(const std::string& name) {
+  if (name.empty() || name.size() > 31) return false;
+  if (name.front() == '\'' || name.back() == '\'') return false;
+  return name.find_first_of(":\\/?*[]") == std::string::npos;
 }
 
 }  // namespace
@@ -124,6 +138,9 @@ void ToExcelWriter::SheetDescriptionsValidate() {
   if (sheets_.empty()) throw "BIFF:ToExcelWriter:SheetDescriptionsValidate: at least one sheet should be specified!";
   for (ToSheetDescription& s : sheets_) {
     if (s.NameGet().empty()) throw "BIFF:ToExcelWriter:SheetDescriptionsValidate: sheet name is empty!";
+    if (!SheetNameAllowed(s.NameGet()))
+      throw "BIFF:ToExcelWriter:SheetDescriptionsValidate: sheet names have at most 31 characters, none of "
+            ": \\ / ? * [ ] and no apostrophe at either end!";
     if (s.FirstRowGet() >= s.RowEndGet() || s.RowEndGet() > 65536)
       throw "BIFF:ToExcelWriter:SheetDescriptionsValidate: wrong rows specified!";
     s.CurrentRowSet(s.FirstRowGet());
@@ -131,18 +148,37 @@ void ToExcelWriter::SheetDescriptionsValidate() {
 }
 
 void ToExcelWriter::StorageCreate() {
-  // The workbook grows beside the target under a name of its own.
-  char temporary[MAX_PATH + 16];
-  if (target_.empty() || target_.size() > kMaxFileName ||
-      GetTempFileNameA(DirectoryOf(target_).c_str(), "xls", 0, temporary) == 0)
-    throw "BIFF:ToExcelWriter:StorageCreate: cannot create file!";
-  temporary_ = temporary;
+  const char* cannot = "BIFF:ToExcelWriter:StorageCreate: cannot create file!";
+  if (target_.empty() || target_.size() > kMaxFileName) throw cannot;
+  // A read-only target is refused before anything is written, as the
+  // final rename would be.
+  DWORD attributes = GetFileAttributesA(target_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw "BIFF:ToExcelWriter:StorageCreate: the target file is read-only!";
+  // The workbook grows beside the target under a name that says what it
+  // is: "<target>.export-XXXX.tmp", reserved as a new file.
+  auto [folder, name] = SplitPath(target_);
+  name = name.substr(0, kMaxTemporaryStem);
+  unsigned start = GetTickCount();
+  for (unsigned i = 0; i < 0x10000 && temporary_.empty(); ++i) {
+    char tail[24];
+    snprintf(tail, sizeof tail, ".export-%04X.tmp", (start + i) & 0xFFFF);
+    std::string candidate = folder + name + tail;
+    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      temporary_ = candidate;
+    } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+      break;
+    }
+  }
+  if (temporary_.empty()) throw cannot;
   std::u16string wide = WideFromAnsi(temporary_);
   if (FAILED(StgCreateDocfile(wide.c_str(), kStorageMode, 0, &storage_))) {
     storage_ = nullptr;
     DeleteFileA(temporary_.c_str());
     temporary_.clear();
-    throw "BIFF:ToExcelWriter:StorageCreate: cannot create file!";
+    throw cannot;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <winplat/hooks.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -149,6 +150,9 @@ TEST(Writer, CellsOfEveryKindComeBackWithTheirFormats) {
 }
 
 TEST(Writer, SheetDescriptionsAreChecked) {
+  static const char* const kBadName =
+      "BIFF:ToExcelWriter:SheetDescriptionsValidate: sheet names have at most 31 characters, none of "
+      ": \\ / ? * [ ] and no apostrophe at either end!";
   TempFolder dir;
   std::string file = dir / "v.xls";
   struct Case {
@@ -161,6 +165,19 @@ TEST(Writer, SheetDescriptionsAreChecked) {
       {{SheetOf("A", 0, 65537)}, "BIFF:ToExcelWriter:SheetDescriptionsValidate: wrong rows specified!"},
       {{SheetOf("A", 5, 5)}, "BIFF:ToExcelWriter:SheetDescriptionsValidate: wrong rows specified!"},
       {{SheetOf("A", 0, 65536)}, nullptr},
+      // Names every reader keeps: 1 to 31 characters, none of : \ / ? * [ ],
+      // no apostrophe at either end.
+      {{SheetOf("a/b:c", 0, 1)}, kBadName},
+      {{SheetOf("?x", 0, 1)}, kBadName},
+      {{SheetOf("x*", 0, 1)}, kBadName},
+      {{SheetOf("a\\b", 0, 1)}, kBadName},
+      {{SheetOf("[1]", 0, 1)}, kBadName},
+      {{SheetOf("'quoted", 0, 1)}, kBadName},
+      {{SheetOf("quoted'", 0, 1)}, kBadName},
+      {{SheetOf(std::string(32, 'n'), 0, 1)}, kBadName},
+      {{SheetOf("A", 0, 1), SheetOf("B]", 0, 1)}, kBadName},
+      {{SheetOf("it's", 0, 1), SheetOf(std::string(31, 'n'), 0, 1)}, nullptr},
+      {{SheetOf("A", 0, 65536)}, nullptr},
   };
   for (const Case& c : cases) {
     try {
@@ -170,6 +187,7 @@ TEST(Writer, SheetDescriptionsAreChecked) {
     } catch (const char* e) {
       ASSERT_NE(c.error, nullptr) << e;
       EXPECT_STREQ(e, c.error);
+      for (const std::string& left : dir.Names()) EXPECT_EQ(left, "v.xls");  // no temporary stays
     }
   }
   Workbook b = bifftest::WorkbookRead(file);
@@ -183,10 +201,10 @@ TEST(Writer, SheetDescriptionsAreChecked) {
   EXPECT_THROW(Number(w2, 0, 4, 0, 1), const char*);
 }
 
-TEST(Writer, LongNamesAndTextsAreCutAtTheirCountFields) {
+TEST(Writer, LongTextsAreCutAtTheirCountField) {
   TempFolder dir;
   std::string file = dir / "long.xls";
-  std::string name(300, 'n');
+  std::string name(31, 'n');
   std::u16string text(70000, u'x');
   text[65534] = 0xD83D;  // a surrogate pair across the cut
   text[65535] = 0xDE00;
@@ -197,7 +215,7 @@ TEST(Writer, LongNamesAndTextsAreCutAtTheirCountFields) {
   }
   Workbook b = bifftest::WorkbookRead(file);
   ASSERT_TRUE(b.problems.empty()) << ProblemsOf(b);
-  EXPECT_EQ(b.sheets.at(0).name, std::u16string(255, u'n'));
+  EXPECT_EQ(b.sheets.at(0).name, std::u16string(31, u'n'));
   EXPECT_EQ(b.strings.at(0), text.substr(0, 65534));
 }
 
@@ -278,4 +296,78 @@ TEST(Writer, AnAbandonedWorkbookLeavesTheTargetAsItWas) {
   }
   EXPECT_TRUE(dir.Names().empty());
   EXPECT_THROW(ToExcelWriter((dir / "missing/a.xls").c_str(), {SheetOf("A", 0, 2)}), const char*);
+}
+
+TEST(Writer, TheWorkbookGrowsUnderANameThatSaysWhatItIs) {
+  TempFolder dir;
+  std::string file = dir / "Daten.xls";
+  ToExcelWriter w(file.c_str(), {SheetOf("A", 0, 10000)});
+  // Well past what a stream keeps in memory.
+  for (uint32_t r = 0; r < 10000; ++r) Number(w, 0, r, 0, r);
+  std::vector<std::string> names = dir.Names();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].rfind("Daten.xls.export-", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].size(), std::string("Daten.xls.export-0000.tmp").size()) << names[0];
+  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp");
+  w.Finish();
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"Daten.xls"});
+  Workbook b = bifftest::WorkbookRead(file);
+  ASSERT_TRUE(b.problems.empty()) << ProblemsOf(b);
+  EXPECT_EQ(b.sheets.at(0).cells.at({9999, 0}).number, 9999.0);
+}
+
+TEST(Writer, AReadOnlyTargetIsRefusedAndStaysAsItWas) {
+  TempFolder dir;
+  std::string file = dir / "ro.xls";
+  {
+    std::ofstream old(file, std::ios::binary);
+    old << "previous workbook";
+  }
+  chmod(file.c_str(), 0444);
+  try {
+    ToExcelWriter w(file.c_str(), {SheetOf("A", 0, 2)});
+    ADD_FAILURE() << "a read-only target was accepted";
+  } catch (const char* e) {
+    EXPECT_STREQ(e, "BIFF:ToExcelWriter:StorageCreate: the target file is read-only!");
+  }
+  // Made read-only while the workbook is written: the rename is refused.
+  chmod(file.c_str(), 0644);
+  {
+    ToExcelWriter w(file.c_str(), {SheetOf("A", 0, 2)});
+    Number(w, 0, 0, 0, 1);
+    chmod(file.c_str(), 0444);
+    EXPECT_THROW(w.Finish(), const char*);
+  }
+  EXPECT_EQ(FileBytes(file), "previous workbook");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ro.xls"});
+  chmod(file.c_str(), 0644);
+}
+
+TEST(Writer, AFailureAfterTheStreamsLeftMemoryKeepsTheTargetAndLeavesNothing) {
+  TempFolder dir;
+  std::string file = dir / "big.xls";
+  struct Fault {
+    winplat::StorageOp op;
+    unsigned long nth;
+  };
+  const Fault faults[] = {{winplat::StorageOp::Write, 9000}, {winplat::StorageOp::Seek, 9000},
+                          {winplat::StorageOp::Commit, 1}};
+  for (const Fault& f : faults) {
+    {
+      std::ofstream old(file, std::ios::binary);
+      old << "previous workbook";
+    }
+    winplat::SetStorageFault(f.op, f.nth);
+    EXPECT_THROW(
+        {
+          ToExcelWriter w(file.c_str(), {SheetOf("A", 0, 10000)});
+          for (uint32_t r = 0; r < 10000; ++r) Number(w, 0, r, 0, r);
+          w.Finish();
+        },
+        const char*)
+        << static_cast<int>(f.op);
+    winplat::SetStorageFault(f.op, 0);
+    EXPECT_EQ(FileBytes(file), "previous workbook");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.xls"});
+  }
 }

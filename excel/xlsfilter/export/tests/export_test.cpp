@@ -1,7 +1,11 @@
 // Whole export runs: the workbooks they write, read back cell by cell.
 #include "export_test_util.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -229,6 +233,53 @@ TEST_F(XlsExport, AnEmptySheetNameFails) {
   Select({1}, "");
   EXPECT_EQ(Run(), 100);
   EXPECT_FALSE(Exists(Out()));
+}
+
+// Names a reader would change or refuse fail the export before any file is
+// made.
+TEST_F(XlsExport, SheetNamesThatReadersCannotKeepFail) {
+  Numeric("a", {1});
+  PropertySet(ePropDataSetTitle, 0, 0, "Fahrt 3");
+  const std::string names[] = {"a/b:c", "?x", "'Daten", std::string(32, 'n')};
+  for (const std::string& name : names) {
+    Select({1}, name);
+    EXPECT_EQ(Run(), 100) << name;
+    EXPECT_FALSE(Exists(Out())) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 0) << name;
+    Select({1}, "Daten", name);
+    SetLong("EXCELExpDSTitle", 1);
+    EXPECT_EQ(Run(), 100) << name;
+    EXPECT_FALSE(Exists(Out())) << name;
+    SetLong("EXCELExpDSTitle", 0);
+  }
+}
+
+// The number of a channel sheet goes on a name cut to fit 31 characters.
+TEST_F(XlsExport, NumberedSheetsKeepToThirtyOneCharacters) {
+  std::vector<LONG> all;
+  for (LONG i = 1; i <= 256; ++i) all.push_back(Numeric("c", {1.0}));
+  Select(all, std::string(31, 'm'));
+  ASSERT_EQ(Run(), 0);
+  bifftest::Workbook b = Book();
+  ASSERT_EQ(b.sheets.size(), 2u);
+  EXPECT_EQ(b.sheets[0].name, std::u16string(28, u'm') + u"001");
+  EXPECT_EQ(b.sheets[1].name, std::u16string(28, u'm') + u"002");
+}
+
+// A read-only target is refused as Windows refuses to replace it; it stays
+// as it was and no temporary file is left beside it.
+TEST_F(XlsExport, AReadOnlyTargetIsRefusedAndKept) {
+  Numeric("a", {1, 2});
+  { std::ofstream(Out()) << "previous"; }
+  chmod(Out().c_str(), 0444);
+  Select({1});
+  EXPECT_EQ(Run(), 100);
+  chmod(Out().c_str(), 0644);
+  std::ifstream in(Out());
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "previous");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
 TEST_F(XlsExport, EmptyChannelsWithoutHeaderRowsGiveOnlyTheProperties) {

@@ -7,7 +7,10 @@
 #include "xlsexpdata.h"
 #include "xlstext.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -444,6 +447,27 @@ TEST_F(Wizard, TextScriptRunsTheWizard) {
   EXPECT_EQ(Text("EXCELExpSheetChn"), "Messung");
   EXPECT_EQ(Text("EXCELExpSheetDsp"), "Info");
   EXPECT_EQ(Long("EXCELExpLength"), 1);
+}
+
+// The sample script of the README: the data set's properties go into the
+// sheet "Datensatz", general ones and the comments the data set has.
+TEST_F(Wizard, SampleScriptPutsTheDataSetPropertiesIntoTheirSheet) {
+  Numeric("Kraft", {1, 2});
+  DataSetCommentSet(4, "Ort", 31);
+  const char* source = std::getenv("KEL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/samples/data/xlsexport.script");
+  std::stringstream script;
+  script << in.rdbuf();
+  std::string error;
+  ASSERT_TRUE(winplat::ParseDialogScript(script.str(), &error)) << error;
+  EXPECT_TRUE(RunWizard());
+  EXPECT_EQ(LastSheet().scriptError, "");
+  EXPECT_EQ(Text("EXCELExpSheetChn"), "Messung");
+  EXPECT_EQ(Text("EXCELExpSheetDsp"), "Datensatz");
+  for (const char* v : {"EXCELExpDSTitle", "EXCELExpDSAuthor", "EXCELExpDSDate", "EXCELExpDSTime"})
+    EXPECT_EQ(Long(v), 1) << v;
+  for (LONG i = 0; i < 100; ++i) EXPECT_EQ(LongAt("EXCELExpDSComm", i), i == 4 ? 1 : 0) << i;
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // by sheet, row and column become a compound file whose one stream
 // "Workbook" holds the BIFF8 workbook globals and one worksheet per sheet.
 //
-// The workbook is written beside the target under a temporary name and
-// takes the target's name only when Finish has written and committed all
-// of it: a failed or abandoned export leaves the previous file in place.
+// The workbook is written beside the target under a temporary name
+// ("<target>.export-XXXX.tmp") and takes the target's name only when
+// Finish has written and committed all of it: a failed or abandoned export
+// leaves the previous file in place and no temporary. A read-only target
+// is refused. The storage keeps the streams' bytes on disk, so memory
+// stays at what the writer holds for the current row block of each sheet
+// and the string table.
 // Every stream and storage result is checked; a failure throws a
 // "BIFF:ToExcelWriter:..." text.
 #pragma once
@@ -68,7 +72,8 @@ class ToSheetDescription {
 class ToExcelWriter {
  public:
   // Sheet names are in the host's code page (Windows-1252), as is the file
-  // name; names longer than 255 characters are cut there.
+  // name. A sheet name must have 1 to 31 characters, none of : \ / ? * [ ],
+  // and no apostrophe at either end; other names are refused.
   ToExcelWriter(const char* fileName, const std::vector<ToSheetDescription>& sheets);
   ~ToExcelWriter();
   ToExcelWriter(const ToExcelWriter&) = delete;
