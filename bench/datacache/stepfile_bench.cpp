@@ -1,6 +1,7 @@
 // Writing and reading back a STEP physical file of n instances by ten
 // attributes (about 400 bytes each, one reference per instance), beside a
-// raw fwrite and fread of the same bytes, at 1/4, 1/2 and all of 100,000
+// raw fwrite and fread of the same bytes and the read beside the scanner's
+// pass over the same bytes alone, at 1/4, 1/2 and all of 100,000
 // instances, so that the rate shows whether the reader stays linear.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "datacache/entity.h"
 #include "datacache/inst.h"
 #include "datacache/stepfile.h"
+#include "datacache/stepscan.h"
 
 namespace {
 
@@ -89,6 +91,32 @@ void BM_StepRead(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// The floor of the read: the same bytes read into memory, as the reader
+// reads them, and passed through the scanner alone (every token made, no
+// parsing, no instances).
+void BM_StepScan(benchmark::State& state) {
+  std::filesystem::path path = FilePath(state.range(0));
+  if (!std::filesystem::exists(path)) RootBuild(state.range(0))->StepFileWrite(DcWiden(path.string()), 0);
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    std::string bytes;
+    FILE* f = std::fopen(path.string().c_str(), "rb");
+    char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    std::fclose(f);
+    ToStepScannerDa scanner(bytes.data(), bytes.size());
+    ToStepTokenDa token;
+    tokens = 0;
+    for (StepTok kind = scanner.Next(token); kind != StepTok::End && kind != StepTok::Error; kind = scanner.Next(token)) {
+      ++tokens;
+    }
+    benchmark::DoNotOptimize(tokens);
+  }
+  state.counters["tokens"] = static_cast<double>(tokens);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
 // The floor: the same bytes written and read with plain stdio.
 void BM_RawFwrite(benchmark::State& state) {
   std::filesystem::path path = FilePath(state.range(0));
@@ -120,6 +148,7 @@ void BM_RawFread(benchmark::State& state) {
 BENCHMARK(BM_StepWrite)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFwrite)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepRead)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepScan)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawFread)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,7 +25,8 @@ ToAttributeDa::ToAttributeDa(const ToAttributeDa& other)
       m_lowerBound(other.m_lowerBound),
       m_upperBound(other.m_upperBound),
       m_targets(other.m_targets),
-      m_inverseName(other.m_inverseName) {
+      m_inverseName(other.m_inverseName),
+      m_derived(other.m_derived) {
   std::copy(std::begin(other.m_properties), std::end(other.m_properties), std::begin(m_properties));
   m_format = std::make_unique<ToAttrExtensionDa>(DcText(), 4);
   m_format->CopyFrom(other.m_format.get());

@@ -1,12 +1,15 @@
 // The bridge to an instance driver library: one exported function per
 // operation. The entity goes by its name, a filter by its query text, a new
 // instance by its name, its entity name and one value record per attribute.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "datacache/database.h"
 #include "datacache/entity.h"
 #include "datacache/inst.h"
 #include "datacache/interfaceex.h"
+#include "datacache/odsmodel.h"
 #include "datacache/valuetype.h"
 
 namespace DataCache {
@@ -206,6 +209,21 @@ int32_t ToInterExIndDa::SetParameter(int32_t value, ToDriverErrorDa* err) {
   return err->CodeGet();
 }
 
+// The leading decimal number of a text (blanks and a sign before it), as
+// the C library reads a long; 0 without digits, bounded to 32 bits.
+static int32_t LeadingNumber(const std::u16string& text) {
+  size_t i = text.find_first_not_of(u" \t\r\n\v\f");
+  if (i == std::u16string::npos) return 0;
+  bool negative = text[i] == u'-';
+  if (text[i] == u'-' || text[i] == u'+') ++i;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), int64_t{1} << 31);
+  }
+  value = negative ? -value : value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 // The library answers with a text that carries, between a 10-character
 // head and a 12-character tail, attributes, a ">" and the name of a STEP
 // physical file that holds the model.
@@ -225,7 +243,24 @@ int32_t ToInterExIndDa::LoadModel(ToDataBaseDa* root, int32_t value, ToDriverErr
     return 66;
   }
   const DcText file = rest.substr(gt + 1);
-  err->CodeSet(root != nullptr ? root->StepFileRead(file, 0, DcText()) : kDcMissing);
+  if (root == nullptr) {
+    err->CodeSet(kDcMissing);
+    return kDcMissing;
+  }
+  // "buildmodel=" and an ODS version first build the base model; with
+  // RemoveUnusedAttributes="YES" the unmapped attributes go after a read.
+  std::u16string attributes = rest.substr(0, gt);
+  size_t lead = attributes.find_first_not_of(u" \t\r\n\v\f");
+  attributes.erase(0, lead == std::u16string::npos ? attributes.size() : lead);
+  bool prune = false;
+  static const std::u16string kBuild = u"buildmodel=";
+  if (attributes.compare(0, kBuild.size(), kBuild) == 0) {
+    ToAsamModelDa model(LeadingNumber(attributes.substr(kBuild.size())));
+    model.ModelBuild(root);
+    prune = attributes.find(u"RemoveUnusedAttributes=\"YES\"", kBuild.size()) != std::u16string::npos;
+  }
+  err->CodeSet(root->StepFileRead(file, 0, DcText()));
+  if (err->CodeGet() == kDcOk && prune) root->AttributesPrune();
   return err->CodeGet();
 }
 

@@ -1,6 +1,7 @@
 // The root's file operations and the header check of STEP files.
 #include <windows.h>
 
+#include "datacache/atffile.h"
 #include "datacache/database.h"
 #include "datacache/stepfile.h"
 
@@ -24,6 +25,21 @@ int32_t ToDataBaseDa::StepFileLoad(DcText path, int32_t logFlag, DcText logName)
 }
 
 int32_t ToDataBaseDa::StepFileParse(DcText path, int32_t logFlag) { return StepReadFile(this, path, logFlag); }
+
+int32_t ToDataBaseDa::ModelFileRead(DcText path, int32_t logFlag) {
+  DcText schema;
+  if (StepFileSchemaGet(DcNarrow(path).c_str(), &schema) == kDcOk) {
+    ReadDiagnosticSet({kDcStepParse, 1, "a physical file, not a schema"});
+    return kDcStepParse;
+  }
+  return StepReadFile(this, path, logFlag);
+}
+
+int32_t ToDataBaseDa::AtfFileWrite(DcText path, int32_t mode) { return ::AtfFileWrite(this, path, mode); }
+
+int32_t ToDataBaseDa::AtfFileRead(DcText path, DcText logName, int32_t mode) {
+  return ::AtfFileRead(this, path, mode, logName);
+}
 
 int32_t ToDataBaseDa::StepStreamRead(FILE* stream, int32_t logFlag, DcText logName) {
   if (stream == nullptr) return kDcStepNotStep;

@@ -6,9 +6,11 @@
 #include <new>
 #include <unordered_set>
 
+#include "datacache/charef.h"
 #include "datacache/database.h"
 #include "datacache/filter.h"
 #include "datacache/inst.h"
+#include "datacache/instabstract.h"
 #include "datacache/journal.h"
 
 ToEntityDa::ToEntityDa(const DcText& name, ToDataBaseDa* database)
@@ -270,16 +272,83 @@ int32_t ToEntityDa::DeleteInstance(int32_t n) {
   if (bulkDeletion == 0) ReferencesRemove(instance);
   ToInstDa* last = Slot(m_instanceCount - 1);
   if (last == nullptr) return kDcMissing;
+  // After the references to it are gone, so that undo brings the
+  // instance back before the references that named it.
+  if (m_database->JournalRecording()) DeletionRecord(instance);
   delete instance;
   if (n != m_instanceCount) Slot(n - 1) = last;
   Slot(m_instanceCount - 1) = nullptr;
   --m_instanceCount;
-  if (m_database->JournalRecording()) {
-    ToJournalDa* j = m_database->JournalGet();
+  return kDcOk;
+}
+
+namespace {
+
+// "SetVal" records that bring an attribute's set values back, one per run
+// of set positions, so that its unset positions stay unset.
+void ValueRunsRecord(ToJournalDa* j, ToInstDa* instance, int32_t a) {
+  ToChaRefDa* acc = instance->ChannelGet(a);
+  const int32_t n = acc != nullptr ? acc->HighestSetGet() : 0;
+  const int32_t type = acc != nullptr ? acc->ElementTypeGet() : 0;
+  DcText name = DcWiden(instance->EntityGet()->AttributeNameGet(a));
+  for (int32_t p = 1; p <= n;) {
+    if (!acc->IsSet(p)) {
+      ++p;
+      continue;
+    }
+    int32_t end = p;
+    while (end < n && acc->IsSet(end + 1)) ++end;
+    const int32_t count = end - p + 1;
+    ToValueBufferDa values(type, count);
+    if (values.Get() != nullptr && acc->GetVals(type, p, count, values.Get()) == kDcOk) {
+      j->ParamAdd(&instance);
+      j->ParamAdd(&name);
+      j->ParamAdd(static_cast<int64_t>(p));
+      j->ParamAdd(static_cast<int64_t>(count));
+      j->ParamArrayAdd(values.Get(), type, count);
+      j->ParamAdd(type);
+      j->OperationRecord(u"SetVal");
+    }
+    p = end + 1;
+  }
+}
+
+// Whether a reference attribute of an instance names the target.
+bool Names(ToInstDa* instance, int32_t a, const ToInstDa* target) {
+  ToChaRefDa* acc = instance->ChannelGet(a);
+  const int32_t n = acc != nullptr ? acc->HighestSetGet() : 0;
+  for (int32_t p = 1; p <= n; ++p) {
+    ToInstDa* value = nullptr;
+    if (acc->IsSet(p) && acc->GetVal(p, &value) == kDcOk && value == target) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ToEntityDa::DeletionRecord(ToInstDa* instance) {
+  ToJournalDa* j = m_database->JournalGet();
+  if (instance->StorageKindGet() != 0) {
+    // An external instance's values stay with its driver.
     j->ParamAdd(&m_name);
     j->OperationRecord(u"CreateInstance");
+    return;
   }
-  return kDcOk;
+  for (int32_t a = 1; a <= AttributeCount(); ++a) ValueRunsRecord(j, instance, a);
+  DcText name = instance->NameGet();
+  j->ParamAdd(&m_name);
+  j->ParamAdd(&name);
+  j->ParamAdd(instance->IdGet());
+  j->ParamAdd(&instance);
+  j->OperationRecord(u"CreateInstance");
+}
+
+ToInstDa* ToEntityDa::InstanceRevive(const DcText& name, int32_t id, int32_t* error) {
+  *error = kDcExists;
+  if (id <= 0 || id >= m_nextInstanceId || InstanceGetById(id) != nullptr) return nullptr;
+  ToInstDa* instance = CreateInstance(name, error);
+  if (instance != nullptr) instance->lId = id;
+  return instance;
 }
 
 int32_t ToEntityDa::DeleteInstance(ToInstDa* instance) {
@@ -305,8 +374,25 @@ void ToEntityDa::ReferencesRemove(ToInstDa* target) {
       if (entity->AttributeTypeGet(a) == eTcRef) refs.push_back(a);
     }
     if (refs.empty()) continue;
+    const bool journal = m_database->JournalRecording();
     for (int32_t i = 0; i < entity->m_instanceCount && target->ReferenceCountGet() > 0; ++i) {
-      for (int32_t a : refs) entity->Slot(i)->RemoveReference(a, target);
+      for (int32_t a : refs) {
+        ToInstDa* holder = entity->Slot(i);
+        if (journal && holder->StorageKindGet() == 0 && Names(holder, a, target)) {
+          // Undo gives the attribute its length and values back, once
+          // the deleted instance is there again.
+          ToJournalDa* j = m_database->JournalGet();
+          ToChaRefDa* acc = holder->ChannelGet(a);
+          if (acc->Resizable()) {
+            j->ParamAdd(&holder);
+            j->ParamAdd(a);
+            j->ParamAdd(acc->LengthGet());
+            j->OperationRecord(u"SetChannelLength");
+          }
+          ValueRunsRecord(j, holder, a);
+        }
+        holder->RemoveReference(a, target);
+      }
     }
   }
 }

@@ -53,13 +53,23 @@ class ToExpressReaderDa {
 
   ToStepReadDa& r;
   ToDataBaseDa* db;
+  bool DerivedRedeclaration();
+  void DerivedMark();
+
   ToEntityDa* m_entity = nullptr;
   int32_t m_declarations = 0;
+  // Supertype attributes an entity derives: (entity, attribute name).
+  std::vector<std::pair<ToEntityDa*, std::string>> m_derived;
 };
 
-bool IsDataType(const std::string& w) {
-  return w == "BOOLEAN" || w == "INTEGER" || w == "LOGICAL" || w == "NUMBER" || w == "REAL" || w == "STRING" ||
-         w == "BINARY";
+// The simple data types of EXPRESS, whose names, as every keyword of the
+// language, are written in any letter case; the upper-case name or empty.
+std::string DataTypeName(const std::string& word) {
+  std::string w = word;
+  for (char& c : w) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  bool known = w == "BOOLEAN" || w == "INTEGER" || w == "LOGICAL" || w == "NUMBER" || w == "REAL" || w == "STRING" ||
+               w == "BINARY";
+  return known ? w : std::string();
 }
 
 bool ToExpressReaderDa::Parse() {
@@ -87,6 +97,7 @@ bool ToExpressReaderDa::Parse() {
                                          schema.compare(0, 2, "ge") == 0);
     db->EntitiesSort(byName ? 0 : 1);
     ExpressInheritanceFlatten(db);
+    DerivedMark();
   }
   return true;
 }
@@ -264,12 +275,41 @@ bool ToExpressReaderDa::EntityDecl() {
       r.Advance();
     } else if (section == Section::Explicit || section == Section::Inverse) {
       if (!AttributeDecl(section == Section::Inverse)) return false;
+    } else if (section == Section::Derive && r.IsWord("SELF")) {
+      if (!DerivedRedeclaration()) return false;
     } else if (!SkipStatement()) {
       return false;
     }
   }
   r.Advance();
   return r.Expect(StepTok::Semi, "';' after END_ENTITY");
+}
+
+bool ToExpressReaderDa::DerivedRedeclaration() {
+  // SELF\supertype.attribute : type := expression; the attribute, which
+  // the entity inherits, has no value of its own in a physical file.
+  r.Advance();
+  if (r.Is(StepTok::Other) && r.token.text == "\\") {
+    r.Advance();
+    if (Word()) r.Advance();
+    if (r.Is(StepTok::Point)) {
+      r.Advance();
+      if (Word() && m_entity != nullptr) m_derived.emplace_back(m_entity, r.token.text);
+    }
+  }
+  return SkipStatement();
+}
+
+void ToExpressReaderDa::DerivedMark() {
+  // After the inheritance is flattened: the entity and its subtypes.
+  for (int32_t e = 1; e <= db->EntityCountGet(); ++e) {
+    ToEntityDa* entity = db->EntityByIndexGet(e);
+    for (const auto& [owner, name] : m_derived) {
+      if (entity != owner && entity->IsSubtypeOf(owner) == 0) continue;
+      int32_t n = entity->AttributeIndexGet(DcWiden(name));
+      if (n != 0) entity->AttributeGet(n)->DerivedSet(true);
+    }
+  }
 }
 
 bool ToExpressReaderDa::Aggregate(ToAggregateDa& aggregate, bool& found) {
@@ -314,8 +354,9 @@ bool ToExpressReaderDa::Aggregate(ToAggregateDa& aggregate, bool& found) {
 bool ToExpressReaderDa::BaseType(ToBaseTypeDa& base) {
   if (!Word()) return r.Fail("expected a type");
   base.name = r.token.text;
-  const std::string w = r.token.text;
-  if (IsDataType(w)) {
+  const std::string w = DataTypeName(r.token.text);
+  if (!w.empty()) {
+    base.name = w;
     if (w == "BOOLEAN") base.type = eTcShort, base.logical = 1;
     else if (w == "LOGICAL") base.type = eTcShort, base.logical = 2;
     else if (w == "INTEGER") base.type = eTcLong;
@@ -420,12 +461,17 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
 }
 
 bool ToExpressReaderDa::AggregatedType(ToAggregateDa& aggregate, bool& hasAggregate, ToBaseTypeDa& base) {
+  int32_t levels = 0;
   for (int32_t i = 0; i < ToStepReadDa::kMaxDepth; ++i) {
     bool found = false;
     if (!Aggregate(aggregate, found)) return false;
     if (!found) break;
     hasAggregate = true;
+    ++levels;
   }
+  // A list of lists keeps its values one after the other: every inner
+  // list's values, so no bound of the innermost list limits them.
+  if (levels > 1) aggregate.upper = 0;
   return BaseType(base);
 }
 
@@ -490,10 +536,13 @@ bool ToExpressReaderDa::TypeDecl() {
     ToBaseTypeDa base;
     if (!AggregatedType(aggregate, hasAggregate, base)) return false;
     words.push_back(base.name);
-    if (base.width) {
+    if (base.width || hasAggregate) {
       words.push_back(hasAggregate ? std::to_string(aggregate.lower) : "0");
       words.push_back(hasAggregate ? std::to_string(aggregate.upper) : "0");
     }
+    // A defined aggregate type: its values are a list of the base type.
+    static const char* const kKinds[] = {"SET", "LIST", "BAG", "ARRAY"};
+    if (hasAggregate) words.push_back(kKinds[aggregate.keyword]);
   }
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();

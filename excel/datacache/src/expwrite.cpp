@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,9 +15,57 @@
 
 namespace {
 
-enum : int32_t { kNeedNone = 0, kNeedDate = 1, kNeedUnknown = 2, kNeedEnumeration = 3, kNeedSelect = 4 };
+enum : int32_t {
+  kNeedNone = 0,
+  kNeedDate = 1,
+  kNeedUnknown = 2,
+  kNeedEnumeration = 3,
+  kNeedSelect = 4,
+  kNeedTypedSelect = 5
+};
 
 std::string Lower(const DcText& text) { return DcLower8(DcNarrow(text)); }
+
+int32_t TypeEntryFind(ToDataBaseDa* db, const DcText& name);
+int32_t WordCount(ToDataBaseDa* db, int32_t list);
+
+// The declarations of a select of defined types and of the types it names
+// (selects inside it, enumerations, and defined types down to their
+// simple type), each once.
+void TypedSelectDeclarations(ToDataBaseDa* db, int32_t list, int32_t depth, std::set<std::string>& done,
+                             ToStepOutDa& out) {
+  if (list <= 0 || depth > 20 || !done.insert(Lower(db->TypeListWordGet(list, 1))).second) return;
+  const int32_t words = WordCount(db, list);
+  const int32_t kind = db->TypeListKindGet(list);
+  std::string text = "\nTYPE " + Lower(db->TypeListWordGet(list, 1)) + " = ";
+  std::vector<int32_t> named;
+  if (kind == 1 || kind == 2) {
+    text += kind == 1 ? "ENUMERATION OF (" : "SELECT (";
+    for (int32_t w = 2; w <= words; ++w) {
+      std::string word = DcNarrow(db->TypeListWordGet(list, w));
+      if (kind == 1) {
+        for (char& c : word) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      } else {
+        word = DcLower8(word);
+        named.push_back(TypeEntryFind(db, db->TypeListWordGet(list, w)));
+      }
+      text += (w > 2 ? ", " : "") + word;
+    }
+    text += ");";
+  } else {
+    // name, base, and for an aggregate its bounds and keyword
+    if (words >= 5) {
+      text += DcNarrow(db->TypeListWordGet(list, 5)) + " [" + DcNarrow(db->TypeListWordGet(list, 3)) + ":" +
+              (db->TypeListWordGet(list, 4) == u"0" ? std::string("?") : DcNarrow(db->TypeListWordGet(list, 4))) +
+              "] OF ";
+    }
+    text += DcLower8(DcNarrow(db->TypeListWordGet(list, 2))) + ";";
+    named.push_back(TypeEntryFind(db, db->TypeListWordGet(list, 2)));
+  }
+  out.Put(text + "\nEND_TYPE;\n");
+  for (int32_t inner : named) TypedSelectDeclarations(db, inner, depth + 1, done, out);
+}
+
 
 std::string SelectName(ToDataBaseDa* db, ToEntityDa* entity, int32_t position) {
   int32_t list = entity->AttributePropertyGet(position, kSlotTypeList);
@@ -38,6 +87,10 @@ void TypeDeclarations(ToDataBaseDa* db, ToEntityDa* entity, const std::vector<in
     if (mark == kNeedDate) name = "t_date";
     else if (mark == kNeedUnknown) name = "t_unknown";
     else if (mark == kNeedEnumeration) name = Lower(db->TypeListWordGet(entity->AttributePropertyGet(a, kSlotTypeList), 1));
+    if (mark == kNeedTypedSelect) {
+      TypedSelectDeclarations(db, entity->AttributePropertyGet(a, kSlotTypeList), 0, done, out);
+      continue;
+    }
     else name = SelectName(db, entity, a);
     if (!done.insert(name).second) continue;
     out.Put('\n');
@@ -96,6 +149,25 @@ void EntityText(ToDataBaseDa* db, ToEntityDa* entity, std::set<std::string>& don
   for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
     if (entity->AttributePropertyGet(a, kSlotInherited) == 1 || entity->AttributePropertyGet(a, kSlotInverse) == 1) continue;
     out.Put(DcNarrow(ExpressAttributeText(db, entity, a, marks.data())) + ";\n");
+  }
+  // Supertype attributes this entity derives (and its supertypes do not).
+  bool derive = true;
+  for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
+    if (!entity->AttributeGet(a)->DerivedGet()) continue;
+    ToEntityDa* owner = nullptr;
+    bool inherited = false;
+    for (int32_t k = 1; k <= entity->SupertypeCount(); ++k) {
+      ToEntityDa* super = entity->SupertypeGet(k);
+      int32_t there = super->AttributeIndexGet(DcWiden(entity->AttributeNameGet(a)));
+      if (there == 0) continue;
+      owner = owner != nullptr ? owner : super;
+      inherited = inherited || super->AttributeGet(there)->DerivedGet();
+    }
+    if (owner == nullptr || inherited) continue;
+    if (derive) out.Put(" DERIVE\n");
+    derive = false;
+    std::string line = DcNarrow(ExpressAttributeText(db, entity, a, marks.data()));
+    out.Put("  SELF\\" + Lower(owner->NameGet()) + "." + line.substr(2) + " := ?;\n");
   }
   bool first = true;
   for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
@@ -180,8 +252,17 @@ void SelectMembers(ToDataBaseDa* db, int32_t list, int32_t depth, std::vector<To
   }
 }
 
-// Re-creates attribute n in place with a new type, keeping its flags.
-void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEntityDa*>& targets) {
+struct ToShapeDa {
+  int32_t kind = -1;  // -1 the attribute's own; else its aggregate kind, bounds and keyword
+  int32_t lower = 0;
+  int32_t upper = 0;
+  int32_t keyword = 0;
+};
+
+// Re-creates attribute n in place with a new type, keeping its flags; a
+// shape makes it the aggregate a defined type declares.
+void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEntityDa*>& targets,
+            const ToShapeDa& shape = {}) {
   ToAttributeDa* old = entity->AttributeGet(n);
   DcText name = DcWiden(old->NameGet());
   int32_t slots[kSlotCount];
@@ -190,12 +271,45 @@ void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEnt
   int32_t lower = 0, upper = 0;
   old->BoundsGet(&lower, &upper);
   int32_t kind = old->KindGet();
+  if (shape.kind >= 0 && kind == 0) {
+    kind = shape.kind;
+    lower = shape.lower;
+    upper = shape.upper;
+    slots[kSlotAggrType] = shape.keyword;
+  }
   entity->RedefinitionAllowedSet(1);
   if (type == eTcRef) entity->SelectAttributeCreate(name, targets.data(), static_cast<int32_t>(targets.size()), kind, lower, upper);
   else entity->AttributeCreate(name, type, kind, lower, upper);
   entity->RedefinitionAllowedSet(0);
   for (int32_t s = 0; s < kSlotCount; ++s) entity->AttributePropertySet(n, s, slots[s]);
   entity->AttributeGet(n)->InverseNameSet(inverse);
+}
+
+// The aggregate a defined type's entry declares (words: name, base, lower,
+// upper, keyword), else kind -1.
+ToShapeDa AggregateShape(ToDataBaseDa* db, int32_t entry) {
+  ToShapeDa shape;
+  if (WordCount(db, entry) < 5) return shape;
+  static const char16_t* const kKinds[] = {u"SET", u"LIST", u"BAG", u"ARRAY"};
+  DcText keyword = db->TypeListWordGet(entry, 5);
+  for (int32_t k = 0; k < 4; ++k) {
+    if (keyword == kKinds[k]) shape.keyword = k, shape.kind = 1;
+  }
+  if (shape.kind < 0) return shape;
+  shape.lower = static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, 3)).c_str(), nullptr, 10));
+  shape.upper = static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, 4)).c_str(), nullptr, 10));
+  return shape;
+}
+
+// Whether a select names a defined type (not only entities and selects).
+bool SelectHoldsDefinedTypes(ToDataBaseDa* db, int32_t list, int32_t depth) {
+  if (depth > 5) return false;
+  for (int32_t w = 2; w <= WordCount(db, list); ++w) {
+    int32_t inner = TypeEntryFind(db, db->TypeListWordGet(list, w));
+    if (inner == 0) continue;
+    if (db->TypeListKindGet(inner) != 2 || SelectHoldsDefinedTypes(db, inner, depth + 1)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -221,7 +335,9 @@ DcText ExpressAttributeText(ToDataBaseDa* db, ToEntityDa* entity, int32_t n, int
   int32_t mark = kNeedNone;
   if (logical == 1) t += "BOOLEAN";
   else if (logical == 2) t += "LOGICAL";
-  else if (list != 0 && type != eTcRef) t += Lower(db->TypeListWordGet(list, 1)), mark = kNeedEnumeration;
+  else if (list != 0 && type == eTcText && entity->AttributePropertyGet(n, kSlotDefType) == kDefTypeTypedSelect) {
+    t += Lower(db->TypeListWordGet(list, 1)), mark = kNeedTypedSelect;
+  } else if (list != 0 && type != eTcRef) t += Lower(db->TypeListWordGet(list, 1)), mark = kNeedEnumeration;
   else if (type == eTcFloat) t += "REAL(4)";  // the widths keep the element type
   else if (type == eTcDouble) t += "REAL";
   else if (type == eTcInt64) t += "INTEGER(8)";
@@ -258,11 +374,13 @@ int32_t ExpressTypesResolve(ToDataBaseDa* db) {
     if (placeholder == nullptr || placeholder->IdGet() != -999) continue;
     int32_t entry = t;
     int32_t kind = db->TypeListKindGet(t);
+    ToShapeDa shape = kind == 3 ? AggregateShape(db, t) : ToShapeDa{};
     for (int32_t step = 0; step < 5 && kind == 3; ++step) {
       int32_t next = TypeEntryFind(db, db->TypeListWordGet(entry, 2));
       if (next == 0 || next == entry) break;
       entry = next;
       kind = db->TypeListKindGet(next);
+      if (shape.kind < 0 && kind == 3) shape = AggregateShape(db, next);
     }
     for (int32_t e = 1; e <= db->EntityCountGet(); ++e) {
       ToEntityDa* entity = db->EntityByIndexGet(e);
@@ -270,28 +388,31 @@ int32_t ExpressTypesResolve(ToDataBaseDa* db) {
         ToAttributeDa* attribute = entity->AttributeGet(a);
         if (attribute->TypeGet() != eTcRef || !attribute->TargetListed(placeholder)) continue;
         if (kind == 1) {
-          Retype(entity, a, eTcText, {});
+          Retype(entity, a, eTcText, {}, shape);
           entity->AttributePropertySet(a, kSlotTypeList, entry);
           entity->AttributePropertySet(a, kSlotItemCount, WordCount(db, entry) - 1);
         } else if (kind == 2) {
           std::vector<ToEntityDa*> members;
           SelectMembers(db, entry, 0, members);
           members.erase(std::remove(members.begin(), members.end(), placeholder), members.end());
-          // A select of no entity (of defined types only) keeps no value.
-          Retype(entity, a, members.empty() ? eTcNone : eTcRef, members);
-          entity->AttributePropertySet(a, kSlotDefType, members.empty() ? 0 : 2);
+          // A select of defined types only keeps its values as typed
+          // values (the type's name with the value, as the file has them);
+          // one of entities and defined types keeps the references.
+          bool typed = members.empty() && SelectHoldsDefinedTypes(db, entry, 0);
+          Retype(entity, a, typed ? eTcText : members.empty() ? eTcNone : eTcRef, members, shape);
+          entity->AttributePropertySet(a, kSlotDefType, typed ? kDefTypeTypedSelect : members.empty() ? 0 : 2);
           entity->AttributePropertySet(a, kSlotTypeList, entry);
         } else {
           int32_t logical = 0;
           int32_t code = DefinedTypeCode(Upper(db->TypeListWordGet(entry, 1)), &logical);
           if (code < 0) code = DefinedTypeCode(Upper(db->TypeListWordGet(entry, 2)), &logical);
           if (code >= 0) {
-            Retype(entity, a, code, {});
+            Retype(entity, a, code, {}, shape);
             if (logical != 0) entity->AttributePropertySet(a, kSlotLogical, logical);
             continue;
           }
           ToEntityDa* target = db->EntityGet(db->TypeListWordGet(entry, 2));
-          if (target != nullptr && TypeEntryFind(db, target->NameGet()) == 0) Retype(entity, a, eTcRef, {target});
+          if (target != nullptr && TypeEntryFind(db, target->NameGet()) == 0) Retype(entity, a, eTcRef, {target}, shape);
           else Retype(entity, a, eTcNone, {});
         }
       }

@@ -192,6 +192,7 @@ ToFilterDa& ToFilterDa::operator=(const ToFilterDa& other) {
   }
   conditionCount = other.conditionCount;
   bracketDepth = other.bracketDepth;
+  flag = other.flag;
   if (other.entity != nullptr) Compile(other.entity);
   return *this;
 }

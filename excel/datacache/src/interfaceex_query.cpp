@@ -25,7 +25,7 @@ const ToFilterDa* ToInterfaceExDa::DriverFilter(const ToFilterDa* filter, bool* 
     *local = true;
     return nullptr;
   }
-  *local = filter != nullptr && m_filterOpFlags[13] == 0;
+  *local = filter != nullptr && filter->FlagGet() == 1 && m_filterOpFlags[13] == 0;
   return filter;
 }
 

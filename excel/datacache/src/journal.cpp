@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datacache/database.h"
+#include "datacache/inst.h"
 #include "datacache/valuetype.h"
 
 ToJournalDa::ToJournalDa(ToDataBaseDa* owner, const DcText& fileName) : m_owner(owner) {
@@ -66,6 +67,7 @@ void ToJournalDa::Truncate(const Marks& to) {
   m_times.resize(to.times);
   m_texts.resize(to.texts);
   m_instances.resize(to.instances);
+  m_instanceKeys.resize(to.instances);
 }
 
 void ToJournalDa::PendingDrop() { Truncate(m_pending); }
@@ -94,8 +96,19 @@ void ToJournalDa::ParamAdd(const DcText* value) {
   Next(eTcText, 0).at = static_cast<uint32_t>(m_texts.size());
   m_texts.push_back(value ? *value : DcText());
 }
+namespace {
+ToJournalInstKeyDa KeyOf(const ToInstDa* x) {
+  return x != nullptr ? ToJournalInstKeyDa{x->EntityGet(), x->IdGet()} : ToJournalInstKeyDa{};
+}
+}  // namespace
+
 void ToJournalDa::ParamAdd(ToInstDa* const* value) {
-  Next(eTcRef, 0).bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(value ? *value : nullptr));
+  ToInstDa* x = value ? *value : nullptr;
+  FlatParam& p = Next(eTcRef, 0);
+  p.bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(x));
+  p.at = static_cast<uint32_t>(m_instances.size());
+  m_instances.push_back(x);
+  m_instanceKeys.push_back(KeyOf(x));
 }
 
 void ToJournalDa::ParamArrayAdd(const void* values, int32_t type, int32_t length) {
@@ -115,7 +128,10 @@ void ToJournalDa::ParamArrayAdd(const void* values, int32_t type, int32_t length
     case eTcDouble: append(m_reals, static_cast<const double*>(values)); break;
     case eTcTime: append(m_times, static_cast<const DataCache::ToTimeDa*>(values)); break;
     case eTcText: append(m_texts, static_cast<const DcText*>(values)); break;
-    default: append(m_instances, static_cast<ToInstDa* const*>(values)); break;
+    default:
+      append(m_instances, static_cast<ToInstDa* const*>(values));
+      for (size_t i = 0; i < n; ++i) m_instanceKeys.push_back(KeyOf(static_cast<ToInstDa* const*>(values)[i]));
+      break;
   }
 }
 
@@ -174,6 +190,7 @@ ToJournalRecordDa ToJournalDa::Materialized(int32_t step, uint32_t operation, co
       default:
         if (single) p.instances.push_back(reinterpret_cast<ToInstDa*>(static_cast<intptr_t>(f.bits)));
         else p.instances.assign(m_instances.begin() + f.at, m_instances.begin() + f.at + n);
+        if (operation != UINT32_MAX) p.keys.assign(m_instanceKeys.begin() + f.at, m_instanceKeys.begin() + f.at + n);
         break;
     }
   }
@@ -192,54 +209,4 @@ std::vector<ToJournalRecordDa> ToJournalDa::RecordsGet() const {
   return out;
 }
 
-// A record back into the flat store (undo that could not be made).
-void ToJournalDa::FlatAppend(const ToJournalRecordDa& record) {
-  PendingDrop();
-  for (const ToJournalParamDa& p : record.params) {
-    const bool single = p.length == 0;
-    switch (p.type) {
-      case eTcByte: case eTcShort: case eTcLong: case eTcInt64:
-        if (single) Next(p.type, 0).bits = p.integers.empty() ? 0 : p.integers[0];
-        else {
-          Next(p.type, p.length).at = static_cast<uint32_t>(m_integers.size());
-          m_integers.insert(m_integers.end(), p.integers.begin(), p.integers.end());
-        }
-        break;
-      case eTcFloat: case eTcDouble:
-        if (single) {
-          double d = p.reals.empty() ? 0.0 : p.reals[0];
-          std::memcpy(&Next(p.type, 0).bits, &d, 8);
-        } else {
-          Next(p.type, p.length).at = static_cast<uint32_t>(m_reals.size());
-          m_reals.insert(m_reals.end(), p.reals.begin(), p.reals.end());
-        }
-        break;
-      case eTcTime:
-        Next(p.type, p.length).at = static_cast<uint32_t>(m_times.size());
-        m_times.insert(m_times.end(), p.times.begin(), p.times.end());
-        break;
-      case eTcText:
-        Next(p.type, p.length).at = static_cast<uint32_t>(m_texts.size());
-        m_texts.insert(m_texts.end(), p.texts.begin(), p.texts.end());
-        break;
-      default:
-        if (single) {
-          Next(p.type, 0).bits = static_cast<int64_t>(
-              reinterpret_cast<intptr_t>(p.instances.empty() ? nullptr : p.instances[0]));
-        } else {
-          Next(p.type, p.length).at = static_cast<uint32_t>(m_instances.size());
-          m_instances.insert(m_instances.end(), p.instances.begin(), p.instances.end());
-        }
-        break;
-    }
-  }
-  FlatRecord r;
-  r.step = record.step;
-  uint32_t op = 0;
-  while (op < m_operations.size() && m_operations[op] != record.operation) ++op;
-  if (op == m_operations.size()) m_operations.push_back(record.operation);
-  r.operation = op;
-  r.from = m_pending;
-  m_records.push_back(r);
-  m_pending = MarksNow();
-}
+

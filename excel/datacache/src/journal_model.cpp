@@ -1,10 +1,14 @@
 // The step model of the in-memory journal: a root of its own in which each
 // step is a "ustep" instance, each record a "ufunc" instance and each of
-// its parameters a "upara" instance holding its values. The journal keeps
+// its parameters a "upara" instance holding its values; the instances a
+// reference parameter names are listed in "vInst" as "uinst" instances of
+// the model, each with the entity name and id the instance had, so that
+// the model holds no pointer into the journalled root. The journal keeps
 // its records for undo; the model shows them and is brought up to date
 // when it is asked for, so that recording costs no more than keeping the
 // record.
 #include <cstdio>
+#include <vector>
 
 #include "datacache/database.h"
 #include "datacache/entity.h"
@@ -37,7 +41,8 @@ void ToJournalDa::ModelBuild() {
   ToEntityDa* step = model->EntityCreate(u"ustep", 1);
   ToEntityDa* function = model->EntityCreate(u"ufunc", 2);
   ToEntityDa* parameter = model->EntityCreate(u"upara", 3);
-  if (step == nullptr || function == nullptr || parameter == nullptr) return;
+  ToEntityDa* instance = model->EntityCreate(u"uinst", 4);
+  if (step == nullptr || function == nullptr || parameter == nullptr || instance == nullptr) return;
   // The lists have an open upper bound: a record's array parameter keeps
   // every element.
   int32_t rc = step->AttributeCreate(u"nFun", eTcLong, 0, 1, 1);
@@ -48,14 +53,35 @@ void ToJournalDa::ModelBuild() {
   rc |= parameter->AttributeCreate(u"vLen", eTcLong, 0, 1, 1);
   rc |= parameter->AttributeCreate(u"vTyp", eTcLong, 0, 1, 1);
   for (const ValueAttribute& v : kValueAttributes) {
-    rc |= v.type == eTcRef ? parameter->ReferenceAttributeCreate(v.name, nullptr, 1, 0, 0)
+    rc |= v.type == eTcRef ? parameter->ReferenceAttributeCreate(v.name, instance, 1, 0, 0)
                            : parameter->AttributeCreate(v.name, v.type, 1, 0, 0);
   }
+  rc |= instance->AttributeCreate(u"entity", eTcText, 0, 1, 1);
+  rc |= instance->AttributeCreate(u"id", eTcLong, 0, 1, 1);
   if (rc != kDcOk) return;
   m_model = std::move(model);
   m_stepEntity = step;
   m_functionEntity = function;
   m_parameterEntity = parameter;
+  m_instanceEntity = instance;
+}
+
+ToInstDa* ToJournalDa::ModelInstanceGet(const ToJournalInstKeyDa& key) {
+  // One "uinst" per instance of the journalled root, named by its entity
+  // as the owner has it (empty once the entity is gone) and its id.
+  if (key.entity == nullptr) return nullptr;
+  const int32_t number = m_owner != nullptr ? m_owner->EntityIndexGet(key.entity) : 0;
+  const int64_t at = (static_cast<int64_t>(number) << 32) | static_cast<uint32_t>(key.id);
+  auto it = m_modelInstances.find(at);
+  if (it != m_modelInstances.end()) return it->second;
+  int32_t error = kDcOk;
+  ToInstDa* made = m_instanceEntity->CreateInstance(
+      Numbered("i%8.8ld", static_cast<int32_t>(m_modelInstances.size() + 1)), &error);
+  if (made == nullptr) return nullptr;
+  made->SetVal("entity", number != 0 ? key.entity->NameGet() : DcText(), 1, 1);
+  made->SetVal("id", key.id, 1, 1);
+  m_modelInstances.emplace(at, made);
+  return made;
 }
 
 void ToJournalDa::ModelStepStore(int32_t number) {
@@ -81,10 +107,14 @@ void ToJournalDa::ModelRecordStore(const ToJournalRecordDa& record) {
     if (parameter == nullptr) continue;
     parameter->SetVal("vLen", p.length, 1, 1);
     parameter->SetVal("vTyp", p.type, 1, 1);
-    // References name instances of the journalled root; a reference from
-    // this root would outlive them, so the list stays empty.
-    if (p.type < eTcByte || p.type >= eTcRef) continue;
+    if (p.type < eTcByte || p.type > eTcRef) continue;
     const int32_t count = p.length == 0 ? 1 : p.length;
+    if (p.type == eTcRef) {
+      std::vector<ToInstDa*> listed;
+      for (const ToJournalInstKeyDa& key : p.keys) listed.push_back(ModelInstanceGet(key));
+      if (!listed.empty()) parameter->SetVal("vInst", 1, static_cast<int32_t>(listed.size()), listed.data(), eTcRef);
+      continue;
+    }
     ToValueBufferDa buffer(p.type, count);
     if (buffer.Get() == nullptr) continue;
     TcDispatch(p.type, 0, [&](auto tag) {

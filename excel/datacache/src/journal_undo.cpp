@@ -47,6 +47,20 @@ int32_t ToJournalDa::Replay(const ToJournalRecordDa& r) {
     ToEntityDa* e = m_owner->EntityGet(Text(r, 0));
     return e != nullptr ? e->DeleteInstance(Instance(r, 1)) : kDcNoEntity;
   }
+  if (op == u"CreateInstance") {
+    // A record of the entity's name only (an external instance) brings
+    // nothing back; one with the name, id and handle makes the instance
+    // again, with its id, and the step's earlier records name it.
+    if (r.params.size() < 4) return kDcOk;
+    ToEntityDa* e = m_owner->EntityGet(Text(r, 0));
+    if (e == nullptr) return kDcNoEntity;
+    int32_t error = kDcOk;
+    ToInstDa* made = e->InstanceRevive(Text(r, 1), static_cast<int32_t>(Integer(r, 2)), &error);
+    if (made == nullptr) return error != kDcOk ? error : kDcNoMemory;
+    const ToJournalParamDa& handle = r.params[3];
+    if (m_undoResolve != nullptr && !handle.instances.empty()) m_undoResolve->Revived(handle.instances[0], made);
+    return kDcOk;
+  }
   ToInstDa* inst = Instance(r, 0);
   if (inst == nullptr) return kDcMissing;
   auto i32 = [&](size_t i) { return static_cast<int32_t>(Integer(r, i)); };
@@ -101,15 +115,6 @@ bool ToJournalDa::StepTake(std::vector<ToJournalRecordDa>& step) {
   return true;
 }
 
-void ToJournalDa::StepPutBack(std::vector<ToJournalRecordDa>& step) {
-  if (m_file != nullptr) {
-    std::fseek(m_file, m_fileSteps.back().end, SEEK_SET);
-    return;
-  }
-  for (const auto& r : step) FlatAppend(r);
-  m_modelRecords = m_records.size();
-}
-
 void ToJournalDa::StepDrop() {
   --m_step;
   if (m_file == nullptr) return;
@@ -118,62 +123,114 @@ void ToJournalDa::StepDrop() {
   std::fseek(m_file, m_fileSteps.empty() ? 0 : m_fileSteps.back().end, SEEK_SET);
 }
 
+void ToJournalUndoResolveDa::Revived(const ToInstDa* handle, ToInstDa* made) {
+  revived[handle] = made;
+  live.insert(made);
+}
+
+ToInstDa* ToJournalUndoResolveDa::Resolve(ToInstDa* handle) const {
+  auto it = revived.find(handle);
+  if (it != revived.end()) return it->second;
+  // A handle of an instance that is gone names nothing.
+  return handle != nullptr && live.count(handle) != 0 ? handle : nullptr;
+}
+
+void ToJournalUndoResolveDa::Apply(ToJournalRecordDa& record) const {
+  for (ToJournalParamDa& p : record.params) {
+    for (ToInstDa*& x : p.instances) x = Resolve(x);
+  }
+}
+
+bool ToJournalDa::UndoRecordGet(const std::vector<ToJournalRecordDa>& step, size_t k, ToJournalRecordDa& out) {
+  // Read when it replays, so that an instance an earlier replay brought
+  // back is found by its id.
+  if (m_file != nullptr) {
+    if (!FileRecordRead(k, out)) return false;
+  } else {
+    out = step[k];
+  }
+  // The handle a deletion recorded is the key of the instance it revives.
+  if (out.operation != u"CreateInstance") m_undoResolve->Apply(out);
+  return true;
+}
+
 int32_t ToJournalDa::Undo() {
   StepEnd();
   m_undoError = kDcOk;
   if (m_step == 0) return 0;
   std::vector<ToJournalRecordDa> step;
   if (!StepTake(step)) {
-    if (m_file != nullptr && !m_fileSteps.empty()) std::fseek(m_file, m_fileSteps.back().end, SEEK_SET);
+    // A step that cannot be read back is passed over; the steps before it
+    // stay undoable.
     m_undoError = kDcMissing;
+    if (m_file != nullptr && !m_fileSteps.empty() && m_fileSteps.back().number == m_step) StepDrop();
+    else --m_step;
     return 0;
   }
-  auto putBack = [&](int32_t code) {
-    StepPutBack(step);
-    m_undoError = code;
-    return 0;
-  };
-  // A deleted instance cannot come back as the handle the step's other
-  // records name; every named instance must still be there.
-  std::unordered_set<const ToInstDa*> live;
-  for (int32_t e = 1; e <= m_owner->EntityCountGet(); ++e) {
-    ToEntityDa* entity = m_owner->EntityByIndexGet(e);
-    for (int32_t i = 1; i <= entity->InstanceSlotsGet(); ++i) live.insert(entity->InstanceGet(i));
-  }
-  for (const auto& r : step) {
-    if (r.operation == u"CreateInstance") return putBack(kDcNotImplemented);
-    for (const auto& p : r.params) {
-      if (p.type == eTcRef && p.length == 0 && !p.instances.empty() && p.instances[0] != nullptr &&
-          live.count(p.instances[0]) == 0) {
-        return putBack(kDcMissing);
-      }
+  const size_t count = m_file != nullptr ? m_fileSteps.back().offsets.size() : step.size();
+  auto liveFill = [this](ToJournalUndoResolveDa& resolve) {
+    for (int32_t e = 1; e <= m_owner->EntityCountGet(); ++e) {
+      ToEntityDa* entity = m_owner->EntityByIndexGet(e);
+      for (int32_t i = 1; i <= entity->InstanceSlotsGet(); ++i) resolve.live.insert(entity->InstanceGet(i));
     }
-  }
+  };
+  ToJournalUndoResolveDa resolve;
+  liveFill(resolve);
   // The replays' inverses are caught, not recorded, so that a replay that
   // fails part-way can be taken back.
   const int32_t keepSuspended = m_suspended;
   std::vector<ToJournalRecordDa> inverse;
   m_capture = &inverse;
+  m_undoResolve = &resolve;
   m_stepOpen = 1;
   m_suspended = 0;
   // Deletions of instances the step created come last: once everything
   // else has replayed, nothing is left that could fail and need them back.
+  // Each record names its instances as they were where it stands in the
+  // step, so the deletions are resolved in their place and replayed later.
   int32_t rc = kDcOk;
-  for (auto it = step.rbegin(); it != step.rend() && rc == kDcOk; ++it) {
-    if (it->operation != u"DeleteInstance") rc = Replay(*it);
+  std::vector<ToJournalRecordDa> deletions;
+  ToJournalRecordDa record;
+  for (size_t k = count; k-- > 0 && rc == kDcOk;) {
+    if (!UndoRecordGet(step, k, record)) rc = kDcMissing;
+    else if (record.operation == u"DeleteInstance") deletions.push_back(record);
+    else rc = Replay(record);
   }
-  for (auto it = step.rbegin(); it != step.rend() && rc == kDcOk; ++it) {
-    if (it->operation == u"DeleteInstance") rc = Replay(*it);
-  }
+  for (size_t k = 0; k < deletions.size() && rc == kDcOk; ++k) rc = Replay(deletions[k]);
   m_stepOpen = 0;
   m_capture = nullptr;
+  m_undoResolve = nullptr;
   if (rc != kDcOk) {
+    // Taken back in the same way: an instance a replay deleted comes back,
+    // and the inverses that name it find it.
+    ToJournalUndoResolveDa back;
+    liveFill(back);
+    m_undoResolve = &back;
     m_suspended = 1;
-    for (auto it = inverse.rbegin(); it != inverse.rend(); ++it) Replay(*it);
+    for (auto it = inverse.rbegin(); it != inverse.rend(); ++it) {
+      if (it->operation != u"CreateInstance") back.Apply(*it);
+      Replay(*it);
+    }
+    m_undoResolve = nullptr;
     m_suspended = keepSuspended;
-    return putBack(rc);
+    // The step is passed over with its error; the steps before it stay.
+    m_undoError = rc;
+    StepDrop();
+    return 0;
   }
   m_suspended = keepSuspended;
+  // The older records name a revived instance by its former handle.
+  if (m_file == nullptr && !resolve.revived.empty()) {
+    for (ToInstDa*& x : m_instances) {
+      auto it = resolve.revived.find(x);
+      if (it != resolve.revived.end()) x = it->second;
+    }
+    for (FlatParam& p : m_params) {
+      if (p.type != eTcRef || p.length != 0) continue;
+      auto it = resolve.revived.find(reinterpret_cast<ToInstDa*>(static_cast<intptr_t>(p.bits)));
+      if (it != resolve.revived.end()) p.bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(it->second));
+    }
+  }
   StepDrop();
   return 1;
 }

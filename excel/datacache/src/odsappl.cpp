@@ -205,3 +205,20 @@ int32_t ToAsamModelDa::InverseReferencesFill(const DcText& parentBase, const DcT
   }
   return added;
 }
+
+int32_t ToDataBaseDa::AttributesPrune() {
+  const DcText schema = SchemaNameGet();
+  const int32_t count = EntityCountGet();
+  ToAsamModelDa model(this);
+  int32_t removed = 0;
+  for (int32_t e = 1; e <= count; ++e) {
+    ToEntityDa* entity = EntityByIndexGet(e);
+    if (entity == nullptr || entity->SchemaNameGet() != schema) continue;
+    for (int32_t a = entity->AttributeCount(); a >= 1; --a) {
+      if (entity->AttributePropertyGet(a, kSlotInherited) != 1) continue;
+      const DcText name = DcWiden(entity->AttributeNameGet(a));
+      if (!model.AttributeIsMapped(entity, name) && entity->AttributeDelete(name) == kDcOk) ++removed;
+    }
+  }
+  return removed;
+}

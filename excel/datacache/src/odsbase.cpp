@@ -399,7 +399,7 @@ ToAsamModelDa::ToAsamModelDa(int32_t version)
 
 ToAsamModelDa::ToAsamModelDa(ToDataBaseDa* database, const DcText& modelFile, int32_t readLog)
     : dataBase(database) {
-  if (database == nullptr || database->StepFileRead(modelFile, readLog, DcText()) != kDcOk) return;
+  if (database == nullptr || database->ModelFileRead(modelFile, readLog) != kDcOk) return;
   FieldsScan();
   EnvironmentCreate();
   modelState = 1;

@@ -2,6 +2,9 @@
 // of the reader.
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -26,12 +29,23 @@ DcText Widen(const std::string& text) {
 }
 
 struct ToPendingRefDa {
-  ToInstDa* instance;
+  ToInstDa* instance;  // null when only the syntax is checked
   int32_t attribute;
   int32_t position;
   int64_t number;
   int32_t line;
 };
+
+// The parameters a record of an entity has: the attribute of each, 0 for
+// the place a deleted attribute keeps.
+struct ToRecordLayoutDa {
+  std::vector<int32_t> attributes;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return text;
+}
 
 // The actions of the physical-file productions on a root.
 class ToStepPhysicalDa {
@@ -47,18 +61,25 @@ class ToStepPhysicalDa {
   bool ComplexRecord(int64_t number);
   bool ParameterList(int32_t level);
   bool Parameter(int32_t level);
-  bool RecordBegin(ToEntityDa* entity, const DcText& name);
-  void AttributeSelect();
-  void NextAttribute();
-  void StoreInteger(int64_t v);
-  void StoreReal(double v);
-  void StoreText(const std::string& text, bool enumeration);
-  void StoreLogical(int64_t v);
-  void StoreReference(int64_t number);
+  bool TypedParameter(int32_t level);
+  bool TypedValueKeep(int32_t level);
+  bool RecordBegin(ToEntityDa* entity, const DcText& name, bool header);
+  bool ParameterBegin();
+  bool ParameterCountCheck();
+  bool Storing() const { return db != nullptr && m_instance != nullptr && !m_capture; }
+  bool Keep(bool stored, const char* what);
+  bool RecordFail(const std::string& what, int32_t line);
+  bool StoreInteger(int64_t v);
+  bool StoreReal(double v);
+  bool StoreText(const std::string& text, bool enumeration);
+  bool StoreLogical(int64_t v);
+  bool StoreReference(int64_t number);
   template <class T>
-  void Put(const T& value) {
-    if (m_accessor != nullptr) m_accessor->SetVal(m_valuePos, value);
+  bool Put(const T& value) {
+    return m_accessor != nullptr && m_accessor->SetVal(m_valuePos, value) == kDcOk;
   }
+  const ToRecordLayoutDa& LayoutGet(ToEntityDa* entity);
+  const std::vector<std::string>& SelectTypesGet(int32_t list);
   ToEntityDa* EntityFind(const std::string& name);
   ToEntityDa* EntityLookUp(const std::string& name);
   bool ReferencesResolve();
@@ -69,10 +90,21 @@ class ToStepPhysicalDa {
   std::unordered_map<std::string, ToEntityDa*> m_entityCache;
   std::string m_lastName;
   ToEntityDa* m_lastEntity = nullptr;
+  std::unordered_map<const ToEntityDa*, ToRecordLayoutDa> m_layouts;
+  std::unordered_map<int32_t, std::vector<std::string>> m_selectTypes;
   std::unordered_map<int64_t, ToInstDa*> m_instances;
   std::vector<ToPendingRefDa> m_pending;
   ToInstDa* m_instance = nullptr;
   ToEntityDa* m_entity = nullptr;
+  const ToRecordLayoutDa* m_layout = nullptr;
+  const ToAttributeDa* m_attribute = nullptr;
+  int64_t m_number = 0;
+  int32_t m_recordLine = 0;
+  bool m_header = false;
+  bool m_headerCounted = false;  // a header record of the three the format defines
+  bool m_inRecord = false;  // in the parameters of a data record
+  bool m_capture = false;   // in a typed value kept as its text
+  size_t m_parameter = 0;   // parameters begun in the record
   int32_t m_attributePos = 0;
   int32_t m_valuePos = 1;
   ToChaRefDa* m_accessor = nullptr;
@@ -90,7 +122,7 @@ bool ToStepPhysicalDa::Parse() {
   r.Advance();
   if (r.diagnostic.code != 0) return false;
   if (!r.Is(StepTok::End)) return r.Fail("text after END-ISO-10303-21;");
-  if (db != nullptr && !ReferencesResolve()) return false;
+  if (!ReferencesResolve()) return false;
   r.Log("\nSTEP-File read successfully.\n");
   return true;
 }
@@ -140,6 +172,46 @@ ToEntityDa* ToStepPhysicalDa::EntityLookUp(const std::string& name) {
   return entity;
 }
 
+const ToRecordLayoutDa& ToStepPhysicalDa::LayoutGet(ToEntityDa* entity) {
+  auto it = m_layouts.find(entity);
+  if (it != m_layouts.end()) return it->second;
+  ToRecordLayoutDa layout;
+  for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
+    // Inverse attributes have no parameter of their own.
+    const ToAttributeDa* attribute = entity->AttributeGet(a);
+    if (attribute->PropertyGet(kSlotInverse) == 1) continue;
+    layout.attributes.push_back(a);
+    for (int32_t k = attribute->PropertyGet(kSlotDeletedAfter); k > 0; --k) layout.attributes.push_back(0);
+  }
+  return m_layouts.emplace(entity, std::move(layout)).first->second;
+}
+
+const std::vector<std::string>& ToStepPhysicalDa::SelectTypesGet(int32_t list) {
+  // The upper-case names of the defined types a select names, selects
+  // inside it expanded.
+  auto it = m_selectTypes.find(list);
+  if (it != m_selectTypes.end()) return it->second;
+  std::vector<std::string> names;
+  std::vector<int32_t> todo{list};
+  for (size_t i = 0; i < todo.size() && i < 1000; ++i) {
+    int32_t words = 0;
+    db->TypeListWordCount(todo[i], &words);
+    for (int32_t w = 2; w <= words; ++w) {
+      DcText word = db->TypeListWordGet(todo[i], w);
+      int32_t inner = 0;
+      for (int32_t t = 1; t <= db->TypeListCountGet() && inner == 0; ++t) {
+        if (DcEqualNoCase(db->TypeListWordGet(t, 1), word)) inner = t;
+      }
+      if (inner != 0 && db->TypeListKindGet(inner) == 2) {
+        if (std::find(todo.begin(), todo.end(), inner) == todo.end()) todo.push_back(inner);
+      } else if (inner != 0) {
+        names.push_back(Upper(DcNarrow(word)));
+      }
+    }
+  }
+  return m_selectTypes.emplace(list, std::move(names)).first->second;
+}
+
 bool ToStepPhysicalDa::HeaderRecord() {
   if (!r.Is(StepTok::Word)) return r.Fail("expected a header record");
   if (db != nullptr) {
@@ -150,45 +222,71 @@ bool ToStepPhysicalDa::HeaderRecord() {
       m_lastEntity = nullptr;
       if (entity == nullptr) return r.Fail("header entity cannot be made", kDcStepHeader);
     }
-    if (!RecordBegin(entity, u"h")) return false;
+    if (!RecordBegin(entity, u"h", true)) return false;
+    m_lastName = r.token.text;
+    m_recordLine = r.token.line;
   }
   r.Advance();
-  if (!ParameterList(0)) return false;
+  if (!ParameterList(0) || (db != nullptr && !ParameterCountCheck())) return false;
   m_accessor = nullptr;
+  m_instance = nullptr;
   return r.Expect(StepTok::Semi, "';' after a header record");
 }
 
-bool ToStepPhysicalDa::RecordBegin(ToEntityDa* entity, const DcText& name) {
+bool ToStepPhysicalDa::RecordBegin(ToEntityDa* entity, const DcText& name, bool header) {
   int32_t error = 0;
   ToInstDa* instance = entity->CreateInstance(name, &error);
   if (instance == nullptr) return r.Fail("instance cannot be made", error != 0 ? error : kDcNoMemory);
   m_instance = instance;
   m_entity = entity;
-  m_attributePos = 0;
-  NextAttribute();
+  m_header = header;
+  const std::string lower = DcLower8(DcNarrow(entity->NameGet()));
+  m_headerCounted = header && (lower == "file_description" || lower == "file_name" || lower == "file_schema");
+  m_layout = &LayoutGet(entity);
+  m_parameter = 0;
+  m_accessor = nullptr;
   return true;
 }
 
-void ToStepPhysicalDa::NextAttribute() {
-  ++m_attributePos;
-  // Inverse attributes have no parameter of their own.
-  for (int32_t steps = 0; steps < 100 && m_attributePos <= m_entity->AttributeCount() &&
-                          m_entity->AttributePropertyGet(m_attributePos, kSlotInverse) == 1;
-       ++steps) {
-    ++m_attributePos;
-  }
-  AttributeSelect();
+bool ToStepPhysicalDa::RecordFail(const std::string& what, int32_t line) {
+  r.token.line = line;
+  return r.Fail((m_header ? std::string() : "#" + std::to_string(m_number) + "=") + m_lastName + ": " + what);
 }
 
-void ToStepPhysicalDa::AttributeSelect() {
+bool ToStepPhysicalDa::ParameterBegin() {
+  // The next parameter of the record: its attribute, or the place of a
+  // deleted one.
   m_valuePos = 1;
-  m_accessor = m_instance != nullptr ? m_instance->ChannelGet(m_attributePos) : nullptr;
+  m_accessor = nullptr;
+  m_attribute = nullptr;
+  m_attributePos = 0;
+  m_type = 0;
+  const size_t expected = m_layout->attributes.size();
+  if (m_parameter >= expected) {
+    ++m_parameter;
+    if (m_header && !m_headerCounted) return true;  // a header value no header entity keeps
+    return RecordFail("more parameters than the entity's " + std::to_string(expected), m_recordLine);
+  }
+  m_attributePos = m_layout->attributes[m_parameter++];
+  if (m_attributePos == 0) return true;
+  m_attribute = m_entity->AttributeGet(m_attributePos);
+  m_accessor = m_instance->ChannelGet(m_attributePos);
   m_type = m_accessor != nullptr ? m_accessor->ElementTypeGet() : 0;
+  return true;
+}
+
+bool ToStepPhysicalDa::ParameterCountCheck() {
+  const size_t expected = m_layout->attributes.size();
+  if ((m_header && !m_headerCounted) || m_parameter >= expected) return true;
+  return RecordFail(std::to_string(m_parameter) + " parameters where the entity has " + std::to_string(expected),
+                    m_recordLine);
 }
 
 bool ToStepPhysicalDa::InstanceRecord() {
   if (!r.Is(StepTok::Instance)) return r.Fail("expected an instance record (#number = ...)");
   int64_t number = r.token.integer;
+  m_number = number;
+  m_recordLine = r.token.line;
   r.Advance();
   if (!r.Expect(StepTok::Equal, "'=' after the instance number")) return false;
   if (r.Is(StepTok::Open)) return ComplexRecord(number);
@@ -201,16 +299,20 @@ bool ToStepPhysicalDa::InstanceRecord() {
     }
     char digits[24];
     int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
-    if (!RecordBegin(entity, DcText(digits, digits + n))) return false;
-    if (!m_instances.emplace(number, m_instance).second) {
-      return r.Fail("instance #" + std::string(digits) + " is defined twice");
-    }
+    if (!RecordBegin(entity, DcText(digits, digits + n), false)) return false;
+  } else {
+    m_lastName = r.token.text;
+  }
+  if (!m_instances.emplace(number, m_instance).second) {
+    return r.Fail("instance #" + std::to_string(number) + " is defined twice");
   }
   r.Advance();
-  if (!ParameterList(0)) return false;
+  m_inRecord = true;
+  bool ok = ParameterList(0) && (db == nullptr || ParameterCountCheck());
+  m_inRecord = false;
   m_accessor = nullptr;
   m_instance = nullptr;
-  return r.Expect(StepTok::Semi, "';' after an instance record");
+  return ok && r.Expect(StepTok::Semi, "';' after an instance record");
 }
 
 bool ToStepPhysicalDa::ComplexRecord(int64_t number) {
@@ -219,13 +321,18 @@ bool ToStepPhysicalDa::ComplexRecord(int64_t number) {
   if (db != nullptr) {
     return r.Fail("complex instance #" + std::to_string(number) + " (several entities in one record) not supported");
   }
+  if (!m_instances.emplace(number, nullptr).second) {
+    return r.Fail("instance #" + std::to_string(number) + " is defined twice");
+  }
   r.Advance();
   int32_t parts = 0;
+  m_inRecord = true;
   while (r.Is(StepTok::Word)) {
     r.Advance();
     if (!ParameterList(0)) return false;
     ++parts;
   }
+  m_inRecord = false;
   if (parts == 0) return r.Fail("expected the entities of a complex instance");
   if (!r.Expect(StepTok::Close, "')' after a complex instance")) return false;
   return r.Expect(StepTok::Semi, "';' after an instance record");
@@ -242,6 +349,7 @@ bool ToStepPhysicalDa::ParameterList(int32_t level) {
     return r.diagnostic.code == 0;
   }
   for (;;) {
+    if (inner == 1 && Storing() && !ParameterBegin()) return false;
     if (!Parameter(inner)) return false;
     if (r.Is(StepTok::Close)) {
       r.Advance();
@@ -251,95 +359,139 @@ bool ToStepPhysicalDa::ParameterList(int32_t level) {
       return r.Fail(r.Is(StepTok::End) ? "text ends inside a list" : "expected ',' or ')' in a list");
     }
     r.Advance();
-    if (db != nullptr && m_instance != nullptr) {
-      if (inner == 1) {
-        NextAttribute();
-      } else {
-        ++m_valuePos;
-      }
-    }
+    if (inner > 1 && Storing()) ++m_valuePos;
   }
 }
 
+bool ToStepPhysicalDa::Keep(bool stored, const char* what) {
+  // A value the root cannot keep fails the read: nothing goes missing.
+  if (stored || m_header) return true;
+  if (m_attributePos == 0) return r.Fail(std::string("#") + std::to_string(m_number) + "=" + m_lastName + ": " + what +
+                                         " in the place of a deleted attribute");
+  return r.Fail("#" + std::to_string(m_number) + "=" + m_lastName + ": " + what + " that attribute '" +
+                m_attribute->NameGet() + "' cannot keep");
+}
+
 bool ToStepPhysicalDa::Parameter(int32_t level) {
-  const bool store = db != nullptr && m_instance != nullptr;
+  const bool store = Storing();
+  bool kept = true;
+  const char* what = "a value";
   switch (r.token.kind) {
     case StepTok::Integer:
-      if (store) StoreInteger(r.token.integer);
+      if (store) kept = StoreInteger(r.token.integer), what = "an integer";
       break;
     case StepTok::Real:
-      if (store) StoreReal(r.token.real);
+      if (store) kept = StoreReal(r.token.real), what = "a real";
       break;
     case StepTok::String:
-      if (store) StoreText(r.token.text, false);
+      if (store) kept = StoreText(r.token.text, false), what = "a text";
       break;
     case StepTok::Enum:
-      if (store) StoreText(r.token.text, true);
+      if (store) kept = StoreText(r.token.text, true), what = "an enumeration";
       break;
     case StepTok::Logical:
-      if (store) StoreLogical(r.token.integer);
+      if (store) kept = StoreLogical(r.token.integer), what = "a logical";
       break;
     case StepTok::Instance:
-      if (store) StoreReference(r.token.integer);
+      if (store) kept = StoreReference(r.token.integer), what = "a reference";
+      else if (db == nullptr && m_inRecord) m_pending.push_back({nullptr, 0, 0, r.token.integer, r.token.line});
+      else if (m_capture) return r.Fail("#" + std::to_string(m_number) + "=" + m_lastName + ": a reference inside a typed value");
       break;
     case StepTok::Binary:
+      if (store) kept = false, what = "a binary value";
+      break;
     case StepTok::Dollar:
+      break;
     case StepTok::Star:
-      // "*" (a value derived by the schema) carries no value, as "$".
+      // "*": the value is derived by the schema, so only a derived
+      // attribute takes it.
+      if (store && !m_header && (m_attribute == nullptr || !m_attribute->DerivedGet())) {
+        return Keep(false, "'*' (a derived value)");
+      }
       break;
     case StepTok::Open:
       return ParameterList(level);
     case StepTok::Word:
-      // A typed parameter, NAME(value): the value goes to the attribute.
-      r.Advance();
-      if (!r.Is(StepTok::Open)) return r.Fail("expected '(' after the type name of a typed parameter");
-      return ParameterList(level);
+      return TypedParameter(level);
     case StepTok::End: return r.Fail("text ends inside a record");
     case StepTok::Error: return false;
     default: return r.Fail("unexpected '" + r.token.text + "' in a parameter list");
   }
+  if (!Keep(kept, what)) return false;
   r.Advance();
   return r.diagnostic.code == 0;
 }
 
-void ToStepPhysicalDa::StoreInteger(int64_t v) {
+bool ToStepPhysicalDa::TypedParameter(int32_t level) {
+  // NAME(value): in a select of defined types the value is kept with its
+  // type's name; in an attribute of that defined type the value goes to
+  // the attribute.
+  if (Storing() && !m_header && m_attribute != nullptr && m_type == eTcText &&
+      m_attribute->PropertyGet(kSlotDefType) == kDefTypeTypedSelect) {
+    return TypedValueKeep(level);
+  }
+  if (Storing() && !m_header && m_type == eTcRef) {
+    return Keep(false, ("a typed value " + r.token.text).c_str());
+  }
+  r.Advance();
+  if (!r.Is(StepTok::Open)) return r.Fail("expected '(' after the type name of a typed parameter");
+  return ParameterList(level);
+}
+
+bool ToStepPhysicalDa::TypedValueKeep(int32_t level) {
+  const std::string name = Upper(r.token.text);
+  const std::vector<std::string>& types = SelectTypesGet(m_attribute->PropertyGet(kSlotTypeList));
+  if (std::find(types.begin(), types.end(), name) == types.end()) {
+    return Keep(false, ("a typed value of " + r.token.text + ", none of the select's types,").c_str());
+  }
+  const size_t start = r.scanner.PosGet() - r.token.text.size();
+  r.Advance();
+  if (!r.Is(StepTok::Open)) return r.Fail("expected '(' after the type name of a typed parameter");
+  m_capture = true;
+  bool ok = ParameterList(level);
+  m_capture = false;
+  if (!ok) return false;
+  std::string text(r.scanner.DataGet() + start, r.previousEnd - start);
+  return Keep(Put(Widen(text)), "a typed value");
+}
+
+bool ToStepPhysicalDa::StoreInteger(int64_t v) {
+  auto within = [v](int64_t low, int64_t high) { return v >= low && v <= high; };
   switch (m_type) {
-    case eTcByte: Put(static_cast<uint8_t>(v & 0xFF)); break;
-    case eTcShort: Put(static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF))); break;
-    case eTcLong:
-      if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-        Put(static_cast<int32_t>(v));
-      }
-      break;
-    case eTcInt64: Put(v); break;
-    case eTcFloat: Put(static_cast<float>(v)); break;
-    case eTcDouble: Put(static_cast<double>(v)); break;
-    default: break;
+    case eTcByte: return within(0, 255) && Put(static_cast<uint8_t>(v));
+    case eTcShort: return within(INT16_MIN, INT16_MAX) && Put(static_cast<int16_t>(v));
+    case eTcLong: return within(INT32_MIN, INT32_MAX) && Put(static_cast<int32_t>(v));
+    case eTcInt64: return Put(v);
+    case eTcFloat: return Put(static_cast<float>(v));
+    case eTcDouble: return Put(static_cast<double>(v));
+    default: return false;
   }
 }
 
-void ToStepPhysicalDa::StoreReal(double v) {
-  if (m_type == eTcFloat) Put(static_cast<float>(v));
-  if (m_type == eTcDouble) Put(v);
-}
-
-void ToStepPhysicalDa::StoreText(const std::string& text, bool enumeration) {
-  if (m_type == eTcText) {
-    Put(Widen(text));
-  } else if (m_type == eTcTime && !enumeration) {
-    Put(DataCache::ToTimeDa(Widen(text)));
+bool ToStepPhysicalDa::StoreReal(double v) {
+  if (m_type == eTcFloat) {
+    float f = static_cast<float>(v);
+    return std::isfinite(f) && Put(f);
   }
+  return m_type == eTcDouble && Put(v);
 }
 
-void ToStepPhysicalDa::StoreLogical(int64_t v) {
-  if (m_type == eTcByte) Put(static_cast<uint8_t>(v));
-  if (m_type == eTcShort) Put(static_cast<int16_t>(v));
-  if (m_type == eTcLong) Put(static_cast<int32_t>(v));
+bool ToStepPhysicalDa::StoreText(const std::string& text, bool enumeration) {
+  if (m_type == eTcText) return Put(Widen(text));
+  return m_type == eTcTime && !enumeration && Put(DataCache::ToTimeDa(Widen(text)));
 }
 
-void ToStepPhysicalDa::StoreReference(int64_t number) {
-  if (m_type != eTcRef) return;
+bool ToStepPhysicalDa::StoreLogical(int64_t v) {
+  if (m_type == eTcByte) return Put(static_cast<uint8_t>(v));
+  if (m_type == eTcShort) return Put(static_cast<int16_t>(v));
+  if (m_type == eTcLong) return Put(static_cast<int32_t>(v));
+  return false;
+}
+
+bool ToStepPhysicalDa::StoreReference(int64_t number) {
+  if (m_type != eTcRef || m_accessor == nullptr) return false;
   m_pending.push_back({m_instance, m_attributePos, m_valuePos, number, r.token.line});
+  return true;
 }
 
 void ToStepPhysicalDa::InverseLink(ToInstDa* source, int32_t attribute, ToInstDa* target) {
@@ -369,8 +521,12 @@ bool ToStepPhysicalDa::ReferencesResolve() {
       if (missing == nullptr) missing = &p;
       continue;
     }
+    if (p.instance == nullptr) continue;
     ToChaRefDa* acc = p.instance->ChannelGet(p.attribute);
-    if (acc == nullptr || acc->SetVal(p.position, it->second) != kDcOk) continue;
+    if (acc == nullptr || acc->SetVal(p.position, it->second) != kDcOk) {
+      r.token.line = p.line;
+      return r.Fail("the reference to #" + std::to_string(p.number) + " cannot be kept");
+    }
     acc->ModifiedSet();
     InverseLink(p.instance, p.attribute, it->second);
   }

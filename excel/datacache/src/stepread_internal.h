@@ -13,12 +13,15 @@ struct ToStepReadDa {
   ToStepReadDa(ToDataBaseDa* db, const char* data, size_t size, FILE* log)
       : database(db), scanner(data, size, log), trace(log) {}
 
-  // The next token; a lexical error becomes the read's error.
+  // The next token; a lexical error becomes the read's error, and from
+  // then on every token is an error token, so that no loop that passes
+  // over tokens can outlive the failure.
   StepTok Advance() {
-    if (scanner.Next(token) == StepTok::Error) {
-      Fail(scanner.ErrorGet());
-      token.line = scanner.LineGet();
-    }
+    previousEnd = scanner.PosGet();
+    if (diagnostic.code == 0 && scanner.Next(token) != StepTok::Error) return token.kind;
+    token.kind = StepTok::Error;
+    Fail(scanner.ErrorGet());
+    token.line = diagnostic.line;
     return token.kind;
   }
   bool Is(StepTok kind) const { return token.kind == kind; }
@@ -65,6 +68,8 @@ struct ToStepReadDa {
   ToStepTokenDa token;
   FILE* trace;
   ToStepDiagDa diagnostic;
+  // The offset just after the token before the current one.
+  size_t previousEnd = 0;
 };
 
 // The productions after the start token; true when accepted.

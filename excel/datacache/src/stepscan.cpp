@@ -2,6 +2,7 @@
 
 #include <winplat/numtext.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -87,6 +88,7 @@ void ToStepScannerDa::Trace(size_t from) {
 bool ToStepScannerDa::SkipBlockRemark(const char* close) {
   // At the opening pair; ends after the first closing pair.
   size_t start = m_pos;
+  int32_t startLine = m_line;
   m_pos += 2;
   while (m_pos + 1 < m_size) {
     if (m_data[m_pos] == '\n') ++m_line;
@@ -98,6 +100,7 @@ bool ToStepScannerDa::SkipBlockRemark(const char* close) {
     ++m_pos;
   }
   m_pos = m_size;
+  m_line = startLine;
   m_error = "remark not closed";
   return false;
 }
@@ -210,6 +213,9 @@ StepTok ToStepScannerDa::ScanBinary(ToStepTokenDa& token) {
   size_t start = m_pos;
   const void* q = std::memchr(m_data + m_pos + 1, '"', m_size - m_pos - 1);
   if (q == nullptr) return Fail("binary value not closed");
+  for (const char* c = m_data + m_pos; c < q; ++c) {
+    if (*c == '\n') ++m_line;
+  }
   size_t at = static_cast<size_t>(static_cast<const char*>(q) - m_data);
   if (at - start - 1 > kMaxTokenText) return Fail("binary value too long");
   token.text.assign(m_data + start + 1, at - start - 1);
@@ -245,6 +251,8 @@ StepTok ToStepScannerDa::ScanNumber(ToStepTokenDa& token) {
   m_pos = p;
   if (real) {
     if (NumTextParseDouble(m_data + start, m_data + p, &token.real) == nullptr) return Fail("bad real");
+    // A double cannot hold it, and an infinity has no text to go out as.
+    if (m_mode == Mode::Physical && !std::isfinite(token.real)) return Fail("real beyond the range of a double");
     token.kind = StepTok::Real;
   } else {
     if (NumTextParseInt64(m_data + start, m_data + p, &token.integer) == m_data + p) {

@@ -36,6 +36,17 @@ bool IsWordText(const DcText& text) {
   return !(text[0] >= u'0' && text[0] <= u'9');
 }
 
+// A typed value as the reader keeps it in a select of defined types:
+// NAME(...), written as it stands.
+bool IsTypedValueText(const DcText& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u'_' || (text[i] >= u'A' && text[i] <= u'Z') ||
+                             (text[i] >= u'a' && text[i] <= u'z') || (i > 0 && text[i] >= u'0' && text[i] <= u'9'))) {
+    ++i;
+  }
+  return i > 0 && i < text.size() && text[i] == u'(' && text.back() == u')';
+}
+
 class ToStepDataWriterDa {
  public:
   ToStepDataWriterDa(ToDataBaseDa* db, ToStepOutDa& out, const DcText& schema) : m_db(db), m_out(out), m_schema(schema) {}
@@ -133,6 +144,10 @@ int32_t ToStepDataWriterDa::Record(ToInstDa* instance, int64_t number) {
         if (int32_t rc = Value(acc, type, p, attribute); rc != kDcOk) return rc;
       }
       m_out.Put(')');
+    } else if (n == 0 && attribute->DerivedGet()) {
+      // A value the schema derives.
+      m_out.Put('*');
+      m_column += 2;
     } else if (n == 0) {
       Dollar();
     } else if (int32_t rc = Value(acc, type, 1, attribute); rc != kDcOk) {
@@ -207,7 +222,9 @@ int32_t ToStepDataWriterDa::Value(ToChaRefDa* acc, int32_t type, int32_t positio
         return kDcOk;
       }
       Break(v.size());
-      if (attribute->PropertyGet(kSlotDefType) == 1 && IsWordText(v)) {
+      if (attribute->PropertyGet(kSlotDefType) == kDefTypeTypedSelect && IsTypedValueText(v)) {
+        m_out.Put(DcNarrow(v));
+      } else if (attribute->PropertyGet(kSlotDefType) == kDefTypeEnumeration && IsWordText(v)) {
         std::string e = DcNarrow(v);
         for (char& c : e) {
           if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

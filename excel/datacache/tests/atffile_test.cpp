@@ -151,6 +151,19 @@ TEST_F(AtfFileTest, FixtureReadsIntoTheApplicationModel) {
   EXPECT_EQ(db.EntityGet(u"test")->ReferencedEntityGet(u"children", 1), messung);
 }
 
+TEST_F(AtfFileTest, TheRootsAtfMembersReadAndWriteAsTheFreeFunctions) {
+  WriteBytes(dir / "in.atf", kFixture);
+  ToDataBaseDa first;
+  ASSERT_EQ(first.AtfFileRead(Wide(dir / "in.atf"), u"", 2), 0) << AtfLastDiagnosticGet().message;
+  ASSERT_EQ(first.AtfFileWrite(Wide(dir / "member.atf"), 2), 0);
+  ASSERT_EQ(AtfFileWrite(&first, Wide(dir / "free.atf"), 2), 0);
+  EXPECT_EQ(WithoutTimeLines(ReadBytes(dir / "member.atf")), WithoutTimeLines(ReadBytes(dir / "free.atf")));
+  ToDataBaseDa second;
+  EXPECT_EQ(second.AtfFileRead(Wide(dir / "missing.atf"), u"", 0), 62);
+  ASSERT_EQ(second.AtfFileRead(Wide(dir / "member.atf"), u"", 2), 0);
+  EXPECT_EQ(second.EntityCountGet(), first.EntityCountGet());
+}
+
 TEST_F(AtfFileTest, WriteThenReadKeepsEveryFieldAndComponentByte) {
   WriteBytes(dir / "in.atf", kFixture);
   ToDataBaseDa first;

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datacache/database.h"
@@ -363,6 +365,44 @@ TEST_F(Drivers, ModelLoadReadsTheFileTheDriverNames) {
   unsetenv("CACHEDRV_MODEL");
   unsetenv("CACHEDRV_MODELATTR");
   std::remove((base + ".exp").c_str());
+}
+
+TEST_F(Drivers, BuildModelMakesTheOdsBaseModelAndRemovesUnmappedAttributesOnlyWhenAsked) {
+  const std::string path = ::testing::TempDir() + "cachedrv_build_" + std::to_string(::getpid()) + ".exp";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "SCHEMA GAUGES;\nENTITY meter;\n serial : STRING;\nEND_ENTITY;\n"
+           "ENTITY gauge SUBTYPE OF (meter);\n reading : REAL;\nEND_ENTITY;\nEND_SCHEMA;\n";
+  }
+  const struct {
+    const char* attributes;
+    bool built;
+    bool serialKept;
+  } cases[] = {
+      {"buildmodel=21 RemoveUnusedAttributes=\"YES\"", true, false},
+      {"  buildmodel= 19", true, true},
+      {"Buildmodel=21 RemoveUnusedAttributes=\"YES\"", false, true},
+      {"buildmodel=21 RemoveUnusedAttributes=\"yes\"", true, true},
+  };
+  for (const auto& c : cases) {
+    ToDataBaseDa root;
+    ASSERT_EQ(root.DriverAdd(u"mem", kMemory), 0);
+    ToInterfaceExDa* drv = root.DriverByNameGet(u"mem");
+    ASSERT_NE(drv, nullptr);
+    setenv("CACHEDRV_MODEL", path.c_str(), 1);
+    setenv("CACHEDRV_MODELATTR", c.attributes, 1);
+    EXPECT_EQ(drv->ModelLoad(1), 0) << c.attributes;
+    EXPECT_EQ(root.EntityGet(u"name_map") != nullptr, c.built) << c.attributes;
+    ToEntityDa* gauge = root.EntityGet(u"gauge");
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->AttributeIndexGet(u"serial") != 0, c.serialKept) << c.attributes;
+    EXPECT_NE(gauge->AttributeIndexGet(u"reading"), 0);
+    EXPECT_NE(root.EntityGet(u"meter")->AttributeIndexGet(u"serial"), 0);
+    root.DriverRemove(u"mem");
+  }
+  unsetenv("CACHEDRV_MODEL");
+  unsetenv("CACHEDRV_MODELATTR");
+  std::remove(path.c_str());
 }
 
 // A library of both families is served by the workspace bridge, which

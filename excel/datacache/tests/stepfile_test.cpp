@@ -299,7 +299,7 @@ TEST_F(StepFiles, DeepNestingFailsTheReadInsteadOfTheStack) {
 TEST_F(StepFiles, ForwardReferencesResolveAndFlattenedListsAndTypedValues) {
   WriteBytes(dir / "f.stp", std::string(kHead) +
                                 "#1=POINT('a',(1.,(2.,3.)),#2);\n/* a comment */ #2 = POINT ( 'b' , (4) , #1 ) ;\n"
-                                "#3=POINT(LABEL('c'),$,*);\nENDSEC;\nEND-ISO-10303-21;");
+                                "#3=POINT(LABEL('c'),$,$);\nENDSEC;\nEND-ISO-10303-21;");
   ToDataBaseDa db;
   BuildPoint(db);
   ASSERT_EQ(db.StepFileRead(Wide(dir / "f.stp"), 0, DcText()), 0) << db.ReadDiagnosticGet().message;
@@ -410,6 +410,20 @@ TEST_F(StepFiles, ModelAndDataReadStopsAtAMissingModel) {
   ToDataBaseDa db;
   EXPECT_EQ(db.ModelAndDataRead(Wide(dir / "only"), 0, DcText()), 62);
   EXPECT_EQ(db.EntityCountGet(), 0);  // the data file was not read
+}
+
+TEST_F(StepFiles, ModelFileReadTakesASchemaAndRefusesAPhysicalFile) {
+  ToDataBaseDa db;
+  BuildSample(db);
+  FillSample(db, 1);
+  ASSERT_EQ(db.ModelAndDataWrite(Wide(dir / "sample"), 0), 0);
+  ToDataBaseDa model;
+  EXPECT_EQ(model.ModelFileRead(Wide(dir / "sample.stp"), 0), 65);
+  EXPECT_EQ(model.EntityCountGet(), 0);
+  EXPECT_EQ(model.ModelFileRead(Wide(dir / "none.exp"), 0), 62);
+  ASSERT_EQ(model.ModelFileRead(Wide(dir / "sample.exp"), 0), 0);
+  ASSERT_NE(model.EntityGet(u"item"), nullptr);
+  EXPECT_EQ(model.EntityGet(u"item")->InstancesCount(3), 0);
 }
 
 }  // namespace

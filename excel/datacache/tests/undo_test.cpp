@@ -100,18 +100,69 @@ TEST_P(Undo, EveryRecordKindUndoesToTheRootBeforeTheStep) {
   EXPECT_EQ(db.JournalUndo(), 0);
 }
 
-TEST_P(Undo, AStepThatDeletedAnInstanceIsRefusedAndChangesNothing) {
+TEST_P(Undo, AnInstanceAStepDeletedComesBackWholeWithItsIdAndTheReferencesToIt) {
+  ToEntityDa* item = db.EntityGet(u"item");
+  ToEntityDa* holder = db.EntityCreate(u"holder", 2);
+  ASSERT_EQ(holder->ReferenceAttributeCreate(u"owner", item, 0, 1, 1), 0);
   int32_t error = 0;
-  ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"keep", &error);
-  ToInstDa* y = db.EntityGet(u"item")->CreateInstance(u"gone", &error);
+  ToInstDa* x = item->CreateInstance(u"keep", &error);
+  ToInstDa* y = item->CreateInstance(u"gone", &error);
+  ToInstDa* h = holder->CreateInstance(u"h", &error);
+  const int32_t id = y->IdGet();
+  const double v[3] = {0.1, 1.0 / 3.0, -5e-324};
+  y->SetVal("values", v, 1, 3);
+  y->SetVal("values", 7.5, 6, 1);  // positions 4 and 5 stay unset
+  const int64_t big = 9007199254740993LL;
+  y->SetVal("count", &big, 1, 1);
+  // Undo gives back values; a position that had none before a step keeps
+  // the value the step's record found there.
+  y->SetVal("label", DcText(u"before"), 1, 1);
+  x->SetVal("label", DcText(u"kept"), 1, 1);
+  h->SetVal("owner", x, 1, 1);
+  const std::string beforeAll = Snapshot(db);
   db.TransactionBegin();
-  x->SetVal("label", DcText(u"changed"), 1, 1);
-  db.EntityGet(u"item")->DeleteInstance(y);
+  y->SetVal("label", DcText(u"first \\ step"), 1, 1);
   db.TransactionEnd();
-  const std::string before = Snapshot(db);
-  EXPECT_EQ(db.JournalUndo(), 0);
-  EXPECT_EQ(db.JournalGet()->UndoErrorGet(), 38);
-  EXPECT_EQ(Snapshot(db), before);
+  const std::string beforeStep = Snapshot(db);
+  db.TransactionBegin();
+  h->SetVal("owner", y, 1, 1);
+  x->SetVal("label", DcText(u"changed"), 1, 1);
+  y->SetVal("values", 99.0, 2, 1);
+  item->DeleteInstance(y);
+  db.TransactionEnd();
+  ASSERT_EQ(item->InstanceSlotsGet(), 1);
+
+  EXPECT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(Snapshot(db), beforeStep);
+  ToInstDa* back = item->InstanceGetById(id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->NameGet(), u"gone");
+  ToInstDa* owner = nullptr;
+  h->GetVal("owner", &owner, 1, 1);
+  EXPECT_EQ(owner, x);  // set to y within the step, so undone
+  // The step before names the instance by its former handle.
+  EXPECT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(Snapshot(db), beforeAll);
+}
+
+TEST_P(Undo, TheReferencesADeletionClearedPointAtTheInstanceAgain) {
+  ToEntityDa* item = db.EntityGet(u"item");
+  ToEntityDa* holder = db.EntityCreate(u"holder", 2);
+  ASSERT_EQ(holder->ReferenceAttributeCreate(u"owner", item, 0, 1, 1), 0);
+  int32_t error = 0;
+  ToInstDa* y = item->CreateInstance(u"gone", &error);
+  ToInstDa* h = holder->CreateInstance(u"h", &error);
+  h->SetVal("owner", y, 1, 1);
+  db.TransactionBegin();
+  item->DeleteInstance(y);
+  db.TransactionEnd();
+  ToInstDa* owner = reinterpret_cast<ToInstDa*>(1);
+  h->GetVal("owner", &owner, 1, 1);
+  ASSERT_EQ(owner, nullptr);
+  ASSERT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  ASSERT_EQ(item->InstanceSlotsGet(), 1);
+  h->GetVal("owner", &owner, 1, 1);
+  EXPECT_EQ(owner, item->InstanceGet(1));
 }
 
 TEST_P(Undo, ValuesComeBackAtFullPrecisionAndTextsWhole) {
@@ -152,7 +203,11 @@ TEST_P(Undo, ValuesComeBackAtFullPrecisionAndTextsWhole) {
 TEST_P(Undo, AReplayThatFailsPartWayLeavesTheRootAsItWas) {
   int32_t error = 0;
   ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
+  x->SetVal("values", 0.5, 1, 1);
+  const std::string first = Snapshot(db);
+  db.TransactionBegin();
   x->SetVal("values", 1.5, 1, 1);
+  db.TransactionEnd();
   db.TransactionBegin();
   // A record that cannot replay (there is no attribute 99), made before a
   // change that can: undo takes the change back first, then fails.
@@ -167,10 +222,11 @@ TEST_P(Undo, AReplayThatFailsPartWayLeavesTheRootAsItWas) {
   EXPECT_EQ(db.JournalUndo(), 0);
   EXPECT_EQ(db.JournalGet()->UndoErrorGet(), 11);
   EXPECT_EQ(Snapshot(db), before);
+  // The step is passed over; the one before it is still undoable.
   EXPECT_EQ(db.JournalTransactionGet(), 1);
-  // The step is still there, and still refused.
+  EXPECT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(Snapshot(db), first);
   EXPECT_EQ(db.JournalUndo(), 0);
-  EXPECT_EQ(Snapshot(db), before);
 }
 
 TEST_P(Undo, AnEmptyStepIsDroppedAndItsNumberReused) {
@@ -317,6 +373,56 @@ TEST(JournalStepModel, StepsRecordsAndParametersBecomeInstances) {
   int16_t s = 0;
   params->InstanceGet(4)->GetVal("vI16", &s, 1, 1);
   EXPECT_EQ(s, -4);
+}
+
+}  // namespace
+
+namespace {
+
+// "vInst" lists the instances a record named as instances of the model
+// itself, each with the entity name and id the instance had.
+TEST(JournalStepModel, ReferenceParametersListTheInstancesByEntityAndId) {
+  ToDataBaseDa owner;
+  ToEntityDa* e = owner.EntityCreate(u"item", 1);
+  ASSERT_EQ(e->AttributeCreate(u"values", eTcDouble, 1, 1, 0), 0);
+  ASSERT_EQ(owner.JournalOpen(DcText()), 1);
+  int32_t error = 0;
+  ToInstDa* first = e->CreateInstance(u"a", &error);
+  ToInstDa* second = e->CreateInstance(u"b", &error);
+  const int32_t ids[2] = {first->IdGet(), second->IdGet()};
+  owner.TransactionBegin();
+  first->SetVal("values", 1.0, 1, 1);
+  second->SetVal("values", 2.0, 1, 1);
+  e->DeleteInstance(first);  // the model names it after it is gone
+  owner.TransactionEnd();
+  ToDataBaseDa* m = owner.JournalGet()->StepModelGet();
+  ASSERT_NE(m, nullptr);
+  ToEntityDa* listed = m->EntityGet(u"uinst");
+  ASSERT_NE(listed, nullptr);
+  ASSERT_EQ(listed->InstanceSlotsGet(), 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    DcText entity;
+    int32_t id = 0;
+    listed->InstanceGet(i)->GetVal("entity", &entity, 1, 1);
+    listed->InstanceGet(i)->GetVal("id", &id, 1, 1);
+    EXPECT_EQ(entity, u"item");
+    EXPECT_EQ(id, ids[i - 1]);
+  }
+  // Every reference parameter points at one of them, within the model.
+  ToEntityDa* params = m->EntityGet(u"upara");
+  int32_t references = 0;
+  for (int32_t i = 1; i <= params->InstanceSlotsGet(); ++i) {
+    ToInstDa* p = params->InstanceGet(i);
+    int32_t type = 0;
+    p->GetVal("vTyp", &type, 1, 1);
+    if (type != eTcRef) continue;
+    ToInstDa* target = nullptr;
+    EXPECT_EQ(p->GetVal("vInst", &target, 1, 1), 0);
+    EXPECT_TRUE(target == listed->InstanceGet(1) || target == listed->InstanceGet(2));
+    ++references;
+  }
+  EXPECT_GE(references, 3);
+  owner.JournalClose(1);
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ enum : int32_t {
   kSlotCount = 9
 };
 
+// The values of kSlotDefType: 1 an enumeration, 2 a select of entities, 3 a
+// select of defined types, whose values are kept as typed-value texts
+// ("LABEL('x')", the type's name and the value as a physical file has them).
+enum : int32_t { kDefTypeEnumeration = 1, kDefTypeSelect = 2, kDefTypeTypedSelect = 3 };
+
 class ToAttributeDa {
  public:
   // A plain attribute; its format is the root's number format for the type.
@@ -60,6 +65,11 @@ class ToAttributeDa {
   void TargetEntityReplace(int32_t k, ToEntityDa* entity) { m_targets[static_cast<size_t>(k - 1)] = entity; }
   bool TargetListed(const ToEntityDa* entity) const;
 
+  // Derived in this entity (a supertype's attribute redeclared in a DERIVE
+  // clause): a physical file writes "*" for it.
+  bool DerivedGet() const { return m_derived; }
+  void DerivedSet(bool derived) { m_derived = derived; }
+
   // 0; 23 for a slot outside 0 to 8.
   int32_t PropertySet(int32_t slot, int32_t value);
   // 0 for a slot outside 0 to 8.
@@ -74,5 +84,6 @@ class ToAttributeDa {
   std::vector<ToEntityDa*> m_targets;
   DcText m_inverseName;
   int32_t m_properties[kSlotCount] = {};
+  bool m_derived = false;
   std::unique_ptr<ToAttrExtensionDa> m_format;
 };

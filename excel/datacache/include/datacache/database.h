@@ -172,9 +172,19 @@ class ToDataBaseDa {
   // Files: STEP physical files (".stp") and EXPRESS schemas (".exp"); the
   // codes are those of stepfile.h. Every path is the caller's full path.
   int32_t StepFileRead(DcText path, int32_t logFlag, DcText logName);
+  // Removes, from the entities of the root's schema, the inherited
+  // attributes no ASAM ODS attribute map names; the number removed.
+  int32_t AttributesPrune();
   // As StepFileRead, then instances named by digits take their "name".
   int32_t StepFileLoad(DcText path, int32_t logFlag, DcText logName);
   int32_t StepFileParse(DcText path, int32_t logFlag);
+  // Reads an EXPRESS schema file into the model: 0, 62, or 65 (also for a
+  // physical file, which would bring instances).
+  int32_t ModelFileRead(DcText path, int32_t logFlag);
+  // The ATF file operations on this root (atffile.h): the writer's and the
+  // reader's codes unchanged.
+  int32_t AtfFileWrite(DcText path, int32_t mode);
+  int32_t AtfFileRead(DcText path, DcText logName, int32_t mode);
   int32_t StepStreamRead(FILE* stream, int32_t logFlag, DcText logName);
   int32_t StepFileWrite(DcText path, int32_t mode);
   int32_t StepStreamWrite(FILE* stream, int32_t word);

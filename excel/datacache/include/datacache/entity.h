@@ -79,6 +79,9 @@ class ToEntityDa {
   int32_t InstancesGet(int32_t mode, int32_t start, int32_t max, ToInstDa** out, int32_t* count) const;
   int32_t DeleteInstance(int32_t n);
   int32_t DeleteInstance(ToInstDa* instance);
+  // An in-memory instance made again with the id a deleted one had (undo
+  // of its deletion); null when the id is in use or nothing can be made.
+  ToInstDa* InstanceRevive(const DcText& name, int32_t id, int32_t* error);
   int32_t InstancesDelete(int32_t mode);
   void ReferencesRemove(ToInstDa* target);
   int32_t ModifiedGet();
@@ -155,6 +158,9 @@ class ToEntityDa {
   int32_t AttributeKeyLengthCompute();
 
  private:
+  // The journal records of a deletion: the instance's values, run by run
+  // of set positions, then its entity, name, id and handle.
+  void DeletionRecord(ToInstDa* instance);
   int32_t AttributeAdd(const DcText& name, int32_t valueType, ToEntityDa* const* entities, int32_t count,
                        int32_t arrayKind, int32_t lower, int32_t upper, bool select);
   int32_t KeyLengthStep(int32_t k, const std::string& name) const;

@@ -133,6 +133,10 @@ class ToFilterDa {
   int32_t IsCompiled() const { return entity != nullptr ? 1 : 0; }
   int32_t HasReferencePath() const { return hasReferencePath; }
   ToEntityDa* EntityGet() const { return entity; }
+  // The flag byte: 1 (the default) when a driver's answer to the filter is
+  // tested here once more, 0 when the driver's answer is taken as it is.
+  uint8_t FlagGet() const { return flag; }
+  void FlagSet(uint8_t value) { flag = value; }
 
  private:
   int32_t Expression(size_t& pos, ToFilterElementDa** node);
@@ -143,6 +147,7 @@ class ToFilterDa {
   int32_t conditionCount = 0;
   int32_t bracketDepth = 0;
   int32_t hasReferencePath = 0;
+  uint8_t flag = 1;
   std::vector<std::unique_ptr<ToFilterElementDa>> tokens;
 };
 

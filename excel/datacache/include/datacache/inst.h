@@ -174,6 +174,7 @@ class ToInstDa {
   int32_t AttributeInfoGet(const DcText& name, int32_t* type, int32_t* kind, int32_t* index, ToChaRefDa** accessor);
 
  private:
+  friend class ToEntityDa;  // gives a revived instance its former id
   bool InRange(int32_t attr) const { return attr >= 1 && attr <= lAttributeCount; }
   // The attribute number of a name through the cache, 0 when none.
   int32_t Resolve(const char* name);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "datacache/dctext.h"
@@ -20,6 +22,12 @@
 class ToDataBaseDa;
 class ToEntityDa;
 class ToInstDa;
+
+// An instance as it was when a record named it: its entity and id.
+struct ToJournalInstKeyDa {
+  const ToEntityDa* entity = nullptr;
+  int32_t id = 0;
+};
 
 // One recorded parameter: a single value (length 0) or an array, copied.
 struct ToJournalParamDa {
@@ -30,12 +38,23 @@ struct ToJournalParamDa {
   std::vector<DataCache::ToTimeDa> times;
   std::vector<DcText> texts;
   std::vector<ToInstDa*> instances;
+  std::vector<ToJournalInstKeyDa> keys;  // of the instances, in memory mode
 };
 
 struct ToJournalRecordDa {
   int32_t step = 0;
   DcText operation;
   std::vector<ToJournalParamDa> params;
+};
+
+// How an undo names instances: the handles of instances it brought back
+// map to the new ones; a handle of an instance that is gone names none.
+struct ToJournalUndoResolveDa {
+  std::unordered_map<const ToInstDa*, ToInstDa*> revived;
+  std::unordered_set<const ToInstDa*> live;
+  void Revived(const ToInstDa* handle, ToInstDa* made);
+  ToInstDa* Resolve(ToInstDa* handle) const;
+  void Apply(ToJournalRecordDa& record) const;
 };
 
 class ToJournalDa {
@@ -85,10 +104,12 @@ class ToJournalDa {
   bool FileRecordRead(size_t k, ToJournalRecordDa& out);
 
   // Ends an open step and replays the records of the last step from the
-  // last to the first, then drops it: 1. 0 when there is no step, and when
-  // the step cannot be undone (it deleted an instance, a record names an
-  // instance that is gone, or a replay failed); then the root is as it was
-  // before the call and UndoErrorGet says why.
+  // last to the first, then drops it: 1. An instance the step deleted comes
+  // back with its id, name and values. 0 when there is no step, and when
+  // the step cannot be undone (a record names an instance that is gone, or
+  // a replay failed); then the root is as it was before the call,
+  // UndoErrorGet says why, and the step is passed over, so that the next
+  // undo takes the step before it.
   int32_t Undo();
   int32_t UndoErrorGet() const { return m_undoError; }
 
@@ -116,12 +137,12 @@ class ToJournalDa {
   void PendingDrop();
   ToJournalRecordDa Materialized(int32_t step, uint32_t operation, const Marks& from, const Marks& to) const;
   ToJournalRecordDa RecordAt(size_t k) const;
-  void FlatAppend(const ToJournalRecordDa& record);
   int32_t Replay(const ToJournalRecordDa& record);
+  // Record k of the step being undone, its instances resolved.
+  bool UndoRecordGet(const std::vector<ToJournalRecordDa>& step, size_t k, ToJournalRecordDa& out);
   // The records of the last step, taken out of the journal (memory) or
   // read back from the file; false when the step cannot be located.
   bool StepTake(std::vector<ToJournalRecordDa>& step);
-  void StepPutBack(std::vector<ToJournalRecordDa>& step);
   void StepDrop();
   void FileRecordWrite(const ToJournalRecordDa& record);
   void FileStepBegin();
@@ -129,7 +150,9 @@ class ToJournalDa {
   void ModelBuild();
   void ModelStepStore(int32_t step);
   void ModelRecordStore(const ToJournalRecordDa& record);
+  ToInstDa* ModelInstanceGet(const ToJournalInstKeyDa& key);
   int32_t m_undoError = 0;
+  ToJournalUndoResolveDa* m_undoResolve = nullptr;
 
   // A closed step of the file: where it begins and ends, and the position
   // of each of its records.
@@ -151,7 +174,8 @@ class ToJournalDa {
   std::vector<double> m_reals;
   std::vector<DataCache::ToTimeDa> m_times;
   std::vector<DcText> m_texts;
-  std::vector<ToInstDa*> m_instances;
+  std::vector<ToInstDa*> m_instances;  // single references and arrays
+  std::vector<ToJournalInstKeyDa> m_instanceKeys;  // beside m_instances
   std::vector<DcText> m_operations;
   std::vector<FlatRecord> m_records;
   Marks m_pending;  // where the parameters under construction begin
@@ -170,6 +194,8 @@ class ToJournalDa {
   ToEntityDa* m_stepEntity = nullptr;
   ToEntityDa* m_functionEntity = nullptr;
   ToEntityDa* m_parameterEntity = nullptr;
+  ToEntityDa* m_instanceEntity = nullptr;
+  std::unordered_map<int64_t, ToInstDa*> m_modelInstances;  // by entity number and id
   ToInstDa* m_currentStep = nullptr;
   std::vector<int32_t> m_stepsBegun;
   std::vector<size_t> m_stepsBegunAt;  // record count when each step began

@@ -45,8 +45,10 @@ int32_t StepReadStream(ToDataBaseDa* database, FILE* stream, int32_t logFlag);
 // Reads a text held in memory; the trace may be null.
 int32_t StepReadText(ToDataBaseDa* database, const char* data, size_t size, FILE* trace);
 // Checks the syntax of a file without a root: the full physical-file
-// grammar (complex instances, typed parameters) or a schema. 0, 62 or 65;
-// the diagnostic may be null.
+// grammar (complex instances, typed parameters) or a schema, with what a
+// load refuses without a model: 0, 62, 65 (also for a second record of one
+// number), or 66 (a reference to an instance the file does not hold); the
+// diagnostic may be null.
 int32_t StepCheckFile(const DcText& path, ToStepDiagDa* diagnostic);
 // After a load: an instance whose name is empty or digits only takes the
 // first text of its attribute "name" as its name.

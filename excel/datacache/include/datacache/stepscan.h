@@ -60,6 +60,9 @@ class ToStepScannerDa {
   void SkipModeSet() { m_mode = Mode::Skip; }
   const std::string& ErrorGet() const { return m_error; }
   int32_t LineGet() const { return m_line; }
+  // The offset just after the last token, and the text it is taken from.
+  size_t PosGet() const { return m_pos; }
+  const char* DataGet() const { return m_data; }
 
   // Decodes a text in place: a doubled apostrophe becomes one, "/X/" and
   // two hexadecimal digits the byte of that value; an incomplete escape
