@@ -113,7 +113,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       {"help lists acquire", 0, {"--help"}, 0, "hostsim [options] acquire <plugin.so> [--config file]"},
       {"help lists isa", 0, {"--help"}, 0, "hostsim [options] isa <plugin.so> [--seconds S] [--out DIR]"},
       {"help lists command", 0, {"--help"}, 0, "hostsim [options] command <plugin.so> <command> [arguments...]"},
-      {"help lists timer", 0, {"-h"}, 0, "hostsim [options] timer <plugin.so> [--rate HZ] [--seconds S]"},
+      {"help lists timer", 0, {"-h"}, 0, "hostsim [options] timer <plugin.so> [--type 3|4] [--rate HZ] [--seconds S]"},
       {"import help", 0, {"import", "--help"}, 0, "  --csv a file: writes what was stored"},
       {"acquire help", 0, {"--help", "acquire"}, 0, "  --cycles a number from 0: measurement cycles (default 5)"},
       {"isa help", 0, {"isa", "--help"}, 0, "  --out a folder: where the recording is written"},

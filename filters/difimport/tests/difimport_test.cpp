@@ -227,11 +227,7 @@ TEST_F(DifImport, TableCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    hostsim::Reset();
-    plugin_.reset();
-    std::string error;
-    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
-    ASSERT_NE(plugin_, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(Reload());
     for (const auto& [name, value] : c.options) Set(name, value);
     EXPECT_EQ(Load(WriteFile("case.dif", Dif(c.tuples, "", true, c.vectors))), 0);
     EXPECT_TRUE(Errors().empty());
@@ -361,11 +357,7 @@ TEST_F(DifImport, BadInputGivesANumberedMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    hostsim::Reset();
-    plugin_.reset();
-    std::string error;
-    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
-    ASSERT_NE(plugin_, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(Reload());
     const std::string path = c.content.empty() ? (dir_ / "none.dif").string() : WriteFile("bad.dif", c.content);
     EXPECT_EQ(Load(path), 0);  // a failed load still answers 0
     const auto errors = Errors();
@@ -406,11 +398,7 @@ TEST_F(DifImport, RealFilesImportWithTheExportedValues) {
   EXPECT_EQ(Narrow(text.texts[1]), "sheetjs");
   EXPECT_EQ(Narrow(text.texts[2]), "0.3");
 
-  hostsim::Reset();
-  plugin_.reset();
-  std::string error;
-  plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
-  ASSERT_NE(plugin_, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Reload());
   // ErrorTypes.dif: 14 columns, a names row, error values as gaps.
   Set("DifChanelN", "1");
   EXPECT_EQ(Load(dir + "/ErrorTypes.dif"), 0);
@@ -496,13 +484,7 @@ TEST_F(DifImport, SpreadsheetProgramsTablesImportWithTheirValues) {
   // Without the date column named, the column of dates LibreOffice wrote
   // in the number field holds nothing a numeric channel can keep: it goes,
   // and an information message names it.
-  hostsim::Reset();
-  plugin_.reset();
-  {
-    std::string error;
-    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
-    ASSERT_NE(plugin_, nullptr) << error;
-  }
+  ASSERT_NO_FATAL_FAILURE(Reload());
   Set("DifChanelN", "1");
   EXPECT_EQ(Load(data + "lo_messung.dif"), 0);
   EXPECT_TRUE(Errors().empty());
@@ -517,11 +499,7 @@ TEST_F(DifImport, SpreadsheetProgramsTablesImportWithTheirValues) {
                        "DifTDFormat."}));
 
   // Gnumeric: dates and times as serial numbers.
-  hostsim::Reset();
-  plugin_.reset();
-  std::string error;
-  plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
-  ASSERT_NE(plugin_, nullptr) << error;
+  ASSERT_NO_FATAL_FAILURE(Reload());
   Set("DifChanelN", "1");
   EXPECT_EQ(Load(data + "gn_messung.dif"), 0);
   EXPECT_TRUE(Errors().empty());

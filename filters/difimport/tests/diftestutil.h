@@ -90,6 +90,15 @@ class PluginTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
+  // A fresh store and plug-in, as a new session of the host has them.
+  void Reload() {
+    hostsim::Reset();
+    plugin_.reset();
+    std::string error;
+    plugin_ = hostsim::Plugin::Load(EnvDir("KEL_BIN_DIR", ".") + "/difimport.so", &error);
+    ASSERT_NE(plugin_, nullptr) << error;
+  }
+
   std::string WriteFile(const std::string& name, const std::string& content) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << content;

@@ -3,9 +3,7 @@
 // what the writer holds for a row block, not the size of the workbook.
 #include "export_test_util.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <kel_memory_limit.h>
 
 #include <cstdio>
 #include <cstring>
@@ -25,16 +23,7 @@ constexpr size_t kRows = 65536;
 // What the export may map beyond what the process has mapped before it:
 // room for the writer's blocks, the stream windows and the allocator's own
 // regions, far below the workbook (about 900 MB).
-constexpr rlim_t kExportBudget = 160u << 20;
-
-// The process's mapped address space in bytes, from /proc/self/status.
-rlim_t AddressSpace() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmSize:", 0) == 0) return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-  return 0;
-}
+constexpr size_t kExportBudget = 160u << 20;
 
 uint32_t U32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -52,18 +41,8 @@ TEST_F(XlsExportMemory, SevenHundredSixtyFiveFullChannelsFitInABoundedAddressSpa
   for (LONG i = 1; i <= kChannels; ++i) all.push_back(i);
   Select(all, "Messung");
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit bound{};
-    bound.rlim_cur = bound.rlim_max = AddressSpace() + kExportBudget;
-    if (setrlimit(RLIMIT_AS, &bound) != 0) _exit(90);
-    _exit(Run() == 0 ? 0 : 91);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the export died of signal " << WTERMSIG(status);
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const int rc = kel::RunWithMemoryLimit(kExportBudget, [&] { return Run() == 0 ? 0 : 91; });
+  ASSERT_EQ(rc, 0) << "91: the export failed, above 127: the child died of signal " << rc - 128;
 
   // A compound file whose one stream holds 768 x 65536 NUMBER records of
   // 18 bytes (the label column of three sheets and 765 channels) and ends

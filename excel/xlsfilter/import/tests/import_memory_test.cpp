@@ -4,27 +4,13 @@
 // with it).
 #include "importfixture.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <kel_memory_limit.h>
 
 namespace {
 
 using namespace importtest;
 
-constexpr uint64_t kLimit = 100ull << 20;
-
-// The address space the process holds now plus `more` bytes, as its limit.
-void AddressSpaceLimit(uint64_t more) {
-  unsigned long pages = 0;
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) _exit(3);
-  std::fclose(statm);
-  const uint64_t limit = static_cast<uint64_t>(pages) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + more;
-  const rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-  if (setrlimit(RLIMIT_AS, &r) != 0) _exit(4);
-}
+constexpr size_t kLimit = 100u << 20;
 
 // A workbook of one sheet substream listed `entries` times (entries named
 // "Sh1", "Sh2", ...), its cells one number in each of `columns` columns of
@@ -67,15 +53,13 @@ class ImportMemory : public Import {
   void ImportWithinLimit(const std::string& file, const char* sheet, LONG channels) {
     SetLong("EXCELChnCount", channels);
     for (LONG c = 0; c < channels; ++c) SetTextAt("EXCELChnType", c, "Numeric");
-    EXPECT_EXIT(
-        {
-          AddressSpaceLimit(kLimit);
-          const LONG status = Load(file, sheet);
-          const bool last = hostsim::ChannelCount() == channels && Values(channels).size() == 65536 &&
-                            Values(channels).back() == channels - 0.5;
-          _exit(status == 0 && last ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    const int rc = kel::RunWithMemoryLimit(kLimit, [&] {
+      const LONG status = Load(file, sheet);
+      const bool last = hostsim::ChannelCount() == channels && Values(channels).size() == 65536 &&
+                        Values(channels).back() == channels - 0.5;
+      return status == 0 && last ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "1: a wrong import, above 127: the child was killed";
   }
 };
 
