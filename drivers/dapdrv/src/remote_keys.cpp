@@ -613,7 +613,14 @@ const RemoteKey kStatus[] = {{"DAPTimeInterval", kL, 0, RANGE(SA, nIntervalMs, 1
 
 using QU = TDapQuadPars;
 const RemoteKey kQuad[] = {
-    {"DAPPortQuad", kL, 0, GetId<&QU::nPortId, 459>,
+    // Ports 1 to 3 are the ids 460 to 462, ports 4 to 6 the ids 464 to 466
+    // (463 stands between them in the dialog); read back the same way.
+    {"DAPPortQuad", kL, 0,
+     [](RemoteContext& c, RemoteValue& v) {
+       const int16_t id = Ref<&QU::nPortId>(c);
+       v.l = id >= 464 ? id - 460 : id - 459;
+       return true;
+     },
      [](RemoteContext& c, const RemoteValue& v) {
        if (v.l >= 1 && v.l <= 3) Ref<&QU::nPortId>(c) = static_cast<int16_t>(459 + v.l);
        if (v.l >= 4 && v.l <= 6) Ref<&QU::nPortId>(c) = static_cast<int16_t>(460 + v.l);

@@ -121,7 +121,7 @@ TEST_F(DapRemote, LongKeysChangeTheirFields) {
       {5032, "DAPCounterNr", 10, F(TDapCounterPars, nCounter), 0, 0},
       {5032, "DAPIntClock", 1, F(TDapCounterPars, wFlags), 2, 1},
       {5035, "DAPTimeInterval", 250, F(TDapStatusPars, nIntervalMs), 250, 250},
-      {5036, "DAPPortQuad", 4, F(TDapQuadPars, nPortId), 464, 5},
+      {5036, "DAPPortQuad", 4, F(TDapQuadPars, nPortId), 464, 4},  // read back as set
       {5036, "DAPPortQuad", 3, F(TDapQuadPars, nPortId), 462, 3},
       {5037, "DAPNOWAIT", 1, F(TDapPipePars, wFlags), 0x1C, 1},
       {5037, "DAPX_Type", 4, F(TDapPipePars, nXUnit), 1, 4},
