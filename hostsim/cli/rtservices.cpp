@@ -153,7 +153,8 @@ int RunTimer(const Options& o) {
       ok = false;
     }
     // The type goes as it was asked for: the service refuses what it has not.
-    uint32_t type = o.timerType >= 0 && o.timerType <= 0xFFFFFFFFL ? static_cast<uint32_t>(o.timerType) : 0;
+    const long long asked = o.timerType;
+    uint32_t type = asked >= 0 && asked <= 0xFFFFFFFFLL ? static_cast<uint32_t>(asked) : 0;
     uint64_t timer = ok ? l.allocate(type, 0, 0, 0) : 0;
     if (ok && l.Check(timer != 0, "hServiTimerAllocate")) {
       if (l.Check(l.timerInit(timer, o.rate, CountTick) != 0, "fServiTimerInit")) {
