@@ -106,27 +106,28 @@ function(kel_host_library name)
   endif()
 endfunction()
 
-# kel_test(<name> SOURCES ... [LINK ...] [LABELS ...]): a GoogleTest
-# executable whose tests run from the architecture's bin folder, where the
-# plug-ins are; ctest -L selects them by their labels.
-if(KEL_TESTS AND NOT TARGET kel_test_main)
-  add_library(kel_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/test_main.cpp)
-  target_link_libraries(kel_test_main PUBLIC GTest::gtest)
-  target_include_directories(kel_test_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/testmain)
-endif()
+# kel_test(<name> [ARCH x86|x64|both] SOURCES ... [LINK ...] [DEPENDS ...]
+#          [LABELS ...]): a GoogleTest executable whose tests run from the
+# architecture's bin folder, where the plug-ins are; ctest -L selects them
+# by their labels. ARCH (default both) says in which build it exists, as
+# for kel_plugin. Every test links testsupport (its main and the shared
+# test helpers).
 function(kel_test name)
   if(NOT KEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LINK;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "ARCH" "SOURCES;LINK;DEPENDS;LABELS" ${ARGN})
+  if(T_ARCH AND NOT T_ARCH STREQUAL "both" AND NOT T_ARCH STREQUAL KEL_ARCH)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE GTest::gtest kel_test_main host_contract ${T_LINK})
+  target_link_libraries(${name} PRIVATE testsupport ${T_LINK})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   # Tests run in the bin folder, where the plug-ins are (KEL_BIN_DIR is that
   # folder); KEL_SOURCE_DIR is the repository. A test counts as skipped only
-  # with the marker line of kel_test_main, never when it failed.
+  # with the marker line of the test main, never when it failed.
   set(labels)
   if(T_LABELS)
     set(labels LABELS "${T_LABELS}")
