@@ -71,7 +71,10 @@ LONG Command(LONG command, DWORD word, void* argument, DWORD* count) {
         block->EditParameters();
         return id;
       }
-      return CreateBlock(word);
+      // Only the null handle makes a block: an id the map does not hold
+      // (stale or never handed out) is refused, or the host would get a
+      // block it never asked for and never destroys.
+      return id == 0 ? CreateBlock(word) : 0;
     case PKCMD_SAVE: {
       DWORD n = 0;
       if (block != nullptr) n = block->SaveRecord(RecordBuffer());

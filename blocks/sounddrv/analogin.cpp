@@ -1,6 +1,5 @@
 // The sound input block: a ring of capture buffers on a wave input device,
 // polled in every cycle; each full buffer becomes one packet.
-#include <blockfw/paramproto.h>
 #include <blockfw/record.h>
 
 #include <algorithm>
@@ -48,7 +47,11 @@ LONG TOAnalogInBlock::LoadRecord(HFILE file) {
 }
 
 LONG TOAnalogInBlock::InitRun() {
+  EnumerateDevices();
   ClearError();
+  // Without an output device the table holds the virtual board: no device
+  // is opened and the run produces nothing.
+  if (VirtualBoard()) return 0;
   Release();
   const UINT device = m_fmt.nDevice;
   // The ring: from the extended buffer size, but never fewer than two
@@ -110,7 +113,8 @@ LONG TOAnalogInBlock::InitRun() {
   return 0;
 }
 
-LONG TOAnalogInBlock::Start() {
+LONG_PTR TOAnalogInBlock::Start() {
+  if (VirtualBoard()) return 0;
   m_lCurrent = 0;
   m_dRunningTime = 0.0;
   m_dTimeStep = 1.0 / static_cast<double>(m_fmt.lRate);
@@ -148,7 +152,7 @@ void TOAnalogInBlock::Convert(const BYTE* raw, void* values, LONG n) const {
 }
 
 LONG TOAnalogInBlock::Process(TAcqSimFrame* frame) {
-  if (frame == nullptr || !m_bOpen || m_headers.empty()) return ACQR_NODATA;
+  if (VirtualBoard() || !m_bOpen || m_headers.empty()) return ACQR_NODATA;
   const LONG n = m_lPacketSize * m_fmt.lChannels;
   auto* h = static_cast<WAVEHDR*>(m_headers[static_cast<size_t>(m_lCurrent)].address);
   if (h->dwBytesRecorded != h->dwBufferLength) return ACQR_NODATA;
@@ -156,13 +160,13 @@ LONG TOAnalogInBlock::Process(TAcqSimFrame* frame) {
   // A packet the host cannot give now is asked for again next cycle; the
   // full buffer waits.
   const WPARAM kind = m_nIntegerMode != 0 ? 1 : 0;
-  auto packet = reinterpret_cast<HGLOBAL>(SendHostMessage(ACQM_PACKETALLOC, kind, n));
+  HGLOBAL packet = AllocPacket(n, kind);
   if (packet == nullptr) return ACQR_NODATA;
   auto* p = static_cast<TAcqPacket*>(GlobalLock(packet));
   const SIZE_T valueBytes = static_cast<SIZE_T>(n) * (m_nIntegerMode != 0 ? 2 : 4);
   if (p == nullptr || GlobalSize(packet) < sizeof(TAcqPacketHeader) + valueBytes) {
     if (p != nullptr) GlobalUnlock(packet);
-    SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(packet), 0);
+    FreePacket(packet);
     return ACQR_NODATA;
   }
   frame->ahOutput[0] = packet;
@@ -209,6 +213,7 @@ LONG TOAnalogInBlock::Process(TAcqSimFrame* frame) {
 }
 
 LONG TOAnalogInBlock::Stop() {
+  if (VirtualBoard()) return 0;
   Release();
   return 1;
 }
@@ -247,14 +252,10 @@ void TOAnalogInBlock::DescribeParams(TOParamList& list) {
                });
 }
 
-LONG TOAnalogInBlock::RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) {
-  TOParamList params(true);
-  DescribeParams(params);
-  TOCommandList commands;
-  // The one command takes its three arguments and does nothing with them.
-  commands.Add({"PKDUMMYCMD", {{"FileName", eACQTYPETEXT}, {"Double", eACQTYPEDOUBLE}, {"Long", eACQTYPEINT}},
-                [](const std::vector<TOCommandArgValue>&) {}});
-  return AnswerRemoteRequest(params, commands, request, value, code);
+// The one command takes its three arguments and does nothing with them.
+void TOAnalogInBlock::DescribeCommands(TOCommandList& list) {
+  list.Add({"PKDUMMYCMD", {{"FileName", eACQTYPETEXT}, {"Double", eACQTYPEDOUBLE}, {"Long", eACQTYPEINT}},
+            [](const std::vector<TOCommandArgValue>&) {}});
 }
 
 }  // namespace sound

@@ -1,6 +1,5 @@
 // The sound output block: two playback buffers on a wave output device;
 // each packet goes into whichever buffer the device has finished.
-#include <blockfw/paramproto.h>
 #include <blockfw/record.h>
 
 #include <cmath>
@@ -38,7 +37,9 @@ LONG TOAnalogOutBlock::LoadRecord(HFILE file) {
 }
 
 LONG TOAnalogOutBlock::InitRun() {
+  EnumerateDevices();
   ClearError();
+  if (VirtualBoard()) return 0;  // no device: nothing is opened
   Release();
   const UINT device = m_fmt.nDevice;
   m_waveFormat = m_fmt.WaveFormat();
@@ -132,8 +133,8 @@ TOAnalogOutBlock::Playback* TOAnalogOutBlock::ChooseBuffer(DWORD bytes, LONG* re
 }
 
 LONG TOAnalogOutBlock::Process(TAcqSimFrame* frame) {
-  HGLOBAL in = frame != nullptr ? frame->ahInput[0] : nullptr;
-  if (in == nullptr) return ACQR_NODATA;
+  HGLOBAL in = frame->ahInput[0];
+  if (in == nullptr || VirtualBoard()) return ACQR_NODATA;
   LONG result = ACQR_NODATA;
   // While the block holds an error nothing is played, but every packet is
   // still taken, so that the diagram does not stall behind the block.
@@ -157,12 +158,12 @@ LONG TOAnalogOutBlock::Process(TAcqSimFrame* frame) {
       GlobalUnlock(in);
     }
   }
-  SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(in), 0);
-  frame->ahInput[0] = nullptr;
+  FreeInput(frame, 0);
   return result;
 }
 
 LONG TOAnalogOutBlock::Stop() {
+  if (VirtualBoard()) return 0;
   Release();
   return 1;
 }
@@ -195,11 +196,5 @@ void TOAnalogOutBlock::Release() {
 }
 
 void TOAnalogOutBlock::DescribeParams(TOParamList& list) { AddFormatParams(list, m_fmt); }
-
-LONG TOAnalogOutBlock::RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) {
-  TOParamList params(true);
-  DescribeParams(params);
-  return AnswerRemoteRequest(params, TOCommandList(), request, value, code);
-}
 
 }  // namespace sound

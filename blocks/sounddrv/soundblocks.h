@@ -9,21 +9,22 @@
 
 namespace sound {
 
-class TOAnalogInBlock : public TOBlock {
+class TOAnalogInBlock : public TOSoundBlock {
  public:
   TOAnalogInBlock() { SetPortCounts(0, 1); }
   ~TOAnalogInBlock() override { Release(); }
 
   void PortInfo(char* buffer) override;
   LONG_PTR InfoValue(LONG_PTR) override { return m_nIntegerMode; }
-  LONG EditParameters() override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
-  LONG Start() override;
+  LONG_PTR Start() override;
   LONG InitRun() override;
   LONG Process(TAcqSimFrame* frame) override;
-  LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) override;
   LONG Stop() override;
+  void DescribeParams(TOParamList& list) override;
+  void DescribeCommands(TOCommandList& list) override;
 
   // Capture buffers of the run (0 outside a run).
   size_t BufferCount() const { return m_headers.size(); }
@@ -44,7 +45,6 @@ class TOAnalogInBlock : public TOBlock {
   SHORT m_nSavedExt = 0;
 
  private:
-  void DescribeParams(TOParamList& list);
   // Converts the full current buffer into the packet's values.
   void Convert(const BYTE* raw, void* values, LONG n) const;
   // Gives up the device and every buffer: reset, unprepare, close, free.
@@ -56,20 +56,20 @@ class TOAnalogInBlock : public TOBlock {
   bool m_bOpen = false;
 };
 
-class TOAnalogOutBlock : public TOBlock {
+class TOAnalogOutBlock : public TOSoundBlock {
  public:
   TOAnalogOutBlock() { SetPortCounts(1, 0); }
   ~TOAnalogOutBlock() override { Release(); }
 
   void PortInfo(char* buffer) override;
-  LONG EditParameters() override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
-  LONG Start() override { return 1; }
+  LONG_PTR Start() override { return VirtualBoard() ? 0 : 1; }
   LONG InitRun() override;
   LONG Process(TAcqSimFrame* frame) override;
-  LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) override;
   LONG Stop() override;
+  void DescribeParams(TOParamList& list) override;
 
   TOSoundFormat m_fmt;
   WAVEFORMATEX m_waveFormat{};
@@ -88,7 +88,6 @@ class TOAnalogOutBlock : public TOBlock {
   const Playback& Buffer(int i) const { return i == 0 ? m_a : m_b; }
 
  private:
-  void DescribeParams(TOParamList& list);
   // The buffer a packet of `bytes` goes into: a new one, or the first one
   // the device has played, resized when its length differs; null when
   // both still play or the buffer cannot be had (the error is kept).
@@ -102,7 +101,8 @@ class TOAnalogOutBlock : public TOBlock {
   bool m_bOpen = false;
 };
 
-// The named parameters both blocks share.
+// The named parameters both blocks share, their names compared with
+// regard to case.
 void AddFormatParams(TOParamList& list, TOSoundFormat& f);
 
 // The format fields both blocks' records begin with, in their stored

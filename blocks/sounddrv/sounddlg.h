@@ -1,6 +1,7 @@
-// The three dialogs of the sound package. They write every change straight
-// into the block; the block's EditParameters keeps copies and puts them
-// back when the dialog is cancelled.
+// What the dialogs of the sound blocks share: the dialog base, the spin
+// steps and the extended-buffer dialog both blocks open. The dialogs write
+// every change straight into the block; the block's EditParameters keeps
+// copies and puts them back when the dialog is cancelled.
 #pragma once
 
 #include <afxwin.h>
@@ -30,53 +31,15 @@ class TOSoundDlg : public CDialog {
   bool RangeOk(double minimum, double maximum, UINT captionId, int minimumField);
 };
 
-class TOAnalogInDlg : public TOSoundDlg {
- public:
-  explicit TOAnalogInDlg(TOAnalogInBlock& block) : TOSoundDlg(102), m_block(block) {}
-
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  afx_msg void OnDevice();
-  afx_msg void OnMaximum();
-  afx_msg void OnMinimum();
-  afx_msg void OnChannels();
-  afx_msg void OnRate();
-  afx_msg void OnPacketSize();
-  afx_msg void On16Bit();
-  afx_msg void On8Bit();
-  afx_msg void OnFloat();
-  afx_msg void OnExtendedBuffer();
-  afx_msg void OnHelpButton();
-  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  TOAnalogInBlock& m_block;
-};
-
-class TOAnalogOutDlg : public TOSoundDlg {
- public:
-  explicit TOAnalogOutDlg(TOAnalogOutBlock& block) : TOSoundDlg(101), m_block(block) {}
-
- protected:
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  afx_msg void OnDevice();
-  afx_msg void OnMaximum();
-  afx_msg void OnMinimum();
-  afx_msg void OnChannels();
-  afx_msg void OnRate();
-  afx_msg void On8Bit();
-  afx_msg void On16Bit();
-  afx_msg void OnExtendedBuffer();
-  afx_msg void OnHelpButton();
-  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
-  DECLARE_MESSAGE_MAP()
-
- private:
-  TOAnalogOutBlock& m_block;
-};
+// The spin arrows of the dialogs: +1 up (line-up), -1 down (line-down), 0
+// any other code; the id of the spin; and the steps of its field.
+int SpinDirection(UINT code);
+int SpinId(CScrollBar* bar);
+// The channel spin stays within 1..2.
+LONG StepChannels(LONG channels, int direction);
+LONG StepRate(LONG rate, int direction);
+double StepLevel(double value, int direction);
+LONG StepPower(LONG value, int direction);
 
 // The extended capture buffer: its size and whether it is on, with the
 // saved copies that Cancel restores.

@@ -1,10 +1,10 @@
-// The frame of the sound block package: the environment record, the sound
-// device table, the application object that owns it, the block base class
-// with its virtual operations and the error model every block shares.
+// The frame of the sound block package on the block framework: the sound
+// device table, the error model both blocks share and their common
+// parameters.
 #pragma once
 
 #include <afxwin.h>
-#include <host/acqblock.h>
+#include <blockfw/block.h>
 
 #include <memory>
 #include <string>
@@ -30,17 +30,6 @@ enum : UINT {
   IDS_VIRTUAL_BOARD = 10,
 };
 
-// What the host handed over.
-struct TOSoundEnv {
-  HINSTANCE hInstance = nullptr;  // the module (application object's start-up)
-  HWND hHostWindow = nullptr;     // SetInit kind 1: receiver of every ACQM_ message
-  HWND hDialogParent = nullptr;   // hMsgrMainWindowGet, fetched before each error box
-  LONG nMenuBase = 0;             // SetInit kind 2; kept, unused
-  LONG nHostVersion = 0;          // SetInit kind 1
-};
-TOSoundEnv& SoundEnv();
-
-LRESULT SendHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // A string of the package's table.
 std::string LoadText(UINT id);
 // hostplug's nKelHelpShow, bound at run time; -10 when hostplug or the
@@ -59,84 +48,43 @@ struct TOSoundDevice {
   LONG bVirtualBoard = 0;  // 1 only in the single entry of a machine without output devices
 };
 
-// The application object: keeps the module instance and the device table.
-class TOBlock_DevExpl : public CWinApp {
- public:
-  BOOL InitInstance() override;
-  int ExitInstance() override;
-  // Builds the table when there is none; 1.
-  virtual LONG EnumerateDevices();
-  void ForgetDevices() { m_devices.clear(); }
-  std::vector<TOSoundDevice>& Devices() { return m_devices; }
-
- private:
-  std::vector<TOSoundDevice> m_devices;
-};
-TOBlock_DevExpl& SoundApp();
+// The sound device table of the module: built when a block or the global
+// InitSim first needs it, forgotten by SetInit kind 1.
+std::vector<TOSoundDevice>& Devices();
+// Builds the table when there is none; 1.
+LONG EnumerateDevices();
+void ForgetDevices();
 // The table entry of a device index; null beyond the table.
 TOSoundDevice* DeviceEntry(UINT index);
 // Whether the table's first entry is the virtual board.
 bool VirtualBoard();
 
-// The block base class. The exports reach a block through these slots.
-class TOBlock : public CObject {
+// What both sound blocks add to the framework's block: the value of
+// GetInfo item 11 and the error model, a failing wave call's code (the
+// block's error code, which Starten refuses to run with) and its text.
+class TOSoundBlock : public ::TOBlock {
  public:
-  TOBlock() = default;
-  ~TOBlock() override = default;
-  TOBlock(const TOBlock&) = delete;
-  TOBlock& operator=(const TOBlock&) = delete;
+  TOSoundBlock() = default;
+  TOSoundBlock(const TOSoundBlock&) = delete;
+  TOSoundBlock& operator=(const TOSoundBlock&) = delete;
 
-  // Writes the port text into a 128-character buffer and sets the pin counts.
-  virtual void PortInfo(char* buffer) = 0;
   // GetInfo item 11.
   virtual LONG_PTR InfoValue(LONG_PTR /*extra*/) { return 0; }
-  // The block's modal dialog; 0.
-  virtual LONG EditParameters() = 0;
-  virtual LONG SaveRecord(HFILE /*file*/) { return 1; }
-  virtual LONG LoadRecord(HFILE /*file*/) { return 1; }
-  virtual LONG Start() { return 0; }
-  virtual LONG InitRun() { return 0; }
-  virtual LONG Process(TAcqSimFrame* /*frame*/) { return 0; }
-  virtual LONG RemoteControl(HGLOBAL /*request*/, HGLOBAL /*value*/, WORD /*code*/) { return 0; }
-  virtual LONG Stop() { return 1; }
-  // Shows the last error when there is one; 1.
-  virtual LONG ErrorShow();
+  // Shows the last error when there is one (lErrorShow).
+  void ErrorShow();
 
-  // Every input slot below the input count holds a packet and every output
-  // slot below the output count is empty.
-  BOOL InputsReady(const TAcqSimFrame* frame) const;
-  // ACQM_PINCONNECTION for every pin; true (and the connected flag) when
-  // all are connected.
-  bool CheckConnections();
-
-  void SetPortCounts(SHORT inputs, SHORT outputs) {
-    m_nInputs = inputs;
-    m_nOutputs = outputs;
-  }
-  HWND HostBlock() const { return m_hHostBlock; }
-  void SetHostBlock(HWND id) { m_hHostBlock = id; }
-  LONG ErrorCode() const { return m_nError; }
   void ClearError() {
     m_nError = 0;
     m_sErrorText.clear();
   }
   const std::string& ErrorText() const { return m_sErrorText; }
-  LONG Connected() const { return m_nConnected; }
-
-  static TOBlock* FromHandle(ACQBLOCK handle) { return reinterpret_cast<TOBlock*>(handle); }
-  static ACQBLOCK ToHandle(TOBlock* block) { return reinterpret_cast<ACQBLOCK>(block); }
 
  protected:
-  // The error model: a failing wave call's code and its text (the device's
-  // display name for the direction, a line feed, the platform's text; at
-  // most 255 characters). True when the call succeeded.
+  // A failing wave call's code and its text (the device's display name for
+  // the direction, a line feed, the platform's text; at most 255
+  // characters). True when the call succeeded.
   bool WaveResult(MMRESULT result, UINT device, bool input);
 
-  HWND m_hHostBlock = nullptr;
-  SHORT m_nInputs = 0;
-  SHORT m_nOutputs = 0;
-  LONG m_nConnected = 0;
-  LONG m_nError = 0;
   std::string m_sErrorText;
 };
 

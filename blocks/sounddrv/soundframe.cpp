@@ -1,7 +1,6 @@
-// The frame of the sound package: environment, host messages, help, the
-// device table, the block base class and its error model.
+// The frame of the sound package: texts, help, the device table and the
+// error model of its blocks.
 #include <blockfw/params.h>
-#include <host/hostmsg.h>
 #include <host/hostplug.h>
 
 #include <cstring>
@@ -10,18 +9,9 @@
 
 namespace sound {
 
-TOSoundEnv& SoundEnv() {
-  static TOSoundEnv env;
-  return env;
-}
-
-LRESULT SendHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return SendMessageA(SoundEnv().hHostWindow, message, wParam, lParam);
-}
-
 std::string LoadText(UINT id) {
   char text[256] = "";
-  LoadStringA(SoundEnv().hInstance, id, text, sizeof text);
+  LoadStringA(BlockEnv().Instance(), id, text, sizeof text);
   return text;
 }
 
@@ -36,26 +26,24 @@ LONG HelpShow(HWND window, LONG context, const char* baseName) {
 }
 
 // ---------------------------------------------------------------------------
-// The application object and the device table.
+// The device table, an object of the module: it goes with the module.
 
-BOOL TOBlock_DevExpl::InitInstance() {
-  SoundEnv().hInstance = AfxGetInstanceHandle();
-  return CWinApp::InitInstance();
+std::vector<TOSoundDevice>& Devices() {
+  static std::vector<TOSoundDevice> devices;
+  return devices;
 }
 
-int TOBlock_DevExpl::ExitInstance() {
-  m_devices.clear();
-  return CWinApp::ExitInstance();
-}
+void ForgetDevices() { Devices().clear(); }
 
-LONG TOBlock_DevExpl::EnumerateDevices() {
-  if (!m_devices.empty()) return 1;
+LONG EnumerateDevices() {
+  std::vector<TOSoundDevice>& devices = Devices();
+  if (!devices.empty()) return 1;
   UINT n = waveOutGetNumDevs();
   if (n == 0) {
     TOSoundDevice d;
     d.bVirtualBoard = 1;
     d.sInputName = d.sOutputName = "DEVICE_0 : " + LoadText(IDS_VIRTUAL_BOARD);
-    m_devices.push_back(d);
+    devices.push_back(d);
     return 1;
   }
   for (UINT i = 0; i < n; ++i) {
@@ -67,66 +55,30 @@ LONG TOBlock_DevExpl::EnumerateDevices() {
     std::string prefix = "DEVICE_" + std::to_string(i) + " : ";
     d.sOutputName = prefix + std::string(d.outCaps.szPname, strnlen(d.outCaps.szPname, MAXPNAMELEN));
     d.sInputName = prefix + std::string(d.inCaps.szPname, strnlen(d.inCaps.szPname, MAXPNAMELEN));
-    m_devices.push_back(d);
+    devices.push_back(d);
   }
   return 1;
 }
 
-namespace {
-// The one application object, constructed when the module loads.
-TOBlock_DevExpl theSoundApp;
-}  // namespace
-
-TOBlock_DevExpl& SoundApp() { return theSoundApp; }
-
 TOSoundDevice* DeviceEntry(UINT index) {
-  auto& devices = SoundApp().Devices();
+  auto& devices = Devices();
   return index < devices.size() ? &devices[index] : nullptr;
 }
 
 bool VirtualBoard() {
-  auto& devices = SoundApp().Devices();
+  auto& devices = Devices();
   return !devices.empty() && devices.front().bVirtualBoard != 0;
 }
 
 // ---------------------------------------------------------------------------
-// The block base.
+// The error model.
 
-LONG TOBlock::ErrorShow() {
-  if (m_nError == 0) return 1;
-  SoundEnv().hDialogParent = hMsgrMainWindowGet();
-  MessageBoxA(SoundEnv().hDialogParent, m_sErrorText.c_str(), nullptr, MB_ICONERROR);
-  return 1;
+void TOSoundBlock::ErrorShow() {
+  if (m_nError == 0) return;
+  MessageBoxA(BlockEnv().MainWindow(), m_sErrorText.c_str(), nullptr, MB_ICONERROR);
 }
 
-BOOL TOBlock::InputsReady(const TAcqSimFrame* frame) const {
-  for (int i = 0; i < m_nInputs && i < kAcqMaxPins; ++i) {
-    if (frame->ahInput[i] == nullptr) return FALSE;
-  }
-  for (int j = 0; j < m_nOutputs && j < kAcqMaxPins; ++j) {
-    if (frame->ahOutput[j] != nullptr) return FALSE;
-  }
-  return TRUE;
-}
-
-bool TOBlock::CheckConnections() {
-  for (int i = 0; i < m_nInputs; ++i) {
-    if (static_cast<LONG>(SendHostMessage(ACQM_PINCONNECTION, reinterpret_cast<WPARAM>(m_hHostBlock),
-                                          AcqInputPin(i))) < 0) {
-      return false;
-    }
-  }
-  for (int j = 0; j < m_nOutputs; ++j) {
-    if (static_cast<LONG>(SendHostMessage(ACQM_PINCONNECTION, reinterpret_cast<WPARAM>(m_hHostBlock),
-                                          AcqOutputPin(j))) < 0) {
-      return false;
-    }
-  }
-  m_nConnected = 1;
-  return true;
-}
-
-bool TOBlock::WaveResult(MMRESULT result, UINT device, bool input) {
+bool TOSoundBlock::WaveResult(MMRESULT result, UINT device, bool input) {
   if (result == MMSYSERR_NOERROR) return true;
   m_nError = static_cast<LONG>(result);
   char text[MAXERRORLENGTH] = "";
@@ -187,6 +139,7 @@ void TOLockedBlock::Free() {
 }
 
 void AddFormatParams(TOParamList& list, TOSoundFormat& f) {
+  list.SetCaseSensitive(true);
   list.AddLong("PKFREQUENCE", [&f] { return f.lRate; },
                [&f](LONG v) {
                  f.lRate = v;

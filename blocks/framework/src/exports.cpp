@@ -87,11 +87,12 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
     default:
       break;
   }
+  if (const auto hook = BlockPackage().setInit) hook(kind, p, a, b);
   if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
   return 0;
 }
 
-LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG /*a*/, LONG /*b*/) {
+LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, LONG b) {
   const TOBlockPackage& p = BlockPackage();
   if (TOForeignBlocks* f = Foreign(type)) {
     if (item == eACQINFOTYPECOUNT) return p.typeCount;
@@ -99,6 +100,10 @@ LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG /*a
     return f->GetInfo(hostBlock, type, item, handle);
   }
   const TOBlockType* t = FindDeclared(type);
+  LONG_PTR answer = -1;
+  if (p.getInfo != nullptr && p.getInfo(TOInfoQuery{hostBlock, type, item, Block(handle), a, b, t}, &answer)) {
+    return answer;
+  }
   switch (item) {
     case eACQINFOTYPECOUNT:
       return p.typeCount;
@@ -226,6 +231,12 @@ LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code
   if (TOForeignBlocks* f = Foreign(static_cast<LONG>(type)))
     return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);
   if (TOBlock* block = Block(handle)) block->RemoteControl(request, value, code);
+  return 0;
+}
+
+LONG_PTR ErrorShow(HWND, ACQBLOCK handle) {
+  const auto hook = BlockPackage().errorShow;
+  if (TOBlock* block = Block(handle); block != nullptr && hook != nullptr) hook(block);
   return 0;
 }
 

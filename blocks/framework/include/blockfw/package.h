@@ -18,6 +18,17 @@ TOBlock* CreateBlock() {
   return new T();
 }
 
+// A GetInfo call as a package's own answer sees it.
+struct TOInfoQuery {
+  HWND hostBlock;
+  LONG type;
+  LONG item;
+  TOBlock* block;  // the package's live block of the handle; null for none or a handle it does not hold
+  LONG a;          // the two further values of the call
+  LONG b;
+  const TOBlockType* declared;  // the type's row; null for a type the package does not declare
+};
+
 struct TOBlockPackage {
   LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1
   LONG typeCount;
@@ -27,6 +38,16 @@ struct TOBlockPackage {
   // results 0 (InitSim, Starten) and 1 (Stoppen).
   LONG_PTR (*globalInitSim)();
   LONG_PTR (*globalStoppen)();
+
+  // What a package answers beyond the common exports; null: nothing.
+  // GetInfo items of the package's own: true with *answer set; false lets
+  // the common table answer.
+  bool (*getInfo)(const TOInfoQuery& query, LONG_PTR* answer) = nullptr;
+  // SetInit, after the common handling of the kind.
+  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
+  // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
+  // block's last error.
+  void (*errorShow)(TOBlock* block) = nullptr;
 };
 
 // The package's table, defined by the package.
@@ -77,6 +98,7 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL frame, LO
 LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
 LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK block);
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
+LONG_PTR ErrorShow(HWND hostBlock, ACQBLOCK block);
 }  // namespace blockfw
 
 // The application object of a framework plug-in: its start-up keeps the
@@ -139,3 +161,8 @@ class TOBlock_DevExpl : public CWinApp {
 // SetInit GetInfo Command GetParameters SaveParameters RestoreParameters
 // GetGlobalPars SetGlobalPars InitSim Starten Pause Simulation Stoppen
 // DestroyBlock lRemoteControl
+
+// lErrorShow, for a package whose description has errorShow: the block's
+// last error shown for a live block; 0.
+#define TOBLOCK_ERRORSHOW_EXPORT()                                                                    \
+  extern "C" DLLEXPORT LONG_PTR WINAPI lErrorShow(HWND h, ACQBLOCK bl) { return blockfw::ErrorShow(h, bl); }
