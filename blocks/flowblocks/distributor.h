@@ -1,5 +1,5 @@
-// The channel distributor's list text: numbers and ranges, as the dialog
-// shows and reads them.
+// The channel distributor: its list text (numbers and ranges, as the
+// dialog shows and reads them) and its dialog.
 #pragma once
 
 #include <windows.h>
@@ -21,5 +21,9 @@ bool ParseListText(const std::string& text, std::vector<DWORD>* list, size_t* er
 // The most channel numbers a list holds, and the largest number.
 constexpr size_t kMostListEntries = 65535;
 constexpr DWORD kLargestChannel = 65535;
+
+// The distributor's dialog on a copy of its list and its fixed-list switch;
+// true when it ended with OK.
+bool RunDistributorDialog(std::vector<DWORD>& list, DWORD& fixed);
 
 }  // namespace flow

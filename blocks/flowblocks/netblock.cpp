@@ -1,7 +1,7 @@
 // The network blocks' common part: parameters, record, event log, named
 // parameter and socket error texts, and the server's and client's records
 // and port texts. The transfer is in nettransfer.cpp, the dispatcher and
-// the exports in netexports.cpp.
+// the exports in netdispatch.cpp.
 #include "netblock.h"
 
 #include <blockfw/paramproto.h>

@@ -22,6 +22,21 @@ bool ThermoTemperature(WORD type, double microvolts, double* t);
 // to 390.48 ohms.
 bool Pt100Temperature(double ohms, double* t);
 
+// The block's parameters as its record holds them.
+#pragma pack(push, 1)
+struct TOThermoParams {
+  WORD unit = kCelsius;
+  WORD type = kTypeJ;
+  DWORD constant = 1;  // 1: the reference temperature below, 0: from "BEZ"
+  double reference = 20.0;
+  BYTE reserved[24] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(TOThermoParams) == 40);
+
+// The dialog on the parameters; true when it ended with OK.
+bool RunThermoDialog(TOThermoParams& p);
+
 TOBlock* NewThermalScale();
 
 }  // namespace flow

@@ -1,9 +1,7 @@
-// passblocks: a package of one pass-through block on the block framework,
-// for trying the stand-in host's diagram runner and the framework itself.
-// The block passes each packet on (optionally scaled, or as a copy in a new
-// packet), or gives it back when it is switched off.
-#include <afxwin.h>
-#include <blockfw/package.h>
+// The pass-through block: it passes each packet on (optionally scaled, or
+// as a copy in a new packet), or gives it back when it is switched off.
+#include "passblock.h"
+
 #include <blockfw/record.h>
 
 #include <cmath>
@@ -13,7 +11,6 @@
 
 namespace {
 
-constexpr LONG kPassType = 5000;
 constexpr LONG kMaxMarks = 64;
 constexpr size_t kLabelSize = 32;
 
@@ -166,15 +163,6 @@ class TOBlockPass : public TOBlock {
   std::vector<LONG> m_marks;
 };
 
-const TOBlockType kTypes[] = {{kPassType, 1, 2, &CreateBlock<TOBlockPass>}};
-
-AfxStringRegistrar strings{{1, "Durchreicher"}, {2, "Pass"}};
-
 }  // namespace
 
-const TOBlockPackage& BlockPackage() {
-  static const TOBlockPackage package{kPassType, 1, kTypes, 1, nullptr, nullptr};
-  return package;
-}
-
-TOBLOCK_PACKAGE_EXPORTS()
+TOBlock* NewPassBlock() { return new TOBlockPass(); }

@@ -1,0 +1,22 @@
+// passblocks: a package of one pass-through block on the block framework,
+// for trying the stand-in host's diagram runner and the framework itself:
+// its table of types, its strings and the framework's exports.
+#include <afxwin.h>
+#include <blockfw/package.h>
+
+#include "passblock.h"
+
+namespace {
+
+const TOBlockType kTypes[] = {{kPassType, 1, 2, &NewPassBlock}};
+
+AfxStringRegistrar strings{{1, "Durchreicher"}, {2, "Pass"}};
+
+}  // namespace
+
+const TOBlockPackage& BlockPackage() {
+  static const TOBlockPackage package{kPassType, 1, kTypes, 1, nullptr, nullptr};
+  return package;
+}
+
+TOBLOCK_PACKAGE_EXPORTS()
