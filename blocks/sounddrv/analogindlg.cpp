@@ -1,7 +1,5 @@
 // The dialog of the sound input block (resource 102) and the block's
 // EditParameters.
-#include <cstdint>
-
 #include "sounddlg.h"
 
 namespace sound {
@@ -27,28 +25,37 @@ enum : int {
   IDC_IN_PACKET_SPIN = 1195,
 };
 
-class TOAnalogInDlg : public TOSoundDlg {
+// A maximum stepped by its spin is shown with two blanks after it.
+const TOFormatControls kInputControls{IDC_IN_DEVICE,        IDC_IN_RATE,    IDC_IN_RATE_SPIN,    IDC_IN_CHANNELS,
+                                      IDC_IN_CHANNELS_SPIN, IDC_IN_MINIMUM, IDC_IN_MINIMUM_SPIN, IDC_IN_MAXIMUM,
+                                      IDC_IN_MAXIMUM_SPIN,  "%lg  ",        true,                IDS_IN_ERROR};
+
+class TOAnalogInDlg : public TOFormatDlg {
  public:
-  explicit TOAnalogInDlg(TOAnalogInBlock& block) : TOSoundDlg(102), m_block(block) {}
+  explicit TOAnalogInDlg(TOAnalogInBlock& block) : TOFormatDlg(102, block.m_fmt, kInputControls), m_block(block) {}
 
  protected:
   BOOL OnInitDialog() override;
-  void OnOK() override;
-  afx_msg void OnDevice();
-  afx_msg void OnMaximum();
-  afx_msg void OnMinimum();
-  afx_msg void OnChannels();
-  afx_msg void OnRate();
-  afx_msg void OnPacketSize();
-  afx_msg void On16Bit();
-  afx_msg void On8Bit();
-  afx_msg void OnFloat();
-  afx_msg void OnExtendedBuffer();
-  afx_msg void OnHelpButton();
+  afx_msg void OnDevice() { ReadDevice(); }
+  afx_msg void OnMaximum() { ReadMaximum(); }
+  afx_msg void OnMinimum() { ReadMinimum(); }
+  afx_msg void OnChannels() { ReadChannels(); }
+  afx_msg void OnRate() { ReadRate(); }
+  afx_msg void OnPacketSize() { m_block.m_lPacketSize = FieldLong(IDC_IN_PACKET); }
+  afx_msg void On16Bit() { SetResolution(16); }
+  afx_msg void On8Bit() { SetResolution(8); }
+  // Checked: float values; unchecked: the raw integers.
+  afx_msg void OnFloat() { m_block.m_nIntegerMode = IsDlgButtonChecked(IDC_IN_FLOAT) == BST_CHECKED ? 0 : 1; }
+  afx_msg void OnExtendedBuffer() { OpenExtendedBuffer(m_block.m_lSavedExtSize, m_block.m_nSavedExt); }
+  afx_msg void OnHelpButton() { Help(2); }
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   DECLARE_MESSAGE_MAP()
 
  private:
+  void SetResolution(SHORT bits) {
+    m_fmt.SetResolution(bits);
+    OnFloat();
+  }
   TOAnalogInBlock& m_block;
 };
 
@@ -71,89 +78,19 @@ END_MESSAGE_MAP()
 
 BOOL TOAnalogInDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  TOSoundFormat& f = m_block.m_fmt;
-  auto* list = static_cast<CComboBox*>(GetDlgItem(IDC_IN_DEVICE));
-  for (const TOSoundDevice& d : Devices()) list->AddString(d.sInputName.c_str());
-  list->SetCurSel(f.nDevice);
-  // Minimum before maximum: each field's change notice recomputes the range.
-  ShowLong(IDC_IN_RATE, "%lu", static_cast<unsigned long>(f.lRate));
-  ShowLong(IDC_IN_CHANNELS, "%lu", static_cast<unsigned long>(f.lChannels));
-  ShowDouble(IDC_IN_MINIMUM, "%lg", f.dMinimum);
-  ShowDouble(IDC_IN_MAXIMUM, "%lg", f.dMaximum);
+  ShowFormat();
   ShowLong(IDC_IN_PACKET, "%ld", static_cast<unsigned long>(m_block.m_lPacketSize));
-  CheckRadioButton(IDC_IN_8BIT, IDC_IN_16BIT, f.nResolution == 16 ? IDC_IN_16BIT : IDC_IN_8BIT);
+  CheckRadioButton(IDC_IN_8BIT, IDC_IN_16BIT, m_fmt.nResolution == 16 ? IDC_IN_16BIT : IDC_IN_8BIT);
   CheckDlgButton(IDC_IN_FLOAT, m_block.m_nIntegerMode == 0 ? BST_CHECKED : BST_UNCHECKED);
   return TRUE;
 }
 
-void TOAnalogInDlg::OnDevice() {
-  int sel = static_cast<CComboBox*>(GetDlgItem(IDC_IN_DEVICE))->GetCurSel();
-  if (sel >= 0) m_block.m_fmt.nDevice = static_cast<WORD>(sel);
-}
-
-void TOAnalogInDlg::OnMaximum() {
-  TOSoundFormat& f = m_block.m_fmt;
-  f.dMaximum = FieldDouble(IDC_IN_MAXIMUM);
-  f.dRange = f.dMaximum - f.dMinimum;
-}
-
-void TOAnalogInDlg::OnMinimum() {
-  TOSoundFormat& f = m_block.m_fmt;
-  f.dMinimum = FieldDouble(IDC_IN_MINIMUM);
-  f.dRange = f.dMaximum - f.dMinimum;
-}
-
-void TOAnalogInDlg::OnChannels() { m_block.m_fmt.SetChannels(FieldLong(IDC_IN_CHANNELS)); }
-void TOAnalogInDlg::OnRate() { m_block.m_fmt.lRate = FieldLong(IDC_IN_RATE); }
-void TOAnalogInDlg::OnPacketSize() { m_block.m_lPacketSize = FieldLong(IDC_IN_PACKET); }
-
-void TOAnalogInDlg::On16Bit() {
-  m_block.m_fmt.SetResolution(16);
-  m_block.m_nIntegerMode = IsDlgButtonChecked(IDC_IN_FLOAT) == BST_CHECKED ? 0 : 1;
-}
-
-void TOAnalogInDlg::On8Bit() {
-  m_block.m_fmt.SetResolution(8);
-  m_block.m_nIntegerMode = IsDlgButtonChecked(IDC_IN_FLOAT) == BST_CHECKED ? 0 : 1;
-}
-
-void TOAnalogInDlg::OnFloat() { m_block.m_nIntegerMode = IsDlgButtonChecked(IDC_IN_FLOAT) == BST_CHECKED ? 0 : 1; }
-
-void TOAnalogInDlg::OnExtendedBuffer() {
-  TOExtendedBufferDlg dlg(m_block.m_fmt.lExtBufferSize, m_block.m_fmt.nExtBuffer, m_block.m_lSavedExtSize,
-                          m_block.m_nSavedExt);
-  dlg.DoModal();
-}
-
-void TOAnalogInDlg::OnHelpButton() { Help(2); }
-
 void TOAnalogInDlg::OnVScroll(UINT code, UINT, CScrollBar* bar) {
   int dir = SpinDirection(code);
-  if (dir == 0) return;
-  TOSoundFormat& f = m_block.m_fmt;
-  switch (SpinId(bar)) {
-    case IDC_IN_RATE_SPIN:
-      ShowLong(IDC_IN_RATE, "%.0lu", static_cast<unsigned long>(StepRate(f.lRate, dir)));
-      break;
-    case IDC_IN_CHANNELS_SPIN:
-      ShowLong(IDC_IN_CHANNELS, "%lu", static_cast<unsigned long>(StepChannels(f.lChannels, dir)));
-      break;
-    case IDC_IN_MINIMUM_SPIN:
-      ShowDouble(IDC_IN_MINIMUM, "%lg", StepLevel(f.dMinimum, dir));
-      break;
-    case IDC_IN_MAXIMUM_SPIN:
-      ShowDouble(IDC_IN_MAXIMUM, "%lg  ", StepLevel(f.dMaximum, dir));
-      break;
-    case IDC_IN_PACKET_SPIN:
-      ShowLong(IDC_IN_PACKET, "%.0lu", static_cast<unsigned long>(StepPower(m_block.m_lPacketSize, dir)));
-      break;
-    default:
-      break;
+  if (dir == 0 || SpinFormat(SpinId(bar), dir)) return;
+  if (SpinId(bar) == IDC_IN_PACKET_SPIN) {
+    ShowLong(IDC_IN_PACKET, "%.0lu", static_cast<unsigned long>(StepPower(m_block.m_lPacketSize, dir)));
   }
-}
-
-void TOAnalogInDlg::OnOK() {
-  if (RangeOk(m_block.m_fmt.dMinimum, m_block.m_fmt.dMaximum, IDS_IN_ERROR, IDC_IN_MINIMUM)) CDialog::OnOK();
 }
 
 void TOAnalogInBlock::EditParameters() {

@@ -92,6 +92,58 @@ bool TOSoundDlg::RangeOk(double minimum, double maximum, UINT captionId, int min
 }
 
 // ---------------------------------------------------------------------------
+// The shared parameters of a block's dialog
+
+void TOFormatDlg::ShowFormat() {
+  auto* list = static_cast<CComboBox*>(GetDlgItem(m_ids.device));
+  for (const TOSoundDevice& d : Devices()) list->AddString((m_ids.input ? d.sInputName : d.sOutputName).c_str());
+  list->SetCurSel(m_fmt.nDevice);
+  ShowLong(m_ids.rate, "%lu", static_cast<unsigned long>(m_fmt.lRate));
+  ShowLong(m_ids.channels, "%lu", static_cast<unsigned long>(m_fmt.lChannels));
+  ShowDouble(m_ids.minimum, "%lg", m_fmt.dMinimum);
+  ShowDouble(m_ids.maximum, "%lg", m_fmt.dMaximum);
+}
+
+void TOFormatDlg::ReadDevice() {
+  int sel = static_cast<CComboBox*>(GetDlgItem(m_ids.device))->GetCurSel();
+  if (sel >= 0) m_fmt.nDevice = static_cast<WORD>(sel);
+}
+
+void TOFormatDlg::ReadMaximum() {
+  m_fmt.dMaximum = FieldDouble(m_ids.maximum);
+  m_fmt.dRange = m_fmt.dMaximum - m_fmt.dMinimum;
+}
+
+void TOFormatDlg::ReadMinimum() {
+  m_fmt.dMinimum = FieldDouble(m_ids.minimum);
+  m_fmt.dRange = m_fmt.dMaximum - m_fmt.dMinimum;
+}
+
+bool TOFormatDlg::SpinFormat(int spin, int direction) {
+  if (spin == m_ids.rateSpin) {
+    ShowLong(m_ids.rate, "%.0lu", static_cast<unsigned long>(StepRate(m_fmt.lRate, direction)));
+  } else if (spin == m_ids.channelsSpin) {
+    ShowLong(m_ids.channels, "%lu", static_cast<unsigned long>(StepChannels(m_fmt.lChannels, direction)));
+  } else if (spin == m_ids.minimumSpin) {
+    ShowDouble(m_ids.minimum, "%lg", StepLevel(m_fmt.dMinimum, direction));
+  } else if (spin == m_ids.maximumSpin) {
+    ShowDouble(m_ids.maximum, m_ids.maximumSpinFormat, StepLevel(m_fmt.dMaximum, direction));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TOFormatDlg::OpenExtendedBuffer(LONG& savedSize, SHORT& savedFlag) {
+  TOExtendedBufferDlg dlg(m_fmt.lExtBufferSize, m_fmt.nExtBuffer, savedSize, savedFlag);
+  dlg.DoModal();
+}
+
+void TOFormatDlg::OnOK() {
+  if (RangeOk(m_fmt.dMinimum, m_fmt.dMaximum, m_ids.errorCaption, m_ids.minimum)) CDialog::OnOK();
+}
+
+// ---------------------------------------------------------------------------
 // Extended-buffer dialog
 
 BEGIN_MESSAGE_MAP(TOExtendedBufferDlg, CDialog)

@@ -31,6 +31,41 @@ class TOSoundDlg : public CDialog {
   bool RangeOk(double minimum, double maximum, UINT captionId, int minimumField);
 };
 
+// The controls of the parameters both blocks share, by id, and how the
+// dialog shows them.
+struct TOFormatControls {
+  int device, rate, rateSpin, channels, channelsSpin, minimum, minimumSpin, maximum, maximumSpin;
+  const char* maximumSpinFormat;  // the number a maximum spin step shows
+  bool input;                     // the device list shows the input names (else the output names)
+  UINT errorCaption;              // caption of OK's range message
+};
+
+// A block's dialog over the shared parameters: the device list, rate,
+// channels, minimum and maximum with their spins, OK's range check and the
+// extended-buffer dialog.
+class TOFormatDlg : public TOSoundDlg {
+ public:
+  TOFormatDlg(UINT templateId, TOSoundFormat& format, const TOFormatControls& controls)
+      : TOSoundDlg(templateId), m_fmt(format), m_ids(controls) {}
+
+ protected:
+  // The device list and the fields, minimum before maximum: each field's
+  // change notice recomputes the range.
+  void ShowFormat();
+  void ReadDevice();
+  void ReadMaximum();
+  void ReadMinimum();
+  void ReadChannels() { m_fmt.SetChannels(FieldLong(m_ids.channels)); }
+  void ReadRate() { m_fmt.lRate = FieldLong(m_ids.rate); }
+  // One step of a spin of the shared fields; false for another spin.
+  bool SpinFormat(int spin, int direction);
+  void OpenExtendedBuffer(LONG& savedSize, SHORT& savedFlag);
+  void OnOK() override;
+
+  TOSoundFormat& m_fmt;
+  const TOFormatControls& m_ids;
+};
+
 // The spin arrows of the dialogs: +1 up (line-up), -1 down (line-down), 0
 // any other code; the id of the spin; and the steps of its field.
 int SpinDirection(UINT code);
