@@ -129,7 +129,17 @@ class Package : public ::testing::TestWithParam<PackageRow> {
     EXPECT_EQ(p.Pause(nullptr, type, handle, 1, 0), p.Pause(nullptr, type, 0, 1, 0));
     EXPECT_EQ(Simulate(type, handle), Simulate(type, 0)) << "Simulation";
     EXPECT_EQ(Remote(handle), Remote(0)) << "lRemoteControl";
+    if (auto errorShow = ErrorShowExport()) {
+      EXPECT_EQ(errorShow(nullptr, handle), errorShow(nullptr, 0)) << "lErrorShow";
+    }
     EXPECT_EQ(p.DestroyBlock(nullptr, type, handle), p.DestroyBlock(nullptr, type, 0)) << "DestroyBlock";
+  }
+
+  // The package's lErrorShow, when it has one.
+  using TErrorShow = LONG_PTR(WINAPI*)(HWND, ACQBLOCK);
+  TErrorShow ErrorShowExport() const {
+    FARPROC f = GetProcAddress(plugin_->Module(), "lErrorShow");
+    return reinterpret_cast<TErrorShow>(reinterpret_cast<void (*)()>(f));
   }
 
   // SaveParameters' result and the number of bytes it wrote.
