@@ -1,6 +1,6 @@
-// The driver's frame: library entry, SetInit, the menu and Command, the
-// information callback, the block registry and the small services every
-// other part calls.
+// The driver's frame: library entry, SetInit, the menu, the information
+// callback, DapPrint, the block registry and the small services every other
+// part calls.
 #include <host/hostplug.h>
 #include <host/kelplugin.h>
 #include <kelframe/frame.h>
@@ -192,5 +192,8 @@ DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LP
   }
   return 1;
 }
+
+// The host's way to send one line of the board's command language.
+DLLEXPORT LONG WINAPI DapPrint(HANDLE, const char* text) { return DapSendText(text ? text : ""); }
 
 }  // extern "C"
