@@ -2,6 +2,7 @@
 // new records and the resizing of the variable tails.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "records.h"
 
@@ -30,281 +31,274 @@ void VuSet(TDapValueUnit& vu, double value) {
   }
 }
 
-SIZE_T RecordHeadSize(LONG type) {
-  switch (type) {
-    case eDapWaveform: return sizeof(TDapWaveformPars);
-    case eDapDAOut: return sizeof(TDapDAOutPars);
-    case eDapADChannel: return sizeof(TDapADChannelPars);
-    case eDapLimit: return sizeof(TDapLimitPars);
-    case eDapWait: return sizeof(TDapWaitPars);
-    case eDapFFT: return sizeof(TDapFFTPars);
-    case eDapAverage: return sizeof(TDapAveragePars);
-    case eDapAlarm: return sizeof(TDapAlarmPars);
-    case eDapDigOut: return sizeof(TDapDigOutPars);
-    case eDapDigIn: return sizeof(TDapDigInPars);
-    case eDapDecibel: return sizeof(TDapDecibelPars);
-    case eDapSkip: return sizeof(TDapSkipPars);
-    case eDapExtract: return sizeof(TDapExtractPars);
-    case eDapCopy: case eDapPrivateT: return sizeof(TDapCopyPars);
-    case eDapPID: return sizeof(TDapPIDPars);
-    case eDapLogic: return sizeof(TDapLogicPars);
-    case eDapTiming: return sizeof(TDapTimingPars);
-    case eDapPulsecount: return sizeof(TDapPulsecountPars);
-    case eDapExpression: return sizeof(TDapExpressionPars);
-    case eDapThermo: return sizeof(TDapThermoPars);
-    case eDapMath: return sizeof(TDapMathPars);
-    case eDapStat: return sizeof(TDapStatPars);
-    case eDapInterpol: return kTailOffset;
-    case eDapMerge: return sizeof(TDapMergePars);
-    case eDapSeparate: return sizeof(TDapSeparatePars);
-    case eDapTGen: return sizeof(TDapTGenPars);
-    case eDapTControl: return sizeof(TDapTControlPars);
-    case eDapTLogic: return sizeof(TDapTLogicPars);
-    case eDapPeak: return sizeof(TDapPeakPars);
-    case eDapRange: return sizeof(TDapRangePars);
-    case eDapFilter: return kTailOffset;
-    case eDapTransfer: return sizeof(TDapTransferPars);
-    case eDapCounter: return sizeof(TDapCounterPars);
-    case eDapFree: return kTailOffset;
-    case eDapStatus: return sizeof(TDapStatusPars);
-    case eDapQuad: return sizeof(TDapQuadPars);
-    case eDapPipe: return sizeof(TDapPipePars);
-    case eDapFindMax: return sizeof(TDapFindMaxPars);
-    case eDapPWM: return sizeof(TDapPWMPars);
-    default: return 0;  // Datei, Verwerfen and unknown types
-  }
-}
-
 namespace {
 
-SIZE_T TailItemSize(LONG type) {
-  return type == eDapInterpol ? sizeof(TDapPoint) : type == eDapFilter ? 2 : type == eDapFree ? 1 : 0;
+// Builds a default head at compile time: zero-filled, then the fields the
+// type's dialog presets.
+template <class T, class Set>
+constexpr T Preset(Set set) {
+  T record{};
+  set(record);
+  return record;
+}
+constexpr TDapValueUnit Count(int16_t unit, int32_t value) { return TDapValueUnit{unit, 0.0, value}; }
+constexpr TDapValueUnit Real(int16_t unit, double value) { return TDapValueUnit{unit, value, 0}; }
+template <size_t N>
+constexpr void Text(char (&field)[N], const char* text) {
+  for (size_t i = 0; i + 1 < N && text[i] != 0; ++i) field[i] = text[i];
 }
 
-// Fills a zero-filled record with the defaults of the type.
-void SetDefaults(LONG type, void* r) {
-  const int32_t pack = HostPacketSize();
-  switch (type) {
-    case eDapWaveform: {
-      auto* p = static_cast<TDapWaveformPars*>(r);
-      p->vuFrequency = Vu(eDapUnitHertz, 10.0);
-      p->vuAmplitude = Vu(eDapUnitVolt, 4.9);
-      break;
-    }
-    case eDapDAOut: {
-      auto* p = static_cast<TDapDAOutPars*>(r);
-      p->wFlags = 0x3;
-      strcpy_s(p->szChanList, sizeof p->szChanList, "0,1,2,3");
-      break;
-    }
-    case eDapADChannel: {
-      auto* p = static_cast<TDapADChannelPars*>(r);
-      p->nGainId = 130;
-      p->nChannels = 1;
-      p->nInputTypeId = 123;
-      p->awChanList[0] = 1;  // channel 0, last entry
-      p->lPackSize = pack;
-      break;
-    }
-    case eDapLimit: {
-      auto* p = static_cast<TDapLimitPars*>(r);
-      p->nLimitMode = 140;
-      p->vuLow = Vu(eDapUnitInt16, 0);
-      p->vuHigh = Vu(eDapUnitInt16, 32767);
-      break;
-    }
-    case eDapWait: static_cast<TDapWaitPars*>(r)->lPostTrigger = 1024; break;
-    case eDapFFT: {
-      auto* p = static_cast<TDapFFTPars*>(r);
-      p->wFlags = 1;
-      p->nFFTMode = 5;
-      p->nWindowId = 170;
-      break;
-    }
-    case eDapAverage: {
-      auto* p = static_cast<TDapAveragePars*>(r);
-      p->nAverageModeId = 181;
-      p->nCount = 8;
-      break;
-    }
-    case eDapAlarm: {
-      auto* p = static_cast<TDapAlarmPars*>(r);
-      p->nAlarmModeId = 140;
-      p->vuLow = Vu(eDapUnitInt16, 0);
-      p->vuHigh = Vu(eDapUnitInt16, 32767);
-      p->nResetMs = -1;
-      break;
-    }
-    case eDapDigOut: static_cast<TDapDigOutPars*>(r)->wFlags = 1; break;
-    case eDapDigIn: static_cast<TDapDigInPars*>(r)->lPackSize = pack; break;
-    case eDapDecibel: {
-      auto* p = static_cast<TDapDecibelPars*>(r);
-      p->nDecibelFactor = 100;
-      p->vuZeroDb = Vu(eDapUnitInt16, 32767);
-      break;
-    }
-    case eDapSkip: static_cast<TDapSkipPars*>(r)->nTake = static_cast<uint16_t>(pack); break;
-    case eDapCopy: case eDapPrivateT: static_cast<TDapCopyPars*>(r)->nOutputs = 2; break;
-    case eDapPID: {
-      auto* p = static_cast<TDapPIDPars*>(r);
-      p->vuSetpoint = Vu(eDapUnitVolt, 1.0);
-      p->vuP = p->vuI = p->vuD = Vu(eDapUnitInt16, 1000);
-      break;
-    }
-    case eDapLogic: static_cast<TDapLogicPars*>(r)->wPosEdgeMask = 1; break;
-    case eDapTiming: static_cast<TDapTimingPars*>(r)->vuWindow = Vu(eDapUnitPeriodMs, 1000.0); break;
-    case eDapExpression: {
-      auto* p = static_cast<TDapExpressionPars*>(r);
-      p->nInputs = 2;
-      strcpy_s(p->szExpression, sizeof p->szExpression, "E1+E2");
-      break;
-    }
-    case eDapThermo: {
-      auto* p = static_cast<TDapThermoPars*>(r);
-      p->nColdTemp = 200;
-      p->nADGain = 100;
-      break;
-    }
-    case eDapMath: {
-      auto* p = static_cast<TDapMathPars*>(r);
-      p->nFunctionId = 360;
-      p->vuParam = Vu(eDapUnitInt16, -1);
-      break;
-    }
-    case eDapStat: static_cast<TDapStatPars*>(r)->nFunctionId = 370; break;
-    case eDapInterpol: {
-      auto* p = static_cast<TDapInterpolPars*>(r);
-      p->nPoints = 5;
-      p->nUnit = eDapUnitVolt;
-      p->nFirstLine = 1;
-      const double f = AdLsb();
-      const double counts[5] = {-327680, -165360, 0, 165360, 327670};
-      for (int i = 0; i < 5; ++i) {
-        float v = static_cast<float>(std::trunc(counts[i] * f) * 0.1);
-        InterpolPoints(r)[i] = TDapPoint{v, v};
-      }
-      break;
-    }
-    case eDapMerge: static_cast<TDapMergePars*>(r)->nInputs = 2; break;
-    case eDapSeparate: static_cast<TDapSeparatePars*>(r)->nOutputs = 2; break;
-    case eDapTGen: static_cast<TDapTGenPars*>(r)->vuDivider = Vu(eDapUnitSamples, 100); break;
-    case eDapTControl: {
-      auto* p = static_cast<TDapTControlPars*>(r);
-      p->nFunctionId = 390;
-      p->vuCount = Vu(eDapUnitSamples, 100);
-      break;
-    }
-    case eDapTLogic: {
-      auto* p = static_cast<TDapTLogicPars*>(r);
-      p->nFunctionId = 395;
-      p->nInputs = 2;
-      p->vuWindow = Vu(eDapUnitSamples, 0);
-      break;
-    }
-    case eDapPeak: {
-      auto* p = static_cast<TDapPeakPars*>(r);
-      p->nFunctionId = 411;
-      p->nRangeModeId = 140;
-      p->vuLow = Vu(eDapUnitInt16, -32768);
-      p->vuHigh = Vu(eDapUnitInt16, 32767);
-      break;
-    }
-    case eDapRange: {
-      auto* p = static_cast<TDapRangePars*>(r);
-      p->nRangeModeId = 140;
-      p->vuLow = Vu(eDapUnitInt16, -32768);
-      p->vuHigh = Vu(eDapUnitInt16, 32767);
-      break;
-    }
-    case eDapFilter: {
-      auto* p = static_cast<TDapFilterPars*>(r);
-      p->nFilterTypeId = 401;
-      p->nReduction = 1;
-      p->nCoeffs = 7;
-      p->nScaling = 1;
-      const int16_t coeffs[7] = {698, 0, -8858, 16384, -8858, 0, 698};
-      std::memcpy(FilterCoeffs(r), coeffs, sizeof coeffs);
-      break;
-    }
-    case eDapTransfer: {
-      auto* p = static_cast<TDapTransferPars*>(r);
-      p->nSourceId = 435;
-      p->nScaling = 1;
-      break;
-    }
-    case eDapCounter: {
-      auto* p = static_cast<TDapCounterPars*>(r);
-      p->nFunctionId = 430;
-      p->lPackSize = pack;
-      break;
-    }
-    case eDapFree: {
-      auto* p = static_cast<TDapFreePars*>(r);
-      p->nInputs = 2;
-      p->nOutputs = 1;
-      p->nSection = 1;
-      p->nTextLen = 100;
-      strcpy_s(FreeText(r), 100, "A1=E1+E2");
-      break;
-    }
-    case eDapStatus: static_cast<TDapStatusPars*>(r)->nIntervalMs = 1000; break;
-    case eDapQuad: {
-      auto* p = static_cast<TDapQuadPars*>(r);
-      p->nPortId = 460;
-      p->nChannels = 1;
-      p->nFunctionId = 430;
-      p->lPackSize = pack;
-      break;
-    }
-    case eDapPipe: {
-      auto* p = static_cast<TDapPipePars*>(r);
-      p->wFlags = 0xC;
-      p->lValues = 1024;
-      p->nChannels = 1;
-      p->nXUnit = 1;
-      p->nYUnit = 5;
-      p->dXDelta = 1.0;
-      p->dYOffsDisp = p->dYOffsRaw = -10;
-      p->dYRangeDisp = p->dYRangeRaw = 20;
-      p->nPipeSize = 32768;
-      break;
-    }
-    case eDapFindMax: {
-      auto* p = static_cast<TDapFindMaxPars*>(r);
-      p->nRegionModeId = 142;
-      p->lTo = 1;
-      break;
-    }
-    case eDapPWM: {
-      auto* p = static_cast<TDapPWMPars*>(r);
-      p->vuLow = Vu(eDapUnitInt16, 0);
-      p->vuHigh = Vu(eDapUnitInt16, 32767);
-      p->nPulseLen = 100;
-      break;
-    }
-    default:
-      break;
+// What only the host and the board settings give at run time: the host's
+// packet size, and interpolation points on the configured A/D range.
+template <class T>
+void HostPackSize(void* r) { static_cast<T*>(r)->lPackSize = HostPacketSize(); }
+void SkipTakesOnePacket(void* r) { static_cast<TDapSkipPars*>(r)->nTake = static_cast<uint16_t>(HostPacketSize()); }
+void InterpolPointsOnRange(void* r) {
+  const double f = AdLsb();
+  const double counts[5] = {-327680, -165360, 0, 165360, 327670};
+  for (int i = 0; i < 5; ++i) {
+    float v = static_cast<float>(std::trunc(counts[i] * f) * 0.1);
+    InterpolPoints(r)[i] = TDapPoint{v, v};
   }
 }
 
-int DefaultTailItems(LONG type) { return type == eDapInterpol ? 5 : type == eDapFilter ? 7 : type == eDapFree ? 100 : 0; }
+constexpr int16_t kFilterCoeffs[7] = {698, 0, -8858, 16384, -8858, 0, 698};
+constexpr char kFreeText[100] = "A1=E1+E2";
+
+// One type's default record: its head, its tail and the run-time part.
+struct DefaultRecord {
+  LONG type;
+  const void* head;       // the preset head
+  SIZE_T headBytes;       // its size
+  SIZE_T headSize;        // where the record's head ends (the tail's offset for the variable records)
+  SIZE_T tailItem;        // bytes of one tail item; 0: no tail
+  int tailItems;          // items of a new record's tail
+  const void* tail;       // their preset bytes; null: zero or filled at run time
+  void (*fill)(void* r);  // run-time defaults; null: none
+};
+
+template <class T>
+constexpr DefaultRecord Row(LONG type, const T& head, void (*fill)(void*) = nullptr) {
+  return DefaultRecord{type, &head, sizeof(T), sizeof(T), 0, 0, nullptr, fill};
+}
+template <class T>
+constexpr DefaultRecord TailRow(LONG type, const T& head, SIZE_T item, int items, const void* tail,
+                                void (*fill)(void*) = nullptr) {
+  return DefaultRecord{type, &head, sizeof(T), kTailOffset, item, items, tail, fill};
+}
+
+constexpr auto kWaveform = Preset<TDapWaveformPars>([](auto& p) {
+  p.vuFrequency = Real(eDapUnitHertz, 10.0);
+  p.vuAmplitude = Real(eDapUnitVolt, 4.9);
+});
+constexpr auto kDAOut = Preset<TDapDAOutPars>([](auto& p) {
+  p.wFlags = 0x3;
+  Text(p.szChanList, "0,1,2,3");
+});
+constexpr auto kADChannel = Preset<TDapADChannelPars>([](auto& p) {
+  p.nGainId = 130;
+  p.nChannels = 1;
+  p.nInputTypeId = 123;
+  p.awChanList[0] = 1;  // channel 0, last entry
+});
+constexpr auto kLimit = Preset<TDapLimitPars>([](auto& p) {
+  p.nLimitMode = 140;
+  p.vuLow = Count(eDapUnitInt16, 0);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+});
+constexpr auto kWait = Preset<TDapWaitPars>([](auto& p) { p.lPostTrigger = 1024; });
+constexpr auto kFFT = Preset<TDapFFTPars>([](auto& p) {
+  p.wFlags = 1;
+  p.nFFTMode = 5;
+  p.nWindowId = 170;
+});
+constexpr auto kAverage = Preset<TDapAveragePars>([](auto& p) {
+  p.nAverageModeId = 181;
+  p.nCount = 8;
+});
+constexpr auto kAlarm = Preset<TDapAlarmPars>([](auto& p) {
+  p.nAlarmModeId = 140;
+  p.vuLow = Count(eDapUnitInt16, 0);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+  p.nResetMs = -1;
+});
+constexpr auto kDigOut = Preset<TDapDigOutPars>([](auto& p) { p.wFlags = 1; });
+constexpr auto kDigIn = Preset<TDapDigInPars>([](auto&) {});
+constexpr auto kDecibel = Preset<TDapDecibelPars>([](auto& p) {
+  p.nDecibelFactor = 100;
+  p.vuZeroDb = Count(eDapUnitInt16, 32767);
+});
+constexpr auto kSkip = Preset<TDapSkipPars>([](auto&) {});
+constexpr auto kExtract = Preset<TDapExtractPars>([](auto&) {});
+constexpr auto kCopy = Preset<TDapCopyPars>([](auto& p) { p.nOutputs = 2; });
+constexpr auto kPID = Preset<TDapPIDPars>([](auto& p) {
+  p.vuSetpoint = Real(eDapUnitVolt, 1.0);
+  p.vuP = p.vuI = p.vuD = Count(eDapUnitInt16, 1000);
+});
+constexpr auto kLogic = Preset<TDapLogicPars>([](auto& p) { p.wPosEdgeMask = 1; });
+constexpr auto kTiming = Preset<TDapTimingPars>([](auto& p) { p.vuWindow = Real(eDapUnitPeriodMs, 1000.0); });
+constexpr auto kPulsecount = Preset<TDapPulsecountPars>([](auto&) {});
+constexpr auto kExpression = Preset<TDapExpressionPars>([](auto& p) {
+  p.nInputs = 2;
+  Text(p.szExpression, "E1+E2");
+});
+constexpr auto kThermo = Preset<TDapThermoPars>([](auto& p) {
+  p.nColdTemp = 200;
+  p.nADGain = 100;
+});
+constexpr auto kMath = Preset<TDapMathPars>([](auto& p) {
+  p.nFunctionId = 360;
+  p.vuParam = Count(eDapUnitInt16, -1);
+});
+constexpr auto kStat = Preset<TDapStatPars>([](auto& p) { p.nFunctionId = 370; });
+constexpr auto kInterpol = Preset<TDapInterpolPars>([](auto& p) {
+  p.nPoints = 5;
+  p.nUnit = eDapUnitVolt;
+  p.nFirstLine = 1;
+});
+constexpr auto kMerge = Preset<TDapMergePars>([](auto& p) { p.nInputs = 2; });
+constexpr auto kSeparate = Preset<TDapSeparatePars>([](auto& p) { p.nOutputs = 2; });
+constexpr auto kTGen = Preset<TDapTGenPars>([](auto& p) { p.vuDivider = Count(eDapUnitSamples, 100); });
+constexpr auto kTControl = Preset<TDapTControlPars>([](auto& p) {
+  p.nFunctionId = 390;
+  p.vuCount = Count(eDapUnitSamples, 100);
+});
+constexpr auto kTLogic = Preset<TDapTLogicPars>([](auto& p) {
+  p.nFunctionId = 395;
+  p.nInputs = 2;
+  p.vuWindow = Count(eDapUnitSamples, 0);
+});
+constexpr auto kPeak = Preset<TDapPeakPars>([](auto& p) {
+  p.nFunctionId = 411;
+  p.nRangeModeId = 140;
+  p.vuLow = Count(eDapUnitInt16, -32768);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+});
+constexpr auto kRange = Preset<TDapRangePars>([](auto& p) {
+  p.nRangeModeId = 140;
+  p.vuLow = Count(eDapUnitInt16, -32768);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+});
+constexpr auto kFilter = Preset<TDapFilterPars>([](auto& p) {
+  p.nFilterTypeId = 401;
+  p.nReduction = 1;
+  p.nCoeffs = 7;
+  p.nScaling = 1;
+});
+constexpr auto kTransfer = Preset<TDapTransferPars>([](auto& p) {
+  p.nSourceId = 435;
+  p.nScaling = 1;
+});
+constexpr auto kCounter = Preset<TDapCounterPars>([](auto& p) { p.nFunctionId = 430; });
+constexpr auto kFree = Preset<TDapFreePars>([](auto& p) {
+  p.nInputs = 2;
+  p.nOutputs = 1;
+  p.nSection = 1;
+  p.nTextLen = 100;
+});
+constexpr auto kStatus = Preset<TDapStatusPars>([](auto& p) { p.nIntervalMs = 1000; });
+constexpr auto kQuad = Preset<TDapQuadPars>([](auto& p) {
+  p.nPortId = 460;
+  p.nChannels = 1;
+  p.nFunctionId = 430;
+});
+constexpr auto kPipe = Preset<TDapPipePars>([](auto& p) {
+  p.wFlags = 0xC;
+  p.lValues = 1024;
+  p.nChannels = 1;
+  p.nXUnit = 1;
+  p.nYUnit = 5;
+  p.dXDelta = 1.0;
+  p.dYOffsDisp = p.dYOffsRaw = -10;
+  p.dYRangeDisp = p.dYRangeRaw = 20;
+  p.nPipeSize = 32768;
+});
+constexpr auto kFindMax = Preset<TDapFindMaxPars>([](auto& p) {
+  p.nRegionModeId = 142;
+  p.lTo = 1;
+});
+constexpr auto kPWM = Preset<TDapPWMPars>([](auto& p) {
+  p.vuLow = Count(eDapUnitInt16, 0);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+  p.nPulseLen = 100;
+});
+
+// Datei and Verwerfen own no record.
+constexpr DefaultRecord kDefaultRecords[] = {
+    Row(eDapWaveform, kWaveform),
+    Row(eDapDAOut, kDAOut),
+    Row(eDapADChannel, kADChannel, HostPackSize<TDapADChannelPars>),
+    Row(eDapLimit, kLimit),
+    Row(eDapWait, kWait),
+    Row(eDapFFT, kFFT),
+    Row(eDapAverage, kAverage),
+    Row(eDapAlarm, kAlarm),
+    Row(eDapDigOut, kDigOut),
+    Row(eDapDigIn, kDigIn, HostPackSize<TDapDigInPars>),
+    Row(eDapDecibel, kDecibel),
+    Row(eDapSkip, kSkip, SkipTakesOnePacket),
+    Row(eDapExtract, kExtract),
+    Row(eDapCopy, kCopy),
+    Row(eDapPID, kPID),
+    Row(eDapLogic, kLogic),
+    Row(eDapTiming, kTiming),
+    Row(eDapPulsecount, kPulsecount),
+    Row(eDapExpression, kExpression),
+    Row(eDapThermo, kThermo),
+    Row(eDapMath, kMath),
+    Row(eDapStat, kStat),
+    TailRow(eDapInterpol, kInterpol, sizeof(TDapPoint), 5, nullptr, InterpolPointsOnRange),
+    Row(eDapMerge, kMerge),
+    Row(eDapSeparate, kSeparate),
+    Row(eDapTGen, kTGen),
+    Row(eDapTControl, kTControl),
+    Row(eDapTLogic, kTLogic),
+    Row(eDapPeak, kPeak),
+    Row(eDapRange, kRange),
+    TailRow(eDapFilter, kFilter, sizeof(int16_t), 7, kFilterCoeffs),
+    Row(eDapTransfer, kTransfer),
+    Row(eDapCounter, kCounter, HostPackSize<TDapCounterPars>),
+    Row(eDapPrivateT, kCopy),
+    TailRow(eDapFree, kFree, 1, 100, kFreeText),
+    Row(eDapStatus, kStatus),
+    Row(eDapQuad, kQuad, HostPackSize<TDapQuadPars>),
+    Row(eDapPipe, kPipe),
+    Row(eDapFindMax, kFindMax),
+    Row(eDapPWM, kPWM),
+};
+static_assert(std::size(kDefaultRecords) == kDapTypeCount - 2);
+
+const DefaultRecord* FindDefaults(LONG type) {
+  for (const DefaultRecord& d : kDefaultRecords)
+    if (d.type == type) return &d;
+  return nullptr;
+}
 
 }  // namespace
 
+SIZE_T RecordHeadSize(LONG type) {
+  const DefaultRecord* d = FindDefaults(type);
+  return d ? d->headSize : 0;  // Datei, Verwerfen and unknown types: 0
+}
+
 HLOCAL NewDefaultRecord(LONG type) {
-  SIZE_T head = RecordHeadSize(type);
-  if (head == 0) return nullptr;
-  HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, head + TailItemSize(type) * DefaultTailItems(type));
+  const DefaultRecord* d = FindDefaults(type);
+  if (d == nullptr) return nullptr;
+  const SIZE_T tail = d->tailItem * static_cast<SIZE_T>(d->tailItems);
+  HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, d->headSize + tail);
   if (h == nullptr) return nullptr;
-  if (void* r = LocalLock(h)) {
-    SetDefaults(type, r);
+  if (auto* r = static_cast<char*>(LocalLock(h))) {
+    std::memcpy(r, d->head, d->headBytes);
+    if (d->tail != nullptr) std::memcpy(r + d->headSize, d->tail, tail);
+    if (d->fill != nullptr) d->fill(r);
     LocalUnlock(h);
   }
   return h;
 }
 
 bool ResizeTail(HLOCAL& handle, LONG type, int n) {
-  SIZE_T item = TailItemSize(type);
+  const DefaultRecord* d = FindDefaults(type);
+  SIZE_T item = d ? d->tailItem : 0;
   if (item == 0 || n < 0) return false;
   HLOCAL h = LocalReAlloc(handle, kTailOffset + item * static_cast<SIZE_T>(n), LMEM_MOVEABLE | LMEM_ZEROINIT);
   if (h == nullptr) return false;
