@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dap.h"
+#include "runtables.h"
 
 namespace dap {
 
@@ -163,6 +164,7 @@ DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, 
 
 DLLEXPORT LONG_PTR WINAPI DestroyBlock(HWND, LONG nType, ACQBLOCK hBlock) {
   HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
+  RunBlockDestroyed(handle);
   if (nType != 5041 && handle != nullptr) LocalFree(handle);
   BlockTableRemove(handle);
   return 1;
