@@ -166,7 +166,7 @@ void BlockInit(HWND host, LONG type, HLOCAL handle, LONG arg) {
 
 using namespace dap;
 
-extern "C" DLLEXPORT LONG_PTR WINAPI InitSim(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG) {
+LONG_PTR dap::RunInit(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG) {
   if (hHostBlock == nullptr) {
     GlobalInit();
     return 0;
