@@ -43,6 +43,13 @@ constexpr T Preset(Set set) {
 }
 constexpr TDapValueUnit Count(int16_t unit, int32_t value) { return TDapValueUnit{unit, 0.0, value}; }
 constexpr TDapValueUnit Real(int16_t unit, double value) { return TDapValueUnit{unit, value, 0}; }
+// The bounds of a range, level or pulse block: raw 16-bit values from low
+// up to the top of the range.
+template <class T>
+constexpr void Int16Bounds(T& p, int32_t low) {
+  p.vuLow = Count(eDapUnitInt16, low);
+  p.vuHigh = Count(eDapUnitInt16, 32767);
+}
 template <size_t N>
 constexpr void Text(char (&field)[N], const char* text) {
   for (size_t i = 0; i + 1 < N && text[i] != 0; ++i) field[i] = text[i];
@@ -103,8 +110,7 @@ constexpr auto kADChannel = Preset<TDapADChannelPars>([](auto& p) {
 });
 constexpr auto kLimit = Preset<TDapLimitPars>([](auto& p) {
   p.nLimitMode = 140;
-  p.vuLow = Count(eDapUnitInt16, 0);
-  p.vuHigh = Count(eDapUnitInt16, 32767);
+  Int16Bounds(p, 0);
 });
 constexpr auto kWait = Preset<TDapWaitPars>([](auto& p) { p.lPostTrigger = 1024; });
 constexpr auto kFFT = Preset<TDapFFTPars>([](auto& p) {
@@ -118,8 +124,7 @@ constexpr auto kAverage = Preset<TDapAveragePars>([](auto& p) {
 });
 constexpr auto kAlarm = Preset<TDapAlarmPars>([](auto& p) {
   p.nAlarmModeId = 140;
-  p.vuLow = Count(eDapUnitInt16, 0);
-  p.vuHigh = Count(eDapUnitInt16, 32767);
+  Int16Bounds(p, 0);
   p.nResetMs = -1;
 });
 constexpr auto kDigOut = Preset<TDapDigOutPars>([](auto& p) { p.wFlags = 1; });
@@ -171,13 +176,11 @@ constexpr auto kTLogic = Preset<TDapTLogicPars>([](auto& p) {
 constexpr auto kPeak = Preset<TDapPeakPars>([](auto& p) {
   p.nFunctionId = 411;
   p.nRangeModeId = 140;
-  p.vuLow = Count(eDapUnitInt16, -32768);
-  p.vuHigh = Count(eDapUnitInt16, 32767);
+  Int16Bounds(p, -32768);
 });
 constexpr auto kRange = Preset<TDapRangePars>([](auto& p) {
   p.nRangeModeId = 140;
-  p.vuLow = Count(eDapUnitInt16, -32768);
-  p.vuHigh = Count(eDapUnitInt16, 32767);
+  Int16Bounds(p, -32768);
 });
 constexpr auto kFilter = Preset<TDapFilterPars>([](auto& p) {
   p.nFilterTypeId = 401;
@@ -218,8 +221,7 @@ constexpr auto kFindMax = Preset<TDapFindMaxPars>([](auto& p) {
   p.lTo = 1;
 });
 constexpr auto kPWM = Preset<TDapPWMPars>([](auto& p) {
-  p.vuLow = Count(eDapUnitInt16, 0);
-  p.vuHigh = Count(eDapUnitInt16, 32767);
+  Int16Bounds(p, 0);
   p.nPulseLen = 100;
 });
 
