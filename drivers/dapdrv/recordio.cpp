@@ -189,9 +189,8 @@ size_t RecordFileLength(LONG type, int items) { return FieldBytes(type, kDapVers
 
 using namespace dap;
 
-extern "C" {
 
-DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile) {
+LONG_PTR dap::RecordSave(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile) {
   Dap().nDapFileVersion = kDapVersion;
   std::vector<char> out;
   int16_t marker = -1, version = kDapVersion;
@@ -236,7 +235,7 @@ DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND, LONG nType, ACQBLOCK hBlock, HFIL
   return 1;
 }
 
-DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hFile) {
+ACQBLOCK dap::RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile) {
   DapModule& d = Dap();
   uint16_t word = 0, length = 0;
   _lread(hFile, &word, 2);
@@ -285,4 +284,3 @@ DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hF
   return reinterpret_cast<ACQBLOCK>(h);
 }
 
-}  // extern "C"

@@ -2,7 +2,7 @@
 // edits and its choices while it is open; OK writes the record.
 #include <algorithm>
 
-#include "dlgcommon.h"
+#include "blockdlg.h"
 
 namespace dap {
 

@@ -31,9 +31,8 @@ double AdLsb() {
 
 using namespace dap;
 
-extern "C" {
 
-DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG, LONG) {
+HGLOBAL dap::GlobalParsGet(LONG, LONG) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TDapGlobalParsFile));
   if (h == nullptr) return nullptr;
   if (void* p = GlobalLock(h)) {
@@ -46,7 +45,7 @@ DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG, LONG) {
   return h;
 }
 
-DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG, LONG) {
+LONG_PTR dap::GlobalParsSet(HGLOBAL hPars, LONG, LONG) {
   const auto* bytes = hPars ? static_cast<const unsigned char*>(GlobalLock(hPars)) : nullptr;
   if (bytes != nullptr) {
     // Only the bytes the host's block holds are read; fields past its end
@@ -80,4 +79,3 @@ DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG, LONG) {
   return 1;
 }
 
-}  // extern "C"

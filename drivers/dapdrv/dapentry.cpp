@@ -1,6 +1,6 @@
-// The driver's frame: library entry, SetInit, the menu and Command, the
-// information callback, the block registry and the small services every
-// other part calls.
+// The driver's entry: every export of the module (the library entry, the
+// block interface, the information callback and DapPrint), the menu, the
+// block registry and the small services every other part calls.
 #include <host/hostplug.h>
 #include <host/kelplugin.h>
 #include <kelframe/frame.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dap.h"
+#include "runtables.h"
 
 namespace dap {
 
@@ -155,6 +156,38 @@ DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
   return 0;
 }
 
+// The exports the driver's parts answer (their functions are declared in dap.h).
+DLLEXPORT LONG_PTR WINAPI GetInfo(HWND h, LONG type, LONG item, ACQBLOCK block, LONG a, LONG b) {
+  return BlockInfo(h, type, item, block, a, b);
+}
+DLLEXPORT LONG_PTR WINAPI Command(HWND w, LONG command, LONG_PTR v) { return MenuCommand(w, command, v); }
+DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND owner, LONG type, ACQBLOCK block, LONG_PTR v) {
+  return BlockEdit(owner, type, block, v);
+}
+DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND h, LONG type, ACQBLOCK block, HFILE file) {
+  return RecordSave(h, type, block, file);
+}
+DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND h, LONG type, LONG_PTR v, HFILE file) {
+  return RecordRestore(h, type, v, file);
+}
+DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b) { return GlobalParsGet(a, b); }
+DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL pars, LONG a, LONG b) { return GlobalParsSet(pars, a, b); }
+DLLEXPORT LONG_PTR WINAPI InitSim(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
+  return RunInit(h, type, block, a, b);
+}
+DLLEXPORT LONG_PTR WINAPI Starten(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
+  return RunStart(h, type, block, a, b);
+}
+DLLEXPORT LONG_PTR WINAPI Pause(HWND h, LONG type, ACQBLOCK block, LONG pause, LONG b) {
+  return RunPause(h, type, block, pause, b);
+}
+DLLEXPORT LONG_PTR WINAPI Simulation(HWND h, LONG type, ACQBLOCK block, HGLOBAL frame, LONG b) {
+  return RunCycle(h, type, block, frame, b);
+}
+DLLEXPORT LONG_PTR WINAPI Stoppen(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
+  return RunStop(h, type, block, a, b);
+}
+
 // Named parameters of a block: read, written, counted and listed by key.
 DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, WORD nCode, HGLOBAL hRequest) {
   HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
@@ -163,6 +196,7 @@ DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, 
 
 DLLEXPORT LONG_PTR WINAPI DestroyBlock(HWND, LONG nType, ACQBLOCK hBlock) {
   HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
+  RunBlockDestroyed(handle);
   if (nType != 5041 && handle != nullptr) LocalFree(handle);
   BlockTableRemove(handle);
   return 1;
@@ -192,5 +226,8 @@ DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LP
   }
   return 1;
 }
+
+// The host's way to send one line of the board's command language.
+DLLEXPORT LONG WINAPI DapPrint(HANDLE, const char* text) { return DapSendText(text ? text : ""); }
 
 }  // extern "C"

@@ -45,9 +45,8 @@ void LogToClipboard() {
 
 using namespace dap;
 
-extern "C" {
 
-DLLEXPORT LONG_PTR WINAPI Starten(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG) {
+LONG_PTR dap::RunStart(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG) {
   DapModule& d = Dap();
   RunTables& run = Run();
   if (run.blocks.empty()) return 1;
@@ -84,13 +83,13 @@ DLLEXPORT LONG_PTR WINAPI Starten(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, 
   return 1;
 }
 
-DLLEXPORT LONG_PTR WINAPI Pause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG) {
+LONG_PTR dap::RunPause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG) {
   if (!fPipesOpen() || hHostBlock != nullptr) return 1;
   if (!IoText().empty()) DapCommand(nPause ? "STOP\r\n" : "START\r\n");
   return 1;
 }
 
-DLLEXPORT LONG_PTR WINAPI Stoppen(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
+LONG_PTR dap::RunStop(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
   DapModule& d = Dap();
   if (hHostBlock != nullptr) return 1;
   // The run tables go at every global Stoppen, after a failed start too.
@@ -123,4 +122,3 @@ DLLEXPORT LONG_PTR WINAPI Stoppen(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
   return 1;
 }
 
-}  // extern "C"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dlgcommon.h"
+#include "blockdlg.h"
 
 namespace dap {
 

@@ -166,7 +166,7 @@ const char* BlockTypeName(LONG type) {
 
 using namespace dap;
 
-extern "C" DLLEXPORT LONG_PTR WINAPI GetInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, LONG) {
+LONG_PTR dap::BlockInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, LONG) {
   const bool known = nType >= kDapFirstType && nType <= kDapLastType;
   switch (nItem) {
     case 1: return kDapTypeCount;

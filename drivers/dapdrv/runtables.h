@@ -76,6 +76,11 @@ struct RunTables {
 RunTables& Run();
 // Frees packets and tables of the run.
 void RunTablesFree();
+// A block of the current run was destroyed before the run was stopped: the
+// host is taking its diagram down, so the packets the run holds go back to
+// it now, while it still holds them, and the run no longer reads the
+// block's record.
+void RunBlockDestroyed(HLOCAL handle);
 // Volts per step of a range setting; an unknown setting is put back to 2.
 double LsbCompute(LONG& range);
 void RawScaling(TDapPipe& p);

@@ -338,7 +338,7 @@ void StatusPacket(HLOCAL handle, TAcqSimFrame* frame) {
 
 using namespace dap;
 
-extern "C" DLLEXPORT LONG_PTR WINAPI Simulation(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFrame, LONG) {
+LONG_PTR dap::RunCycle(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFrame, LONG) {
   if (!fPipesOpen() || !Run().built) return 0;
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
   if (frame == nullptr) return 0;

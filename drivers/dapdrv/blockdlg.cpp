@@ -160,11 +160,10 @@ const BlockDialogEntry kBlockDialogs[] = {
 
 }  // namespace
 
-extern "C" {
 
 // The block's dialog. Private T has none: a new block gets a record with
 // its defaults, an existing record stays as it is.
-DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
+ACQBLOCK dap::BlockEdit(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
   if (nType == eDapFile || nType == eDapDiscard || nType < kDapFirstType || nType > kDapLastType) return 0;
   HLOCAL result = reinterpret_cast<HLOCAL>(hBlock);
   const BlockDialogEntry* entry = nullptr;
@@ -181,11 +180,10 @@ DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND hOwner, LONG nType, ACQBLOCK hBlock
   return reinterpret_cast<ACQBLOCK>(result);
 }
 
-DLLEXPORT LONG_PTR WINAPI Command(HWND hWnd, LONG nCommand, LONG_PTR) {
+LONG_PTR dap::MenuCommand(HWND hWnd, LONG nCommand, LONG_PTR) {
   if (nCommand != Dap().wMenuCommand) return 0;
   DapDialog("board", hWnd, KonfigurationDlg, 0);
   if (Dap().lBoardFlags & kBoardRunActive) nDapMessageBox(hWnd, 0, 1003, 1037);
   return 0;
 }
 
-}  // extern "C"

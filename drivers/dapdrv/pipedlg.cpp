@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "dlgcommon.h"
+#include "blockdlg.h"
 #include "remote.h"
 
 namespace dap {

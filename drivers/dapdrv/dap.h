@@ -176,6 +176,23 @@ void GlobalParsDefaults();
 double AdLsb();
 
 // ---------------------------------------------------------------------------
+// The block interface: one function per export, with the export's
+// arguments (the exports in dapentry.cpp call them).
+
+LONG_PTR BlockInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, LONG);  // GetInfo, catalogue.cpp
+LONG_PTR MenuCommand(HWND hWnd, LONG nCommand, LONG_PTR);  // Command, blockdlg.cpp
+ACQBLOCK BlockEdit(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR);  // GetParameters, blockdlg.cpp
+LONG_PTR RecordSave(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile);  // SaveParameters, recordio.cpp
+ACQBLOCK RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile);  // RestoreParameters, recordio.cpp
+HGLOBAL GlobalParsGet(LONG, LONG);  // GetGlobalPars, globals.cpp
+LONG_PTR GlobalParsSet(HGLOBAL hPars, LONG, LONG);  // SetGlobalPars, globals.cpp
+LONG_PTR RunInit(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG);  // InitSim, runtables.cpp
+LONG_PTR RunStart(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG);  // Starten, control.cpp
+LONG_PTR RunPause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG);  // Pause, control.cpp
+LONG_PTR RunCycle(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFrame, LONG);  // Simulation, transfer.cpp
+LONG_PTR RunStop(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG);  // Stoppen, control.cpp
+
+// ---------------------------------------------------------------------------
 // Named parameters.
 
 LONG RemoteDispatch(LONG type, HLOCAL handle, HGLOBAL value, WORD code, HGLOBAL request);

@@ -23,19 +23,40 @@ double LsbCompute(LONG& range) {
   }
 }
 
-void RunTablesFree() {
-  RunTables& r = Run();
+namespace {
+
+// A packet the host never got back is the host's to free.
+void GiveBackPackets(RunTables& r) {
   for (auto* table : {&r.pipes, &r.binIn})
     for (TDapPipe& p : *table) {
       if (p.hPacket != nullptr) {
-        // A packet the host never got back is the host's to free.
         lHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(p.hPacket), 0);
         p.hPacket = nullptr;
+        p.lFill = 0;
+        p.lPipeFlags &= ~kPipeComplete;
       }
     }
+}
+
+}  // namespace
+
+void RunTablesFree() {
+  RunTables& r = Run();
+  GiveBackPackets(r);
   BinOutReader reader;
   r = RunTables{};
   r.reader = reader;
+}
+
+void RunBlockDestroyed(HLOCAL handle) {
+  RunTables& r = Run();
+  bool inRun = false;
+  for (TDapBlockEntry& b : r.blocks) {
+    if (handle == nullptr || b.hParams != handle) continue;
+    b.hParams = nullptr;
+    inRun = true;
+  }
+  if (inRun) GiveBackPackets(r);
 }
 
 void RawScaling(TDapPipe& p) {
@@ -145,7 +166,7 @@ void BlockInit(HWND host, LONG type, HLOCAL handle, LONG arg) {
 
 using namespace dap;
 
-extern "C" DLLEXPORT LONG_PTR WINAPI InitSim(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG) {
+LONG_PTR dap::RunInit(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG) {
   if (hHostBlock == nullptr) {
     GlobalInit();
     return 0;
