@@ -1,6 +1,8 @@
 # Two runs of `hostsim isa` into one folder keep both recordings, and a
 # folder that cannot take the recording ends the run with its reason.
 # -DHOSTSIM=<hostsim> -DDRIVER=<x.so> -DOUT=<folder> -DFIRST=<name> -DSECOND=<name>
+# (OUT relative to the working folder keeps the names short whatever the
+# checkout folder is)
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 foreach(run 1 2)
