@@ -6,35 +6,6 @@
 #include "edasdlg.h"
 
 namespace edas {
-namespace {
-
-// The frame of one Simulation call, locked for a scope.
-class TFrameLock {
- public:
-  explicit TFrameLock(HGLOBAL h) : m_h(h), m_p(static_cast<TAcqSimFrame*>(GlobalLock(h))) {}
-  ~TFrameLock() {
-    if (m_p) GlobalUnlock(m_h);
-  }
-  TAcqSimFrame* operator->() const { return m_p; }
-  explicit operator bool() const { return m_p != nullptr; }
-
- private:
-  HGLOBAL m_h;
-  TAcqSimFrame* m_p;
-};
-
-}  // namespace
-
-// A new packet of n float32 values in output slot 0 of the frame, locked;
-// null (nothing placed) when the host has none or it cannot be locked.
-TAcqPacket* NewOutputPacket(HWND hostWindow, TAcqSimFrame* frame, LPARAM allocArgument, HGLOBAL* handle) {
-  HGLOBAL h = reinterpret_cast<HGLOBAL>(SendMessageA(hostWindow, ACQM_PACKETALLOC, 0, allocArgument));
-  if (h == nullptr) return nullptr;
-  frame->ahOutput[0] = h;
-  *handle = h;
-  return static_cast<TAcqPacket*>(GlobalLock(h));
-}
-
 LONG ScaleSingleReads(const SHORT* buffer, LONG scans, const TAIParameters& p, float* out) {
   // Per channel in use: its place in the scan and its scale (a channel of
   // an unknown range keeps its place with 0).
@@ -67,7 +38,7 @@ LONG ScaleSingleReads(const SHORT* buffer, LONG scans, const TAIParameters& p, f
 
 // --- analog input ---
 
-TAIBlock::TAIBlock() {
+TAIBlock::TAIBlock() : TEdasBlock(kTypeAI) {
   Parameters.nBreiteColName = static_cast<SHORT>(std::atoi(EdasText(120).c_str()));
   Parameters.nBreiteColAktiv = static_cast<SHORT>(std::atoi(EdasText(121).c_str()));
   Parameters.nBreiteColRange = static_cast<SHORT>(std::atoi(EdasText(122).c_str()));
@@ -76,8 +47,8 @@ TAIBlock::TAIBlock() {
   Parameters.nBreiteColZChannel = static_cast<SHORT>(std::atoi(EdasText(125).c_str()));
 }
 
-void TAIBlock::ParameterSpeichern(HFILE file) { SaveWithRecord(file, &Parameters, sizeof Parameters); }
-bool TAIBlock::ParameterLaden(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
+LONG TAIBlock::SaveRecord(HFILE file) { return SaveWithRecord(file, &Parameters, sizeof Parameters); }
+LONG TAIBlock::LoadRecord(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
 
 bool TAIBlock::Admit(TEdas& unit) {
   if (unit.uHSAIAccessors > 0) {
@@ -92,14 +63,14 @@ bool TAIBlock::Admit(TEdas& unit) {
   return true;
 }
 
-void TAIBlock::Starten() {
+LONG_PTR TAIBlock::Start() {
   TEdas* unit = ConnectedEdas;
   // The packet carries one value per channel in use: the count follows the
   // flags, whatever the record says.
   SHORT active = 0;
   for (int k = 0; k < 16; ++k) active += Parameters.aAIAktiv[k] ? 1 : 0;
   Parameters.nAnzahlKanaele = active;
-  if (unit == nullptr || active == 0) return;
+  if (unit == nullptr || active == 0) return 1;
   for (SHORT k = 0; k < 16; ++k) {
     if (!Parameters.aAIAktiv[k]) continue;
     unit->aAIList[k] = TAIListItem{k, Parameters.aAIGain[k], Parameters.aAIRange[k], Parameters.aAIDifferential[k],
@@ -108,24 +79,21 @@ void TAIBlock::Starten() {
   TAIListItem copy[16];
   std::memcpy(copy, unit->aAIList, sizeof copy);
   NpciRepeat("nAIConfigureList", [&] { return Npci().nAIConfigureList(unit->lhSession, 16, copy); });
+  return 1;
 }
 
-LONG TAIBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
-  m_hHostWindow = hostWindow;
+LONG TAIBlock::Process(TAcqSimFrame* frame) {
   if (ConnectedEdas == nullptr) return 0;
-  if (ConnectedEdas->TaskRequest(kTaskAI, 0) == kAnswerServe && Parameters.nAnzahlKanaele > 0) PaketVerarbeiten(frame);
+  if (ConnectedEdas->TaskRequest(kTaskAI, 0) == kAnswerServe && Parameters.nAnzahlKanaele > 0) Transfer(frame);
   return 0;
 }
 
-void TAIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
+void TAIBlock::Transfer(TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
   const LONG channels = Parameters.nAnzahlKanaele;
   const LONG n = unit.nPaketSizeAI * channels;
-  TFrameLock frame(hFrame);
-  if (!frame) return;
-  HGLOBAL h = nullptr;
-  TAcqPacket* p = NewOutputPacket(m_hHostWindow, frame.operator->(), n * 4, &h);
-  if (p != nullptr) {
+  TOPacketLock p(NewOutput(frame, n * 4LL));
+  if (p.Locked()) {
     TAcqPacketHeader& hd = p->header;
     hd.nValues = n;
     hd.nChannels = channels;
@@ -137,39 +105,36 @@ void TAIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
     hd.dYOffset = -10.0;
     hd.dYRange = 20.0;
     ScaleSingleReads(unit.DatenPuffer, unit.nPaketSizeAI, Parameters, p->afValues);
-    GlobalUnlock(h);
   }
   ++unit.uAccessed;
 }
 
 // --- analog output ---
 
-void TAOBlock::ParameterSpeichern(HFILE file) { SaveWithRecord(file, &Parameters, sizeof Parameters); }
-bool TAOBlock::ParameterLaden(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
+LONG TAOBlock::SaveRecord(HFILE file) { return SaveWithRecord(file, &Parameters, sizeof Parameters); }
+LONG TAOBlock::LoadRecord(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
 
-void TAOBlock::Starten() {
+LONG_PTR TAOBlock::Start() {
   m_bTooLongShown = false;
   TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
+  if (unit == nullptr) return 1;
   TAOListItem copy[2];
   std::memcpy(copy, unit->aAOList, sizeof copy);
   NpciRepeat("nAOConfigureList", [&] { return Npci().nAOConfigureList(unit->lhSession, 2, copy); });
+  return 1;
 }
 
-LONG TAOBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
-  m_hHostWindow = hostWindow;
+LONG TAOBlock::Process(TAcqSimFrame* frame) {
   if (ConnectedEdas == nullptr) return 0;
-  if (ConnectedEdas->TaskRequest(kTaskAO, 0) == kAnswerServe) PaketVerarbeiten(frame);
+  if (ConnectedEdas->TaskRequest(kTaskAO, 0) == kAnswerServe) Transfer(frame);
   return 0;
 }
 
-void TAOBlock::PaketVerarbeiten(HGLOBAL hFrame) {
+void TAOBlock::Transfer(TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
-  TFrameLock frame(hFrame);
-  if (!frame) return;
   HGLOBAL h = frame->ahInput[0];
   if (h == nullptr) return;
-  if (auto* p = static_cast<TAcqPacket*>(GlobalLock(h))) {
+  if (TOPacketLock p(h); p.Locked()) {
     // The two outputs share the buffer word by word: 16000 values of one
     // output fit.
     constexpr LONG kMaxValues = (kDatenPufferWords - 1) / 2;
@@ -190,9 +155,8 @@ void TAOBlock::PaketVerarbeiten(HGLOBAL hFrame) {
       if (raw > 32767.0) raw = 32767.0;
       unit.DatenPuffer[2 * i + channel] = static_cast<SHORT>(raw);
     }
-    GlobalUnlock(h);
   }
-  frame->ahInput[0] = reinterpret_cast<HGLOBAL>(SendMessageA(m_hHostWindow, ACQM_PACKETFREE, reinterpret_cast<WPARAM>(h), 0));
+  FreeInput(frame, 0);
 }
 
 }  // namespace edas

@@ -158,7 +158,7 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-bool TAIBlock::Konfigurieren() {
+bool TAIBlock::ShowDialog() {
   TDlgAI dlg;
   return RunRecordDialog(dlg, sgConnectedEdas, Parameters);
 }

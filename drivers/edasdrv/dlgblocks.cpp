@@ -1,5 +1,5 @@
 // The dialogs of the analog and digital I/O, rate generator and lock
-// blocks, and the blocks' Konfigurieren.
+// blocks, and the blocks' ShowDialog.
 #include <host/hostplug.h>
 
 #include <cmath>
@@ -262,7 +262,7 @@ class TDlgLock : public TDlgBlock {
 
 // --- the blocks' dialogs ---
 
-bool TAOBlock::Konfigurieren() {
+bool TAOBlock::ShowDialog() {
   TDlgAO dlg;
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.m_nChannel = Parameters.nAktiverKanal;
@@ -275,7 +275,7 @@ bool TAOBlock::Konfigurieren() {
   return true;
 }
 
-bool TDIBlock::Konfigurieren() {
+bool TDIBlock::ShowDialog() {
   TDlgDIO dlg(false);
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.m_nPort = DIParameters.nPortNummer;
@@ -287,7 +287,7 @@ bool TDIBlock::Konfigurieren() {
   return true;
 }
 
-bool TDOBlock::Konfigurieren() {
+bool TDOBlock::ShowDialog() {
   TDlgDIO dlg(true);
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.m_nPort = DOParameters.nPortNummer;
@@ -301,7 +301,7 @@ bool TDOBlock::Konfigurieren() {
   return true;
 }
 
-bool TRGBlock::Konfigurieren() {
+bool TRGBlock::ShowDialog() {
   TDlgRG dlg;
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.m_rFrequency = Parameters.rRGFrequenz;
@@ -313,7 +313,7 @@ bool TRGBlock::Konfigurieren() {
   return true;
 }
 
-bool TLockBlock::Konfigurieren() {
+bool TLockBlock::ShowDialog() {
   TDlgLock dlg;
   return RunRecordDialog(dlg, sgConnectedEdas, Parameters);
 }

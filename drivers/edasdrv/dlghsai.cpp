@@ -465,7 +465,7 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-bool THSAIBlock::Konfigurieren() {
+bool THSAIBlock::ShowDialog() {
   TDlgHSAI dlg;
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.Parameters = Parameters;

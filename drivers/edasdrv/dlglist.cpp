@@ -5,7 +5,7 @@
 #include <host/hostplug.h>
 
 #include "dlgblock.h"
-#include "frame.h"
+#include "edasentry.h"
 
 namespace edas {
 namespace {
