@@ -1,5 +1,5 @@
-// The block base (unit name, record sections), the rate generator and the
-// lock block, and the factory of all seven types.
+// The base of the EDAS blocks: the unit's name, the record sections, the
+// port text and the readiness of a frame.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -90,61 +90,6 @@ HGLOBAL TEdasBlock::NewOutput(TAcqSimFrame* frame, long long values) {
   HGLOBAL h = AllocPacket(values);
   if (h != nullptr) frame->ahOutput[0] = h;
   return h;
-}
-
-// --- rate generator ---
-
-LONG TRGBlock::SaveRecord(HFILE file) { return SaveWithRecord(file, &Parameters, sizeof Parameters); }
-LONG TRGBlock::LoadRecord(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
-
-LONG_PTR TRGBlock::Start() {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return 1;
-  const TNpci& n = Npci();
-  WORD counts[2] = {0, 0};
-  double f = Parameters.rRGFrequenz;
-  NpciRepeat("nFrequencyToRGCounts", [&] { return n.nFrequencyToRGCounts(f, 1, &counts[0], &counts[1]); });
-  NpciRepeat("nRGConfigure", [&] { return n.nRGConfigure(unit->lhSession, 0, 2, counts); });
-  NpciRepeat("nRGEnable", [&] { return n.nRGEnable(unit->lhSession, 0, 1); });
-  return 1;
-}
-
-LONG TRGBlock::Stop() {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return 1;
-  NpciRepeat("nRGEnable", [&] { return Npci().nRGEnable(unit->lhSession, 0, 0); });
-  return 1;
-}
-
-// --- lock ---
-
-LONG TLockBlock::SaveRecord(HFILE file) { return SaveWithRecord(file, &Parameters, sizeof Parameters); }
-LONG TLockBlock::LoadRecord(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
-
-void TLockBlock::Calls(LONG lock) {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
-  const TNpci& n = Npci();
-  LONG s = unit->lhSession;
-  for (LONG i = 0; i < 16; ++i) {
-    if (Parameters.aLockAI[i]) NpciRepeat("Lock AI", [&] { return n.nIOLock(s, 2, i, lock); });
-  }
-  for (LONG i = 0; i < 2; ++i) {
-    if (Parameters.aLockAO[i]) NpciRepeat("Lock AO", [&] { return n.nIOLock(s, 3, i, lock); });
-  }
-  for (LONG i = 0; i < 2; ++i) {
-    if (Parameters.aLockDIO[i]) NpciRepeat("Lock DIO", [&] { return n.nIOLock(s, 0, i, lock); });
-  }
-}
-
-LONG_PTR TLockBlock::Start() {
-  Calls(1);
-  return 1;
-}
-
-LONG TLockBlock::Stop() {
-  Calls(0);
-  return 1;
 }
 
 }  // namespace edas

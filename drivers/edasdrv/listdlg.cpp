@@ -4,7 +4,7 @@
 #include <afxwin.h>
 #include <host/hostplug.h>
 
-#include "dlgblock.h"
+#include "blockdlg.h"
 #include "edasentry.h"
 
 namespace edas {

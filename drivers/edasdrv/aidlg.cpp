@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "blocks.h"
-#include "dlgblock.h"
+#include "blockdlg.h"
 
 namespace edas {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "blocks.h"
-#include "dlgblock.h"
+#include "blockdlg.h"
 
 namespace edas {
 namespace {
