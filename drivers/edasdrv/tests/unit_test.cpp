@@ -27,6 +27,7 @@ HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b);
 LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG a, LONG b);
 ACQBLOCK WINAPI RestoreParameters(HWND hWnd, LONG nType, LONG_PTR a, HFILE hFile);
 LONG_PTR WINAPI DestroyBlock(HWND hWnd, LONG nType, ACQBLOCK hBlock);
+LONG_PTR WINAPI lRemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
 }
 
 namespace {
@@ -107,6 +108,37 @@ TEST_F(EdasUnit, GlobalParsNeedABlock) {
   EXPECT_NE(GlobalLock(h), nullptr);
   GlobalUnlock(h);
   GlobalFree(h);
+}
+
+TEST_F(EdasUnit, RemoteControlIsRefusedWithoutAskingTheHost) {
+  // The driver exports no lRemoteControl; the framework's function in the
+  // module answers 0 and sends the host nothing, not even for a live block.
+  static int messages = 0;
+  messages = 0;
+  HWND window = winplat::CreateHostWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return ++messages, 5000; }, "Vorlan");
+  SetInit(eACQHOSTWINDOW, window, 404, 0);
+  testutil::TempDir dir;
+  std::string path = dir.path() + "/rg.bin";
+  TRGBlock b;
+  HFILE f = _lcreat(path.c_str(), 0);
+  b.SaveRecord(f);
+  _llseek(f, 0, FILE_BEGIN);
+  ACQBLOCK h = RestoreParameters(nullptr, 5005, 0, f);
+  _lclose(f);
+  ASSERT_EQ(h, 1);
+  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  HGLOBAL value = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  messages = 0;
+  for (WORD code : {10, 20, 30, 50, 60}) EXPECT_EQ(lRemoteControl(nullptr, h, value, code, request), 0) << code;
+  EXPECT_EQ(messages, 0);
+  auto* r = static_cast<const BYTE*>(GlobalLock(request));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(r[i], 0) << i;
+  GlobalUnlock(request);
+  GlobalFree(request);
+  GlobalFree(value);
+  EXPECT_EQ(DestroyBlock(nullptr, 5005, h), 1);
+  SetInit(eACQHOSTWINDOW, nullptr, 404, 0);
+  winplat::DestroyHostWindow(window);
 }
 
 TEST_F(EdasUnit, VersionTextOfTheFileVersion) {
