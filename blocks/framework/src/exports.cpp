@@ -36,7 +36,7 @@ TOHandleTable& Live() {
 
 size_t SlotCount() { return Hooks().slots; }
 
-TOBlock* Find(ACQBLOCK handle) {
+TOBlock* Block(ACQBLOCK handle) {
   if (handle == 0) return nullptr;
   const TOHandleTable& t = Live();
   if (SlotCount() == 0) return t.addresses.count(handle) != 0 ? TOBlock::BlockFromHandle(handle) : nullptr;
@@ -44,27 +44,26 @@ TOBlock* Find(ACQBLOCK handle) {
   return slot <= t.slots.size() ? t.slots[slot - 1] : nullptr;
 }
 
-// The handle a new block gets, 0 when every slot is taken.
-ACQBLOCK FreeHandle() {
+// The first free slot (from 1), 0 when every slot holds a block.
+size_t FreeSlot() {
   TOHandleTable& t = Live();
-  size_t n = SlotCount();
-  if (n == 0) return 1;
-  if (t.slots.size() != n) t.slots.resize(n, nullptr);
-  for (size_t i = 0; i < n; ++i) {
-    if (t.slots[i] == nullptr) return static_cast<ACQBLOCK>(i + 1);
+  t.slots.resize(SlotCount(), nullptr);
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    if (t.slots[i] == nullptr) return i + 1;
   }
   return 0;
 }
 
-ACQBLOCK Insert(TOBlock* block, ACQBLOCK slot) {
+ACQBLOCK Insert(TOBlock* block) {
   TOHandleTable& t = Live();
   if (SlotCount() == 0) {
     ACQBLOCK h = TOBlock::HandleFromBlock(block);
     t.addresses.insert(h);
     return h;
   }
-  t.slots[static_cast<size_t>(slot) - 1] = block;
-  return slot;
+  size_t slot = FreeSlot();
+  t.slots[slot - 1] = block;
+  return static_cast<ACQBLOCK>(slot);
 }
 
 void Erase(ACQBLOCK handle) {
@@ -90,8 +89,6 @@ const TOBlockType* FindType(LONG type) {
   return t != nullptr && t->create != nullptr ? t : nullptr;
 }
 
-TOBlock* Block(ACQBLOCK handle) { return Find(handle); }
-
 // Settles the pin counts of a block from its current parameters.
 void RefreshPorts(TOBlock* block) {
   char scratch[128] = {};
@@ -102,8 +99,7 @@ void RefreshPorts(TOBlock* block) {
 // full table.
 ACQBLOCK Create(LONG type, HWND owner, TOBlock** made) {
   *made = nullptr;
-  ACQBLOCK slot = FreeHandle();
-  if (slot == 0) {
+  if (SlotCount() != 0 && FreeSlot() == 0) {
     if (Hooks().tableFull) Hooks().tableFull();
     return 0;
   }
@@ -114,7 +110,7 @@ ACQBLOCK Create(LONG type, HWND owner, TOBlock** made) {
   RefreshPorts(block);
   if (Hooks().created) Hooks().created(block, owner);
   *made = block;
-  return Insert(block, slot);
+  return Insert(block);
 }
 
 void Destroy(ACQBLOCK handle, TOBlock* block) {
@@ -137,8 +133,8 @@ TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->
 
 void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
 
-bool IsLiveBlock(ACQBLOCK handle) { return Find(handle) != nullptr; }
-TOBlock* LiveBlock(ACQBLOCK handle) { return Find(handle); }
+bool IsLiveBlock(ACQBLOCK handle) { return Block(handle) != nullptr; }
+TOBlock* LiveBlock(ACQBLOCK handle) { return Block(handle); }
 
 size_t LiveBlockCount() {
   const TOHandleTable& t = Live();
@@ -153,7 +149,7 @@ void ForEachBlock(void (*visit)(ACQBLOCK handle, TOBlock* block, void* context),
     // A copy: the visit may destroy the block.
     std::vector<ACQBLOCK> handles(t.addresses.begin(), t.addresses.end());
     for (ACQBLOCK h : handles) {
-      if (TOBlock* b = Find(h)) visit(h, b, context);
+      if (TOBlock* b = Block(h)) visit(h, b, context);
     }
     return;
   }

@@ -141,6 +141,27 @@ TEST_F(EdasUnit, RemoteControlIsRefusedWithoutAskingTheHost) {
   winplat::DestroyHostWindow(window);
 }
 
+TEST_F(EdasUnit, TheTableHoldsTwoHundredFiftySixBlocksInItsSlots) {
+  testutil::TempDir dir;
+  std::string path = dir.path() + "/rg.bin";
+  TRGBlock b;
+  HFILE f = _lcreat(path.c_str(), 0);
+  b.SaveRecord(f);
+  auto restore = [&] {
+    _llseek(f, 0, FILE_BEGIN);
+    return RestoreParameters(nullptr, 5005, 0, f);
+  };
+  for (ACQBLOCK h = 1; h <= 256; ++h) ASSERT_EQ(restore(), h);
+  EXPECT_TRUE(hostsim::MessageBoxes().empty());
+  EXPECT_EQ(restore(), 0);
+  // The box shows the text as UTF-8.
+  EXPECT_EQ(LastBox(), "Maximale Anzahl an EDAS-Bl\xc3\xb6""cken \xc3\xbc""berschritten !");
+  // A freed slot is the next block's.
+  EXPECT_EQ(DestroyBlock(nullptr, 5005, 17), 1);
+  EXPECT_EQ(restore(), 17);
+  _lclose(f);
+}
+
 TEST_F(EdasUnit, VersionTextOfTheFileVersion) {
   VS_FIXEDFILEINFO info{};
   info.dwFileVersionMS = (15u << 16) | 0;
