@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -13,11 +14,65 @@ char g_szName[128];
 char g_szPorts[128];
 char g_szEmpty[1];
 
-// An object of the module, not a heap pointer: it goes with the module when
-// the host unloads it.
-std::unordered_set<ACQBLOCK>& Live() {
-  static std::unordered_set<ACQBLOCK> live;
-  return live;
+const TOPackageHooks kNoHooks{};
+
+const TOPackageHooks& Hooks() {
+  const TOPackageHooks* h = BlockPackage().hooks;
+  return h != nullptr ? *h : kNoHooks;
+}
+
+// The live blocks: by address, or (a package with slot handles) by slot
+// number. An object of the module, not a heap pointer: it goes with the
+// module when the host unloads it.
+struct TOHandleTable {
+  std::unordered_set<ACQBLOCK> addresses;
+  std::vector<TOBlock*> slots;  // slot i at index i - 1
+};
+
+TOHandleTable& Live() {
+  static TOHandleTable table;
+  return table;
+}
+
+size_t SlotCount() { return Hooks().slots; }
+
+TOBlock* Block(ACQBLOCK handle) {
+  if (handle == 0) return nullptr;
+  const TOHandleTable& t = Live();
+  if (SlotCount() == 0) return t.addresses.count(handle) != 0 ? TOBlock::BlockFromHandle(handle) : nullptr;
+  size_t slot = static_cast<size_t>(handle);
+  return slot <= t.slots.size() ? t.slots[slot - 1] : nullptr;
+}
+
+// The first free slot (from 1), 0 when every slot holds a block.
+size_t FreeSlot() {
+  TOHandleTable& t = Live();
+  t.slots.resize(SlotCount(), nullptr);
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    if (t.slots[i] == nullptr) return i + 1;
+  }
+  return 0;
+}
+
+ACQBLOCK Insert(TOBlock* block) {
+  TOHandleTable& t = Live();
+  if (SlotCount() == 0) {
+    ACQBLOCK h = TOBlock::HandleFromBlock(block);
+    t.addresses.insert(h);
+    return h;
+  }
+  size_t slot = FreeSlot();
+  t.slots[slot - 1] = block;
+  return static_cast<ACQBLOCK>(slot);
+}
+
+void Erase(ACQBLOCK handle) {
+  TOHandleTable& t = Live();
+  if (SlotCount() == 0) {
+    t.addresses.erase(handle);
+  } else {
+    t.slots[static_cast<size_t>(handle) - 1] = nullptr;
+  }
 }
 
 // A type the package declares (it has names), with or without a block.
@@ -34,22 +89,34 @@ const TOBlockType* FindType(LONG type) {
   return t != nullptr && t->create != nullptr ? t : nullptr;
 }
 
-TOBlock* Block(ACQBLOCK handle) { return IsLiveBlock(handle) ? TOBlock::BlockFromHandle(handle) : nullptr; }
-
 // Settles the pin counts of a block from its current parameters.
 void RefreshPorts(TOBlock* block) {
   char scratch[128] = {};
   block->PortInfo(scratch);
 }
 
-TOBlock* Create(LONG type) {
+// A new block of the type and its handle; 0 for a type without blocks or a
+// full table.
+ACQBLOCK Create(LONG type, HWND owner, TOBlock** made) {
+  *made = nullptr;
+  if (SlotCount() != 0 && FreeSlot() == 0) {
+    if (Hooks().tableFull) Hooks().tableFull();
+    return 0;
+  }
   const TOBlockType* t = FindType(type);
-  if (t == nullptr) return nullptr;
+  if (t == nullptr) return 0;
   TOBlock* block = t->create();
-  if (block == nullptr) return nullptr;
+  if (block == nullptr) return 0;
   RefreshPorts(block);
-  Live().insert(TOBlock::HandleFromBlock(block));
-  return block;
+  if (Hooks().created) Hooks().created(block, owner);
+  *made = block;
+  return Insert(block);
+}
+
+void Destroy(ACQBLOCK handle, TOBlock* block) {
+  Erase(handle);
+  block->ReleaseHeld();
+  delete block;
 }
 
 LONG_PTR Name(UINT id) {
@@ -66,8 +133,34 @@ TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->
 
 void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
 
-bool IsLiveBlock(ACQBLOCK handle) { return handle != 0 && Live().count(handle) != 0; }
-size_t LiveBlockCount() { return Live().size(); }
+bool IsLiveBlock(ACQBLOCK handle) { return Block(handle) != nullptr; }
+TOBlock* LiveBlock(ACQBLOCK handle) { return Block(handle); }
+
+size_t LiveBlockCount() {
+  const TOHandleTable& t = Live();
+  size_t n = t.addresses.size();
+  for (TOBlock* b : t.slots) n += b != nullptr ? 1 : 0;
+  return n;
+}
+
+void ForEachBlock(void (*visit)(ACQBLOCK handle, TOBlock* block, void* context), void* context) {
+  const TOHandleTable& t = Live();
+  if (SlotCount() == 0) {
+    // A copy: the visit may destroy the block.
+    std::vector<ACQBLOCK> handles(t.addresses.begin(), t.addresses.end());
+    for (ACQBLOCK h : handles) {
+      if (TOBlock* b = Block(h)) visit(h, b, context);
+    }
+    return;
+  }
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    if (t.slots[i] != nullptr) visit(static_cast<ACQBLOCK>(i + 1), t.slots[i], context);
+  }
+}
+
+void DestroyAllBlocks() {
+  ForEachBlock([](ACQBLOCK h, TOBlock* b) { Destroy(h, b); });
+}
 
 namespace blockfw {
 
@@ -87,8 +180,8 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
     default:
       break;
   }
-  if (const auto hook = BlockPackage().setInit) hook(kind, p, a, b);
   if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
+  if (Hooks().setInit) Hooks().setInit(kind, p, a, b);
   return 0;
 }
 
@@ -101,7 +194,7 @@ LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, 
   }
   const TOBlockType* t = FindDeclared(type);
   LONG_PTR answer = -1;
-  if (p.getInfo != nullptr && p.getInfo(TOInfoQuery{hostBlock, type, item, Block(handle), a, b, t}, &answer)) {
+  if (Hooks().getInfo && Hooks().getInfo(TOInfoQuery{hostBlock, type, item, Block(handle), a, b, t}, &answer)) {
     return answer;
   }
   switch (item) {
@@ -132,11 +225,18 @@ LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, 
   }
 }
 
-LONG_PTR Command(HWND, LONG, LONG_PTR) { return 0; }
+LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value) {
+  return Hooks().command ? Hooks().command(wnd, command, value) : 0;
+}
 
 ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
   if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
-  if (handle == 0) return TOBlock::HandleFromBlock(Create(type));
+  if (handle == 0) {
+    TOBlock* made = nullptr;
+    ACQBLOCK h = Create(type, owner, &made);
+    if (made != nullptr && Hooks().editNewBlock) made->EditParameters();
+    return h;
+  }
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   block->EditParameters();
@@ -152,20 +252,26 @@ LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
   return 1;
 }
 
-ACQBLOCK RestoreParameters(HWND, LONG type, LONG_PTR, HFILE file) {
+ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
   if (TOForeignBlocks* f = Foreign(type)) return f->RestoreParameters(type, file);
-  TOBlock* block = Create(type);
+  TOBlock* block = nullptr;
+  ACQBLOCK handle = Create(type, owner, &block);
   if (block == nullptr) return 0;
   block->LoadRecord(file);
+  if (Hooks().restored && !Hooks().restored(block)) {
+    Destroy(handle, block);
+    return 0;
+  }
   RefreshPorts(block);
-  return TOBlock::HandleFromBlock(block);
+  return handle;
 }
 
-HGLOBAL GetGlobalPars(LONG, LONG) { return nullptr; }
-LONG_PTR SetGlobalPars(HGLOBAL, LONG, LONG) { return 1; }
+HGLOBAL GetGlobalPars(LONG, LONG) { return Hooks().getGlobalPars ? Hooks().getGlobalPars() : nullptr; }
+LONG_PTR SetGlobalPars(HGLOBAL pars, LONG, LONG) { return Hooks().setGlobalPars ? Hooks().setGlobalPars(pars) : 1; }
 
 LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->InitSim(hostBlock, type, handle);
+  if (Hooks().initSim) return Hooks().initSim(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalInitSim ? p.globalInitSim() : 0;
@@ -182,6 +288,7 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
 
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
+  if (Hooks().starten) return Hooks().starten(hostBlock, handle, Block(handle));
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;
@@ -193,11 +300,11 @@ LONG_PTR Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
 LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return ACQR_ERROR;
+  if (frame == nullptr) return Hooks().simulationNoFrame;
   LONG_PTR result = 0;
   if (TOBlock* block = Block(handle)) {
     block->SetHostBlock(hostBlock);
-    result = block->InputsReady(frame) ? block->Process(frame) : ACQR_NODATA;
+    result = block->InputsReady(frame) ? block->Process(frame) : Hooks().simulationNotReady;
   }
   GlobalUnlock(hFrame);
   return result;
@@ -205,6 +312,7 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, 
 
 LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Stoppen(hostBlock, type, handle);
+  if (Hooks().stoppen) return Hooks().stoppen(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalStoppen ? p.globalStoppen() : 1;
@@ -218,15 +326,13 @@ LONG_PTR DestroyBlock(HWND, LONG type, ACQBLOCK handle) {
     f->DestroyBlock(type, handle);
     return 1;
   }
-  if (TOBlock* block = Block(handle)) {
-    Live().erase(handle);
-    block->ReleaseHeld();
-    delete block;
-  }
+  if (handle == 0) return Hooks().destroyNullHandle;
+  if (TOBlock* block = Block(handle)) Destroy(handle, block);
   return 1;
 }
 
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) {
+  if (Hooks().refuseRemoteControl) return 0;
   LRESULT type = BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
   if (TOForeignBlocks* f = Foreign(static_cast<LONG>(type)))
     return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);
@@ -235,7 +341,7 @@ LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code
 }
 
 LONG_PTR ErrorShow(HWND, ACQBLOCK handle) {
-  const auto hook = BlockPackage().errorShow;
+  const auto hook = Hooks().errorShow;
   if (TOBlock* block = Block(handle); block != nullptr && hook != nullptr) hook(block);
   return 0;
 }

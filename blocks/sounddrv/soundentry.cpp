@@ -102,8 +102,15 @@ void PutText(char* field, size_t size, const char* text) { std::snprintf(field, 
 
 const TOBlockPackage& BlockPackage() {
   using namespace sound;
-  static const TOBlockPackage package{kInputType, 2, kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,
-                                      nullptr, &Info, &Init, &ShowError};
+  static const TOPackageHooks hooks = [] {
+    TOPackageHooks h;
+    h.getInfo = &Info;
+    h.setInit = &Init;
+    h.errorShow = &ShowError;
+    return h;
+  }();
+  static const TOBlockPackage package{kInputType, 2,       kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,
+                                      nullptr,    &hooks};
   return package;
 }
 

@@ -334,7 +334,18 @@ void ChannelProps(BYTE* group) {
   }
 }
 
-void WINAPI ContinuousHandler() {
+namespace {
+
+// What a DMA interrupt does after the host switched the buffer (the board
+// goes on, or the run has ended) and after an A/D error; the two handlers
+// differ only there.
+struct TDmaActions {
+  void (*next)(BYTE* board, WORD clock);
+  void (*last)(BYTE* board);
+  void (*error)(BYTE* board);
+};
+
+void DmaInterrupt(const TDmaActions& a) {
   BYTE* group = g_dmaGroup.load(std::memory_order_acquire);
   if (group == nullptr) return;
   BYTE* board = FirstBoard(group);
@@ -345,39 +356,46 @@ void WINAPI ContinuousHandler() {
     Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x7400));
     if (!drv::Yes(drv::SvcNoCookie<BOOL>(call, drv::sDmaSwitch, Word0(group)))) return;
     if (In(board, kSupervisor) & 0x1000) {
-      Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x4400));
-      if (BYTE* s = Shared(board)) drv::Shared<uint8_t>(s, kShToggle).fetch_xor(1, std::memory_order_acq_rel);
+      a.next(board, clock);
     } else {
-      Out(board, kSupervisor, 0x0001);
-      Out(board, kTimer, Get<WORD>(board, kBdTimerSingle));
+      a.last(board);
     }
   } else if (In(board, kAdControl) & 0x8000) {
     if (BYTE* s = Shared(board)) drv::Shared<uint8_t>(s, kShAdError).store(1, std::memory_order_release);
+    a.error(board);
   }
 }
 
-void WINAPI RecordingHandler() {
-  BYTE* group = g_dmaGroup.load(std::memory_order_acquire);
-  if (group == nullptr) return;
-  BYTE* board = FirstBoard(group);
-  BYTE* call = Call(group);
-  if (board == nullptr) return;
-  WORD clock = Get<WORD>(board, kBdClock);
-  if (In(board, kSupervisor) & 0x8000) {
-    Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x7400));
-    if (!drv::Yes(drv::SvcNoCookie<BOOL>(call, drv::sDmaSwitch, Word0(group)))) return;
-    if (In(board, kSupervisor) & 0x1000) {
+// A continuous run toggles the buffer half the values are read from, and
+// ends on the single-value timer.
+const TDmaActions kContinuous{
+    [](BYTE* board, WORD clock) {
+      Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x4400));
+      if (BYTE* s = Shared(board)) drv::Shared<uint8_t>(s, kShToggle).fetch_xor(1, std::memory_order_acq_rel);
+    },
+    [](BYTE* board) {
+      Out(board, kSupervisor, 0x0001);
+      Out(board, kTimer, Get<WORD>(board, kBdTimerSingle));
+    },
+    [](BYTE*) {}};
+
+// A recording re-arms the board for the next buffer, and at its end frees
+// the board and stops its timer; an A/D error stops the board.
+const TDmaActions kRecording{
+    [](BYTE* board, WORD clock) {
       Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x7400));
       Out(board, kSupervisor, static_cast<uint16_t>(clock | 0x4400));
-    } else {
+    },
+    [](BYTE* board) {
       ClearFlags(board, 1);
       Out(board, kSupervisor, 0x0001);
       Out(board, kTimer, 0);
-    }
-  } else if (In(board, kAdControl) & 0x8000) {
-    if (BYTE* s = Shared(board)) drv::Shared<uint8_t>(s, kShAdError).store(1, std::memory_order_release);
-    Out(board, kSupervisor, 0x0001);
-  }
-}
+    },
+    [](BYTE* board) { Out(board, kSupervisor, 0x0001); }};
+
+}  // namespace
+
+void WINAPI ContinuousHandler() { DmaInterrupt(kContinuous); }
+void WINAPI RecordingHandler() { DmaInterrupt(kRecording); }
 
 }  // namespace dt

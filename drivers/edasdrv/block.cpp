@@ -1,6 +1,7 @@
-// The block base (unit name, record sections), the rate generator and the
-// lock block, and the factory of all seven types.
+// The base of the EDAS blocks: the unit's name, the record sections, the
+// port text and the readiness of a frame.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "blocks.h"
@@ -8,12 +9,12 @@
 
 namespace edas {
 
-int TBlock::nEdasIndex() const {
+int TEdasBlock::nEdasIndex() const {
   const TEdasList* list = Driver().EdasList.get();
   return list ? list->IndexOf(sgConnectedEdas.Get()) : -1;
 }
 
-bool TBlock::ReadSection(TORecordReader& reader, void* field, size_t size) {
+bool TEdasBlock::ReadSection(TORecordReader& reader, void* field, size_t size) {
   WORD word = 0;
   if (!reader.Field(word)) return false;
   size_t take = word < size ? word : size;
@@ -30,96 +31,65 @@ bool TBlock::ReadSection(TORecordReader& reader, void* field, size_t size) {
   return true;
 }
 
-void TBlock::WriteSection(TORecordWriter& writer, WORD word, const void* field, size_t size) {
+void TEdasBlock::WriteSection(TORecordWriter& writer, WORD word, const void* field, size_t size) {
   writer.Field(word);
   writer.Bytes(field, static_cast<UINT>(size));
 }
 
-void TBlock::ParameterSpeichern(HFILE file) {
+LONG TEdasBlock::SaveRecord(HFILE file) {
   TORecordWriter w(file);
   WriteSection(w, sizeof sgConnectedEdas, &sgConnectedEdas, sizeof sgConnectedEdas);
+  return 1;
 }
 
-bool TBlock::ParameterLaden(HFILE file) {
+LONG TEdasBlock::LoadRecord(HFILE file) {
   TORecordReader r(file);
   TEdasName name;
-  if (!ReadSection(r, &name, sizeof name)) return false;
+  if (!ReadSection(r, &name, sizeof name)) return 0;
   if (name.len > 80) name.len = 80;
   sgConnectedEdas = name;
-  return true;
+  return 1;
 }
 
-void TBlock::SaveWithRecord(HFILE file, const void* record, size_t size) {
-  TBlock::ParameterSpeichern(file);
+LONG TEdasBlock::SaveWithRecord(HFILE file, const void* record, size_t size) {
+  TEdasBlock::SaveRecord(file);
   TORecordWriter w(file);
   WriteSection(w, static_cast<WORD>(size), record, size);
+  return 1;
 }
 
-bool TBlock::LoadWithRecord(HFILE file, void* record, size_t size) {
-  if (!TBlock::ParameterLaden(file)) return false;
+LONG TEdasBlock::LoadWithRecord(HFILE file, void* record, size_t size) {
+  if (!TEdasBlock::LoadRecord(file)) return 0;
   TORecordReader r(file);
-  return ReadSection(r, record, size);
+  return ReadSection(r, record, size) ? 1 : 0;
 }
 
-// --- rate generator ---
-
-void TRGBlock::ParameterSpeichern(HFILE file) { SaveWithRecord(file, &Parameters, sizeof Parameters); }
-bool TRGBlock::ParameterLaden(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
-
-void TRGBlock::Starten() {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
-  const TNpci& n = Npci();
-  WORD counts[2] = {0, 0};
-  double f = Parameters.rRGFrequenz;
-  NpciRepeat("nFrequencyToRGCounts", [&] { return n.nFrequencyToRGCounts(f, 1, &counts[0], &counts[1]); });
-  NpciRepeat("nRGConfigure", [&] { return n.nRGConfigure(unit->lhSession, 0, 2, counts); });
-  NpciRepeat("nRGEnable", [&] { return n.nRGEnable(unit->lhSession, 0, 1); });
+void TEdasBlock::PortInfo(char* buffer) {
+  // Labels before the semicolon are inputs, after it outputs, each ended
+  // by a comma.
+  const char* text = PortText(m_nType);
+  std::strcpy(buffer, text);
+  SHORT inputs = 0, outputs = 0;
+  bool output = false;
+  for (const char* c = text; *c; ++c) {
+    if (*c == ';') output = true;
+    if (*c == ',') ++(output ? outputs : inputs);
+  }
+  SetPortCounts(inputs, outputs);
 }
 
-void TRGBlock::Stoppen() {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
-  NpciRepeat("nRGEnable", [&] { return Npci().nRGEnable(unit->lhSession, 0, 0); });
+BOOL TEdasBlock::InputsReady(const TAcqSimFrame* f) const {
+  for (int i = 0; i < kAcqMaxPins; ++i) {
+    if (f->anInputState[i] >= 0 && f->ahInput[i] == nullptr) return FALSE;
+    if (f->anOutputState[i] >= 0 && f->ahOutput[i] != nullptr) return FALSE;
+  }
+  return TRUE;
 }
 
-// --- lock ---
-
-void TLockBlock::ParameterSpeichern(HFILE file) { SaveWithRecord(file, &Parameters, sizeof Parameters); }
-bool TLockBlock::ParameterLaden(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
-
-void TLockBlock::Calls(LONG lock) {
-  TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
-  const TNpci& n = Npci();
-  LONG s = unit->lhSession;
-  for (LONG i = 0; i < 16; ++i) {
-    if (Parameters.aLockAI[i]) NpciRepeat("Lock AI", [&] { return n.nIOLock(s, 2, i, lock); });
-  }
-  for (LONG i = 0; i < 2; ++i) {
-    if (Parameters.aLockAO[i]) NpciRepeat("Lock AO", [&] { return n.nIOLock(s, 3, i, lock); });
-  }
-  for (LONG i = 0; i < 2; ++i) {
-    if (Parameters.aLockDIO[i]) NpciRepeat("Lock DIO", [&] { return n.nIOLock(s, 0, i, lock); });
-  }
-}
-
-void TLockBlock::Starten() { Calls(1); }
-void TLockBlock::Stoppen() { Calls(0); }
-
-// --- factory ---
-
-TBlock* CreateBlock(LONG type) {
-  switch (type) {
-    case kTypeHSAI: return new THSAIBlock();
-    case kTypeAO: return new TAOBlock();
-    case kTypeDI: return new TDIBlock();
-    case kTypeDO: return new TDOBlock();
-    case kTypeAI: return new TAIBlock();
-    case kTypeRG: return new TRGBlock();
-    case kTypeLock: return new TLockBlock();
-    default: return nullptr;
-  }
+HGLOBAL TEdasBlock::NewOutput(TAcqSimFrame* frame, long long values) {
+  HGLOBAL h = AllocPacket(values);
+  if (h != nullptr) frame->ahOutput[0] = h;
+  return h;
 }
 
 }  // namespace edas

@@ -2,6 +2,7 @@
 // and the first section of every block record, and the block classes.
 #pragma once
 
+#include <blockfw/block.h>
 #include <blockfw/record.h>
 #include <host/acqblock.h>
 
@@ -101,27 +102,33 @@ enum : LONG {
   kTypeLock = 5006,
 };
 
-class TBlock {
+// The base of the seven block types: the unit the block uses and the first
+// section of its record. The framework drives a block through TOBlock's
+// operations; Process runs on the frame the framework locked.
+class TEdasBlock : public ::TOBlock {
  public:
-  TBlock() = default;
-  virtual ~TBlock() = default;
-  TBlock(const TBlock&) = delete;
-  TBlock& operator=(const TBlock&) = delete;
+  explicit TEdasBlock(LONG type) { m_nType = type; }
+  TEdasBlock(const TEdasBlock&) = delete;
+  TEdasBlock& operator=(const TEdasBlock&) = delete;
 
   TEdasName sgConnectedEdas;
   TEdas* ConnectedEdas = nullptr;
   HWND hBlockWnd = nullptr;
 
   // The block's dialog; true when it was confirmed.
-  virtual bool Konfigurieren() = 0;
-  virtual void ParameterSpeichern(HFILE file);
-  // False when the record ended early or did not fit (the fields read so
-  // far stay).
-  virtual bool ParameterLaden(HFILE file);
-  virtual void Starten() {}
-  virtual void Stoppen() {}
-  virtual void PaketVerarbeiten(HGLOBAL /*frame*/) {}
-  virtual LONG Simulation(HWND /*hostWindow*/, LONG /*handle*/, HGLOBAL /*frame*/) { return 0; }
+  virtual bool ShowDialog() = 0;
+  void EditParameters() final { ShowDialog(); }
+  // The port text of the type, and its pin counts.
+  void PortInfo(char* buffer) final;
+  LONG SaveRecord(HFILE file) override;
+  // 1 when the record was read whole; 0 when it ended early or did not fit
+  // (the fields read so far stay).
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override { return 1; }
+  LONG Stop() override { return 1; }
+  // Every connected input holds a packet and every connected output slot
+  // is free.
+  BOOL InputsReady(const TAcqSimFrame* frame) const final;
   // The scheduler's task type of the block, 0 for blocks outside it.
   virtual SHORT TaskKind() const { return 0; }
   // Whether the unit can serve the block in this run; a refused block gets
@@ -139,28 +146,33 @@ class TBlock {
   static bool ReadSection(TORecordReader& reader, void* field, size_t size);
   static void WriteSection(TORecordWriter& writer, WORD word, const void* field, size_t size);
   // The base section, then one length-led section of the record.
-  void SaveWithRecord(HFILE file, const void* record, size_t size);
-  bool LoadWithRecord(HFILE file, void* record, size_t size);
+  LONG SaveWithRecord(HFILE file, const void* record, size_t size);
+  LONG LoadWithRecord(HFILE file, void* record, size_t size);
+  // A new packet of the host placed in output slot 0 (null when the host
+  // has none).
+  static HGLOBAL NewOutput(TAcqSimFrame* frame, long long values);
 };
 
-class TRGBlock : public TBlock {
+class TRGBlock : public TEdasBlock {
  public:
+  TRGBlock() : TEdasBlock(kTypeRG) {}
   TRGParameters Parameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void Stoppen() override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Stop() override;
 };
 
-class TLockBlock : public TBlock {
+class TLockBlock : public TEdasBlock {
  public:
+  TLockBlock() : TEdasBlock(kTypeLock) {}
   TLockParameters Parameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void Stoppen() override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Stop() override;
 
  private:
   void Calls(LONG lock);
@@ -190,20 +202,19 @@ struct TEdasSpanner {
   void Resize(int clientWidth, int clientHeight);
 };
 
-class THSAIBlock : public TBlock {
+class THSAIBlock : public TEdasBlock {
  public:
   THSAIBlock();
   double rFaktor = 0;
   TEdasSpanner EdasSpanner;
   THSAIParameters Parameters{};
 
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void Stoppen() override;
-  void PaketVerarbeiten(HGLOBAL frame) override;
-  LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Stop() override;
+  LONG Process(TAcqSimFrame* frame) override;
   SHORT TaskKind() const override { return kTaskHSAI; }
   bool Admit(TEdas& unit) override;
   bool RecordUsable() const override;
@@ -212,71 +223,77 @@ class THSAIBlock : public TBlock {
   void SpannerSet();
 
  private:
-  HWND m_hHostWindow = nullptr;
+  void Transfer(TAcqSimFrame* frame);
 };
 
-class TAIBlock : public TBlock {
+class TAIBlock : public TEdasBlock {
  public:
   TAIBlock();
   TAIParameters Parameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void PaketVerarbeiten(HGLOBAL frame) override;
-  LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Process(TAcqSimFrame* frame) override;
   SHORT TaskKind() const override { return kTaskAI; }
   bool Admit(TEdas& unit) override;
 
  private:
-  HWND m_hHostWindow = nullptr;
+  void Transfer(TAcqSimFrame* frame);
 };
 
-class TAOBlock : public TBlock {
+class TAOBlock : public TEdasBlock {
  public:
+  TAOBlock() : TEdasBlock(kTypeAO) {}
   TAOParameters Parameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void PaketVerarbeiten(HGLOBAL frame) override;
-  LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Process(TAcqSimFrame* frame) override;
   SHORT TaskKind() const override { return kTaskAO; }
 
  private:
-  HWND m_hHostWindow = nullptr;
+  void Transfer(TAcqSimFrame* frame);
   bool m_bTooLongShown = false;
 };
 
-class TDIBlock : public TBlock {
+class TDIBlock : public TEdasBlock {
  public:
+  TDIBlock() : TEdasBlock(kTypeDI) {}
   TDIParameters DIParameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void PaketVerarbeiten(HGLOBAL frame) override;
-  LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Process(TAcqSimFrame* frame) override;
   SHORT TaskKind() const override { return kTaskDI; }
   bool Admit(TEdas& unit) override;
 
  protected:
   bool SaveDI(TORecordWriter& w);
   bool LoadDI(TORecordReader& r);
-  HWND m_hHostWindow = nullptr;
+
+ private:
+  void Transfer(TAcqSimFrame* frame);
 };
 
 class TDOBlock : public TDIBlock {
  public:
+  TDOBlock() { m_nType = kTypeDO; }
   TDOParameters DOParameters{};
-  bool Konfigurieren() override;
-  void ParameterSpeichern(HFILE file) override;
-  bool ParameterLaden(HFILE file) override;
-  void Starten() override;
-  void PaketVerarbeiten(HGLOBAL frame) override;
-  void PaketLoeschen(HGLOBAL frame);
-  LONG Simulation(HWND hostWindow, LONG handle, HGLOBAL frame) override;
+  bool ShowDialog() override;
+  LONG SaveRecord(HFILE file) override;
+  LONG LoadRecord(HFILE file) override;
+  LONG_PTR Start() override;
+  LONG Process(TAcqSimFrame* frame) override;
   SHORT TaskKind() const override { return kTaskDO; }
+
+ private:
+  // The input packet's word into the port's output data; then, when the
+  // unit wrote it, the packet back to the host.
+  void TakeInput(const TAcqSimFrame* frame);
+  void FreeTakenInput(TAcqSimFrame* frame);
 };
 
 // The values of a high-speed packet: n raw words of the unit at the range
@@ -288,7 +305,11 @@ bool ScaleHighSpeed(const SHORT* raw, LONG n, SHORT range, double factor, float*
 LONG ScaleSingleReads(const SHORT* buffer, LONG scans, const TAIParameters& p, float* out);
 
 // A block of the type, or null for a type outside 5000 to 5006.
-TBlock* CreateBlock(LONG type);
+TEdasBlock* CreateBlock(LONG type);
+// The texts of a type (GetInfo items 2 to 4); empty for a type outside.
+const char* LongName(LONG type);
+const char* ShortName(LONG type);
+const char* PortText(LONG type);
 // The digital blocks (input and output) a unit serves: its port list holds
 // two entries.
 constexpr int kMaxDigitalBlocks = 2;

@@ -7,8 +7,6 @@
 
 namespace edas {
 
-TAcqPacket* NewOutputPacket(HWND hostWindow, TAcqSimFrame* frame, LPARAM allocArgument, HGLOBAL* handle);
-
 namespace {
 
 void WriteNames(TORecordWriter& w, const TName30* names) {
@@ -53,16 +51,17 @@ bool TDIBlock::LoadDI(TORecordReader& r) {
          ReadPacked(r, &DIParameters.fBitWeise) && ReadPacked(r, &DIParameters.nPortNummer);
 }
 
-void TDIBlock::ParameterSpeichern(HFILE file) {
-  TBlock::ParameterSpeichern(file);
+LONG TDIBlock::SaveRecord(HFILE file) {
+  TEdasBlock::SaveRecord(file);
   TORecordWriter w(file);
   SaveDI(w);
+  return 1;
 }
 
-bool TDIBlock::ParameterLaden(HFILE file) {
-  if (!TBlock::ParameterLaden(file)) return false;
+LONG TDIBlock::LoadRecord(HFILE file) {
+  if (!TEdasBlock::LoadRecord(file)) return 0;
   TORecordReader r(file);
-  return LoadDI(r);
+  return LoadDI(r) ? 1 : 0;
 }
 
 bool TDIBlock::Admit(TEdas& unit) {
@@ -73,9 +72,9 @@ bool TDIBlock::Admit(TEdas& unit) {
   return true;
 }
 
-void TDIBlock::Starten() {
+LONG_PTR TDIBlock::Start() {
   TEdas* unit = ConnectedEdas;
-  if (unit == nullptr || unit->nDIOCount >= kMaxDigitalBlocks) return;
+  if (unit == nullptr || unit->nDIOCount >= kMaxDigitalBlocks) return 1;
   SHORT port = DIParameters.nPortNummer == 1 ? 1 : 0;
   unit->aDIOConfList[unit->nDIOCount] = TDIOListItem{port, 1, 0, 0};
   unit->nDIPort = unit->uDIAccessors == 1 && port == 1 ? 1 : 0;
@@ -85,22 +84,19 @@ void TDIBlock::Starten() {
   std::memcpy(copy, unit->aDIOConfList, sizeof copy);
   WORD count = static_cast<WORD>(unit->nDIOCount);
   NpciRepeat("nDIOConfigure", [&] { return Npci().nDIOConfigureList(unit->lhSession, count, copy); });
+  return 1;
 }
 
-LONG TDIBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
-  m_hHostWindow = hostWindow;
+LONG TDIBlock::Process(TAcqSimFrame* frame) {
   if (ConnectedEdas == nullptr) return 0;
-  if (ConnectedEdas->TaskRequest(kTaskDI, DIParameters.nPortNummer) == kAnswerServe) PaketVerarbeiten(frame);
+  if (ConnectedEdas->TaskRequest(kTaskDI, DIParameters.nPortNummer) == kAnswerServe) Transfer(frame);
   return 0;
 }
 
-void TDIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
+void TDIBlock::Transfer(TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
-  auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return;
   const bool bits = DIParameters.fBitWeise != 0;
-  HGLOBAL h = nullptr;
-  if (TAcqPacket* p = NewOutputPacket(m_hHostWindow, frame, bits ? 16 : 2, &h)) {
+  if (TOPacketLock p(NewOutput(frame, bits ? 16 : 2)); p.Locked()) {
     TAcqPacketHeader& hd = p->header;
     hd.nValueKind = 5;
     hd.nXUnit = 0;
@@ -120,16 +116,14 @@ void TDIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
       hd.nChannels = 1;
       p->afValues[0] = static_cast<float>(unit.uDIDaten & 0xFF);
     }
-    GlobalUnlock(h);
   }
   ++unit.uAccessed;
-  GlobalUnlock(hFrame);
 }
 
 // --- digital output ---
 
-void TDOBlock::ParameterSpeichern(HFILE file) {
-  TBlock::ParameterSpeichern(file);
+LONG TDOBlock::SaveRecord(HFILE file) {
+  TEdasBlock::SaveRecord(file);
   TORecordWriter w(file);
   SaveDI(w);
   w.Field(WORD{256});
@@ -138,20 +132,23 @@ void TDOBlock::ParameterSpeichern(HFILE file) {
   w.Field(BYTE{DOParameters.fBitWeise});
   w.Field(SHORT{DOParameters.nPortNummer});
   w.Field(SHORT{DOParameters.nInitWert});
+  return 1;
 }
 
-bool TDOBlock::ParameterLaden(HFILE file) {
-  if (!TBlock::ParameterLaden(file)) return false;
+LONG TDOBlock::LoadRecord(HFILE file) {
+  if (!TEdasBlock::LoadRecord(file)) return 0;
   TORecordReader r(file);
   WORD word = 0;
   return LoadDI(r) && r.Field(word) && ReadNames(r, DOParameters.aDOName) &&
-         ReadPacked(r, &DOParameters.nListPosition) && ReadPacked(r, &DOParameters.fBitWeise) &&
-         ReadPacked(r, &DOParameters.nPortNummer) && ReadPacked(r, &DOParameters.nInitWert);
+                 ReadPacked(r, &DOParameters.nListPosition) && ReadPacked(r, &DOParameters.fBitWeise) &&
+                 ReadPacked(r, &DOParameters.nPortNummer) && ReadPacked(r, &DOParameters.nInitWert)
+             ? 1
+             : 0;
 }
 
-void TDOBlock::Starten() {
+LONG_PTR TDOBlock::Start() {
   TEdas* unit = ConnectedEdas;
-  if (unit == nullptr || unit->nDIOCount >= kMaxDigitalBlocks) return;
+  if (unit == nullptr || unit->nDIOCount >= kMaxDigitalBlocks) return 1;
   SHORT port = DOParameters.nPortNummer == 1 ? 1 : 0;
   unit->aDIOConfList[unit->nDIOCount] = TDIOListItem{port, 0, 0, static_cast<WORD>(DOParameters.nInitWert)};
   unit->nDOPort = unit->uDOAccessors == 1 && port == 1 ? 1 : 0;
@@ -161,23 +158,21 @@ void TDOBlock::Starten() {
   std::memcpy(copy, unit->aDIOConfList, sizeof copy);
   WORD count = static_cast<WORD>(unit->nDIOCount);
   NpciRepeat("nDIOConfigure", [&] { return Npci().nDIOConfigureList(unit->lhSession, count, copy); });
+  return 1;
 }
 
-LONG TDOBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
-  m_hHostWindow = hostWindow;
+LONG TDOBlock::Process(TAcqSimFrame* frame) {
   if (ConnectedEdas == nullptr) return 0;
-  PaketVerarbeiten(frame);
-  if (ConnectedEdas->TaskRequest(kTaskDO, DOParameters.nPortNummer) == kAnswerServe) PaketLoeschen(frame);
+  TakeInput(frame);
+  if (ConnectedEdas->TaskRequest(kTaskDO, DOParameters.nPortNummer) == kAnswerServe) FreeTakenInput(frame);
   return 0;
 }
 
-void TDOBlock::PaketVerarbeiten(HGLOBAL hFrame) {
+void TDOBlock::TakeInput(const TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
-  auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return;
   HGLOBAL h = frame->ahInput[0];
   if (h != nullptr) {
-    if (auto* p = static_cast<const TAcqPacket*>(GlobalLock(h))) {
+    if (TOPacketLock p(h); p.Locked()) {
       SIZE_T held = (GlobalSize(h) - sizeof(TAcqPacketHeader)) / sizeof(float);
       LONG channels = p->header.nChannels;
       if (channels == 1 && held >= 1) {
@@ -187,19 +182,12 @@ void TDOBlock::PaketVerarbeiten(HGLOBAL hFrame) {
         for (int k = 0; k < 8; ++k) w = static_cast<WORD>(w + (std::lround(p->afValues[k]) << k));
         unit.uDODaten = w;
       }
-      GlobalUnlock(h);
     }
   }
-  GlobalUnlock(hFrame);
 }
 
-void TDOBlock::PaketLoeschen(HGLOBAL hFrame) {
-  auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return;
-  HGLOBAL h = frame->ahInput[0];
-  if (h != nullptr)
-    frame->ahInput[0] = reinterpret_cast<HGLOBAL>(SendMessageA(m_hHostWindow, ACQM_PACKETFREE, reinterpret_cast<WPARAM>(h), 0));
-  GlobalUnlock(hFrame);
+void TDOBlock::FreeTakenInput(TAcqSimFrame* frame) {
+  if (frame->ahInput[0] != nullptr) FreeInput(frame, 0);
   ++ConnectedEdas->uAccessed;
 }
 

@@ -189,11 +189,10 @@ void ErrorListShow();
 // Help of a dialog (the host's help for this library, by context).
 void EdasHelp(int context);
 
-// The driver's state shared by the frame, the units and the blocks.
+// The driver's state shared by the entry, the units and the blocks (the
+// host window, its version and the menu base are in the framework's
+// environment object, BlockEnv).
 struct TDriverState {
-  HWND hHostWindow = nullptr;
-  WORD uHostVersion = 0;
-  WORD uMenuBase = 0;
   bool MeasuringFlag = false;
   std::unique_ptr<TEdasList> EdasList;
   // Sorted, duplicates ignored.

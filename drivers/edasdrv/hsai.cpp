@@ -9,7 +9,6 @@
 
 namespace edas {
 
-TAcqPacket* NewOutputPacket(HWND hostWindow, TAcqSimFrame* frame, LPARAM allocArgument, HGLOBAL* handle);
 
 namespace {
 // Values converted in this run by all high-speed blocks (the progress of
@@ -75,7 +74,7 @@ void TEdasSpanner::Resize(int clientWidth, int clientHeight) {
   LabelBounds = BevelRunning;
 }
 
-THSAIBlock::THSAIBlock() {
+THSAIBlock::THSAIBlock() : TEdasBlock(kTypeHSAI) {
   THSAIParameters& p = Parameters;
   p.nVoyeurType = 3;
   p.nVoyeurLeft = p.nVoyeurTop = p.nVoyeurWidth = p.nVoyeurHeight = 200;
@@ -112,15 +111,16 @@ void THSAIBlock::SpannerSet() {
   EdasSpanner.nKind = Parameters.nVoyeurType <= 4 ? Parameters.nVoyeurType : 3;
 }
 
-void THSAIBlock::ParameterSpeichern(HFILE file) {
+LONG THSAIBlock::SaveRecord(HFILE file) {
   SpannerGet();
-  TBlock::ParameterSpeichern(file);
+  TEdasBlock::SaveRecord(file);
   TORecordWriter w(file);
   WriteSection(w, 102, &Parameters, sizeof Parameters);
+  return 1;
 }
 
-bool THSAIBlock::ParameterLaden(HFILE file) {
-  if (!TBlock::ParameterLaden(file)) return false;
+LONG THSAIBlock::LoadRecord(HFILE file) {
+  if (!TEdasBlock::LoadRecord(file)) return 0;
   TORecordReader r(file);
   WORD word = 0;
   THSAIParameters p = Parameters;
@@ -141,7 +141,7 @@ bool THSAIBlock::ParameterLaden(HFILE file) {
   }
   SpannerSet();
   SpannerShow();
-  return ok;
+  return ok ? 1 : 0;
 }
 
 bool THSAIBlock::RecordUsable() const {
@@ -169,13 +169,13 @@ bool THSAIBlock::Admit(TEdas& unit) {
   return true;
 }
 
-void THSAIBlock::Starten() {
+LONG_PTR THSAIBlock::Start() {
   EdasSpanner.nProgress = 0;
   EdasSpanner.PaketFortschritt = 0;
   EdasSpanner.formColor = EdasSpanner.gaugeColor = clBtnFace;
   g_lValuesConverted = 0;
   TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
+  if (unit == nullptr) return 1;
   THSAIParameters& p = Parameters;
   unit->lOffsetResCount = 0;
   unit->lPakGesCount = 0;
@@ -206,21 +206,22 @@ void THSAIBlock::Starten() {
   p.nClusterSize = cluster;
   LONG total = p.nPaketeGesamt * unit->nPaketSizeAIHS;
   NpciRepeat("nAIHDEnable", [&] { return n.nAIHSEnable(s, 1, total, 0, static_cast<WORD>(p.nClusterSize), 0); });
+  return 1;
 }
 
-void THSAIBlock::Stoppen() {
+LONG THSAIBlock::Stop() {
   TEdas* unit = ConnectedEdas;
-  if (unit == nullptr) return;
+  if (unit == nullptr) return 1;
   const TNpci& n = Npci();
   LONG s = unit->lhSession;
   LONG total = Parameters.nPaketeGesamt * unit->nPaketSizeAIHS;
   WORD cluster = static_cast<WORD>(Parameters.nClusterSize);
   NpciRepeat("HSAI Disable EDAS", [&] { return n.nAIHSEnable(s, 0, total, 0, cluster, 1); });
   NpciRepeat("nIOLock", [&] { return n.nIOLock(s, 2, 100, 0); });
+  return 1;
 }
 
-LONG THSAIBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
-  m_hHostWindow = hostWindow;
+LONG THSAIBlock::Process(TAcqSimFrame* frame) {
   TEdas* unit = ConnectedEdas;
   if (unit == nullptr) return 0;
   unit->lSamplesGesamt = Parameters.nPaketeGesamt * unit->nPaketSizeAIHS;
@@ -228,7 +229,7 @@ LONG THSAIBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
   unit->nClusterSize = Parameters.nClusterSize;
   SHORT answer = unit->TaskRequest(kTaskHSAI, 0);
   if (answer == kAnswerServe) {
-    PaketVerarbeiten(frame);
+    Transfer(frame);
   } else if (answer == kAnswerNotNow && unit->lSamplesGesamt > 0) {
     LONG level = static_cast<LONG>(static_cast<long long>(unit->PufferInfo.TriggerCluster) * 100 / unit->lSamplesGesamt) -
                  EdasSpanner.PaketFortschritt;
@@ -248,14 +249,11 @@ LONG THSAIBlock::Simulation(HWND hostWindow, LONG /*handle*/, HGLOBAL frame) {
   return 0;
 }
 
-void THSAIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
+void THSAIBlock::Transfer(TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
   const LONG channels = Parameters.nChannelCount + 1;
   const LONG n = unit.nPaketSizeAIHS * channels;
-  auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return;
-  HGLOBAL h = nullptr;
-  if (TAcqPacket* p = NewOutputPacket(m_hHostWindow, frame, n * 4, &h)) {
+  if (TOPacketLock p(NewOutput(frame, n * 4LL)); p.Locked()) {
     TAcqPacketHeader& hd = p->header;
     hd.nValues = n;
     hd.nXUnit = 1;
@@ -277,13 +275,11 @@ void THSAIBlock::PaketVerarbeiten(HGLOBAL hFrame) {
       hd.dYRange = 10.0 / g;
     }
     if (ScaleHighSpeed(unit.DatenPuffer, n, first.nRange, rFaktor, p->afValues)) g_lValuesConverted += n;
-    GlobalUnlock(h);
     double packets = static_cast<double>(g_lValuesConverted) / unit.nPaketSizeAIHS / channels;
     double shots = std::trunc(packets) / Parameters.nPaketeGesamt;
     EdasSpanner.PaketFortschritt = static_cast<LONG>((shots - std::trunc(shots)) * 100);
     SpannerShow();
   }
-  GlobalUnlock(hFrame);
   unit.lOffset += unit.nPaketSizeAIHS;
   Parameters.lOffset = unit.lOffset;
 }

@@ -1,6 +1,7 @@
 // The driver's string table, its text helpers and the two ways a failure
 // reaches the user: a message box outside a measurement, a time-stamped line
 // of the error log during one.
+#include <blockfw/block.h>
 #include <host/hostplug.h>
 
 #include <cerrno>
@@ -133,7 +134,7 @@ int EdasErrorShowOwned(HWND owner, const std::string& text) {
   return Box(owner, text, EdasText(28), MB_ICONERROR);
 }
 
-int EdasErrorShow(const std::string& text) { return EdasErrorShowOwned(Driver().hHostWindow, text); }
+int EdasErrorShow(const std::string& text) { return EdasErrorShowOwned(BlockEnv().HostWindow(), text); }
 
 void ErrorLogAdd(const std::string& text) {
   TDriverState& d = Driver();
@@ -165,6 +166,6 @@ void ErrorListShow() {
   ShowErrorList(lines);
 }
 
-void EdasHelp(int context) { nKelHelpShow(Driver().hHostWindow, 0, context, "edasdrv", 0); }
+void EdasHelp(int context) { nKelHelpShow(BlockEnv().HostWindow(), 0, context, "edasdrv", 0); }
 
 }  // namespace edas

@@ -108,6 +108,24 @@ TEST_F(DtDma, AContinuousRunDeliversEveryScanInOrder) {
   EXPECT_EQ(host->dmaBuffers, 0);
 }
 
+// Every finished buffer half switches the half the input step reads.
+TEST_F(DtDma, EveryFinishedBufferHalfTogglesTheHalfTheValuesComeFrom) {
+  Prepare(2, 2);
+  host->Call(drv::eDrvStart, host->Run().data());
+  const struct {
+    int scans, half;
+  } steps[] = {{300, 1}, {300, 0}, {300, 1}};
+  int done = 0;
+  for (const auto& s : steps) {
+    clock.Advance(s.scans * 40e-6);
+    for (int i = 0; i < s.scans; ++i) host->CallGroup(drv::eDrvInputStep, *g);
+    done += s.scans;
+    EXPECT_EQ(SharedByte(1, 3), s.half) << done;
+  }
+  EXPECT_EQ(boards[0]->Lost(), 0u);
+  host->Call(drv::eDrvStop, host->Run().data());
+}
+
 TEST_F(DtDma, AStuckMultiplexerAtTheDmaStartIsReportedInWords) {
   Prepare(2, 2);
   boards[0]->SetStuck(true, false);

@@ -16,7 +16,7 @@
 
 #include "blocks.h"
 #include "edasdlg.h"
-#include "frame.h"
+#include "edasentry.h"
 #include "testutil.h"
 
 using namespace edas;
@@ -27,6 +27,7 @@ HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b);
 LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG a, LONG b);
 ACQBLOCK WINAPI RestoreParameters(HWND hWnd, LONG nType, LONG_PTR a, HFILE hFile);
 LONG_PTR WINAPI DestroyBlock(HWND hWnd, LONG nType, ACQBLOCK hBlock);
+LONG_PTR WINAPI lRemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
 }
 
 namespace {
@@ -107,6 +108,58 @@ TEST_F(EdasUnit, GlobalParsNeedABlock) {
   EXPECT_NE(GlobalLock(h), nullptr);
   GlobalUnlock(h);
   GlobalFree(h);
+}
+
+TEST_F(EdasUnit, RemoteControlIsRefusedWithoutAskingTheHost) {
+  // The driver exports no lRemoteControl; the framework's function in the
+  // module answers 0 and sends the host nothing, not even for a live block.
+  static int messages = 0;
+  messages = 0;
+  HWND window = winplat::CreateHostWindow([](UINT, WPARAM, LPARAM) -> LRESULT { return ++messages, 5000; }, "Vorlan");
+  SetInit(eACQHOSTWINDOW, window, 404, 0);
+  testutil::TempDir dir;
+  std::string path = dir.path() + "/rg.bin";
+  TRGBlock b;
+  HFILE f = _lcreat(path.c_str(), 0);
+  b.SaveRecord(f);
+  _llseek(f, 0, FILE_BEGIN);
+  ACQBLOCK h = RestoreParameters(nullptr, 5005, 0, f);
+  _lclose(f);
+  ASSERT_EQ(h, 1);
+  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  HGLOBAL value = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  messages = 0;
+  for (WORD code : {10, 20, 30, 50, 60}) EXPECT_EQ(lRemoteControl(nullptr, h, value, code, request), 0) << code;
+  EXPECT_EQ(messages, 0);
+  auto* r = static_cast<const BYTE*>(GlobalLock(request));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(r[i], 0) << i;
+  GlobalUnlock(request);
+  GlobalFree(request);
+  GlobalFree(value);
+  EXPECT_EQ(DestroyBlock(nullptr, 5005, h), 1);
+  SetInit(eACQHOSTWINDOW, nullptr, 404, 0);
+  winplat::DestroyHostWindow(window);
+}
+
+TEST_F(EdasUnit, TheTableHoldsTwoHundredFiftySixBlocksInItsSlots) {
+  testutil::TempDir dir;
+  std::string path = dir.path() + "/rg.bin";
+  TRGBlock b;
+  HFILE f = _lcreat(path.c_str(), 0);
+  b.SaveRecord(f);
+  auto restore = [&] {
+    _llseek(f, 0, FILE_BEGIN);
+    return RestoreParameters(nullptr, 5005, 0, f);
+  };
+  for (ACQBLOCK h = 1; h <= 256; ++h) ASSERT_EQ(restore(), h);
+  EXPECT_TRUE(hostsim::MessageBoxes().empty());
+  EXPECT_EQ(restore(), 0);
+  // The box shows the text as UTF-8.
+  EXPECT_EQ(LastBox(), "Maximale Anzahl an EDAS-Bl\xc3\xb6""cken \xc3\xbc""berschritten !");
+  // A freed slot is the next block's.
+  EXPECT_EQ(DestroyBlock(nullptr, 5005, 17), 1);
+  EXPECT_EQ(restore(), 17);
+  _lclose(f);
 }
 
 TEST_F(EdasUnit, VersionTextOfTheFileVersion) {
@@ -239,9 +292,9 @@ class EdasRecord : public EdasUnit {
     _llseek(f, 0, FILE_BEGIN);
     return f;
   }
-  std::vector<BYTE> Saved(TBlock& b) {
+  std::vector<BYTE> Saved(TEdasBlock& b) {
     HFILE f = _lcreat(path_.c_str(), 0);
-    b.ParameterSpeichern(f);
+    b.SaveRecord(f);
     LONG n = _llseek(f, 0, FILE_CURRENT);
     _llseek(f, 0, FILE_BEGIN);
     std::vector<BYTE> bytes(n);
@@ -268,7 +321,7 @@ TEST_F(EdasRecord, SectionsOfEveryTypeHaveTheirWordsAndSizes) {
                         {5006, 83 + 2 + 20, {83}}};
   const WORD expected[][2] = {{102}, {68}, {254}, {254, 256}, {656}, {12}, {20}};
   for (size_t i = 0; i < 7; ++i) {
-    std::unique_ptr<TBlock> b(CreateBlock(cases[i].type));
+    std::unique_ptr<TEdasBlock> b(CreateBlock(cases[i].type));
     b->sgConnectedEdas.Set("EDAS1");
     std::vector<BYTE> r = Saved(*b);
     ASSERT_EQ(r.size(), cases[i].size) << cases[i].type;
@@ -278,9 +331,9 @@ TEST_F(EdasRecord, SectionsOfEveryTypeHaveTheirWordsAndSizes) {
     for (size_t w = 0; w < cases[i].words.size(); ++w)
       EXPECT_EQ(r[cases[i].words[w]] | (r[cases[i].words[w] + 1] << 8), expected[i][w]) << cases[i].type;
     // Back into a new block and out again: the same bytes.
-    std::unique_ptr<TBlock> c(CreateBlock(cases[i].type));
+    std::unique_ptr<TEdasBlock> c(CreateBlock(cases[i].type));
     HFILE f = Write(r);
-    EXPECT_TRUE(c->ParameterLaden(f));
+    EXPECT_TRUE(c->LoadRecord(f));
     _lclose(f);
     EXPECT_EQ(Saved(*c), r) << cases[i].type;
   }
@@ -298,7 +351,7 @@ TEST_F(EdasRecord, ALengthWordBeyondItsFieldReadsAtMostTheField) {
   r.insert(r.end(), pb, pb + sizeof p);
   TRGBlock b;
   HFILE f = Write(r);
-  EXPECT_TRUE(b.ParameterLaden(f));
+  EXPECT_TRUE(b.LoadRecord(f));
   _lclose(f);
   EXPECT_EQ(b.sgConnectedEdas.Get(), "EDAS");
   EXPECT_DOUBLE_EQ(+b.Parameters.rRGFrequenz, 250.0);
@@ -307,7 +360,7 @@ TEST_F(EdasRecord, ALengthWordBeyondItsFieldReadsAtMostTheField) {
   r.erase(r.end() - 4, r.end());
   TRGBlock c;
   f = Write(r);
-  EXPECT_FALSE(c.ParameterLaden(f));
+  EXPECT_FALSE(c.LoadRecord(f));
   _lclose(f);
   EXPECT_EQ(c.sgConnectedEdas.Get(), "EDAS");
   EXPECT_DOUBLE_EQ(+c.Parameters.rRGFrequenz, 0.0);
@@ -330,7 +383,7 @@ TEST_F(EdasRecord, HighSpeedSectionVersionsDecideTheLastTwoFields) {
     THSAIBlock d;
     d.Parameters.nSchuesse = 7;
     HFILE f = Write(v);
-    d.ParameterLaden(f);
+    d.LoadRecord(f);
     _lclose(f);
     EXPECT_EQ(+d.Parameters.nSchuesse, c.schuesse) << c.word;
     EXPECT_EQ(+d.Parameters.bSpannerOn, c.spanner) << c.word;
@@ -349,7 +402,7 @@ TEST_F(EdasRecord, AnEmptySectionReadsAsEmpty) {
   TRGBlock b;
   b.sgConnectedEdas.Set("old");
   HFILE f = Write(r);
-  EXPECT_TRUE(b.ParameterLaden(f));
+  EXPECT_TRUE(b.LoadRecord(f));
   _lclose(f);
   EXPECT_EQ(b.sgConnectedEdas.Get(), "");
   EXPECT_DOUBLE_EQ(+b.Parameters.rRGFrequenz, 40.0);
@@ -358,7 +411,7 @@ TEST_F(EdasRecord, AnEmptySectionReadsAsEmpty) {
   Word(r, 0);
   TLockBlock c;
   f = Write(r);
-  EXPECT_TRUE(c.ParameterLaden(f));
+  EXPECT_TRUE(c.LoadRecord(f));
   _lclose(f);
   EXPECT_EQ(c.Parameters.aLockAI[0], 0);
 }
@@ -439,7 +492,7 @@ TEST_F(EdasUnit, RateGeneratorFrequencyOutOfRangeIsRefused) {
     s.setText(1040, "2000000");
     s.ok();
   });
-  EXPECT_TRUE(b.Konfigurieren());
+  EXPECT_TRUE(b.ShowDialog());
   EXPECT_DOUBLE_EQ(+b.Parameters.rRGFrequenz, 5.0);
   EXPECT_EQ(LastBox(), "Frequenz muss zwischen 0.0009 Hz und 1 MHz liegen !");
 }
@@ -455,7 +508,7 @@ TEST_F(EdasUnit, AnalogInputTableSetsAColumnOfEverySelectedRow) {
     s.selectCombo(1076, "Hardware");
     s.ok();
   });
-  EXPECT_TRUE(b.Konfigurieren());
+  EXPECT_TRUE(b.ShowDialog());
   for (int r = 0; r < 16; ++r) {
     bool marked = r >= 2 && r <= 4;
     EXPECT_EQ(+b.Parameters.aAIGain[r], marked ? 100 : 1) << r;
@@ -475,7 +528,7 @@ TEST_F(EdasUnit, DigitalOutputInitialValueStaysAByte) {
     EXPECT_EQ(s.text(1034), "255");
     s.ok();
   });
-  EXPECT_TRUE(b.Konfigurieren());
+  EXPECT_TRUE(b.ShowDialog());
   EXPECT_EQ(+b.DOParameters.nInitWert, 255);
   EXPECT_EQ(+b.DOParameters.nPortNummer, 1);
 }
@@ -496,7 +549,7 @@ TEST_F(EdasUnit, MeasurementParametersWarnOfABufferBeyond32000ValuesAndKeepThem)
     EXPECT_FALSE(s.isEnabled(1124));
     s.ok();
   });
-  EXPECT_TRUE(b.Konfigurieren());
+  EXPECT_TRUE(b.ShowDialog());
   EXPECT_EQ(+b.Parameters.nChannelCount, 15);
   EXPECT_EQ(+b.Parameters.nPaketeGesamt, 10);
   EXPECT_EQ(+b.Parameters.nPacer, 104);
@@ -511,7 +564,7 @@ TEST_F(EdasUnit, MeasurementParametersWarnOfABufferBeyond32000ValuesAndKeepThem)
     s.setText(1124, "0.0005");
     s.ok();
   });
-  EXPECT_TRUE(b.Konfigurieren());
+  EXPECT_TRUE(b.ShowDialog());
   EXPECT_DOUBLE_EQ(+b.Parameters.rRGFrequenz, 0.001);
   EXPECT_EQ(+b.Parameters.nChannelCount, 0);
 }
@@ -555,7 +608,7 @@ TEST_F(EdasUnit, HelpOfTheDialogsByButtonAndF1) {
     s.keyPress(1040, VK_F1, false);
     s.cancel();
   });
-  EXPECT_FALSE(b.Konfigurieren());
+  EXPECT_FALSE(b.ShowDialog());
   ASSERT_EQ(hostsim::HelpRequests().size(), 2u);
   EXPECT_EQ(hostsim::HelpRequests()[0].context, 9);
   EXPECT_EQ(hostsim::HelpRequests()[1].context, 9);

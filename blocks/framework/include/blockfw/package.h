@@ -6,6 +6,8 @@
 #include <afxwin.h>
 #include <blockfw/block.h>
 
+#include <type_traits>
+
 struct TOBlockType {
   LONG type;          // 5000 plus the index in a packet-handling package
   UINT longNameId;    // string-table ids of the names
@@ -29,6 +31,54 @@ struct TOInfoQuery {
   const TOBlockType* declared;  // the type's row; null for a type the package does not declare
 };
 
+// What a package answers differently from the common exports (a driver
+// with a global parameter block, a menu, run control of its own). Every
+// member is optional: a null hook or a default value keeps the common
+// behaviour. The handle table, the frame lock and the block look-up stay
+// the framework's; a hook gets the block of a live handle, or null.
+struct TOPackageHooks {
+  // Block handles: 0, a block's address; n, slot numbers 1 to n, a new
+  // block taking the first free slot. tableFull is called when every slot
+  // holds a block (no block is made then).
+  size_t slots = 0;
+  void (*tableFull)() = nullptr;
+  // After the environment object kept what SetInit hands over.
+  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
+  // GetInfo items of the package's own: true with *answer set; false lets
+  // the common table answer.
+  bool (*getInfo)(const TOInfoQuery& query, LONG_PTR* answer) = nullptr;
+  LONG_PTR (*command)(HWND wnd, LONG command, LONG_PTR value) = nullptr;
+  // The package's global parameter block: GetGlobalPars hands one to the
+  // host, SetGlobalPars takes one from it.
+  HGLOBAL (*getGlobalPars)() = nullptr;
+  LONG_PTR (*setGlobalPars)(HGLOBAL pars) = nullptr;
+  // A block just made by GetParameters (handle 0) or RestoreParameters,
+  // with the window the host passed.
+  void (*created)(TOBlock* block, HWND owner) = nullptr;
+  // GetParameters with handle 0 opens the new block's dialog at once.
+  bool editNewBlock = false;
+  // After LoadRecord: false refuses the restored block (it is deleted,
+  // RestoreParameters answers 0).
+  bool (*restored)(TOBlock* block) = nullptr;
+  // Run control of the package (handle 0) and its blocks, in place of the
+  // common one.
+  LONG_PTR (*initSim)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
+  LONG_PTR (*starten)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
+  LONG_PTR (*stoppen)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
+  // Simulation's answers for a frame that cannot be locked and for a block
+  // that is not ready.
+  LONG_PTR simulationNoFrame = ACQR_ERROR;
+  LONG_PTR simulationNotReady = ACQR_NODATA;
+  // DestroyBlock's answer for handle 0.
+  LONG_PTR destroyNullHandle = 1;
+  // The package has no named parameters: lRemoteControl answers 0 and asks
+  // the host nothing.
+  bool refuseRemoteControl = false;
+  // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
+  // block's last error.
+  void (*errorShow)(TOBlock* block) = nullptr;
+};
+
 struct TOBlockPackage {
   LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1
   LONG typeCount;
@@ -38,16 +88,8 @@ struct TOBlockPackage {
   // results 0 (InitSim, Starten) and 1 (Stoppen).
   LONG_PTR (*globalInitSim)();
   LONG_PTR (*globalStoppen)();
-
-  // What a package answers beyond the common exports; null: nothing.
-  // GetInfo items of the package's own: true with *answer set; false lets
-  // the common table answer.
-  bool (*getInfo)(const TOInfoQuery& query, LONG_PTR* answer) = nullptr;
-  // SetInit, after the common handling of the kind.
-  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
-  // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
-  // block's last error.
-  void (*errorShow)(TOBlock* block) = nullptr;
+  // What the package answers beyond the common exports; null: nothing.
+  const TOPackageHooks* hooks = nullptr;
 };
 
 // The package's table, defined by the package.
@@ -57,6 +99,17 @@ const TOBlockPackage& BlockPackage();
 // their neutral result.
 bool IsLiveBlock(ACQBLOCK handle);
 size_t LiveBlockCount();
+// The block of a live handle, else null.
+TOBlock* LiveBlock(ACQBLOCK handle);
+// Every live block, with slot handles in the order of their slots.
+void ForEachBlock(void (*visit)(ACQBLOCK handle, TOBlock* block, void* context), void* context);
+template <class F>
+void ForEachBlock(F&& visit) {
+  using V = std::remove_reference_t<F>;
+  ForEachBlock([](ACQBLOCK h, TOBlock* b, void* c) { (*static_cast<V*>(c))(h, b); }, &visit);
+}
+// Deletes every live block (a package's release at unload).
+void DestroyAllBlocks();
 
 // Block types a package drives through entry functions of its own instead
 // of TOBlock (the network blocks, whose handles are small ids): every

@@ -1,5 +1,5 @@
-// The frame's pieces that tests reach: the global parameter block, the
-// version text, the readiness of a frame.
+// The entry's pieces that tests reach: the global parameter block and the
+// version text.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +10,6 @@
 #include "edas.h"
 
 namespace edas {
-
-class TBlock;
 
 // TEdasGlobalPars: version 130, then per unit (16 at most) the EDAS IP
 // address (16 bytes from 2), the client IP address (16 bytes from 258), the
@@ -28,7 +26,5 @@ inline constexpr const char* kMakerWebAddress = "www.instrumentation.example";
 void WriteGlobalPars(BYTE* block, const TEdasList& list);
 void ReadGlobalPars(const BYTE* block, TEdasList& list);
 std::string VersionText(const VS_FIXEDFILEINFO& info);
-bool FrameReady(HGLOBAL frame);
-TBlock* BlockInSlot(int slot);
 
 }  // namespace edas

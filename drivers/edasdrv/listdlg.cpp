@@ -4,8 +4,8 @@
 #include <afxwin.h>
 #include <host/hostplug.h>
 
-#include "dlgblock.h"
-#include "frame.h"
+#include "blockdlg.h"
+#include "edasentry.h"
 
 namespace edas {
 namespace {

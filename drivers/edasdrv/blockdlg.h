@@ -6,6 +6,7 @@
 #include <afxwin.h>
 
 #include <string>
+#include <vector>
 
 #include "blocks.h"
 #include "edas.h"
@@ -74,5 +75,8 @@ bool RunRecordDialog(D& dlg, TEdasName& name, P& record) {
 
 // The main window of the host, the owner of the block dialogs.
 CWnd* HostMainWindow();
+// The controls every block dialog has, from the top: the connection group,
+// then the block's own items, then the buttons at y.
+std::vector<AfxDialogItem> BlockDialogItems(std::vector<AfxDialogItem> own, int y);
 
 }  // namespace edas

@@ -1,6 +1,9 @@
-// edasdrv: the exports of the block interface, the table of block objects
-// behind the block handles, the global parameter block with the list of
-// EDAS units, the information callback and the driver's information box.
+// edasdrv: the driver's package on the block framework (its seven types,
+// slot handles, and what the driver answers beyond the common exports: the
+// type texts, the menu, the global parameter block with the list of EDAS
+// units, run control over the units), the information callback and the
+// version text of the information box.
+#include <blockfw/package.h>
 #include <host/acqblock.h>
 #include <host/hostbase.h>
 #include <host/hostplug.h>
@@ -14,52 +17,37 @@
 
 #include "blocks.h"
 #include "edasdlg.h"
-#include "frame.h"
+#include "edasentry.h"
 
 namespace edas {
 namespace {
 
-constexpr int kSlots = 256;
-std::unique_ptr<TBlock> g_apSlots[kSlots + 1];  // handles 1 to 256
+constexpr size_t kSlots = 256;
 // The names blocks refer to, between the global Starten and Stoppen.
 std::unique_ptr<std::vector<std::string>> g_pUsedEdasNames;
 
-const char* const kLongNames[] = {"High Speed Analog Input", "Analog Output", "Digital Input", "Digital Output",
-                                  "Analog Input", "Rate Generator", "Sperren"};
-const char* const kShortNames[] = {"EDAS HS ", "EDAS AO ", "EDAS DI ", "EDAS DO ", "EDAS AI ", "EDAS RG ", "EDAS LK "};
-const char* const kPorts[] = {";A,", "E,;", ";A,", "E,;", ";A,", "", ""};
+struct TTypeTexts {
+  const char* longName;
+  const char* shortName;
+  const char* ports;
+};
+const TTypeTexts kTexts[] = {
+    {"High Speed Analog Input", "EDAS HS ", ";A,"}, {"Analog Output", "EDAS AO ", "E,;"},
+    {"Digital Input", "EDAS DI ", ";A,"},           {"Digital Output", "EDAS DO ", "E,;"},
+    {"Analog Input", "EDAS AI ", ";A,"},            {"Rate Generator", "EDAS RG ", ""},
+    {"Sperren", "EDAS LK ", ""}};
+constexpr int kTypeCount = 7;
 
-TBlock* Slot(LONG_PTR handle) {
-  if (handle < 1 || handle > kSlots) return nullptr;
-  return g_apSlots[handle].get();
-}
+const TOBlockType kTypes[kTypeCount] = {
+    {kTypeHSAI, 0, 0, &::CreateBlock<THSAIBlock>}, {kTypeAO, 0, 0, &::CreateBlock<TAOBlock>},
+    {kTypeDI, 0, 0, &::CreateBlock<TDIBlock>},     {kTypeDO, 0, 0, &::CreateBlock<TDOBlock>},
+    {kTypeAI, 0, 0, &::CreateBlock<TAIBlock>},     {kTypeRG, 0, 0, &::CreateBlock<TRGBlock>},
+    {kTypeLock, 0, 0, &::CreateBlock<TLockBlock>}};
 
-bool AnyBlock() {
-  for (int i = 1; i <= kSlots; ++i) {
-    if (g_apSlots[i]) return true;
-  }
-  return false;
-}
+bool Ours(LONG type) { return type >= kTypeHSAI && type <= kTypeLock; }
 
-void DestroyAll() {
-  for (auto& s : g_apSlots) s.reset();
-}
-
-// A new block of the type in the first empty slot; 0 when the table is full
-// (after the message) or the type is not one of the driver's.
-LONG_PTR NewBlock(LONG type, HWND window) {
-  int slot = 1;
-  while (slot <= kSlots && g_apSlots[slot]) ++slot;
-  if (slot > kSlots) {
-    EdasErrorShow(EdasText(9));
-    return 0;
-  }
-  TBlock* block = CreateBlock(type);
-  if (block == nullptr) return 0;
-  block->hBlockWnd = window;
-  g_apSlots[slot].reset(block);
-  return slot;
-}
+// Every block of the package is one of the seven.
+TEdasBlock* Edas(TOBlock* block) { return static_cast<TEdasBlock*>(block); }
 
 void ShowNotRegistered(const std::string& name) { EdasErrorShow(EdasText(10) + " " + name + " " + EdasText(11)); }
 
@@ -73,6 +61,12 @@ void PutLengthText(BYTE* p, int n, const std::string& s) {
 }
 
 }  // namespace
+
+const char* LongName(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].longName : ""; }
+const char* ShortName(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].shortName : ""; }
+const char* PortText(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].ports : ""; }
+
+TEdasBlock* CreateBlock(LONG type) { return Ours(type) ? Edas(kTypes[type - kTypeHSAI].create()) : nullptr; }
 
 // --- global parameter block ---
 
@@ -147,13 +141,12 @@ void GlobalStart() {
   NpciInit();
   g_pUsedEdasNames = std::make_unique<std::vector<std::string>>();
   auto& used = *g_pUsedEdasNames;
-  for (int i = 1; i <= kSlots; ++i) {
-    if (!g_apSlots[i]) continue;
-    std::string name = g_apSlots[i]->sgConnectedEdas.Get();
+  ForEachBlock([&](ACQBLOCK, TOBlock* block) {
+    std::string name = Edas(block)->sgConnectedEdas.Get();
     bool known = false;
     for (const auto& u : used) known = known || strcasecmp(u.c_str(), name.c_str()) == 0;
     if (!known) used.push_back(name);
-  }
+  });
   for (const auto& name : used) {
     TEdas* unit = d.EdasList ? d.EdasList->Find(name) : nullptr;
     if (unit == nullptr) {
@@ -163,16 +156,15 @@ void GlobalStart() {
     unit->Initialize();
     unit->Connect();
   }
-  for (int i = 1; i <= kSlots; ++i) {
-    TBlock* b = g_apSlots[i].get();
-    if (b == nullptr) continue;
+  ForEachBlock([&](ACQBLOCK, TOBlock* block) {
+    TEdasBlock* b = Edas(block);
     int index = b->nEdasIndex();
     TEdas* unit = index >= 0 ? d.EdasList->Unit(index) : nullptr;
     // A unit that did not answer serves nobody; a block the unit cannot
     // serve is left without it.
     if (unit != nullptr && (unit->lhSession == 0 || unit->lhSession == -1 || !b->Admit(*unit))) unit = nullptr;
     b->ConnectedEdas = unit;
-    if (unit == nullptr) continue;
+    if (unit == nullptr) return;
     switch (b->TaskKind()) {
       case kTaskAI: ++unit->uAIAccessors; break;
       case kTaskAO: ++unit->uAOAccessors; break;
@@ -181,7 +173,7 @@ void GlobalStart() {
       case kTaskHSAI: ++unit->uHSAIAccessors; break;
       default: break;
     }
-  }
+  });
   for (const auto& name : used) {
     if (!d.EdasList || d.EdasList->IndexOf(name) < 0) ShowNotRegistered(name);
   }
@@ -199,12 +191,11 @@ void GlobalStop() {
       unit->HerunterFahren();
     }
   }
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 1; i <= kSlots; ++i) {
-      TBlock* b = g_apSlots[i].get();
-      if (b == nullptr || (dynamic_cast<TLockBlock*>(b) != nullptr) != (pass == 0)) continue;
-      b->Stoppen();
-    }
+  // The lock blocks first.
+  for (bool locks : {true, false}) {
+    ForEachBlock([&](ACQBLOCK, TOBlock* b) {
+      if ((b->Type() == kTypeLock) == locks) b->Stop();
+    });
   }
   for (const auto& name : used) {
     TEdas* unit = d.EdasList ? d.EdasList->Find(name) : nullptr;
@@ -214,125 +205,77 @@ void GlobalStop() {
       unit->DisConnect();
     }
   }
-  for (int i = 1; i <= kSlots; ++i) {
-    if (g_apSlots[i]) g_apSlots[i]->ConnectedEdas = nullptr;
-  }
+  ForEachBlock([](ACQBLOCK, TOBlock* b) { Edas(b)->ConnectedEdas = nullptr; });
   g_pUsedEdasNames.reset();
   NpciDeinit();
   ErrorListShow();
 }
 
-// Whether the block can work on the frame: every connected input holds a
-// packet and every connected output slot is free. A frame that cannot be
-// locked is not ready.
-bool FrameReady(HGLOBAL hFrame) {
-  auto* f = static_cast<const TAcqSimFrame*>(GlobalLock(hFrame));
-  if (f == nullptr) return false;
-  bool ready = true;
-  for (int i = 0; i < kAcqMaxPins; ++i) {
-    if (f->anInputState[i] >= 0 && f->ahInput[i] == nullptr) ready = false;
-    if (f->anOutputState[i] >= 0 && f->ahOutput[i] != nullptr) ready = false;
-  }
-  GlobalUnlock(hFrame);
-  return ready;
-}
+// --- what the driver answers beyond the common exports ---
 
-TBlock* BlockOfHandle(LONG_PTR handle) { return Slot(handle); }
-TBlock* BlockInSlot(int slot) { return Slot(slot); }
+namespace {
 
-}  // namespace edas
-
-using namespace edas;
-
-extern "C" {
-
-DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
+void SetInitHook(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
   TDriverState& d = Driver();
-  switch (static_cast<WORD>(nKind)) {
+  switch (static_cast<WORD>(kind)) {
     case eACQHOSTWINDOW:
-      d.hHostWindow = static_cast<HWND>(p);
-      d.uHostVersion = static_cast<WORD>(a);
       d.ErrorLog = std::make_unique<std::set<std::string>>();
       d.EdasList = std::make_unique<TEdasList>();
-      if (d.uHostVersion < 300) EdasErrorShow(EdasText(5));
+      if (static_cast<WORD>(a) < 300) EdasErrorShow(EdasText(5));
       break;
     case eACQMENUBASE:
-      d.uMenuBase = static_cast<WORD>(a);
-      MenuInsert(static_cast<HWND>(p), d.uMenuBase, static_cast<WORD>(b));
+      MenuInsert(static_cast<HWND>(p), static_cast<WORD>(a), static_cast<WORD>(b));
       break;
     case eACQRELEASE:
-      DestroyAll();
+      DestroyAllBlocks();
       d.ErrorLog.reset();
       d.EdasList.reset();
       break;
     default:
       break;
   }
-  return 0;
 }
 
-DLLEXPORT LONG_PTR WINAPI GetInfo(HWND, LONG nType, LONG nItem, ACQBLOCK, LONG, LONG) {
-  // One buffer per item and type: the text stays valid until the next call.
-  static char texts[3][7][32];
-  const bool ours = nType >= kTypeHSAI && nType <= kTypeLock;
-  const int t = ours ? nType - kTypeHSAI : 0;
-  switch (static_cast<WORD>(nItem)) {
-    case eACQINFOTYPECOUNT: return 7;
+bool GetInfoHook(const TOInfoQuery& query, LONG_PTR* answer) {
+  const LONG type = query.type;
+  const LONG item = query.item;
+  // One buffer per item and type (and one for a type not of the driver):
+  // a text stays where it is until the next call for the same item and type.
+  static char texts[3][kTypeCount + 1][32];
+  const int t = Ours(type) ? type - kTypeHSAI : kTypeCount;
+  switch (static_cast<WORD>(item)) {
+    case eACQINFOTYPECOUNT: *answer = kTypeCount; break;
     case eACQINFOLONGNAME:
     case eACQINFOSHORTNAME:
     case eACQINFOPORTS: {
-      int item = static_cast<WORD>(nItem) - eACQINFOLONGNAME;
-      const char* const* table = item == 0 ? kLongNames : item == 1 ? kShortNames : kPorts;
-      char* buffer = texts[item][t];
-      std::snprintf(buffer, item == 0 ? 32 : 16, "%s", ours ? table[t] : "");
-      return reinterpret_cast<LONG_PTR>(buffer);
+      int i = static_cast<WORD>(item) - eACQINFOLONGNAME;
+      const char* text = i == 0 ? LongName(type) : i == 1 ? ShortName(type) : PortText(type);
+      std::snprintf(texts[i][t], i == 0 ? 32 : 16, "%s", text);
+      *answer = reinterpret_cast<LONG_PTR>(texts[i][t]);
+      break;
     }
-    case eACQINFOVERSION: return 402;
-    case 6: return ours ? 1 : -1;
-    case 7: return 0;
-    case eACQINFOCOLOR: return 0x6699FF;
-    default: return -1;
+    case eACQINFOVERSION: *answer = 402; break;
+    case 6: *answer = Ours(type) ? 1 : -1; break;
+    case 7: *answer = 0; break;
+    case eACQINFOCOLOR: *answer = 0x6699FF; break;
+    default: *answer = -1; break;
   }
+  return true;
 }
 
-DLLEXPORT LONG_PTR WINAPI Command(HWND, LONG nCommand, LONG_PTR) {
-  WORD id = static_cast<WORD>(nCommand);
-  WORD base = Driver().uMenuBase;
+LONG_PTR CommandHook(HWND, LONG command, LONG_PTR) {
+  WORD id = static_cast<WORD>(command);
+  WORD base = static_cast<WORD>(BlockEnv().MenuBase());
   if (id == base) {
     InfoBoxShow(EdasText(6), EdasText(7), EdasText(8) + " " + FloatText(2, 1.3));
-  } else if (id == base + 1) {
+  } else if (id == static_cast<WORD>(base + 1)) {
     EdasListEdit(hKelMainWindowGet(), "");
   }
   return 0;
 }
 
-DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
-  if (hBlock == 0) {
-    hBlock = NewBlock(nType, hOwner);
-    if (hBlock == 0) return 0;
-  }
-  if (TBlock* b = Slot(hBlock)) b->Konfigurieren();
-  return hBlock;
-}
-
-DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND, LONG, ACQBLOCK hBlock, HFILE hFile) {
-  if (TBlock* b = Slot(hBlock)) b->ParameterSpeichern(hFile);
-  return 1;
-}
-
-DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND hWnd, LONG nType, LONG_PTR, HFILE hFile) {
-  LONG_PTR h = NewBlock(nType, hWnd);
-  if (h == 0) return 0;
-  Slot(h)->ParameterLaden(hFile);
-  if (!Slot(h)->RecordUsable()) {
-    g_apSlots[h].reset();
-    return 0;
-  }
-  return h;
-}
-
-DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG, LONG) {
-  if (!AnyBlock() || !Driver().EdasList) return nullptr;
+HGLOBAL GetGlobalParsHook() {
+  if (LiveBlockCount() == 0 || !Driver().EdasList) return nullptr;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kGlobalParsSize);
   if (h == nullptr) return nullptr;
   auto* p = static_cast<BYTE*>(GlobalLock(h));
@@ -345,8 +288,9 @@ DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG, LONG) {
   return h;
 }
 
-DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG, LONG) {
-  if (!AnyBlock()) return 1;
+LONG_PTR SetGlobalParsHook(HGLOBAL hPars) {
+  // While no block exists the host's block is neither read nor freed.
+  if (LiveBlockCount() == 0) return 1;
   if (auto* p = static_cast<const BYTE*>(GlobalLock(hPars))) {
     // Only a block of the full size is read.
     if (GlobalSize(hPars) >= kGlobalParsSize && Driver().EdasList) ReadGlobalPars(p, *Driver().EdasList);
@@ -356,45 +300,72 @@ DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG, LONG) {
   return 1;
 }
 
-DLLEXPORT LONG_PTR WINAPI InitSim(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
+LONG_PTR InitSimHook(HWND, ACQBLOCK, TOBlock*) { return 1; }
 
-DLLEXPORT LONG_PTR WINAPI Starten(HWND hHostBlock, LONG, ACQBLOCK hBlock, LONG, LONG) {
+// The global start (host block 0) connects the units the blocks name; a
+// block's own start programs its part of the unit.
+LONG_PTR StartenHook(HWND hostBlock, ACQBLOCK handle, TOBlock* block) {
   TDriverState& d = Driver();
   d.MeasuringFlag = true;
-  if (!AnyBlock()) return 1;
-  if (hHostBlock == nullptr) {
+  if (LiveBlockCount() == 0) return 1;
+  if (hostBlock == nullptr) {
     // The log of the run begins with the global start; the blocks' own
     // starts add to it.
     if (d.ErrorLog) d.ErrorLog->clear();
     GlobalStart();
-  } else if (TBlock* b = Slot(hBlock)) {
-    b->Starten();
+  } else if (block != nullptr) {
+    block->Start();
   } else {
-    EdasErrorShow(EdasText(12) + IntText(static_cast<long>(hBlock)));
+    EdasErrorShow(EdasText(12) + IntText(static_cast<long>(handle)));
   }
   return 1;
 }
 
-DLLEXPORT LONG_PTR WINAPI Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
-
-DLLEXPORT LONG_PTR WINAPI Stoppen(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
+LONG_PTR StoppenHook(HWND hostBlock, ACQBLOCK, TOBlock*) {
   Driver().MeasuringFlag = false;
-  if (!AnyBlock() || hHostBlock != nullptr) return 1;
-  GlobalStop();
+  if (LiveBlockCount() > 0 && hostBlock == nullptr) GlobalStop();
   return 1;
 }
 
-DLLEXPORT LONG_PTR WINAPI Simulation(HWND, LONG, ACQBLOCK hBlock, HGLOBAL hFrame, LONG) {
-  TBlock* b = Slot(hBlock);
-  if (b == nullptr || !FrameReady(hFrame)) return 0;
-  return b->Simulation(Driver().hHostWindow, static_cast<LONG>(hBlock), hFrame);
+TOPackageHooks MakeHooks() {
+  TOPackageHooks h;
+  h.slots = kSlots;
+  h.tableFull = [] { EdasErrorShow(EdasText(9)); };
+  h.setInit = &SetInitHook;
+  h.getInfo = &GetInfoHook;
+  h.command = &CommandHook;
+  h.getGlobalPars = &GetGlobalParsHook;
+  h.setGlobalPars = &SetGlobalParsHook;
+  h.created = [](TOBlock* block, HWND owner) { Edas(block)->hBlockWnd = owner; };
+  h.editNewBlock = true;
+  h.restored = [](TOBlock* block) { return Edas(block)->RecordUsable(); };
+  h.initSim = &InitSimHook;
+  h.starten = &StartenHook;
+  h.stoppen = &StoppenHook;
+  // A frame that cannot be locked and a block that is not ready: 0, as for
+  // every cycle of the driver.
+  h.simulationNoFrame = 0;
+  h.simulationNotReady = 0;
+  h.destroyNullHandle = 0;
+  h.refuseRemoteControl = true;
+  return h;
 }
 
-DLLEXPORT LONG_PTR WINAPI DestroyBlock(HWND, LONG, ACQBLOCK hBlock) {
-  if (hBlock == 0) return 0;
-  if (hBlock >= 1 && hBlock <= 256) g_apSlots[hBlock].reset();
-  return 1;
+}  // namespace
+}  // namespace edas
+
+const TOBlockPackage& BlockPackage() {
+  static const TOPackageHooks hooks = edas::MakeHooks();
+  static const TOBlockPackage package{edas::kTypeHSAI, edas::kTypeCount, edas::kTypes, edas::kTypeCount,
+                                      nullptr,         nullptr,          &hooks};
+  return package;
 }
+
+TOBLOCK_PACKAGE_EXPORTS()
+
+using namespace edas;
+
+extern "C" {
 
 DLLEXPORT LONG WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
   WORD code = static_cast<WORD>(uCommandV);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "blocks.h"
-#include "dlgblock.h"
+#include "blockdlg.h"
 
 namespace edas {
 namespace {
@@ -158,7 +158,7 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-bool TAIBlock::Konfigurieren() {
+bool TAIBlock::ShowDialog() {
   TDlgAI dlg;
   return RunRecordDialog(dlg, sgConnectedEdas, Parameters);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "blocks.h"
-#include "dlgblock.h"
+#include "blockdlg.h"
 
 namespace edas {
 namespace {
@@ -465,7 +465,7 @@ END_MESSAGE_MAP()
 
 }  // namespace
 
-bool THSAIBlock::Konfigurieren() {
+bool THSAIBlock::ShowDialog() {
   TDlgHSAI dlg;
   dlg.m_sName = sgConnectedEdas.Get();
   dlg.Parameters = Parameters;
