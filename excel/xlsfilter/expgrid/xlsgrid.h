@@ -13,19 +13,16 @@ namespace xls {
 
 // The user-resize implementation every export grid installs: the grid
 // kit's standard resizing of cells, driven by the tracking settings the
-// grid puts on its parameter object. It holds no state; the tracking state
-// lives in the grid core.
-class ToGridUserResizeCellsImp : public CGXAbstractGridUserResizeCellsImp {
+// grid puts on its parameter object, with the export grids' two
+// differences: OnEndTracking takes the distance moved rather than the new
+// size, and a double click beside hidden columns shows them only as far as
+// the grid lets each be tracked. It holds no state; the tracking state lives
+// in the grid core.
+class ToGridUserResizeCellsImp : public CGXGridUserResizeCellsImp {
  public:
-  BOOL OnMouseMove(CGXGridCore* pGrid, UINT nFlags, CPoint point) override;
-  BOOL OnLButtonDown(CGXGridCore* pGrid, UINT nFlags, CPoint point, int nHitState, ROWCOL nRow,
-                     ROWCOL nCol) override;
   BOOL OnLButtonUp(CGXGridCore* pGrid, UINT nFlags, CPoint point) override;
   BOOL OnLButtonDblClk(CGXGridCore* pGrid, UINT nFlags, CPoint point, int nHitState, ROWCOL nRow,
                        ROWCOL nCol) override;
-  BOOL OnStartTracking(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, int nTrackingMode) override;
-  void OnMoveTracking(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, int nTrackingMode, int size) override;
-  void OnCancelTracking(CGXGridCore* pGrid) override;
   void OnEndTracking(CGXGridCore* pGrid, ROWCOL nRow, ROWCOL nCol, int nTrackingMode, int size) override;
 };
 

@@ -1,8 +1,8 @@
 // The host channel list and the data-set properties.
 #include "xlschnlist.h"
 
-#include "../front/xlsstrings.h"
-#include "../front/xlstext.h"
+#include "xlsstrings.h"
+#include "xlstext.h"
 
 #include <host/hostdata.h>
 

@@ -1,8 +1,8 @@
 // The channel sheets: their configurator, label converter and progress.
 #include "xlslayout.h"
 
-#include "../front/xlsstrings.h"
-#include "../front/xlstext.h"
+#include "xlsstrings.h"
+#include "xlstext.h"
 
 #include <host/hostplug.h>
 

@@ -1,7 +1,7 @@
 // The workbook destination.
 #include "xlsdestination.h"
 
-#include "../front/xlstext.h"
+#include "xlstext.h"
 
 #include <host/hostdata.h>
 #include <winplat/oledate.h>

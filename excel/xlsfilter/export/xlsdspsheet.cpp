@@ -1,8 +1,8 @@
 // The properties sheet: its configurator and label converter.
 #include "xlslayout.h"
 
-#include "../front/xlsstrings.h"
-#include "../front/xlstext.h"
+#include "xlsstrings.h"
+#include "xlstext.h"
 
 #include <stdexcept>
 

@@ -18,7 +18,7 @@
 #include "xlssource.h"
 #include "xlstransfer.h"
 
-#include "../front/xlsvarshell.h"
+#include "xlsvarshell.h"
 
 namespace xls {
 

@@ -1,8 +1,8 @@
 // The host channel source.
 #include "xlssource.h"
 
-#include "../front/xlsstrings.h"
-#include "../front/xlstext.h"
+#include "xlsstrings.h"
+#include "xlstext.h"
 
 #include <host/hostdata.h>
 

@@ -2,7 +2,8 @@
 // channel sheet and the channels.
 #include "expsheet.h"
 #include "expwizids.h"
-#include "xlscommands.h"
+#include "xlsconfig.h"
+#include "xlshelp.h"
 #include "xlsstrings.h"
 #include "xlstext.h"
 #include "xlsvars.h"

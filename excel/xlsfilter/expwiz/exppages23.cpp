@@ -3,7 +3,7 @@
 // the help request.
 #include "expsheet.h"
 #include "expwizids.h"
-#include "xlscommands.h"
+#include "xlshelp.h"
 #include "xlstext.h"
 
 namespace xls {

@@ -3,7 +3,7 @@
 
 #include "xlsconfig.h"
 #include "xlsdynvars.h"
-#include "xlsseams.h"
+#include "xlsfrontseams.h"
 #include "xlsstatus.h"
 #include "xlsstrings.h"
 #include "xlstext.h"
@@ -22,8 +22,6 @@
 namespace xls {
 
 int32_t gSaveConfigAfterRun = 0;
-std::u16string gImportFileName;
-std::u16string gImportSheetName;
 
 namespace {
 
@@ -436,47 +434,6 @@ LONG ExcelFctImpl(UINT code, TFileFctParams* params) {
   if (result == 0) return 0;
   const LONG stat = VarLong("EXCELStat");
   return stat == eStatOK ? 0 : stat == eStatCancelled ? 9999 : 1;
-}
-
-int32_t ConfigurationLoad(const char16_t* path) {
-  SetText("EXCELConfigFile", "");
-  ToConfigShell shell;
-  const bool given = path != nullptr && path[0] != u'\0';
-  try {
-    if (shell.Open(given ? path : nullptr) != 0) return 0;
-  } catch (const ToParserException&) {
-    return 0;  // a faulty file counts as one that could not be loaded
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  SetText("EXCELConfigFile", given ? AnsiFromWide(path) : std::string(kConfigDefault));
-  return 1;
-}
-
-int32_t ConfigurationSave(const char16_t* path, int32_t* writeReached) {
-  ToConfigShell shell;
-  try {
-    return shell.Save(path, writeReached) == 0 ? 1 : 0;
-  } catch (const ToParserException&) {
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
-LONG HelpShow(HWND window, LONG reserved, LONG contextId, const char* helpName, LONG reserved2) {
-  HMODULE plug = LoadLibraryW(u"hostplug.DLL");
-  if (plug == nullptr) return -1;
-  FARPROC entry = GetProcAddress(plug, MAKEINTRESOURCE(kKelHelpShowOrdinal));
-  if (entry == nullptr) {
-    FreeLibrary(plug);
-    return -1;
-  }
-  using THelpShow = LONG(WINAPI*)(HWND, LONG, LONG, const char*, LONG);
-  const LONG r = reinterpret_cast<THelpShow>(reinterpret_cast<void*>(entry))(window, reserved, contextId, helpName,
-                                                                             reserved2);
-  FreeLibrary(plug);
-  return r;
 }
 
 }  // namespace xls

@@ -1,7 +1,13 @@
 // The exported commands, the file driver and their launchers. The exports
-// themselves (xlsfilter.cpp) forward here inside a guard that turns any
+// themselves (xlsentry.cpp) forward here inside a guard that turns any
 // escaping failure into the global status.
 #pragma once
+
+// The configuration files, the help and the import's workbook and sheet
+// that the launchers use, declared with their parts.
+#include "xlsconfig.h"
+#include "xlshelp.h"
+#include "xlsseams.h"
 
 #include <host/kelplugin.h>
 
@@ -13,8 +19,6 @@ namespace xls {
 // Set by a wizard when the configuration is to be saved after the next
 // batch run.
 extern int32_t gSaveConfigAfterRun;
-extern std::u16string gImportFileName;
-extern std::u16string gImportSheetName;
 
 void ExcelImportImpl(const char* file, const char* sheet, LONG flag, const char* configFile);
 void ExcelLoadImpl(const char* file, const char* sheet, LONG flag);
@@ -25,9 +29,5 @@ void ExcelResetImpl();
 void ExcelCountSheetsImpl(const char* file);
 void ExcelGaugeSheetImpl(const char* file, const char* sheet, LONG channelOrder);
 LONG ExcelFctImpl(UINT code, TFileFctParams* params);
-
-int32_t ConfigurationLoad(const char16_t* path);
-int32_t ConfigurationSave(const char16_t* path, int32_t* writeReached);
-LONG HelpShow(HWND window, LONG reserved, LONG contextId, const char* helpName, LONG reserved2);
 
 }  // namespace xls

@@ -11,8 +11,8 @@
 
 #include "xlsassignres.h"
 #include "xlscache.h"
-#include "xlscommands.h"
 #include "xlsdlgfunc.h"
+#include "xlshelp.h"
 #include "xlsmodelaccess.h"
 #include "xlsstrings.h"
 #include "xlsvars.h"

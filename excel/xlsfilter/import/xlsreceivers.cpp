@@ -2,9 +2,9 @@
 // text files and dynamic variables, with the channel's properties.
 #include "xlsimport.h"
 
-#include "xlscommands.h"
 #include "xlsdate.h"
 #include "xlsdynvars.h"
+#include "xlsseams.h"
 #include "xlsstatus.h"
 #include "xlsstrings.h"
 #include "xlstext.h"

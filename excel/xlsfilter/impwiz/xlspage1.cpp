@@ -3,9 +3,9 @@
 #include "xlspage1.h"
 
 #include "xlscache.h"
-#include "xlscommands.h"
 #include "xlsconfig.h"
 #include "xlsdlgfunc.h"
+#include "xlshelp.h"
 #include "xlsimpwizres.h"
 #include "xlspreviewgrid.h"
 #include "xlsstrings.h"

@@ -362,6 +362,23 @@ BOOL CGXGridUserResizeCellsImp::OnLButtonUp(CGXGridCore* g, UINT, CPoint point) 
   return TRUE;
 }
 
+namespace {
+
+bool Contains(const CRowColArray& list, ROWCOL v) {
+  for (INT_PTR i = 0; i < list.GetSize(); ++i)
+    if (list[i] == v) return true;
+  return false;
+}
+
+// The whole table is selected when one of the selected ranges is the table.
+bool TableSelected(CGXGridCore* g) {
+  for (const CGXRange& r : g->GetParam()->GetRangeList()->Ranges())
+    if (r.IsTable()) return true;
+  return false;
+}
+
+}  // namespace
+
 BOOL CGXGridUserResizeCellsImp::OnLButtonDblClk(CGXGridCore* g, UINT, CPoint, int ht, ROWCOL nRow, ROWCOL nCol) {
   CGXGridParam* param = g->GetParam();
   if (param == nullptr) return FALSE;
@@ -369,22 +386,28 @@ BOOL CGXGridUserResizeCellsImp::OnLButtonDblClk(CGXGridCore* g, UINT, CPoint, in
     if (!param->IsEnableTrackColWidth() || !g->OnTrackColWidth(nCol)) return FALSE;
     ROWCOL cols = g->GetColCount();
     if (g->IsColHidden(nCol) || (nCol < cols && g->IsColHidden(nCol + 1))) {
-      // The run of hidden columns next to the border comes back.
-      ROWCOL c = g->IsColHidden(nCol) ? nCol : nCol + 1;
-      while (c <= cols && g->IsColHidden(c)) {
-        g->HideCols(c, c, FALSE, nullptr, GX_INVALIDATE);
-        ++c;
-      }
+      // The run of hidden columns around the border comes back.
+      ROWCOL first = g->IsColHidden(nCol) ? nCol : nCol + 1;
+      ROWCOL last = first;
+      while (first > 1 && g->IsColHidden(first - 1)) --first;
+      while (last < cols && g->IsColHidden(last + 1)) ++last;
+      g->HideCols(first, last, FALSE, nullptr, GX_INVALIDATE);
       return TRUE;
     }
+    // With the whole table selected a double click changes nothing.
+    if (TableSelected(g)) return TRUE;
     CRowColArray selected;
     g->GetSelectedCols(selected, TRUE, FALSE);
-    bool inSelection = false;
-    for (INT_PTR i = 0; i < selected.GetSize(); ++i) inSelection = inSelection || selected[i] == nCol;
-    if (!inSelection) {
+    if (!Contains(selected, nCol)) {
       g->SetColWidth(nCol, nCol, -1, nullptr, GX_INVALIDATE);
-    } else {
-      for (INT_PTR i = 0; i < selected.GetSize(); ++i) g->SetColWidth(selected[i], selected[i], -1, nullptr, GX_INVALIDATE);
+      return TRUE;
+    }
+    // Every selected column is reset; a hidden one is shown instead.
+    for (INT_PTR i = 0; i < selected.GetSize(); ++i) {
+      if (g->IsColHidden(selected[i]))
+        g->HideCols(selected[i], selected[i], FALSE, nullptr, GX_INVALIDATE);
+      else
+        g->SetColWidth(selected[i], selected[i], -1, nullptr, GX_INVALIDATE);
     }
     return TRUE;
   }
@@ -396,7 +419,10 @@ BOOL CGXGridUserResizeCellsImp::OnLButtonDblClk(CGXGridCore* g, UINT, CPoint, in
   return FALSE;
 }
 
-BOOL CGXGridUserResizeCellsImp::OnStartTracking(CGXGridCore*, ROWCOL, ROWCOL, int) { return TRUE; }
+// Tracking a column width or a row height; there is no other mode.
+BOOL CGXGridUserResizeCellsImp::OnStartTracking(CGXGridCore*, ROWCOL, ROWCOL, int nTrackingMode) {
+  return nTrackingMode == GX_TRACKWIDTH || nTrackingMode == GX_TRACKHEIGHT ? TRUE : FALSE;
+}
 
 void CGXGridUserResizeCellsImp::OnMoveTracking(CGXGridCore*, ROWCOL, ROWCOL, int, int) {}
 
@@ -414,13 +440,9 @@ void CGXGridUserResizeCellsImp::OnEndTracking(CGXGridCore* g, ROWCOL nRow, ROWCO
     }
     CRowColArray selected;
     g->GetSelectedCols(selected, TRUE, FALSE);
-    bool inSelection = false;
-    for (INT_PTR i = 0; i < selected.GetSize(); ++i) inSelection = inSelection || selected[i] == nCol;
-    CGXRangeList* list = g->GetParam()->GetRangeList();
-    bool table = list->GetCount() == 1 && list->GetHead()->IsTable();
-    if (table) {
+    if (TableSelected(g)) {
       g->SetDefaultColWidth(size, GX_INVALIDATE);
-    } else if (!inSelection) {
+    } else if (!Contains(selected, nCol)) {
       g->HideCols(nCol, nCol, FALSE, nullptr, GX_INVALIDATE);
       g->SetColWidth(nCol, nCol, size, nullptr, GX_INVALIDATE);
     } else {

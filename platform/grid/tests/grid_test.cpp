@@ -246,6 +246,48 @@ TEST(GridResize, DraggingAColumnBorderKeepsTheMinimumWidth) {
   EXPECT_EQ(ends, 4);  // every drag but the refused one reached the implementation
 }
 
+// A double click on a column border of the kit's standard resizing: the
+// hidden columns beside it come back, else the column (or every selected
+// column, a hidden one shown instead) goes back to the default width, and
+// with the whole table selected nothing changes.
+TEST(GridResize, DoubleClickOnAColumnBorderShowsOrResets) {
+  CGXGridWnd grid;
+  GridDialog dialog(&grid);
+  dialog.setUp = [](GridDialog& d) {
+    d.m_grid->SetColCount(6);
+    d.m_grid->SetRowCount(2);
+    d.m_grid->GetParam()->EnableTrackColWidth(378);
+  };
+  RunGridDialog(dialog, [](DialogSession& s) {
+    GridSession g(s, IDC_GRID);
+    CGXGridWnd& grid = *g.grid();
+    auto widths = [&] {
+      std::vector<int> w;
+      for (ROWCOL c = 1; c <= 6; ++c) w.push_back(g.colWidth(c));
+      return w;
+    };
+    for (ROWCOL c = 1; c <= 6; ++c) grid.SetColWidth(c, c, static_cast<int>(10 * c + 20));
+    grid.HideCols(3, 4);
+    g.doubleClickColumnBorder(2);  // beside the hidden run 3 to 4
+    EXPECT_EQ(widths(), (std::vector<int>{30, 40, 50, 60, 70, 80}));
+
+    g.doubleClickColumnBorder(1);  // no selection: this column only
+    EXPECT_EQ(widths(), (std::vector<int>{64, 40, 50, 60, 70, 80}));
+
+    grid.SelectRange(CGXRange().SetCols(4, 6));
+    grid.HideCols(6, 6);
+    g.doubleClickColumnBorder(4);  // inside the selection: every selected column
+    EXPECT_EQ(widths(), (std::vector<int>{64, 40, 50, 64, 64, 80}));
+    EXPECT_FALSE(grid.IsColHidden(6));
+
+    grid.ClearSelection();
+    grid.SelectRange(CGXRange().SetTable());
+    g.doubleClickColumnBorder(2);  // the whole table selected
+    EXPECT_EQ(widths(), (std::vector<int>{64, 40, 50, 64, 64, 80}));
+    s.ok();
+  });
+}
+
 // Check boxes: a click or the space bar toggles "1" and "0"; read-only
 // and static cells stay.
 class CheckGrid : public CGXGridWnd {

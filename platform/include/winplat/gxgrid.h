@@ -228,8 +228,13 @@ class GX_API CGXAbstractGridUserResizeCellsImp : public CObject {
 // the parameter object and OnTrackColWidth agreeing) to a new width held at
 // or above the minimum tracked width; OnTrackColWidthEnd may refuse it; a
 // move of less than 2 pixels changes nothing; with the column among
-// selected whole columns they all change. A double click on a border
-// resets the column to the default width. Rows likewise.
+// selected whole columns they all change, with the whole table selected the
+// default width changes; a hidden column is shown before its width is set.
+// OnEndTracking takes the new size. A double click on a column border shows
+// the run of hidden columns around it again, or else resets the column (or
+// every selected column, showing hidden ones instead) to the default width;
+// with the whole table selected it changes nothing. A row border's drag or
+// double click changes that row's height.
 class GX_API CGXGridUserResizeCellsImp : public CGXAbstractGridUserResizeCellsImp {
  public:
   BOOL OnMouseMove(CGXGridCore* pGrid, UINT nFlags, CPoint point) override;

@@ -216,4 +216,22 @@ TEST_F(ExpGrid, ADoubleClickBesideHiddenColumnsShowsThemAgain) {
   });
 }
 
+// A channel grid whose fourth column cannot be tracked.
+class FourthColumnFixed : public ToGridExportChannels {
+ public:
+  BOOL OnTrackColWidth(ROWCOL nCol) override { return nCol == 4 ? FALSE : ToGridExportChannels::OnTrackColWidth(nCol); }
+};
+
+TEST_F(ExpGrid, AHiddenRunComesBackOnlyAsFarAsItsColumnsCanBeTracked) {
+  GridDialog<FourthColumnFixed> dialog;
+  dialog.fill = [](FourthColumnFixed& grid) { TenChannels(grid); };
+  RunGrid(dialog, [&](DialogSession&, GridSession& g) {
+    dialog.grid.HideCols(3, 5);
+    g.doubleClickColumnBorder(2);
+    EXPECT_EQ(g.colWidth(3), 50);
+    EXPECT_EQ(g.colWidth(4), 0);
+    EXPECT_EQ(g.colWidth(5), 0);
+  });
+}
+
 }  // namespace

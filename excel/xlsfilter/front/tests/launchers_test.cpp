@@ -3,7 +3,7 @@
 #include "cfgfake.h"
 #include "frontfixture.h"
 #include "xlscommands.h"
-#include "xlsseams.h"
+#include "xlsfrontseams.h"
 #include "xlsstatus.h"
 #include "xlstext.h"
 

@@ -3,10 +3,10 @@
 #include <afxwin.h>
 #include <gxall.h>
 
-#include "front/xlscommands.h"
-#include "front/xlsdynvars.h"
-#include "front/xlsentry.h"
-#include "front/xlsvars.h"
+#include "xlscallback.h"
+#include "xlscommands.h"
+#include "xlsdynvars.h"
+#include "xlsvars.h"
 
 namespace {
 

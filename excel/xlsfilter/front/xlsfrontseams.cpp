@@ -1,4 +1,4 @@
-#include "xlsseams.h"
+#include "xlsfrontseams.h"
 
 #include "xlsimplauncher.h"
 #include "xlsimport.h"

@@ -1,7 +1,6 @@
 // Configuration files through the data cache's STEP and EXPRESS code: the
 // shipped model, files written and read back, and hand-written files.
 #include "frontfixture.h"
-#include "xlscommands.h"
 #include "xlsconfig.h"
 
 #include <hostsim/testdirs.h>
@@ -36,7 +35,7 @@ class StepConfig : public xlstest::Front {
     Front::TearDown();
   }
   static std::string Fixture(const std::string& name) {
-    return hostsim::testdirs::SourceDir() + "/excel/xlsfilter/front/tests/data/" + name;
+    return hostsim::testdirs::SourceDir() + "/excel/xlsfilter/config/tests/data/" + name;
   }
   std::string dir_;
 };

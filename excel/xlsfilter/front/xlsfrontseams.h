@@ -1,37 +1,17 @@
 // What the front end's launchers call of the workbook reader and cache,
 // the import engine, the import and export wizards, the exporter and the
-// file dialogs. Those parts are built on their own; until a part is in
-// place its default answers as the part does when it cannot work (a
-// workbook that cannot be read, a global failure of the engine or the
-// exporter, a cancelled wizard or dialog).
+// file dialogs. Those parts are built on their own and linked in below the
+// front end; the defaults (xlsfrontseams.cpp) call them. Tests put stand-ins
+// in their place.
 #pragma once
 
+#include "xlsseams.h"
 #include "xlsvarshell.h"
 
 #include <memory>
 #include <string>
 
 namespace xls {
-
-// One workbook opened by the reader.
-class ToWorkbookInfo {
- public:
-  virtual ~ToWorkbookInfo() = default;
-  // 1 opened, -1 empty workbook stream, -2 no BIFF8 version, -3 protected,
-  // 0 any other failure.
-  virtual int32_t Initialize(const std::u16string& path) = 0;
-  virtual void Load() = 0;
-  virtual int32_t SheetCountGet() const = 0;
-  virtual std::u16string SheetNameGet(int32_t index) const = 0;
-  virtual int32_t SheetRowCountGet(int32_t index) const = 0;
-  virtual int32_t SheetColumnCountGet(int32_t index) const = 0;
-};
-
-// An import engine failure that carries a code (109 for 0, 107 for 1,
-// else 100), as the engine throws it.
-struct ToImportException {
-  int32_t code;
-};
 
 class ToFrontSeams {
  public:
@@ -57,7 +37,7 @@ class ToFrontSeams {
 };
 
 ToFrontSeams& FrontSeams();
-// Puts other parts in place (null restores the defaults).
+// Puts stand-ins in place of the parts (null restores the parts).
 void FrontSeamsSet(ToFrontSeams* seams);
 
 }  // namespace xls

@@ -127,4 +127,12 @@ class ToConfigShell {
   ToCfgExport m_export;
 };
 
+// The configuration file at path (null or empty: the default) into the
+// variables, "EXCELConfigFile" naming it: 1, or 0 when it could not be
+// loaded (then "EXCELConfigFile" is empty).
+int32_t ConfigurationLoad(const char16_t* path);
+// The variables into the configuration file: 1, or 0 (*writeReached 1 when
+// the file was about to be written).
+int32_t ConfigurationSave(const char16_t* path, int32_t* writeReached);
+
 }  // namespace xls

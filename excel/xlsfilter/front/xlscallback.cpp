@@ -1,6 +1,6 @@
 // The information callback: start-up, DLL information, items and item
 // descriptions, exit.
-#include "xlsentry.h"
+#include "xlscallback.h"
 
 #include "xlsdynvars.h"
 #include "xlsvars.h"

@@ -2,7 +2,6 @@
 // stand-in: lookups, result codes, and the values key by key.
 #include "cfgfake.h"
 #include "frontfixture.h"
-#include "xlscommands.h"
 #include "xlsconfig.h"
 #include "xlsvarshell.h"
 

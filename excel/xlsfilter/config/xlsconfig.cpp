@@ -1,7 +1,9 @@
 // The configuration shell and the value access on section instances.
 #include "xlsconfig.h"
 
+#include "xlsstrings.h"
 #include "xlstext.h"
+#include "xlsvars.h"
 
 #include <datacache/stepfile.h>
 
@@ -269,6 +271,34 @@ int32_t ToConfigShell::VariablesToSections() {
   m_import.Write(c);
   m_export.Write(c);
   return eCfgOK;
+}
+
+// --- the commands' access ---------------------------------------------------
+
+int32_t ConfigurationLoad(const char16_t* path) {
+  VariableSet("EXCELConfigFile", "");
+  ToConfigShell shell;
+  const bool given = path != nullptr && path[0] != u'\0';
+  try {
+    if (shell.Open(given ? path : nullptr) != 0) return 0;
+  } catch (const ToParserException&) {
+    return 0;  // a faulty file counts as one that could not be loaded
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  VariableSet("EXCELConfigFile", given ? AnsiFromWide(path).c_str() : kConfigDefault);
+  return 1;
+}
+
+int32_t ConfigurationSave(const char16_t* path, int32_t* writeReached) {
+  ToConfigShell shell;
+  try {
+    return shell.Save(path, writeReached) == 0 ? 1 : 0;
+  } catch (const ToParserException&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 }  // namespace xls
