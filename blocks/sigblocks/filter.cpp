@@ -42,9 +42,9 @@ bool EvenOrder(LONG order) { return order >= 2 && order <= 10 && order % 2 == 0;
 
 }  // namespace
 
-char* CFilter::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CFilter::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
-INT_PTR CFilter::EditParameters() { return RunBlockDialog(this, &FilterDialogProc); }
+void CFilter::EditParameters() { RunBlockDialog(this, &FilterDialogProc); }
 
 LONG CFilter::InitRun() {
   dDesignStep = 0.0;
@@ -153,7 +153,7 @@ void CFilter::DesignFilter(double dt) {
 LONG CFilter::Process(TAcqSimFrame* frame) {
   HGLOBAL hp = frame->ahInput[0];
   {
-    CPacketLock p(hp);
+    TOPacketLock p(hp);
     if (!p.Locked()) return 1;
     double step = p.Header().dXDelta;
     if (!(step == dDesignStep)) {
@@ -161,18 +161,18 @@ LONG CFilter::Process(TAcqSimFrame* frame) {
       dDesignStep = step;
     }
     LONG n = p.Count();
-    frame->ahOutput[0] = NewPacket(n);
-    CPacketLock q(frame->ahOutput[0]);
+    frame->ahOutput[0] = TOBlock::AllocPacket(n);
+    TOPacketLock q(frame->ahOutput[0]);
     if (!q.Locked()) {
       // No packet for the result: the input waits for the next cycle.
       if (frame->ahOutput[0] != nullptr) {
-        GivePacketBack(frame->ahOutput[0]);
+        TOBlock::FreePacket(frame->ahOutput[0]);
         frame->ahOutput[0] = nullptr;
       }
       return 1;
     }
     {
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       const float* in = p.Values();
       float* out = q.Values();
       if (!bDesigned) {
@@ -200,6 +200,6 @@ LONG CFilter::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  FreeInputPacket(frame, 0);
+  FreeInput(frame, 0);
   return 1;
 }

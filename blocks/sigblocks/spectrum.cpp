@@ -130,11 +130,11 @@ bool TwiddleTables(DWORD n) {
 
 // The transform of the first n (a power of two) values of re and im, in
 // place, then the output of the kind into out and outIm.
-void ComputeFft(const CPacketLock& input, const CPacketLock& imaginary, const CPacketLock& output,
-                const CPacketLock& outputImaginary, FftKind kind) {
+void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const TOPacketLock& output,
+                const TOPacketLock& outputImaginary, FftKind kind) {
   DWORD count = static_cast<DWORD>(input.Count());
   // Every packet of one call holds the input's count; none is read beyond its memory.
-  for (const CPacketLock* p : {&imaginary, &output, &outputImaginary}) {
+  for (const TOPacketLock* p : {&imaginary, &output, &outputImaginary}) {
     if (static_cast<DWORD>(p->Room()) < count) count = static_cast<DWORD>(p->Room());
   }
   if (count == 0) return;
@@ -239,9 +239,9 @@ void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bi
 
 // ---------------------------------------------------------------------------
 
-char* CFenster::PortInfo(char* buffer) { return std::strcpy(buffer, nFunction == kWinUser ? "E,U,;A," : "E,;A,"); }
+void CFenster::PortInfo(char* buffer) { WritePorts(buffer, nFunction == kWinUser ? "E,U,;A," : "E,;A,"); }
 
-INT_PTR CFenster::EditParameters() { return RunBlockDialog(this, &WindowDialogProc); }
+void CFenster::EditParameters() { RunBlockDialog(this, &WindowDialogProc); }
 
 LONG CFenster::SaveRecord(HFILE file) { return SaveFunctionRecord(file, nFunction); }
 
@@ -256,9 +256,9 @@ void CFenster::DescribeParams(TOParamList& list) { AddCodeParam(list, "PkWinFunc
 LONG CFenster::Process(TAcqSimFrame* frame) {
   bool user = nFunction == kWinUser;
   {
-    CPacketLock a(frame->ahInput[0]);
+    TOPacketLock a(frame->ahInput[0]);
     if (!a.Locked()) return 1;
-    CPacketLock u(user ? frame->ahInput[1] : nullptr);
+    TOPacketLock u(user ? frame->ahInput[1] : nullptr);
     float* v = a.Values();
     LONG n = a.Count();
     LONG m = u.Count();
@@ -269,8 +269,8 @@ LONG CFenster::Process(TAcqSimFrame* frame) {
       v[i] = static_cast<float>(static_cast<double>(v[i]) * w);
     }
   }
-  if (user && frame->ahInput[1] != nullptr) FreeInputPacket(frame, 1);
-  PassOnInput(frame, 0);
+  if (user && frame->ahInput[1] != nullptr) FreeInput(frame, 1);
+  PassOn(frame, 0, 0);
   return 1;
 }
 
@@ -278,9 +278,9 @@ LONG CFenster::Process(TAcqSimFrame* frame) {
 
 CSpektr::CSpektr() { std::memset(abReserved, 0, sizeof abReserved); }
 
-char* CSpektr::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CSpektr::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
-INT_PTR CSpektr::EditParameters() { return RunBlockDialog(this, &SpectrumDialogProc); }
+void CSpektr::EditParameters() { RunBlockDialog(this, &SpectrumDialogProc); }
 
 LONG CSpektr::SaveRecord(HFILE file) {
   TORecordWriter w(file);
@@ -335,18 +335,18 @@ void CSpektr::ForcePowerOfTwo(HWND owner) {
   DWORD p = PowerOfTwoBelow(size > 0 ? static_cast<DWORD>(size) : 0);
   if (static_cast<LONG>(p) != size) {
     // The caption string holds only "%s": it shows the block's name.
-    char format[256], caption[256], text[256];
-    LoadStringA(SigEnv().hInstance, IDS_PLAIN, format, sizeof format);
-    const char* name = SigBlockType(5003)->longName;
+    char format[256], name[128], caption[256], text[256];
+    LoadStringA(BlockEnv().Instance(), IDS_PLAIN, format, sizeof format);
+    LoadStringA(BlockEnv().Instance(), IDS_TYPE_NAMES + 2 * (kSpectrumType - kSigFirstType), name, sizeof name);
     std::snprintf(caption, sizeof caption, format, name);
-    LoadStringA(SigEnv().hInstance, IDS_POWER_OF_TWO, text, sizeof text);
+    LoadStringA(BlockEnv().Instance(), IDS_POWER_OF_TWO, text, sizeof text);
     MessageBoxA(owner, text, caption, MB_ICONEXCLAMATION);
   }
-  SendHostMessage(ACQM_PACKETSIZEGET, p, 0);
+  BlockEnv().SendHostMessage(ACQM_PACKETSIZEGET, p, 0);
 }
 
 LONG CSpektr::InitRun() {
-  ForcePowerOfTwo(SigEnv().hHostWindow);
+  ForcePowerOfTwo(BlockEnv().HostWindow());
   return 1;
 }
 
@@ -390,31 +390,31 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
   HGLOBAL hp = frame->ahInput[0];
   LONG count = 0;
   {
-    CPacketLock p(hp);
+    TOPacketLock p(hp);
     if (!p.Locked()) return 1;
     count = p.Count();
   }
   AllocOutputPacket(frame, 0);
   HGLOBAL hq = frame->ahOutput[0];
-  HGLOBAL scratch[3] = {NewPacket(count), NewPacket(count), NewPacket(count)};
+  HGLOBAL scratch[3] = {TOBlock::AllocPacket(count), TOBlock::AllocPacket(count), TOBlock::AllocPacket(count)};
   if (hq == nullptr || scratch[0] == nullptr || scratch[1] == nullptr || scratch[2] == nullptr) {
     // The host has no packet for the result: the input waits for the next cycle.
-    for (HGLOBAL s : scratch) GivePacketBack(s);
-    GivePacketBack(hq);
+    for (HGLOBAL s : scratch) TOBlock::FreePacket(s);
+    TOBlock::FreePacket(hq);
     frame->ahOutput[0] = nullptr;
     return 1;
   }
   {
-    CPacketLock p(hp), q(hq), s1(scratch[0]), s2(scratch[1]), s3(scratch[2]);
+    TOPacketLock p(hp), q(hq), s1(scratch[0]), s2(scratch[1]), s3(scratch[2]);
     TAcqPacketHeader& qh = q.Header();
     const TAcqPacketHeader& ph = p.Header();
     if (count == 0) {
       // Nothing to transform: the result is an empty packet with the input's header.
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.nValues = 0;
     } else if (nFunction == kFftLogPower || nFunction == kFftPower) {
       DWORD n = PowerOfTwoBelow(static_cast<DWORD>(count));
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.dXStart = 0.0;
       qh.dXDelta = 1.0 / (n * ph.dXDelta);
       qh.nValues = static_cast<LONG>(n);
@@ -434,10 +434,10 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
       }
     } else if (nFunction == kFftAutocorrelation || nFunction == kFftCepstrum) {
       bool autocorrelation = nFunction == kFftAutocorrelation;
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.dXStart = 0.0;
       ComputeFft(p, s1, s2, s3, autocorrelation ? kFftPowerKind : kFftLogPowerKind);
-      CopyPacketHeader(hp, s2.Get());
+      TOBlock::CopyHeader(hp, s2.Get());
       ComputeFft(s2, s3, q, s1, kFftInverse);
       qh.nValues /= 2;
       qh.nYUnit = 0;
@@ -453,7 +453,7 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  for (HGLOBAL s : scratch) GivePacketBack(s);
-  FreeInputPacket(frame, 0);
+  for (HGLOBAL s : scratch) TOBlock::FreePacket(s);
+  FreeInput(frame, 0);
   return 1;
 }

@@ -62,6 +62,13 @@ TOForeignBlocks* g_foreign = nullptr;
 
 TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->Owns(type) ? g_foreign : nullptr; }
 
+// The package's hooks; a package without them has the defaults.
+const TOPackageHooks& Hooks() {
+  static const TOPackageHooks none;
+  const TOPackageHooks* h = BlockPackage().hooks;
+  return h != nullptr ? *h : none;
+}
+
 }  // namespace
 
 void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
@@ -88,6 +95,7 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
       break;
   }
   if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
+  if (Hooks().setInit != nullptr) Hooks().setInit(kind, p, a, b);
   return 0;
 }
 
@@ -98,6 +106,8 @@ LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG /*a
     if (item == eACQINFOVERSION) return kAcqInterfaceVersion;
     return f->GetInfo(hostBlock, type, item, handle);
   }
+  LONG_PTR answer = 0;
+  if (Hooks().getInfo != nullptr && Hooks().getInfo(type, item, Block(handle), &answer)) return answer;
   const TOBlockType* t = FindDeclared(type);
   switch (item) {
     case eACQINFOTYPECOUNT:
@@ -131,11 +141,10 @@ LONG_PTR Command(HWND, LONG, LONG_PTR) { return 0; }
 
 ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
   if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
-  if (handle == 0) return TOBlock::HandleFromBlock(Create(type));
-  TOBlock* block = Block(handle);
+  TOBlock* block = handle == 0 ? Create(type) : Block(handle);
   if (block == nullptr) return 0;
-  block->EditParameters();
-  return handle;
+  if (handle != 0 || Hooks().editNewBlocks) block->EditParameters();
+  return TOBlock::HandleFromBlock(block);
 }
 
 LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
@@ -171,12 +180,13 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   block->SetErrorCode(0);
   RefreshPorts(block);
   LONG_PTR result = block->InitRun();
-  if (!block->CheckConnections()) result = ACQR_UNCONNECTED;
+  if (Hooks().checkConnections && !block->CheckConnections()) result = ACQR_UNCONNECTED;
   return result;
 }
 
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
+  if (handle == 0 && Hooks().globalStarten != nullptr) return Hooks().globalStarten();
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;
@@ -188,11 +198,11 @@ LONG_PTR Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
 LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return ACQR_ERROR;
+  if (frame == nullptr) return Hooks().frameNotLocked;
   LONG_PTR result = 0;
   if (TOBlock* block = Block(handle)) {
     block->SetHostBlock(hostBlock);
-    result = block->InputsReady(frame) ? block->Process(frame) : ACQR_NODATA;
+    if (block->Admit(frame, &result)) result = block->Process(frame);
   }
   GlobalUnlock(hFrame);
   return result;
@@ -227,6 +237,11 @@ LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code
     return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);
   if (TOBlock* block = Block(handle)) block->RemoteControl(request, value, code);
   return 0;
+}
+
+LONG_PTR Control(LONG_PTR, LONG type, HGLOBAL text, ACQBLOCK handle) {
+  if (Hooks().control == nullptr) return -1;
+  return Hooks().control(type, text, Block(handle));
 }
 
 }  // namespace blockfw

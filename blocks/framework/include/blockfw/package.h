@@ -18,6 +18,29 @@ TOBlock* CreateBlock() {
   return new T();
 }
 
+// What a package answers in its own way, and its exports beyond the common
+// fifteen. Every member is optional; a package without hooks gets the
+// framework's answers.
+struct TOPackageHooks {
+  // After the framework kept what SetInit hands over.
+  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
+  // A GetInfo item the package answers itself: true with the answer, false
+  // for the framework's. The block is a live one of the package, or null.
+  bool (*getInfo)(LONG type, LONG item, TOBlock* block, LONG_PTR* answer) = nullptr;
+  // GetParameters with handle 0 also opens the new block's dialog.
+  bool editNewBlocks = false;
+  // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
+  // whose blocks look at the pin states of each cycle does without).
+  bool checkConnections = true;
+  // The global Starten (block handle 0); null: 0.
+  LONG_PTR (*globalStarten)() = nullptr;
+  // Simulation's answer for a frame that cannot be locked.
+  LONG_PTR frameNotLocked = ACQR_ERROR;
+  // The keyword control text (TOBLOCK_CONTROL_EXPORT): the block is a live
+  // one of the package, or null; null hook: -1.
+  LONG_PTR (*control)(LONG type, HGLOBAL text, TOBlock* block) = nullptr;
+};
+
 struct TOBlockPackage {
   LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1
   LONG typeCount;
@@ -27,6 +50,8 @@ struct TOBlockPackage {
   // results 0 (InitSim, Starten) and 1 (Stoppen).
   LONG_PTR (*globalInitSim)();
   LONG_PTR (*globalStoppen)();
+  // Null: none.
+  const TOPackageHooks* hooks = nullptr;
 };
 
 // The package's table, defined by the package.
@@ -77,6 +102,7 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL frame, LO
 LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
 LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK block);
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
+LONG_PTR Control(LONG_PTR value, LONG type, HGLOBAL text, ACQBLOCK block);
 }  // namespace blockfw
 
 // The application object of a framework plug-in: its start-up keeps the
@@ -139,3 +165,10 @@ class TOBlock_DevExpl : public CWinApp {
 // SetInit GetInfo Command GetParameters SaveParameters RestoreParameters
 // GetGlobalPars SetGlobalPars InitSim Starten Pause Simulation Stoppen
 // DestroyBlock lRemoteControl
+
+// Defines the export Control (keyword control text) of a package whose
+// description has the control hook; kel_plugin's EXPORTS then names it too.
+#define TOBLOCK_CONTROL_EXPORT()                                                  \
+  extern "C" DLLEXPORT LONG_PTR WINAPI Control(LONG_PTR v, LONG t, HGLOBAL x, ACQBLOCK bl) { \
+    return blockfw::Control(v, t, x, bl);                                         \
+  }
