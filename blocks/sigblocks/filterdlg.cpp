@@ -41,7 +41,8 @@ void ApplyFilter(HWND dialog) {
   w.block->nCharacteristic = w.characteristic;
   w.block->nOrder = w.order;
   double v = 0.0;
-  if (ReadNumber(dialog, 245, "%g", &v) && v > 0.0) w.block->dFrequency = v;
+  // Only a frequency above 0 and below half the rate is taken.
+  if (ReadNumber(dialog, 245, "%g", &v) && w.block->TakesFrequency(v)) w.block->dFrequency = v;
   bool band = w.response == kFltBandPass || w.response == kFltBandStop;
   // A quality factor of 0 or below has no filter: only a positive one is taken.
   if (band && ReadNumber(dialog, 288, "%g", &v) && v > 0.0) w.block->dQFactor = v;

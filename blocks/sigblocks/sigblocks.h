@@ -109,6 +109,11 @@ class CFilter : public CSigBlock {
   LONG Process(TAcqSimFrame* frame) override;
   LONG InitRun() override;
   void DesignFilter(double dt);
+  // Whether f can be the cut-off (or centre) frequency: above 0 and below
+  // half the sampling rate, that of the packets the filter was last
+  // designed for, else the host's; the dialog and the named parameter take
+  // no other.
+  bool TakesFrequency(double f) const;
 
   SHORT nFunction = kFltLowPass;
   SHORT nCharacteristic = kFltButterworth;
@@ -118,8 +123,9 @@ class CFilter : public CSigBlock {
   double adCoefficients[5][5] = {};  // per section b0, b1, b2, a1, a2
   double adStates[5][4] = {};        // per section x1, x2, y1, y2
   double dDesignStep = 0.0;
-  // False when the design has no table row for the parameters: the values
-  // then pass unchanged.
+  // False when the design has no table row for the parameters, or no room
+  // for the frequency below half the packets' rate: the values then pass
+  // unchanged.
   bool bDesigned = false;
 
  protected:

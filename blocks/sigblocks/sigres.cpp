@@ -19,6 +19,8 @@ AfxStringRegistrar strings{
     {1012, "Der Spektrumblock \xe4ndert die Datenblockl\xe4nge in eine 2er-Potenz !"},
     {1013, "Mittenfrequenz :"},
     {1014, "Grenzfrequenz  :"},
+    {1015, "Digitales Filter: Die Frequenz %s Hz liegt nicht \xfc" "ber 0 und unter der halben Abtastrate %s Hz. "
+           "Die Werte gehen ungefiltert weiter."},
     {1171, "Max/Min/Mittel/StdAbw/Eff"},
     {1172, "Mittelwert"},
     {1173, "Varianz"},
