@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "fft.h"
 #include "sigblocks.h"
 
 namespace {

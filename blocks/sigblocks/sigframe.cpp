@@ -13,20 +13,6 @@ CSigEnvironment& SigEnv() {
   return env;
 }
 
-DWORD& FftTableSize() {
-  static DWORD size = 0;
-  return size;
-}
-
-void FreeFftTables() {
-  CSigEnvironment& env = SigEnv();
-  if (env.hSineTable != nullptr) GlobalFree(env.hSineTable);
-  if (env.hCosineTable != nullptr) GlobalFree(env.hCosineTable);
-  env.hSineTable = nullptr;
-  env.hCosineTable = nullptr;
-  FftTableSize() = 0;
-}
-
 int ShowStringMessage(HWND owner, UINT type, UINT captionId, UINT textId, ...) {
   char format[256];
   char text[1024];

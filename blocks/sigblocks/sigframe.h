@@ -20,10 +20,6 @@ struct CSigEnvironment {
 };
 
 CSigEnvironment& SigEnv();
-// The size the twiddle tables were built for (0: none).
-DWORD& FftTableSize();
-// SetInit kind 3: the twiddle tables go.
-void FreeFftTables();
 
 // Loads the text string, formats it over the further arguments, loads the
 // caption string and shows the message box; the box's result.

@@ -102,6 +102,18 @@ TEST_F(SigBlocks, TheTransformIsThePlainArithmeticBitForBitAtEverySize) {
     want.resize(n / 2);
     PacketView got = Out(power, {Packet(x, 0.001)});
     EXPECT_TRUE(SameBits(got.values, want)) << "power of " << count << " values";
+    // The range: from the smallest value (not below 0) to the largest, each
+    // the first one the loop over the values meets.
+    if (!want.empty()) {
+      float largest = want[0], smallest = want[0];
+      for (float v : want) {
+        if (v > largest) largest = v;
+        if (v < smallest) smallest = v;
+      }
+      if (0.0f > smallest) smallest = 0.0f;
+      EXPECT_EQ(got.header.dYOffset, smallest) << count;
+      EXPECT_EQ(got.header.dYRange, static_cast<double>(largest) - static_cast<double>(smallest)) << count;
+    }
     // The autocorrelation runs the inverse transform as well.
     got = Out(autocorrelation, {Packet(x, 0.001)});
     std::vector<float> wantAc = PlainAutocorrelation(x, n);

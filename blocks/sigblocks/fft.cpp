@@ -1,0 +1,350 @@
+// The spectrum block's radix-2 decimation in frequency. The butterflies of
+// one stage are independent, and after the stage of span S every group of
+// S values goes through the later stages on its own; so the stages run in
+// an order the cache and the vectoriser like: two stages in one pass over
+// the values, the whole array while its groups are larger than the first
+// cache level, then group by group, each group's last three stages in
+// registers. The rotation factors of every stage are gathered once per
+// size from the float32 tables, so each butterfly rotates by the same
+// values as the stage-by-stage loop; every value comes out bit for bit as
+// that loop leaves it.
+#include "fft.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "sigframe.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Groups of at most this many values (re and im 16 KiB) stay in the first
+// cache level through their remaining stages.
+constexpr DWORD kBlock = 2048;
+
+// Each stage's rotation factors, cosine and sine, contiguous: the stage of
+// half h has its h factors at offset n - 2h.
+struct StageTables {
+  std::vector<float> cosine;
+  std::vector<float> sine;
+  DWORD n = 0;
+  const float* Cos(DWORD half) const { return cosine.data() + (n - 2 * half); }
+  const float* Sin(DWORD half) const { return sine.data() + (n - 2 * half); }
+};
+
+StageTables& Stages() {
+  static StageTables tables;
+  return tables;
+}
+
+// One butterfly on the pair a, b: float32 sum and difference, the
+// difference rotated by (c, w) in double.
+__attribute__((always_inline)) inline void Butterfly(float& ra, float& ia, float& rb, float& ib, double c, double w) {
+  float tr = ra - rb;
+  float ti = ia - ib;
+  ra = ra + rb;
+  ia = ia + ib;
+  rb = static_cast<float>(c * tr - w * ti);
+  ib = static_cast<float>(c * ti + w * tr);
+}
+
+// One stage of half h over the n values.
+__attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const float* __restrict c,
+                                                    const float* __restrict w, float sign) {
+  for (DWORD a = 0; a < n; a += 2 * h) {
+    float* __restrict ra = re + a;
+    float* __restrict ia = im + a;
+    float* __restrict rb = ra + h;
+    float* __restrict ib = ia + h;
+    for (DWORD k = 0; k < h; ++k) Butterfly(ra[k], ia[k], rb[k], ib[k], c[k], sign * w[k]);
+  }
+}
+
+// The four values k, k + q, k + 2q, k + 3q of one group of span 4q
+// through the stage of half 2q and then the stage of half q.
+__attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0, float* __restrict r1,
+                                                            float* __restrict r2, float* __restrict r3,
+                                                            float* __restrict i0, float* __restrict i1,
+                                                            float* __restrict i2, float* __restrict i3, DWORD q,
+                                                            const float* __restrict c1, const float* __restrict w1,
+                                                            const float* __restrict c2, const float* __restrict w2,
+                                                            float sign) {
+  for (DWORD k = 0; k < q; ++k) {
+    float a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
+    float b0 = i0[k], b1 = i1[k], b2 = i2[k], b3 = i3[k];
+    Butterfly(a0, b0, a2, b2, c1[k], sign * w1[k]);
+    Butterfly(a1, b1, a3, b3, c1[k + q], sign * w1[k + q]);
+    Butterfly(a0, b0, a1, b1, c2[k], sign * w2[k]);
+    Butterfly(a2, b2, a3, b3, c2[k], sign * w2[k]);
+    r0[k] = a0, r1[k] = a1, r2[k] = a2, r3[k] = a3;
+    i0[k] = b0, i1[k] = b1, i2[k] = b2, i3[k] = b3;
+  }
+}
+
+// The stages of half 2q and q over len values (groups of span 4q).
+__attribute__((always_inline)) inline void TwoStages(float* re, float* im, DWORD len, DWORD q, const StageTables& t,
+                                                     float sign) {
+  const float* c1 = t.Cos(2 * q);
+  const float* w1 = t.Sin(2 * q);
+  const float* c2 = t.Cos(q);
+  const float* w2 = t.Sin(q);
+  for (DWORD g = 0; g < len; g += 4 * q) {
+    float* r = re + g;
+    float* i = im + g;
+    TwoStagesOfGroup(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, q, c1, w1, c2, w2, sign);
+  }
+}
+
+// The last stages of every group of S values (S = 8, 4 or 2), in registers.
+template <DWORD S>
+__attribute__((always_inline)) inline void LastStages(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+  double c[S], w[S];  // the factors of half h at h - 1 .. 2h - 2
+  for (DWORD h = 1; h < S; h *= 2) {
+    for (DWORD k = 0; k < h; ++k) {
+      c[h - 1 + k] = t.Cos(h)[k];
+      w[h - 1 + k] = sign * t.Sin(h)[k];
+    }
+  }
+  for (DWORD g = 0; g < len; g += S) {
+    float r[S], i[S];
+    for (DWORD e = 0; e < S; ++e) r[e] = re[g + e], i[e] = im[g + e];
+    for (DWORD h = S / 2; h >= 1; h /= 2) {
+      for (DWORD a = 0; a < S; a += 2 * h) {
+        for (DWORD k = 0; k < h; ++k) Butterfly(r[a + k], i[a + k], r[a + k + h], i[a + k + h], c[h - 1 + k], w[h - 1 + k]);
+      }
+    }
+    for (DWORD e = 0; e < S; ++e) re[g + e] = r[e], im[g + e] = i[e];
+  }
+}
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef double D4 __attribute__((vector_size(32)));
+
+// Four butterflies at once, lane by lane the arithmetic of Butterfly.
+__attribute__((always_inline)) inline void Butterflies4(F4& ra, F4& ia, F4& rb, F4& ib, D4 c, D4 w) {
+  F4 tr = ra - rb;
+  F4 ti = ia - ib;
+  ra = ra + rb;
+  ia = ia + ib;
+  D4 dr = __builtin_convertvector(tr, D4);
+  D4 di = __builtin_convertvector(ti, D4);
+  rb = __builtin_convertvector(c * dr - w * di, F4);
+  ib = __builtin_convertvector(c * di + w * dr, F4);
+}
+
+// The stages of half 4, 2 and 1 of every group of eight values, the four
+// butterflies of each stage side by side.
+__attribute__((always_inline)) inline void LastThreeStages(float* re, float* im, DWORD len, const StageTables& t,
+                                                           float sign) {
+  const float* c4 = t.Cos(4);
+  const float* w4 = t.Sin(4);
+  const float* c2 = t.Cos(2);
+  const float* w2 = t.Sin(2);
+  const D4 cq = {c4[0], c4[1], c4[2], c4[3]};
+  const D4 wq = {sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]};
+  const D4 ch = {c2[0], c2[1], c2[0], c2[1]};
+  const D4 wh = {sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]};
+  const double c1 = t.Cos(1)[0], w1 = sign * t.Sin(1)[0];
+  const D4 co = {c1, c1, c1, c1};
+  const D4 wo = {w1, w1, w1, w1};
+  for (DWORD g = 0; g < len; g += 8) {
+    F4 r0, r1, i0, i1;  // values 0 .. 3 and 4 .. 7
+    std::memcpy(&r0, re + g, sizeof r0);
+    std::memcpy(&r1, re + g + 4, sizeof r1);
+    std::memcpy(&i0, im + g, sizeof i0);
+    std::memcpy(&i1, im + g + 4, sizeof i1);
+    // Half 4: the pairs (k, k + 4).
+    Butterflies4(r0, i0, r1, i1, cq, wq);
+    // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
+    F4 ra = __builtin_shufflevector(r0, r1, 0, 1, 4, 5), rb = __builtin_shufflevector(r0, r1, 2, 3, 6, 7);
+    F4 ia = __builtin_shufflevector(i0, i1, 0, 1, 4, 5), ib = __builtin_shufflevector(i0, i1, 2, 3, 6, 7);
+    Butterflies4(ra, ia, rb, ib, ch, wh);
+    // Half 1: (0, 1), (2, 3), (4, 5), (6, 7); value 2 is rb[0], value 4 is ra[2].
+    F4 rc = __builtin_shufflevector(ra, rb, 0, 4, 2, 6), rd = __builtin_shufflevector(ra, rb, 1, 5, 3, 7);
+    F4 ic = __builtin_shufflevector(ia, ib, 0, 4, 2, 6), id = __builtin_shufflevector(ia, ib, 1, 5, 3, 7);
+    Butterflies4(rc, ic, rd, id, co, wo);
+    r0 = __builtin_shufflevector(rc, rd, 0, 4, 1, 5);
+    r1 = __builtin_shufflevector(rc, rd, 2, 6, 3, 7);
+    i0 = __builtin_shufflevector(ic, id, 0, 4, 1, 5);
+    i1 = __builtin_shufflevector(ic, id, 2, 6, 3, 7);
+    std::memcpy(re + g, &r0, sizeof r0);
+    std::memcpy(re + g + 4, &r1, sizeof r1);
+    std::memcpy(im + g, &i0, sizeof i0);
+    std::memcpy(im + g + 4, &i1, sizeof i1);
+  }
+}
+
+// Every stage of one group of len values (at most kBlock), from span len:
+// one stage where needed so that two stages a pass end at groups of
+// eight, whose last three stages run together.
+__attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+  if (len < 8) {
+    if (len == 4) LastStages<4>(re, im, len, t, sign);
+    if (len == 2) LastStages<2>(re, im, len, t, sign);
+    return;
+  }
+  DWORD s = len;
+  if (Log2(s) % 2 == 0) {
+    OneStage(re, im, len, s / 2, t.Cos(s / 2), t.Sin(s / 2), sign);
+    s /= 2;
+  }
+  while (s > 8) {
+    TwoStages(re, im, len, s / 4, t, sign);
+    s /= 4;
+  }
+  LastThreeStages(re, im, len, t, sign);
+}
+
+// Stage by stage, each butterfly's factors from the float32 tables: the
+// way when there was no memory for the stage tables.
+void PlainStages(float* re, float* im, DWORD n, float sign) {
+  const CSigEnvironment& env = SigEnv();
+  const auto* sine = static_cast<const float*>(GlobalLock(env.hSineTable));
+  const auto* cosine = static_cast<const float*>(GlobalLock(env.hCosineTable));
+  for (DWORD span = n; span > 1; span /= 2) {
+    DWORD half = span / 2, step = n / span;
+    for (DWORD k = 0; k < half; ++k) {
+      const double c = cosine[k * step];
+      const double w = sign * sine[k * step];
+      for (DWORD a = k; a < n; a += span) Butterfly(re[a], im[a], re[a + half], im[a + half], c, w);
+    }
+  }
+  GlobalUnlock(env.hSineTable);
+  GlobalUnlock(env.hCosineTable);
+}
+
+// The stage tables from the float32 tables of n values.
+void BuildStages(DWORD n, const float* sine, const float* cosine) {
+  StageTables& t = Stages();
+  t.n = 0;
+  try {
+    t.cosine.assign(n, 0.0f);
+    t.sine.assign(n, 0.0f);
+  } catch (const std::bad_alloc&) {
+    t.cosine.clear();
+    t.sine.clear();
+    return;
+  }
+  for (DWORD h = n / 2; h >= 1; h /= 2) {
+    const DWORD step = n / (2 * h);
+    float* c = t.cosine.data() + (n - 2 * h);
+    float* s = t.sine.data() + (n - 2 * h);
+    for (DWORD k = 0; k < h; ++k) {
+      c[k] = cosine[k * step];
+      s[k] = sine[k * step];
+    }
+  }
+  t.n = n;
+}
+
+DWORD BitReversed(DWORD l, unsigned bits) {
+  if (bits == 0) return 0;
+  DWORD r = l;
+  r = ((r >> 1) & 0x55555555u) | ((r & 0x55555555u) << 1);
+  r = ((r >> 2) & 0x33333333u) | ((r & 0x33333333u) << 2);
+  r = ((r >> 4) & 0x0f0f0f0fu) | ((r & 0x0f0f0f0fu) << 4);
+  r = ((r >> 8) & 0x00ff00ffu) | ((r & 0x00ff00ffu) << 8);
+  r = (r >> 16) | (r << 16);
+  return r >> (32 - bits);
+}
+
+}  // namespace
+
+DWORD& FftTableSize() {
+  static DWORD size = 0;
+  return size;
+}
+
+void FreeFftTables() {
+  CSigEnvironment& env = SigEnv();
+  if (env.hSineTable != nullptr) GlobalFree(env.hSineTable);
+  if (env.hCosineTable != nullptr) GlobalFree(env.hCosineTable);
+  env.hSineTable = nullptr;
+  env.hCosineTable = nullptr;
+  FftTableSize() = 0;
+  StageTables& t = Stages();
+  std::vector<float>().swap(t.cosine);
+  std::vector<float>().swap(t.sine);
+  t.n = 0;
+}
+
+bool FftTables(DWORD n) {
+  CSigEnvironment& env = SigEnv();
+  if (FftTableSize() == n && env.hSineTable != nullptr && env.hCosineTable != nullptr) return true;
+  FreeFftTables();
+  env.hSineTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n * sizeof(float));
+  env.hCosineTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n * sizeof(float));
+  auto* s = env.hSineTable != nullptr ? static_cast<float*>(GlobalLock(env.hSineTable)) : nullptr;
+  auto* c = env.hCosineTable != nullptr ? static_cast<float*>(GlobalLock(env.hCosineTable)) : nullptr;
+  if (s == nullptr || c == nullptr) {
+    if (s != nullptr) GlobalUnlock(env.hSineTable);
+    if (c != nullptr) GlobalUnlock(env.hCosineTable);
+    FreeFftTables();
+    return false;
+  }
+  for (DWORD k = 0; k < n; ++k) {
+    double theta = (kTwoPi / n) * k;
+    s[k] = static_cast<float>(std::sin(theta));
+    c[k] = static_cast<float>(std::cos(theta));
+  }
+  BuildStages(n, s, c);
+  GlobalUnlock(env.hSineTable);
+  GlobalUnlock(env.hCosineTable);
+  FftTableSize() = n;
+  return true;
+}
+
+// Built also for processors with wider vectors; the arithmetic is the same.
+__attribute__((target_clones("fma", "default"))) void DecimateInFrequency(float* re, float* im, DWORD n, float sign) {
+  if (n < 2) return;
+  const StageTables& t = Stages();
+  if (t.n != n) {
+    PlainStages(re, im, n, sign);
+    return;
+  }
+  // The whole array while its groups are larger than a block: two stages a
+  // pass, one where only one is left above the block.
+  DWORD span = n;
+  while (span > kBlock) {
+    if (span / 4 >= kBlock) {
+      TwoStages(re, im, n, span / 4, t, sign);
+      span /= 4;
+    } else {
+      OneStage(re, im, n, span / 2, t.Cos(span / 2), t.Sin(span / 2), sign);
+      span /= 2;
+    }
+  }
+  for (DWORD g = 0; g < n; g += span) GroupStages(re + g, im + g, span, t, sign);
+}
+
+unsigned Log2(DWORD n) {
+  unsigned bits = 0;
+  while ((1u << bits) < n) ++bits;
+  return bits;
+}
+
+void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
+  const DWORD n = 1u << bits;
+  constexpr unsigned q = 4;
+  if (bits < 2 * q) {
+    for (DWORD l = 0; l < n; ++l) dst[l] = src[BitReversed(l, bits)];
+    return;
+  }
+  const unsigned mid = bits - 2 * q;
+  DWORD rev4[16];
+  for (DWORD x = 0; x < 16; ++x) rev4[x] = BitReversed(x, q);
+  // l = a | m | b (a and b of q bits each); its reverse is rev(b) | rev(m) | rev(a).
+  // The 16 source lines of one m are read once each into a tile.
+  float tile[16][16];
+  for (DWORD m = 0; m < (1u << mid); ++m) {
+    const DWORD from = BitReversed(m, mid) << q;
+    for (DWORD b = 0; b < 16; ++b) std::memcpy(tile[b], src + ((rev4[b] << (bits - q)) | from), sizeof tile[b]);
+    for (DWORD a = 0; a < 16; ++a) {
+      float* to = dst + ((a << (bits - q)) | (m << q));
+      for (DWORD b = 0; b < 16; ++b) to[b] = tile[b][rev4[a]];
+    }
+  }
+}
