@@ -10,6 +10,8 @@
 // that loop leaves it.
 #include "fft.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -177,9 +179,79 @@ __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im,
   }
 }
 
+// The same with eight-lane vectors on two groups at once (the first four
+// values of each in one vector, the last four in another), for processors
+// with them; a last single group goes the narrow way.
+#define KEL_WIDE __attribute__((target("avx2,fma")))
+
+KEL_WIDE __attribute__((always_inline)) inline void Butterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
+                                                                  __m256d c, __m256d w) {
+  const __m256 tr = _mm256_sub_ps(ra, rb);
+  const __m256 ti = _mm256_sub_ps(ia, ib);
+  ra = _mm256_add_ps(ra, rb);
+  ia = _mm256_add_ps(ia, ib);
+  const __m256d trLo = _mm256_cvtps_pd(_mm256_castps256_ps128(tr)), trHi = _mm256_cvtps_pd(_mm256_extractf128_ps(tr, 1));
+  const __m256d tiLo = _mm256_cvtps_pd(_mm256_castps256_ps128(ti)), tiHi = _mm256_cvtps_pd(_mm256_extractf128_ps(ti, 1));
+  // Both products are exact in double: the difference is rounded once, as
+  // in Butterfly.
+  const __m256d rLo = _mm256_sub_pd(_mm256_mul_pd(c, trLo), _mm256_mul_pd(w, tiLo));
+  const __m256d rHi = _mm256_sub_pd(_mm256_mul_pd(c, trHi), _mm256_mul_pd(w, tiHi));
+  const __m256d iLo = _mm256_add_pd(_mm256_mul_pd(c, tiLo), _mm256_mul_pd(w, trLo));
+  const __m256d iHi = _mm256_add_pd(_mm256_mul_pd(c, tiHi), _mm256_mul_pd(w, trHi));
+  rb = _mm256_set_m128(_mm256_cvtpd_ps(rHi), _mm256_cvtpd_ps(rLo));
+  ib = _mm256_set_m128(_mm256_cvtpd_ps(iHi), _mm256_cvtpd_ps(iLo));
+}
+
+KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len,
+                                                                         const StageTables& t, float sign) {
+  const float* c4 = t.Cos(4);
+  const float* w4 = t.Sin(4);
+  const float* c2 = t.Cos(2);
+  const float* w2 = t.Sin(2);
+  const __m256d cq = _mm256_setr_pd(c4[0], c4[1], c4[2], c4[3]);
+  const __m256d wq = _mm256_setr_pd(sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]);
+  const __m256d ch = _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]);
+  const __m256d wh = _mm256_setr_pd(sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]);
+  const __m256d co = _mm256_set1_pd(t.Cos(1)[0]);
+  const __m256d wo = _mm256_set1_pd(sign * t.Sin(1)[0]);
+  DWORD g = 0;
+  for (; g + 16 <= len; g += 16) {
+    // Values 0 .. 3 and 4 .. 7 of the groups at g and g + 8.
+    __m256 r0 = _mm256_set_m128(_mm_loadu_ps(re + g + 8), _mm_loadu_ps(re + g));
+    __m256 r1 = _mm256_set_m128(_mm_loadu_ps(re + g + 12), _mm_loadu_ps(re + g + 4));
+    __m256 i0 = _mm256_set_m128(_mm_loadu_ps(im + g + 8), _mm_loadu_ps(im + g));
+    __m256 i1 = _mm256_set_m128(_mm_loadu_ps(im + g + 12), _mm_loadu_ps(im + g + 4));
+    // Half 4: the pairs (k, k + 4).
+    Butterflies8(r0, i0, r1, i1, cq, wq);
+    // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
+    __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
+    __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
+    Butterflies8(ra, ia, rb, ib, ch, wh);
+    // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
+    __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
+    __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
+    Butterflies8(rc, ic, rd, id, co, wo);
+    // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
+    const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
+    const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
+    const __m256 rFirst = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0)), rLast = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 iFirst = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0)), iLast = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm_storeu_ps(re + g, _mm256_castps256_ps128(rFirst));
+    _mm_storeu_ps(re + g + 4, _mm256_castps256_ps128(rLast));
+    _mm_storeu_ps(re + g + 8, _mm256_extractf128_ps(rFirst, 1));
+    _mm_storeu_ps(re + g + 12, _mm256_extractf128_ps(rLast, 1));
+    _mm_storeu_ps(im + g, _mm256_castps256_ps128(iFirst));
+    _mm_storeu_ps(im + g + 4, _mm256_castps256_ps128(iLast));
+    _mm_storeu_ps(im + g + 8, _mm256_extractf128_ps(iFirst, 1));
+    _mm_storeu_ps(im + g + 12, _mm256_extractf128_ps(iLast, 1));
+  }
+  if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
+}
+
 // Every stage of one group of len values (at most kBlock), from span len:
 // one stage where needed so that two stages a pass end at groups of
 // eight, whose last three stages run together.
+template <bool Wide>
 __attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWORD len, const StageTables& t, float sign) {
   if (len < 8) {
     if (len == 4) LastStages<4>(re, im, len, t, sign);
@@ -195,7 +267,11 @@ __attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWO
     TwoStages(re, im, len, s / 4, t, sign);
     s /= 4;
   }
-  LastThreeStages(re, im, len, t, sign);
+  if constexpr (Wide) {
+    LastThreeStagesWide(re, im, len, t, sign);
+  } else {
+    LastThreeStages(re, im, len, t, sign);
+  }
 }
 
 // Stage by stage, each butterfly's factors from the float32 tables: the
@@ -297,14 +373,10 @@ bool FftTables(DWORD n) {
   return true;
 }
 
-// Built also for processors with wider vectors; the arithmetic is the same.
-__attribute__((target_clones("fma", "default"))) void DecimateInFrequency(float* re, float* im, DWORD n, float sign) {
-  if (n < 2) return;
-  const StageTables& t = Stages();
-  if (t.n != n) {
-    PlainStages(re, im, n, sign);
-    return;
-  }
+namespace {
+
+template <bool Wide>
+__attribute__((always_inline)) inline void Decimate(float* re, float* im, DWORD n, const StageTables& t, float sign) {
   // The whole array while its groups are larger than a block: two stages a
   // pass, one where only one is left above the block.
   DWORD span = n;
@@ -317,7 +389,32 @@ __attribute__((target_clones("fma", "default"))) void DecimateInFrequency(float*
       span /= 2;
     }
   }
-  for (DWORD g = 0; g < n; g += span) GroupStages(re + g, im + g, span, t, sign);
+  for (DWORD g = 0; g < n; g += span) GroupStages<Wide>(re + g, im + g, span, t, sign);
+}
+
+// Built also for processors with wider vectors; the arithmetic is the same.
+KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float sign) {
+  Decimate<true>(re, im, n, t, sign);
+}
+void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
+  Decimate<false>(re, im, n, t, sign);
+}
+
+}  // namespace
+
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign) {
+  if (n < 2) return;
+  const StageTables& t = Stages();
+  if (t.n != n) {
+    PlainStages(re, im, n, sign);
+    return;
+  }
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  if (wide) {
+    DecimateWide(re, im, n, t, sign);
+  } else {
+    DecimateNarrow(re, im, n, t, sign);
+  }
 }
 
 unsigned Log2(DWORD n) {
