@@ -45,14 +45,14 @@ void SigSetInit(LONG kind, void*, LONG_PTR, LONG_PTR) {
   if (kind == eACQRELEASE) FreeFftTables();
 }
 
-bool SigInfo(LONG type, LONG item, TOBlock* block, LONG_PTR* answer) {
-  switch (item) {
+bool SigInfo(const TOInfoQuery& q, LONG_PTR* answer) {
+  switch (q.item) {
     case eACQINFOPORTS:
-      if (block != nullptr) return false;
-      if (type < kSigFirstType || type >= kSigFirstType + kSigTypeCount) {
+      if (q.block != nullptr) return false;
+      if (q.declared == nullptr) {
         *answer = -1;
       } else {
-        std::strcpy(g_szPortText, kPorts[type - kSigFirstType]);
+        std::strcpy(g_szPortText, kPorts[q.type - kSigFirstType]);
         *answer = reinterpret_cast<LONG_PTR>(g_szPortText);
       }
       return true;
@@ -83,23 +83,22 @@ LONG_PTR SigGlobalInitSim() {
 
 LONG_PTR Answer1() { return 1; }
 
-const TOPackageHooks kHooks = [] {
-  TOPackageHooks h;
-  h.setInit = &SigSetInit;
-  h.getInfo = &SigInfo;
-  h.editNewBlocks = true;
-  h.checkConnections = false;
-  h.globalStarten = &Answer1;
-  h.frameNotLocked = 0;
-  h.control = &ControlText;
-  return h;
-}();
-
 }  // namespace
 
 const TOBlockPackage& BlockPackage() {
-  static const TOBlockPackage package{kSigFirstType, kSigTypeCount, kTypes, kSigTypeCount,
-                                      &SigGlobalInitSim, &Answer1, &kHooks};
+  static const TOBlockPackage package{.firstType = kSigFirstType,
+                                      .typeCount = kSigTypeCount,
+                                      .types = kTypes,
+                                      .blockTypes = kSigTypeCount,
+                                      .globalInitSim = &SigGlobalInitSim,
+                                      .globalStoppen = &Answer1,
+                                      .getInfo = &SigInfo,
+                                      .setInit = &SigSetInit,
+                                      .editNewBlocks = true,
+                                      .checkConnections = false,
+                                      .globalStarten = &Answer1,
+                                      .frameNotLocked = 0,
+                                      .control = &ControlText};
   return package;
 }
 

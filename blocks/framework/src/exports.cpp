@@ -62,13 +62,6 @@ TOForeignBlocks* g_foreign = nullptr;
 
 TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->Owns(type) ? g_foreign : nullptr; }
 
-// The package's hooks; a package without them has the defaults.
-const TOPackageHooks& Hooks() {
-  static const TOPackageHooks none;
-  const TOPackageHooks* h = BlockPackage().hooks;
-  return h != nullptr ? *h : none;
-}
-
 }  // namespace
 
 void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
@@ -94,21 +87,23 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
     default:
       break;
   }
+  if (const auto hook = BlockPackage().setInit) hook(kind, p, a, b);
   if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
-  if (Hooks().setInit != nullptr) Hooks().setInit(kind, p, a, b);
   return 0;
 }
 
-LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG /*a*/, LONG /*b*/) {
+LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, LONG b) {
   const TOBlockPackage& p = BlockPackage();
   if (TOForeignBlocks* f = Foreign(type)) {
     if (item == eACQINFOTYPECOUNT) return p.typeCount;
     if (item == eACQINFOVERSION) return kAcqInterfaceVersion;
     return f->GetInfo(hostBlock, type, item, handle);
   }
-  LONG_PTR answer = 0;
-  if (Hooks().getInfo != nullptr && Hooks().getInfo(type, item, Block(handle), &answer)) return answer;
   const TOBlockType* t = FindDeclared(type);
+  LONG_PTR answer = -1;
+  if (p.getInfo != nullptr && p.getInfo(TOInfoQuery{hostBlock, type, item, Block(handle), a, b, t}, &answer)) {
+    return answer;
+  }
   switch (item) {
     case eACQINFOTYPECOUNT:
       return p.typeCount;
@@ -143,7 +138,7 @@ ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*
   if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
   TOBlock* block = handle == 0 ? Create(type) : Block(handle);
   if (block == nullptr) return 0;
-  if (handle != 0 || Hooks().editNewBlocks) block->EditParameters();
+  if (handle != 0 || BlockPackage().editNewBlocks) block->EditParameters();
   return TOBlock::HandleFromBlock(block);
 }
 
@@ -180,13 +175,13 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   block->SetErrorCode(0);
   RefreshPorts(block);
   LONG_PTR result = block->InitRun();
-  if (Hooks().checkConnections && !block->CheckConnections()) result = ACQR_UNCONNECTED;
+  if (BlockPackage().checkConnections && !block->CheckConnections()) result = ACQR_UNCONNECTED;
   return result;
 }
 
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
-  if (handle == 0 && Hooks().globalStarten != nullptr) return Hooks().globalStarten();
+  if (handle == 0 && BlockPackage().globalStarten != nullptr) return BlockPackage().globalStarten();
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;
@@ -198,7 +193,7 @@ LONG_PTR Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
 LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return Hooks().frameNotLocked;
+  if (frame == nullptr) return BlockPackage().frameNotLocked;
   LONG_PTR result = 0;
   if (TOBlock* block = Block(handle)) {
     block->SetHostBlock(hostBlock);
@@ -240,8 +235,8 @@ LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code
 }
 
 LONG_PTR Control(LONG_PTR, LONG type, HGLOBAL text, ACQBLOCK handle) {
-  if (Hooks().control == nullptr) return -1;
-  return Hooks().control(type, text, Block(handle));
+  if (BlockPackage().control == nullptr) return -1;
+  return BlockPackage().control(type, text, Block(handle));
 }
 
 }  // namespace blockfw

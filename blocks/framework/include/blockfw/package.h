@@ -18,27 +18,15 @@ TOBlock* CreateBlock() {
   return new T();
 }
 
-// What a package answers in its own way, and its exports beyond the common
-// fifteen. Every member is optional; a package without hooks gets the
-// framework's answers.
-struct TOPackageHooks {
-  // After the framework kept what SetInit hands over.
-  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
-  // A GetInfo item the package answers itself: true with the answer, false
-  // for the framework's. The block is a live one of the package, or null.
-  bool (*getInfo)(LONG type, LONG item, TOBlock* block, LONG_PTR* answer) = nullptr;
-  // GetParameters with handle 0 also opens the new block's dialog.
-  bool editNewBlocks = false;
-  // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
-  // whose blocks look at the pin states of each cycle does without).
-  bool checkConnections = true;
-  // The global Starten (block handle 0); null: 0.
-  LONG_PTR (*globalStarten)() = nullptr;
-  // Simulation's answer for a frame that cannot be locked.
-  LONG_PTR frameNotLocked = ACQR_ERROR;
-  // The keyword control text (TOBLOCK_CONTROL_EXPORT): the block is a live
-  // one of the package, or null; null hook: -1.
-  LONG_PTR (*control)(LONG type, HGLOBAL text, TOBlock* block) = nullptr;
+// A GetInfo call as a package's own answer sees it.
+struct TOInfoQuery {
+  HWND hostBlock;
+  LONG type;
+  LONG item;
+  TOBlock* block;  // the package's live block of the handle; null for none or a handle it does not hold
+  LONG a;          // the two further values of the call
+  LONG b;
+  const TOBlockType* declared;  // the type's row; null for a type the package does not declare
 };
 
 struct TOBlockPackage {
@@ -50,8 +38,27 @@ struct TOBlockPackage {
   // results 0 (InitSim, Starten) and 1 (Stoppen).
   LONG_PTR (*globalInitSim)();
   LONG_PTR (*globalStoppen)();
-  // Null: none.
-  const TOPackageHooks* hooks = nullptr;
+
+  // What a package answers beyond the common exports; null: nothing.
+  // GetInfo items of the package's own: true with *answer set; false lets
+  // the common table answer.
+  bool (*getInfo)(const TOInfoQuery& query, LONG_PTR* answer) = nullptr;
+  // SetInit, after the common handling of the kind.
+  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
+  // What a package answers in its own way where the common exports have a
+  // rule; the defaults are the common rules.
+  // GetParameters with handle 0 also opens the new block's dialog.
+  bool editNewBlocks = false;
+  // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
+  // whose blocks look at the pin states of each cycle does without).
+  bool checkConnections = true;
+  // The global Starten (block handle 0); null: 0.
+  LONG_PTR (*globalStarten)() = nullptr;
+  // Simulation's answer for a frame that cannot be locked.
+  LONG_PTR frameNotLocked = ACQR_ERROR;
+  // The keyword control text (TOBLOCK_CONTROL_EXPORT) for the package's
+  // live block of the handle, or null; null hook: -1.
+  LONG_PTR (*control)(LONG type, HGLOBAL text, TOBlock* block) = nullptr;
 };
 
 // The package's table, defined by the package.
