@@ -423,11 +423,16 @@ unsigned Log2(DWORD n) {
   return bits;
 }
 
-void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
+namespace {
+
+// dst[l] = value(BitReversed(l)) for the 2^bits values, where value(i)
+// reads the transform at i and the `line` fills 16 values from i on.
+template <class Value, class Line>
+void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
   const DWORD n = 1u << bits;
   constexpr unsigned q = 4;
   if (bits < 2 * q) {
-    for (DWORD l = 0; l < n; ++l) dst[l] = src[BitReversed(l, bits)];
+    for (DWORD l = 0; l < n; ++l) dst[l] = value(BitReversed(l, bits));
     return;
   }
   const unsigned mid = bits - 2 * q;
@@ -438,10 +443,26 @@ void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bi
   float tile[16][16];
   for (DWORD m = 0; m < (1u << mid); ++m) {
     const DWORD from = BitReversed(m, mid) << q;
-    for (DWORD b = 0; b < 16; ++b) std::memcpy(tile[b], src + ((rev4[b] << (bits - q)) | from), sizeof tile[b]);
+    for (DWORD b = 0; b < 16; ++b) line(tile[b], (rev4[b] << (bits - q)) | from);
     for (DWORD a = 0; a < 16; ++a) {
       float* to = dst + ((a << (bits - q)) | (m << q));
       for (DWORD b = 0; b < 16; ++b) to[b] = tile[b][rev4[a]];
     }
   }
+}
+
+}  // namespace
+
+void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
+  Reorder(
+      dst, bits, [src](DWORD i) { return src[i]; },
+      [src](float* to, DWORD i) { std::memcpy(to, src + i, 16 * sizeof(float)); });
+}
+
+void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
+                      float norm) {
+  auto power = [re, im, norm](DWORD i) { return (re[i] * re[i] + im[i] * im[i]) / norm; };
+  Reorder(dst, bits, power, [&power](float* to, DWORD i) {
+    for (DWORD x = 0; x < 16; ++x) to[x] = power(i + x);
+  });
 }

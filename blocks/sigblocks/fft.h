@@ -24,4 +24,7 @@ void DecimateInFrequency(float* re, float* im, DWORD n, float sign);
 
 // dst[l] = src[BitReversed(l)] for the 2^bits values.
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);
+// dst[l] = the power (re² + im²) / norm of value BitReversed(l), in float32.
+void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
+                      float norm);
 unsigned Log2(DWORD n);

@@ -83,8 +83,7 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
   // is value BitReversed(l) of it. The output takes each value from there
   // rather than swapping the input into order first (the input and
   // imaginary packets are scratch to the caller, only the output counts);
-  // the powers are computed in transform order into the output's imaginary
-  // packet, which ends as zeros, so that only one array is read out of order.
+  // the output's imaginary packet ends as zeros.
   float* out = output.Values();
   float* outIm = outputImaginary.Values();
   const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
@@ -98,8 +97,7 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
       outIm[l] = outIm[l] / root;
     }
   } else {
-    for (DWORD i = 0; i < n; ++i) outIm[i] = (re[i] * re[i] + im[i] * im[i]) / norm;
-    ReorderInto(outIm, out, bits);
+    ReorderPowerInto(re, im, out, bits, norm);
     std::memset(outIm, 0, n * sizeof(float));
     if (kind == kFftLogPowerKind) {
       for (DWORD l = 0; l < n; ++l) out[l] = out[l] > 0.0f ? static_cast<float>(std::log10(static_cast<double>(out[l]))) : -1000.0f;
