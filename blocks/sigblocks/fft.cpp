@@ -185,7 +185,7 @@ __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im,
 #define KEL_WIDE __attribute__((target("avx2,fma")))
 
 KEL_WIDE __attribute__((always_inline)) inline void Butterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
-                                                                  __m256d c, __m256d w) {
+                                                                  __m256d c, __m256d w, __m256d cHi, __m256d wHi) {
   const __m256 tr = _mm256_sub_ps(ra, rb);
   const __m256 ti = _mm256_sub_ps(ia, ib);
   ra = _mm256_add_ps(ra, rb);
@@ -195,25 +195,57 @@ KEL_WIDE __attribute__((always_inline)) inline void Butterflies8(__m256& ra, __m
   // Both products are exact in double: the difference is rounded once, as
   // in Butterfly.
   const __m256d rLo = _mm256_sub_pd(_mm256_mul_pd(c, trLo), _mm256_mul_pd(w, tiLo));
-  const __m256d rHi = _mm256_sub_pd(_mm256_mul_pd(c, trHi), _mm256_mul_pd(w, tiHi));
+  const __m256d rHi = _mm256_sub_pd(_mm256_mul_pd(cHi, trHi), _mm256_mul_pd(wHi, tiHi));
   const __m256d iLo = _mm256_add_pd(_mm256_mul_pd(c, tiLo), _mm256_mul_pd(w, trLo));
-  const __m256d iHi = _mm256_add_pd(_mm256_mul_pd(c, tiHi), _mm256_mul_pd(w, trHi));
+  const __m256d iHi = _mm256_add_pd(_mm256_mul_pd(cHi, tiHi), _mm256_mul_pd(wHi, trHi));
   rb = _mm256_set_m128(_mm256_cvtpd_ps(rHi), _mm256_cvtpd_ps(rLo));
   ib = _mm256_set_m128(_mm256_cvtpd_ps(iHi), _mm256_cvtpd_ps(iLo));
 }
 
-KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len,
-                                                                         const StageTables& t, float sign) {
+// The factors of the stages of half 4, 2 and 1, as both groups of a
+// vector pair use them.
+struct TailFactors {
+  __m256d cq, wq, ch, wh, co, wo;
+};
+
+KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t, float sign) {
   const float* c4 = t.Cos(4);
   const float* w4 = t.Sin(4);
   const float* c2 = t.Cos(2);
   const float* w2 = t.Sin(2);
-  const __m256d cq = _mm256_setr_pd(c4[0], c4[1], c4[2], c4[3]);
-  const __m256d wq = _mm256_setr_pd(sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]);
-  const __m256d ch = _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]);
-  const __m256d wh = _mm256_setr_pd(sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]);
-  const __m256d co = _mm256_set1_pd(t.Cos(1)[0]);
-  const __m256d wo = _mm256_set1_pd(sign * t.Sin(1)[0]);
+  return {_mm256_setr_pd(c4[0], c4[1], c4[2], c4[3]),
+          _mm256_setr_pd(sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]),
+          _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]),
+          _mm256_setr_pd(sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]),
+          _mm256_set1_pd(t.Cos(1)[0]),
+          _mm256_set1_pd(sign * t.Sin(1)[0])};
+}
+
+// The stages of half 4, 2 and 1 of two groups of eight, A and B: r0 holds
+// values 0 .. 3 of A and of B, r1 values 4 .. 7; so do they after.
+KEL_WIDE __attribute__((always_inline)) inline void TailOfTwoGroups(__m256& r0, __m256& r1, __m256& i0, __m256& i1,
+                                                                     const TailFactors& f) {
+  // Half 4: the pairs (k, k + 4).
+  Butterflies8(r0, i0, r1, i1, f.cq, f.wq, f.cq, f.wq);
+  // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
+  __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
+  __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
+  Butterflies8(ra, ia, rb, ib, f.ch, f.wh, f.ch, f.wh);
+  // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
+  __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
+  __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
+  Butterflies8(rc, ic, rd, id, f.co, f.wo, f.co, f.wo);
+  // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
+  const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
+  const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
+  r0 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0));
+  r1 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
+  i0 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0));
+  i1 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+  const TailFactors f = MakeTailFactors(t, sign);
   DWORD g = 0;
   for (; g + 16 <= len; g += 16) {
     // Values 0 .. 3 and 4 .. 7 of the groups at g and g + 8.
@@ -221,31 +253,60 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len,
     __m256 r1 = _mm256_set_m128(_mm_loadu_ps(re + g + 12), _mm_loadu_ps(re + g + 4));
     __m256 i0 = _mm256_set_m128(_mm_loadu_ps(im + g + 8), _mm_loadu_ps(im + g));
     __m256 i1 = _mm256_set_m128(_mm_loadu_ps(im + g + 12), _mm_loadu_ps(im + g + 4));
-    // Half 4: the pairs (k, k + 4).
-    Butterflies8(r0, i0, r1, i1, cq, wq);
-    // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
-    __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
-    __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
-    Butterflies8(ra, ia, rb, ib, ch, wh);
-    // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
-    __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
-    __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
-    Butterflies8(rc, ic, rd, id, co, wo);
-    // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
-    const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
-    const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
-    const __m256 rFirst = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0)), rLast = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 iFirst = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0)), iLast = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
-    _mm_storeu_ps(re + g, _mm256_castps256_ps128(rFirst));
-    _mm_storeu_ps(re + g + 4, _mm256_castps256_ps128(rLast));
-    _mm_storeu_ps(re + g + 8, _mm256_extractf128_ps(rFirst, 1));
-    _mm_storeu_ps(re + g + 12, _mm256_extractf128_ps(rLast, 1));
-    _mm_storeu_ps(im + g, _mm256_castps256_ps128(iFirst));
-    _mm_storeu_ps(im + g + 4, _mm256_castps256_ps128(iLast));
-    _mm_storeu_ps(im + g + 8, _mm256_extractf128_ps(iFirst, 1));
-    _mm_storeu_ps(im + g + 12, _mm256_extractf128_ps(iLast, 1));
+    TailOfTwoGroups(r0, r1, i0, i1, f);
+    _mm_storeu_ps(re + g, _mm256_castps256_ps128(r0));
+    _mm_storeu_ps(re + g + 4, _mm256_castps256_ps128(r1));
+    _mm_storeu_ps(re + g + 8, _mm256_extractf128_ps(r0, 1));
+    _mm_storeu_ps(re + g + 12, _mm256_extractf128_ps(r1, 1));
+    _mm_storeu_ps(im + g, _mm256_castps256_ps128(i0));
+    _mm_storeu_ps(im + g + 4, _mm256_castps256_ps128(i1));
+    _mm_storeu_ps(im + g + 8, _mm256_extractf128_ps(i0, 1));
+    _mm_storeu_ps(im + g + 12, _mm256_extractf128_ps(i1, 1));
   }
   if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
+}
+
+// Factors at .. at + 7 of the stage of half `half`, four to a vector.
+KEL_WIDE __attribute__((always_inline)) inline void EightFactors(const StageTables& t, DWORD half, DWORD at, float sign,
+                                                                  __m256d* c, __m256d* w) {
+  const float* cs = t.Cos(half) + at;
+  const float* ws = t.Sin(half) + at;
+  c[0] = _mm256_setr_pd(cs[0], cs[1], cs[2], cs[3]);
+  c[1] = _mm256_setr_pd(cs[4], cs[5], cs[6], cs[7]);
+  w[0] = _mm256_setr_pd(sign * ws[0], sign * ws[1], sign * ws[2], sign * ws[3]);
+  w[1] = _mm256_setr_pd(sign * ws[4], sign * ws[5], sign * ws[6], sign * ws[7]);
+}
+
+// The last five stages of every group of 32 values (len a multiple of 32)
+// in registers: the stages of half 16 and 8 on the four eights k, k + 8,
+// k + 16, k + 24 side by side, then the last three of each eight.
+KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+  const TailFactors f = MakeTailFactors(t, sign);
+  __m256d c16a[2], w16a[2], c16b[2], w16b[2], c8[2], w8[2];
+  EightFactors(t, 16, 0, sign, c16a, w16a);
+  EightFactors(t, 16, 8, sign, c16b, w16b);
+  EightFactors(t, 8, 0, sign, c8, w8);
+  for (DWORD g = 0; g < len; g += 32) {
+    __m256 r[4], i[4];
+    for (int j = 0; j < 4; ++j) {
+      r[j] = _mm256_loadu_ps(re + g + 8 * j);
+      i[j] = _mm256_loadu_ps(im + g + 8 * j);
+    }
+    Butterflies8(r[0], i[0], r[2], i[2], c16a[0], w16a[0], c16a[1], w16a[1]);
+    Butterflies8(r[1], i[1], r[3], i[3], c16b[0], w16b[0], c16b[1], w16b[1]);
+    Butterflies8(r[0], i[0], r[1], i[1], c8[0], w8[0], c8[1], w8[1]);
+    Butterflies8(r[2], i[2], r[3], i[3], c8[0], w8[0], c8[1], w8[1]);
+    // Each r[j] is now one group of eight; two groups to a vector pair.
+    for (int j = 0; j < 4; j += 2) {
+      __m256 r0 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x20), r1 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x31);
+      __m256 i0 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x20), i1 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x31);
+      TailOfTwoGroups(r0, r1, i0, i1, f);
+      _mm256_storeu_ps(re + g + 8 * j, _mm256_permute2f128_ps(r0, r1, 0x20));
+      _mm256_storeu_ps(re + g + 8 * j + 8, _mm256_permute2f128_ps(r0, r1, 0x31));
+      _mm256_storeu_ps(im + g + 8 * j, _mm256_permute2f128_ps(i0, i1, 0x20));
+      _mm256_storeu_ps(im + g + 8 * j + 8, _mm256_permute2f128_ps(i0, i1, 0x31));
+    }
+  }
 }
 
 // Every stage of one group of len values (at most kBlock), from span len:
@@ -263,13 +324,21 @@ __attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWO
     OneStage(re, im, len, s / 2, t.Cos(s / 2), t.Sin(s / 2), sign);
     s /= 2;
   }
-  while (s > 8) {
-    TwoStages(re, im, len, s / 4, t, sign);
-    s /= 4;
-  }
   if constexpr (Wide) {
-    LastThreeStagesWide(re, im, len, t, sign);
+    while (s > 32) {
+      TwoStages(re, im, len, s / 4, t, sign);
+      s /= 4;
+    }
+    if (s == 32) {
+      LastFiveStagesWide(re, im, len, t, sign);
+    } else {
+      LastThreeStagesWide(re, im, len, t, sign);
+    }
   } else {
+    while (s > 8) {
+      TwoStages(re, im, len, s / 4, t, sign);
+      s /= 4;
+    }
     LastThreeStages(re, im, len, t, sign);
   }
 }
