@@ -3,7 +3,8 @@
 // - the spectrum block (power spectrum) on a packet of 8 channels by 4096
 //   values, which it transforms as one sequence of 32768 values, beside
 //   FFTW's single-precision complex transform of the same size with the
-//   same power computation, and beside 8 FFTW transforms of 4096 values;
+//   same power computation, the same again paying the host's packets as
+//   the block does, and beside 8 FFTW transforms of 4096 values;
 // - the filter block (Butterworth low-pass of order 2: one second-order
 //   section) on 10,000,000 values in packets of 8 x 4096, beside a plain
 //   biquad loop over the same values.
@@ -64,6 +65,7 @@ class Cell {
     diagram_.reset();
   }
   bool Ok() const { return diagram_ != nullptr && node_ >= 0; }
+  hostsim::Diagram& Host() { return *diagram_; }
   void Set(const std::string& name, const std::string& value) {
     std::string error;
     diagram_->SetParameter(node_, name, value, &error);
@@ -139,6 +141,46 @@ void BM_FftwSameSize(benchmark::State& state) {
     for (LONG l = 0; l < kPacket / 2; ++l) power[static_cast<size_t>(l)] = (data[l][0] * data[l][0] + data[l][1] * data[l][1]) / norm;
     benchmark::DoNotOptimize(power.data());
     benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(plan);
+  fftwf_free(data);
+  state.SetItemsProcessed(state.iterations() * kPacket);
+}
+
+// The same FFTW transform paying the host's packets as the block does: the
+// input packet filled, the result and three scratch packets allocated and
+// locked, the header copied, all five given back.
+void BM_FftwSameSizeHostPackets(benchmark::State& state) {
+  Cell cell(5003, state);
+  if (!cell.Ok()) return;
+  hostsim::Diagram& host = cell.Host();
+  const std::vector<float> input = Signal(kPacket);
+  fftwf_complex* data = fftwf_alloc_complex(kPacket);
+  fftwf_plan plan = fftwf_plan_dft_1d(kPacket, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  const float norm = static_cast<float>(kPacket) * static_cast<float>(kPacket) / 2.0f;
+  auto alloc = [&host] { return reinterpret_cast<HGLOBAL>(host.Answer(ACQM_PACKETALLOC, 0, kPacket)); };
+  for (auto _ : state) {
+    HGLOBAL in = alloc();
+    auto* p = static_cast<TAcqPacket*>(GlobalLock(in));
+    p->header.nValues = kPacket;
+    p->header.nChannels = kChannels;
+    p->header.dXDelta = 0.001;
+    std::memcpy(p->afValues, input.data(), sizeof(float) * kPacket);
+    HGLOBAL packets[4] = {alloc(), alloc(), alloc(), alloc()};
+    auto* q = static_cast<TAcqPacket*>(GlobalLock(packets[0]));
+    host.Answer(ACQM_HEADERCOPY, reinterpret_cast<WPARAM>(in), reinterpret_cast<LPARAM>(q));
+    for (int s = 1; s < 4; ++s) GlobalLock(packets[s]);
+    for (LONG i = 0; i < kPacket; ++i) {
+      data[i][0] = p->afValues[i];
+      data[i][1] = 0.0f;
+    }
+    fftwf_execute(plan);
+    for (LONG l = 0; l < kPacket / 2; ++l) q->afValues[l] = (data[l][0] * data[l][0] + data[l][1] * data[l][1]) / norm;
+    benchmark::DoNotOptimize(q->afValues[1]);
+    for (HGLOBAL h : packets) GlobalUnlock(h);
+    GlobalUnlock(in);
+    for (HGLOBAL h : packets) host.Answer(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(h), 0);
+    host.Answer(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(in), 0);
   }
   fftwf_destroy_plan(plan);
   fftwf_free(data);
@@ -221,6 +263,7 @@ void BM_PlainBiquad(benchmark::State& state) {
 
 BENCHMARK(BM_SpectrumBlock)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FftwSameSize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftwSameSizeHostPackets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FftwPerChannel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBiquad)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,20 @@ bool TOPacketLock::Valid() const {
   return AcqPacketBytes(static_cast<SIZE_T>(h.nValues)) <= GlobalSize(m_hPacket);
 }
 
+LONG TOPacketLock::Room() const {
+  if (m_pPacket == nullptr) return 0;
+  SIZE_T bytes = GlobalSize(m_hPacket);
+  if (bytes <= sizeof(TAcqPacketHeader)) return 0;
+  SIZE_T room = (bytes - sizeof(TAcqPacketHeader)) / sizeof(float);
+  return room > 0x7fffffff ? 0x7fffffff : static_cast<LONG>(room);
+}
+
+LONG TOPacketLock::Count() const {
+  if (m_pPacket == nullptr || m_pPacket->header.nValues <= 0) return 0;
+  LONG room = Room();
+  return m_pPacket->header.nValues < room ? m_pPacket->header.nValues : room;
+}
+
 // ---------------------------------------------------------------------------
 
 void TOBlock::SetPortCounts(SHORT inputs, SHORT outputs) {
@@ -54,6 +68,8 @@ BOOL TOBlock::InputsReady(const TAcqSimFrame* frame) const {
   }
   return TRUE;
 }
+
+bool TOBlock::Admit(const TAcqSimFrame* frame, LONG_PTR* /*result*/) const { return InputsReady(frame); }
 
 BOOL TOBlock::CheckConnections() {
   const TOBlockEnv& env = BlockEnv();

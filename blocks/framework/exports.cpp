@@ -282,13 +282,14 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   block->SetErrorCode(0);
   RefreshPorts(block);
   LONG_PTR result = block->InitRun();
-  if (!block->CheckConnections()) result = ACQR_UNCONNECTED;
+  if (Hooks().checkConnections && !block->CheckConnections()) result = ACQR_UNCONNECTED;
   return result;
 }
 
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
   if (Hooks().starten) return Hooks().starten(hostBlock, handle, Block(handle));
+  if (handle == 0 && Hooks().globalStarten != nullptr) return Hooks().globalStarten();
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;
@@ -304,7 +305,8 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, 
   LONG_PTR result = 0;
   if (TOBlock* block = Block(handle)) {
     block->SetHostBlock(hostBlock);
-    result = block->InputsReady(frame) ? block->Process(frame) : Hooks().simulationNotReady;
+    result = Hooks().simulationNotReady;
+    if (block->Admit(frame, &result)) result = block->Process(frame);
   }
   GlobalUnlock(hFrame);
   return result;
@@ -344,6 +346,11 @@ LONG_PTR ErrorShow(HWND, ACQBLOCK handle) {
   const auto hook = Hooks().errorShow;
   if (TOBlock* block = Block(handle); block != nullptr && hook != nullptr) hook(block);
   return 0;
+}
+
+LONG_PTR Control(LONG_PTR, LONG type, HGLOBAL text, ACQBLOCK handle) {
+  if (Hooks().control == nullptr) return -1;
+  return Hooks().control(type, text, Block(handle));
 }
 
 }  // namespace blockfw

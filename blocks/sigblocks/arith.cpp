@@ -1,7 +1,6 @@
 // The arithmetic block (two packets value by value) and the math block
 // (one function on every value, with integral and derivative running on
 // across packets); both work in place on their first input.
-#include <blockfw/paramproto.h>
 #include <blockfw/record.h>
 
 #include <cfloat>
@@ -11,17 +10,9 @@
 #include "paramcodes.h"
 #include "sigblocks.h"
 
-LONG CParamBlock::RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) {
-  TOParamList params;
-  DescribeParams(params);
-  return AnswerRemoteRequest(params, TOCommandList(), request, value, code);
-}
+void CArith::PortInfo(char* buffer) { WritePorts(buffer, "E1,E2,;A,"); }
 
-// ---------------------------------------------------------------------------
-
-char* CArith::PortInfo(char* buffer) { return std::strcpy(buffer, "E1,E2,;A,"); }
-
-INT_PTR CArith::EditParameters() { return RunBlockDialog(this, &ArithDialogProc); }
+void CArith::EditParameters() { RunBlockDialog(this, &ArithDialogProc); }
 
 LONG CArith::SaveRecord(HFILE file) { return SaveFunctionRecord(file, nFunction); }
 
@@ -50,8 +41,8 @@ float Combine(SHORT function, float a, float b) {
 
 LONG CArith::Process(TAcqSimFrame* frame) {
   {
-    CPacketLock a(frame->ahInput[0]);
-    CPacketLock b(frame->ahInput[1]);
+    TOPacketLock a(frame->ahInput[0]);
+    TOPacketLock b(frame->ahInput[1]);
     if (!a.Locked() || !b.Locked()) return 1;
     ULONG n = static_cast<ULONG>(a.Count());
     ULONG m = static_cast<ULONG>(b.Count());
@@ -62,16 +53,16 @@ LONG CArith::Process(TAcqSimFrame* frame) {
       for (ULONG i = 0; i < n; ++i) av[i] = Combine(nFunction, av[i], bv[i < m ? i : i % m]);
     }
   }
-  PassOnInput(frame, 0);
-  FreeInputPacket(frame, 1);
+  PassOn(frame, 0, 0);
+  FreeInput(frame, 1);
   return 1;
 }
 
 // ---------------------------------------------------------------------------
 
-char* CMath::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CMath::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
-INT_PTR CMath::EditParameters() { return RunBlockDialog(this, &MathDialogProc); }
+void CMath::EditParameters() { RunBlockDialog(this, &MathDialogProc); }
 
 LONG CMath::SaveRecord(HFILE file) {
   TORecordWriter w(file);
@@ -106,7 +97,7 @@ void CMath::DescribeParams(TOParamList& list) { AddCodeParam(list, "PkMathFuncti
 
 LONG CMath::Process(TAcqSimFrame* frame) {
   {
-    CPacketLock p(frame->ahInput[0]);
+    TOPacketLock p(frame->ahInput[0]);
     if (!p.Locked()) return 1;
     double dt = p.Header().dXDelta;
     if (p.Header().nXUnit == 2) dt = p.Header().dXDelta / 1000.0;
@@ -148,6 +139,6 @@ LONG CMath::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  PassOnInput(frame, 0);
+  PassOn(frame, 0, 0);
   return 1;
 }

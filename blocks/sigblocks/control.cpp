@@ -141,7 +141,7 @@ LONG LookupControlWord(char* word) {
   return -1;
 }
 
-LONG ControlText(LONG type, HGLOBAL text, CBlock* block) {
+LONG_PTR ControlText(LONG type, HGLOBAL text, TOBlock* block) {
   const BYTE* record = text != nullptr ? static_cast<const BYTE*>(GlobalLock(text)) : nullptr;
   if (record == nullptr) return -1;
   SIZE_T size = GlobalSize(text);

@@ -40,11 +40,31 @@ constexpr double kFilterPi = 3.1415927;
 
 bool EvenOrder(LONG order) { return order >= 2 && order <= 10 && order % 2 == 0; }
 
+// Whether f lies above 0 and below half the rate (a rate of 0 or below
+// bounds nothing). The test is the design's own ratio (1 / dt) / f: at 2
+// or below the pre-warped angle reaches a right angle and the sections
+// grow without bound.
+bool FrequencyFits(double f, double rate) {
+  if (!(f > 0.0) || !std::isfinite(f)) return false;
+  return !(rate > 0.0) || rate / f > 2.0;
+}
+
+// The warning of a design without room for its frequency: the filter then
+// passes the values as they are.
+void WarnFrequency(double f, double rate) {
+  char frequency[64] = "", half[64] = "";
+  if (auto print = reinterpret_cast<TAcqPrintfFn>(BlockEnv().SendHostMessage(ACQM_PRINTFGET, 0, 0))) {
+    print(frequency, "%g", f);
+    print(half, "%g", rate / 2.0);
+  }
+  ShowStringMessage(BlockEnv().HostWindow(), MB_ICONEXCLAMATION, IDS_ERROR, IDS_CUTOFF_REFUSED, frequency, half);
+}
+
 }  // namespace
 
-char* CFilter::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CFilter::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
-INT_PTR CFilter::EditParameters() { return RunBlockDialog(this, &FilterDialogProc); }
+void CFilter::EditParameters() { RunBlockDialog(this, &FilterDialogProc); }
 
 LONG CFilter::InitRun() {
   dDesignStep = 0.0;
@@ -84,6 +104,7 @@ void CFilter::DescribeParams(TOParamList& list) {
   list.AddDouble(
       "PkFltrFrequency", [this] { return dFrequency; },
       [this](double v) {
+        if (!TakesFrequency(v)) return false;
         dFrequency = v;
         return true;
       });
@@ -106,6 +127,16 @@ void CFilter::DescribeParams(TOParamList& list) {
       });
 }
 
+bool CFilter::TakesFrequency(double f) const {
+  double rate = 0.0;
+  if (dDesignStep > 0.0) {
+    rate = 1.0 / dDesignStep;
+  } else if (auto* host = reinterpret_cast<const TAcqRateRecord*>(BlockEnv().SendHostMessage(ACQM_RATEGET, 0, 0))) {
+    rate = host->dRate;
+  }
+  return FrequencyFits(f, rate);
+}
+
 void CFilter::DesignFilter(double dt) {
   std::memset(adStates, 0, sizeof adStates);
   int characteristic = nCharacteristic - kFltButterworth;
@@ -113,6 +144,14 @@ void CFilter::DesignFilter(double dt) {
   bDesigned = EvenOrder(nOrder) && characteristic >= 0 && characteristic <= 2 && nFunction >= kFltLowPass &&
               nFunction <= kFltBandStop && (!bandFilter || dQFactor > 0.0);
   if (!bDesigned) return;
+  // A record or a new step can bring a frequency without room below half
+  // the rate: warned once, at this design.
+  const double rate = dt > 0.0 ? 1.0 / dt : 0.0;
+  if (!FrequencyFits(dFrequency, rate)) {
+    bDesigned = false;
+    WarnFrequency(dFrequency, rate);
+    return;
+  }
   const double q = dQFactor;
   for (int i = 2; i <= nOrder; i += 2) {
     int s = i / 2;
@@ -153,7 +192,7 @@ void CFilter::DesignFilter(double dt) {
 LONG CFilter::Process(TAcqSimFrame* frame) {
   HGLOBAL hp = frame->ahInput[0];
   {
-    CPacketLock p(hp);
+    TOPacketLock p(hp);
     if (!p.Locked()) return 1;
     double step = p.Header().dXDelta;
     if (!(step == dDesignStep)) {
@@ -161,18 +200,18 @@ LONG CFilter::Process(TAcqSimFrame* frame) {
       dDesignStep = step;
     }
     LONG n = p.Count();
-    frame->ahOutput[0] = NewPacket(n);
-    CPacketLock q(frame->ahOutput[0]);
+    frame->ahOutput[0] = TOBlock::AllocPacket(n);
+    TOPacketLock q(frame->ahOutput[0]);
     if (!q.Locked()) {
       // No packet for the result: the input waits for the next cycle.
       if (frame->ahOutput[0] != nullptr) {
-        GivePacketBack(frame->ahOutput[0]);
+        TOBlock::FreePacket(frame->ahOutput[0]);
         frame->ahOutput[0] = nullptr;
       }
       return 1;
     }
     {
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       const float* in = p.Values();
       float* out = q.Values();
       if (!bDesigned) {
@@ -200,6 +239,6 @@ LONG CFilter::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  FreeInputPacket(frame, 0);
+  FreeInput(frame, 0);
   return 1;
 }

@@ -26,20 +26,11 @@ enum : WORD {
   kStatTotal
 };
 
-// A block whose named parameters the framework's protocol answers.
-class CParamBlock : public CBlock {
- public:
-  LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) override;
-
- protected:
-  virtual void DescribeParams(TOParamList& list) = 0;
-};
-
-class CArith : public CParamBlock {
+class CArith : public CSigBlock {
  public:
   const char* DialogName() override { return "Arithmetik"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
@@ -50,11 +41,11 @@ class CArith : public CParamBlock {
   void DescribeParams(TOParamList& list) override;
 };
 
-class CMath : public CParamBlock {
+class CMath : public CSigBlock {
  public:
   const char* DialogName() override { return "Mathematik"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
@@ -68,11 +59,11 @@ class CMath : public CParamBlock {
   void DescribeParams(TOParamList& list) override;
 };
 
-class CFenster : public CParamBlock {
+class CFenster : public CSigBlock {
  public:
   const char* DialogName() override { return "Fenster"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
@@ -83,12 +74,12 @@ class CFenster : public CParamBlock {
   void DescribeParams(TOParamList& list) override;
 };
 
-class CSpektr : public CParamBlock {
+class CSpektr : public CSigBlock {
  public:
   CSpektr();
   const char* DialogName() override { return "Spektrum"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
@@ -108,16 +99,21 @@ class CSpektr : public CParamBlock {
   void ScaleSpectrum(TAcqPacket* q, float floor, bool logarithmic) const;
 };
 
-class CFilter : public CParamBlock {
+class CFilter : public CSigBlock {
  public:
   const char* DialogName() override { return "Filter"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
   LONG InitRun() override;
   void DesignFilter(double dt);
+  // Whether f can be the cut-off (or centre) frequency: above 0 and below
+  // half the sampling rate, that of the packets the filter was last
+  // designed for, else the host's; the dialog and the named parameter take
+  // no other.
+  bool TakesFrequency(double f) const;
 
   SHORT nFunction = kFltLowPass;
   SHORT nCharacteristic = kFltButterworth;
@@ -127,25 +123,26 @@ class CFilter : public CParamBlock {
   double adCoefficients[5][5] = {};  // per section b0, b1, b2, a1, a2
   double adStates[5][4] = {};        // per section x1, x2, y1, y2
   double dDesignStep = 0.0;
-  // False when the design has no table row for the parameters: the values
-  // then pass unchanged.
+  // False when the design has no table row for the parameters, or no room
+  // for the frequency below half the packets' rate: the values then pass
+  // unchanged.
   bool bDesigned = false;
 
  protected:
   void DescribeParams(TOParamList& list) override;
 };
 
-class CStatist : public CParamBlock {
+class CStatist : public CSigBlock {
  public:
-  ~CStatist() override;
   const char* DialogName() override { return "Statistik"; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override;
+  void PortInfo(char* buffer) override;
+  void EditParameters() override;
   LONG SaveRecord(HFILE file) override;
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
   LONG InitRun() override;
   LONG Stop() override;
+  void ReleaseHeld() override { ReleaseAverage(); }
 
   WORD nFunction = kStatSummary;
   DWORD adwReserved[4] = {};  // the third holds the running total
@@ -156,32 +153,37 @@ class CStatist : public CParamBlock {
 
  protected:
   void DescribeParams(TOParamList& list) override;
+  // Its reset input may stay open.
+  bool RunsWithOpenPins() const override { return true; }
 
  private:
   void ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetState, LONG outputState);
   void ReleaseAverage();
 };
 
-class CLogic : public CBlock {
+class CLogic : public CSigBlock {
  public:
   const char* DialogName() override { return " "; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override { return 0; }
+  void PortInfo(char* buffer) override;
+  void EditParameters() override {}
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
+  // No named parameters: the request is left as it is.
+  LONG RemoteControl(HGLOBAL, HGLOBAL, WORD) override { return 0; }
 
  protected:
   // Whether the output is true for inputs a and b (above the threshold).
   virtual bool Combine(bool a, bool b) const = 0;
 };
 
-class CNot : public CBlock {
+class CNot : public CSigBlock {
  public:
   const char* DialogName() override { return " "; }
-  char* PortInfo(char* buffer) override;
-  INT_PTR EditParameters() override { return 0; }
+  void PortInfo(char* buffer) override;
+  void EditParameters() override {}
   LONG LoadRecord(HFILE file) override;
   LONG Process(TAcqSimFrame* frame) override;
+  LONG RemoteControl(HGLOBAL, HGLOBAL, WORD) override { return 0; }
 };
 
 class CAnd : public CLogic {
@@ -198,29 +200,22 @@ class COr : public CLogic {
 };
 
 // The block types 5000 .. 5009.
-struct CSigBlockType {
-  LONG type;
-  const char* longName;
-  const char* shortName;
-  const char* ports;
-  CBlock* (*create)();
-};
 constexpr LONG kSigFirstType = 5000;
 constexpr LONG kSigTypeCount = 10;
-const CSigBlockType* SigBlockType(LONG type);
+constexpr LONG kSpectrumType = 5003;
 
-// The keyword control text (Control export).
-LONG ControlText(LONG type, HGLOBAL text, CBlock* block);
+// The keyword control text (Control export); the block is a live one or null.
+LONG_PTR ControlText(LONG type, HGLOBAL text, TOBlock* block);
 // A word of the control table: its code, or -1 with the syntax-error box.
 LONG LookupControlWord(char* word);
 
-// The dialog procedures and the centring of a dialog.
+// The dialog procedures (arithdlg.cpp, spectrumdlg.cpp, filterdlg.cpp,
+// statistdlg.cpp; their shared steps in sigdlg.h).
 INT_PTR CALLBACK ArithDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK MathDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK WindowDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK SpectrumDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK StatisticsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void CentreDialog(HWND dialog);
 // Opens the named dialog resource over the host's main window.
-INT_PTR RunBlockDialog(CBlock* block, DLGPROC proc);
+INT_PTR RunBlockDialog(CSigBlock* block, DLGPROC proc);

@@ -1,50 +1,30 @@
-// The frame of the signal block package: the environment record, the host
-// messages, the message box over the string table and the packet helpers.
+// The frame of the signal block package: the package's own state, the
+// readiness of a cycle, the message box over the string table and the
+// packet helpers beyond the framework's.
 #include "sigframe.h"
 
 #include <blockfw/record.h>
-#include <host/hostmsg.h>
 #include <winplat/dialogproc.h>
+
+#include <cstring>
 
 CSigEnvironment& SigEnv() {
   static CSigEnvironment env{};
   return env;
 }
 
-DWORD& FftTableSize() {
-  static DWORD size = 0;
-  return size;
-}
-
-void FreeFftTables() {
-  CSigEnvironment& env = SigEnv();
-  if (env.hSineTable != nullptr) GlobalFree(env.hSineTable);
-  if (env.hCosineTable != nullptr) GlobalFree(env.hCosineTable);
-  env.hSineTable = nullptr;
-  env.hCosineTable = nullptr;
-  FftTableSize() = 0;
-}
-
-LONG_PTR SendHostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  return static_cast<LONG_PTR>(SendMessageA(SigEnv().hHostWindow, message, wParam, lParam));
-}
-
 int ShowStringMessage(HWND owner, UINT type, UINT captionId, UINT textId, ...) {
   char format[256];
   char text[1024];
   char caption[256];
-  LoadStringA(SigEnv().hInstance, textId, format, sizeof format);
+  HINSTANCE instance = BlockEnv().Instance();
+  LoadStringA(instance, textId, format, sizeof format);
   va_list args;
   va_start(args, textId);
   wvsprintfA(text, format, args);
   va_end(args);
-  LoadStringA(SigEnv().hInstance, captionId, caption, sizeof caption);
+  LoadStringA(instance, captionId, caption, sizeof caption);
   return MessageBoxA(owner, text, caption, type);
-}
-
-HWND DialogParent() {
-  SigEnv().hDialogParent = hMsgrMainWindowGet();
-  return SigEnv().hDialogParent;
 }
 
 DWORD PowerOfTwoBelow(DWORD n) {
@@ -55,73 +35,41 @@ DWORD PowerOfTwoBelow(DWORD n) {
 
 // ---------------------------------------------------------------------------
 
-CPacketLock::CPacketLock(HGLOBAL packet)
-    : m_hPacket(packet), m_pPacket(packet != nullptr ? static_cast<TAcqPacket*>(GlobalLock(packet)) : nullptr) {}
-
-CPacketLock::~CPacketLock() {
-  if (m_pPacket != nullptr) GlobalUnlock(m_hPacket);
-}
-
-LONG CPacketLock::Room() const {
-  if (m_pPacket == nullptr) return 0;
-  SIZE_T bytes = GlobalSize(m_hPacket);
-  if (bytes <= sizeof(TAcqPacketHeader)) return 0;
-  SIZE_T room = (bytes - sizeof(TAcqPacketHeader)) / sizeof(float);
-  return room > 0x7fffffff ? 0x7fffffff : static_cast<LONG>(room);
-}
-
-LONG CPacketLock::Count() const {
-  if (m_pPacket == nullptr || m_pPacket->header.nValues <= 0) return 0;
-  LONG room = Room();
-  return m_pPacket->header.nValues < room ? m_pPacket->header.nValues : room;
-}
-
-HGLOBAL NewPacket(LONG values) {
-  if (values < 0) return nullptr;
-  return reinterpret_cast<HGLOBAL>(SendHostMessage(ACQM_PACKETALLOC, 0, values));
-}
-
-void GivePacketBack(HGLOBAL packet) {
-  if (packet != nullptr) SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(packet), 0);
-}
-
-void CopyPacketHeader(HGLOBAL source, TAcqPacket* destination) {
-  SendHostMessage(ACQM_HEADERCOPY, reinterpret_cast<WPARAM>(source), reinterpret_cast<LPARAM>(destination));
-}
-
-void FreeInputPacket(TAcqSimFrame* frame, int i) {
-  GivePacketBack(frame->ahInput[i]);
-  frame->ahInput[i] = nullptr;
-}
-
-void PassOnInput(TAcqSimFrame* frame, int i) {
-  frame->ahOutput[0] = frame->ahInput[i];
-  frame->ahInput[i] = nullptr;
-}
-
-LONG HostPacketSize() { return static_cast<LONG>(SendHostMessage(ACQM_PACKETSIZEGET, 0, 0)); }
-
-LONG AllocOutputPacket(TAcqSimFrame* frame, int index) {
-  LONG values = -1;
-  if (index >= 0 && frame->ahInput[index] != nullptr) {
-    CPacketLock in(frame->ahInput[index]);
-    if (in.Locked()) values = in.Count();
+bool CSigBlock::Admit(const TAcqSimFrame* frame, LONG_PTR* result) const {
+  *result = ACQR_OK;
+  if (HostBlock() == nullptr) return false;
+  const TOBlockEnv& env = BlockEnv();
+  WPARAM id = reinterpret_cast<WPARAM>(HostBlock());
+  LONG inputs = static_cast<LONG>(env.SendHostMessage(ACQM_INPUTCOUNT, id, 0));
+  LONG outputs = static_cast<LONG>(env.SendHostMessage(ACQM_OUTPUTCOUNT, id, 0));
+  if (inputs > kAcqMaxPins) inputs = kAcqMaxPins;
+  if (outputs > kAcqMaxPins) outputs = kAcqMaxPins;
+  bool open = false;
+  for (LONG i = 0; i < inputs; ++i) {
+    if (frame->anInputState[i] >= 0 && frame->ahInput[i] == nullptr) return false;
+    open = open || frame->anInputState[i] < 0;
   }
-  if (values < 0) values = HostPacketSize();
-  frame->ahOutput[0] = NewPacket(values);
-  return 1;
+  for (LONG j = 0; j < outputs; ++j) {
+    if (frame->anOutputState[j] >= 0 && frame->ahOutput[j] != nullptr) return false;
+    open = open || frame->anOutputState[j] < 0;
+  }
+  if (open && !RunsWithOpenPins()) {
+    *result = ACQR_UNCONNECTED;
+    return false;
+  }
+  return true;
 }
 
-// ---------------------------------------------------------------------------
-// The base behaviour of the block slots.
-
-LONG CBlock::SaveRecord(HFILE) { return 1; }
-LONG CBlock::LoadRecord(HFILE) { return 1; }
-LONG CBlock::Process(TAcqSimFrame*) { return 1; }
-LONG CBlock::InitRun() { return 1; }
-LONG CBlock::Stop() { return 1; }
-void CBlock::Reserved() {}
-LONG CBlock::RemoteControl(HGLOBAL, HGLOBAL, WORD) { return 0; }
+void CSigBlock::WritePorts(char* buffer, const char* text) {
+  std::strcpy(buffer, text);
+  SHORT counts[2] = {0, 0};
+  int side = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == ';') side = 1;
+    if (*p == ',') ++counts[side];
+  }
+  SetPortCounts(counts[0], counts[1]);
+}
 
 LONG SaveFunctionRecord(HFILE file, SHORT nFunction) {
   TORecordWriter w(file);
@@ -134,4 +82,17 @@ void LoadFunctionRecord(HFILE file, SHORT& nFunction) {
   TORecordReader r(file);
   r.Head();
   r.Field(nFunction);
+}
+
+LONG HostPacketSize() { return static_cast<LONG>(BlockEnv().SendHostMessage(ACQM_PACKETSIZEGET, 0, 0)); }
+
+LONG AllocOutputPacket(TAcqSimFrame* frame, int index) {
+  LONG values = -1;
+  if (index >= 0 && frame->ahInput[index] != nullptr) {
+    TOPacketLock in(frame->ahInput[index]);
+    if (in.Locked()) values = in.Count();
+  }
+  if (values < 0) values = HostPacketSize();
+  frame->ahOutput[0] = TOBlock::AllocPacket(values);
+  return 1;
 }

@@ -1,20 +1,17 @@
-// The frame of the signal block package: the one environment record, the
-// block base class with its virtual operations, the host messages and the
-// packet helpers every block type uses.
+// The frame of the signal block package on the block framework: what the
+// package keeps beside the framework's environment (logic levels, FFT
+// tables), the base class of its blocks, its message box and the packet
+// helpers its blocks share beyond the framework's.
 #pragma once
 
+#include <blockfw/block.h>
 #include <host/acqblock.h>
 #include <winplat/dialogproc.h>
 
 #include <cstdarg>
 
-// What the host handed over, and what the package keeps between calls.
+// What the package keeps between calls beside the framework's environment.
 struct CSigEnvironment {
-  HINSTANCE hInstance;    // the module, for string and dialog resources
-  HWND hHostWindow;       // SetInit kind 1: target of every ACQM_ message
-  LONG nMenuBase;         // SetInit kind 2; kept, never used
-  DWORD dwHostVersion;    // SetInit kind 1
-  HWND hDialogParent;     // hMsgrMainWindowGet, fetched before each dialog
   double dLogicLow;       // logic levels read at the global InitSim
   double dLogicHigh;
   double dLogicThreshold;
@@ -23,13 +20,6 @@ struct CSigEnvironment {
 };
 
 CSigEnvironment& SigEnv();
-// The size the twiddle tables were built for (0: none).
-DWORD& FftTableSize();
-// SetInit kind 3: the twiddle tables go.
-void FreeFftTables();
-
-// SendMessageA to the host window; the result as a pointer-sized value.
-LONG_PTR SendHostMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // Loads the text string, formats it over the further arguments, loads the
 // caption string and shows the message box; the box's result.
@@ -47,30 +37,31 @@ enum : UINT {
   IDS_POWER_OF_TWO = 1012,
   IDS_CENTRE_FREQUENCY = 1013,
   IDS_CUTOFF_FREQUENCY = 1014,
+  IDS_CUTOFF_REFUSED = 1015,
   IDS_STAT_FIRST = 1171,  // .. 1185, the statistics function names
+  IDS_TYPE_NAMES = 2000,  // long name of type 5000 + i at 2000 + 2 i, short name at 2001 + 2 i
 };
 
-// The block base class. The exports reach a block only through these
-// slots; every class with parameters has nFunction as its first field.
-class CBlock {
+// The base class of the signal blocks. A cycle runs when every connected
+// pin below the host's counts is ready (not ready: ACQR_OK without running)
+// and, but for the statistics block, every such pin is connected (else
+// ACQR_UNCONNECTED); the global call (no host block) runs nothing.
+class CSigBlock : public TOBlock {
  public:
-  CBlock() = default;
-  CBlock(const CBlock&) = delete;
-  CBlock& operator=(const CBlock&) = delete;
-
+  // The dialog resource of the block.
   virtual const char* DialogName() = 0;
-  virtual char* PortInfo(char* buffer) = 0;
-  virtual INT_PTR EditParameters() = 0;
-  virtual LONG SaveRecord(HFILE file);
-  virtual LONG LoadRecord(HFILE file);
-  virtual LONG Process(TAcqSimFrame* frame);
-  virtual LONG InitRun();
-  virtual LONG Stop();
-  virtual void Reserved();
-  virtual LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code);
-  virtual ~CBlock() = default;
+  bool Admit(const TAcqSimFrame* frame, LONG_PTR* result) const override;
+  LONG_PTR Start() override { return 1; }
+  LONG Process(TAcqSimFrame*) override { return 1; }
+  LONG InitRun() override { return 1; }
 
   LONG fEdited = 0;  // 1 once the dialog was shown or the record read
+
+ protected:
+  // Copies the port text into the buffer and sets the pin counts from it.
+  void WritePorts(char* buffer, const char* text);
+  // Whether a cycle may run with pins left open.
+  virtual bool RunsWithOpenPins() const { return false; }
 };
 
 // Record head of the package: the length word (a per-class constant that
@@ -81,46 +72,11 @@ constexpr DWORD kSigRecordVersion = 401;
 LONG SaveFunctionRecord(HFILE file, SHORT nFunction);
 void LoadFunctionRecord(HFILE file, SHORT& nFunction);
 
-// A packet locked for a scope. Count() is the header's value count, never
-// more than the memory holds, so no loop reads past the packet.
-class CPacketLock {
- public:
-  explicit CPacketLock(HGLOBAL packet);
-  ~CPacketLock();
-  CPacketLock(const CPacketLock&) = delete;
-  CPacketLock& operator=(const CPacketLock&) = delete;
-  bool Locked() const { return m_pPacket != nullptr; }
-  TAcqPacket* operator->() const { return m_pPacket; }
-  TAcqPacket* Get() const { return m_pPacket; }
-  TAcqPacketHeader& Header() const { return m_pPacket->header; }
-  float* Values() const { return m_pPacket->afValues; }
-  LONG Count() const;
-  // Values the memory has room for.
-  LONG Room() const;
-
- private:
-  HGLOBAL m_hPacket;
-  TAcqPacket* m_pPacket;
-};
-
-// A new packet of n float values from the host (0 when it has none).
-HGLOBAL NewPacket(LONG values);
-// Gives a packet back to the host.
-void GivePacketBack(HGLOBAL packet);
-// The host copies the header of source into the locked destination.
-void CopyPacketHeader(HGLOBAL source, TAcqPacket* destination);
-// Gives back the packet of input i and clears the slot.
-void FreeInputPacket(TAcqSimFrame* frame, int i);
-// Moves the packet of input i into output slot 0.
-void PassOnInput(TAcqSimFrame* frame, int i);
 // Output slot 0 with as many values as input `index` holds, or the host's
 // default packet size when that slot is empty or the index negative.
 LONG AllocOutputPacket(TAcqSimFrame* frame, int index);
 // The host's default packet size (ACQM_PACKETSIZEGET).
 LONG HostPacketSize();
-
-// The host's main window, remembered as the dialog parent.
-HWND DialogParent();
 
 // Largest power of two not above n (1 for n of 0 or 1).
 DWORD PowerOfTwoBelow(DWORD n);

@@ -19,6 +19,8 @@ AfxStringRegistrar strings{
     {1012, "Der Spektrumblock \xe4ndert die Datenblockl\xe4nge in eine 2er-Potenz !"},
     {1013, "Mittenfrequenz :"},
     {1014, "Grenzfrequenz  :"},
+    {1015, "Digitales Filter: Die Frequenz %s Hz liegt nicht \xfc" "ber 0 und unter der halben Abtastrate %s Hz. "
+           "Die Werte gehen ungefiltert weiter."},
     {1171, "Max/Min/Mittel/StdAbw/Eff"},
     {1172, "Mittelwert"},
     {1173, "Varianz"},
@@ -34,6 +36,17 @@ AfxStringRegistrar strings{
     {1183, "Mittelwert-Rechner"},
     {1184, "Histogramm"},
     {1185, "Gesamtsumme"},
+    // The block types' long and short names (GetInfo items 2 and 3).
+    {2000, "Arithmetik"}, {2001, "Arith"},
+    {2002, "Mathematik"}, {2003, "Math"},
+    {2004, "Fensterfunktion"}, {2005, "Fenster"},
+    {2006, "Spektralanalyse"}, {2007, "Spektrum"},
+    {2008, "Digitales Filter"}, {2009, "Filter"},
+    {2010, "Statistik"}, {2011, "Stat"},
+    {2012, "NOT"}, {2013, "NOT"},
+    {2014, "AND"}, {2015, "AND"},
+    {2016, "NAND"}, {2017, "NAND"},
+    {2018, "OR"}, {2019, "OR"},
 };
 
 // OK, Cancel and Help beside a dialog of the given width.

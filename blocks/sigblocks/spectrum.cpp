@@ -1,5 +1,5 @@
-// The window block and the spectrum block with its radix-2 FFT, whose
-// twiddle tables stay in the environment record between calls.
+// The window block and the spectrum block with its radix-2 FFT (fft.cpp),
+// whose twiddle tables stay between calls.
 #include <blockfw/record.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "fft.h"
 #include "paramcodes.h"
 #include "sigblocks.h"
 
@@ -39,157 +40,50 @@ double WindowWeight(SHORT function, double x) {
 
 enum FftKind { kFftInverse = 2, kFftPowerKind = 3, kFftLogPowerKind = 4 };
 
-// dst[l] = src[BitReversed(l)] for the 2^bits values, in tiles of 16 by 16
-// whose reads and writes each stay within 16 cache lines.
-void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);
-
-// One butterfly on values a and b.
-inline void Butterfly(float& ra, float& ia, float& rb, float& ib, double c, double w) {
-  float tr = ra - rb;
-  float ti = ia - ib;
-  ra = ra + rb;
-  ia = ia + ib;
-  rb = static_cast<float>(c * tr - w * ti);
-  ib = static_cast<float>(c * ti + w * tr);
-}
-
-// The stages of span 4 (twiddles k = 0 and 1) and span 2 (twiddle 0) over
-// each group of four values, in the order the stages have them.
-void LastTwoStages(float* re, float* im, DWORD n, float c0, float w0, float c1, float w1) {
-  for (DWORD g = 0; g < n; g += 4) {
-    float r0 = re[g], r1 = re[g + 1], r2 = re[g + 2], r3 = re[g + 3];
-    float i0 = im[g], i1 = im[g + 1], i2 = im[g + 2], i3 = im[g + 3];
-    Butterfly(r0, i0, r2, i2, c0, w0);
-    Butterfly(r1, i1, r3, i3, c1, w1);
-    Butterfly(r0, i0, r1, i1, c0, w0);
-    Butterfly(r2, i2, r3, i3, c0, w0);
-    re[g] = r0, re[g + 1] = r1, re[g + 2] = r2, re[g + 3] = r3;
-    im[g] = i0, im[g + 1] = i1, im[g + 2] = i2, im[g + 3] = i3;
+// What the loop "the first value, replaced by any one that `better` says
+// goes beyond it" leaves, over n > 0 values, in eight independent lanes:
+// the extreme value is the same whatever the order, but where it is zero
+// the loop keeps the first zero it meets, with its sign; a first value
+// that is not a number stays, as no comparison with it holds.
+template <class Better>
+float FirstExtreme(const float* v, LONG n, Better better) {
+  if (std::isnan(v[0])) return v[0];
+  float lane[8];
+  for (float& l : lane) l = v[0];
+  LONG i = 1;
+  for (; i + 8 <= n; i += 8) {
+    for (int j = 0; j < 8; ++j) lane[j] = better(v[i + j], lane[j]) ? v[i + j] : lane[j];
   }
-}
-
-unsigned Log2(DWORD n) {
-  unsigned bits = 0;
-  while ((1u << bits) < n) ++bits;
-  return bits;
-}
-
-// l with its lowest `bits` bits in reverse order: the order in which the
-// decimation in frequency leaves value l.
-DWORD BitReversed(DWORD l, unsigned bits) {
-  if (bits == 0) return 0;
-  DWORD r = l;
-  r = ((r >> 1) & 0x55555555u) | ((r & 0x55555555u) << 1);
-  r = ((r >> 2) & 0x33333333u) | ((r & 0x33333333u) << 2);
-  r = ((r >> 4) & 0x0f0f0f0fu) | ((r & 0x0f0f0f0fu) << 4);
-  r = ((r >> 8) & 0x00ff00ffu) | ((r & 0x00ff00ffu) << 8);
-  r = (r >> 16) | (r << 16);
-  return r >> (32 - bits);
-}
-
-// Butterflies k = 0 .. count - 1 of the pairs (a + k, b + k): the
-// differences and sums in float32, the rotation by (c, w) in double. Built
-// also for processors with wider vectors; the arithmetic is the same.
-__attribute__((target_clones("avx2", "default"))) void Butterflies(float* __restrict ra, float* __restrict ia, float* __restrict rb, float* __restrict ib,
-                 const float* __restrict c, const float* __restrict w, DWORD count) {
-  for (DWORD k = 0; k < count; ++k) {
-    float tr = ra[k] - rb[k];
-    float ti = ia[k] - ib[k];
-    ra[k] = ra[k] + rb[k];
-    ia[k] = ia[k] + ib[k];
-    rb[k] = static_cast<float>(static_cast<double>(c[k]) * tr - static_cast<double>(w[k]) * ti);
-    ib[k] = static_cast<float>(static_cast<double>(c[k]) * ti + static_cast<double>(w[k]) * tr);
+  float e = lane[0];
+  for (int j = 1; j < 8; ++j) e = better(lane[j], e) ? lane[j] : e;
+  for (; i < n; ++i) e = better(v[i], e) ? v[i] : e;
+  if (e != 0.0f) return e;
+  for (LONG k = 0; k < n; ++k) {
+    if (v[k] == 0.0f) return v[k];
   }
-}
-
-// Builds the twiddle tables for n values unless they are of that size.
-bool TwiddleTables(DWORD n) {
-  CSigEnvironment& env = SigEnv();
-  if (FftTableSize() == n && env.hSineTable != nullptr && env.hCosineTable != nullptr) return true;
-  FreeFftTables();
-  env.hSineTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n * sizeof(float));
-  env.hCosineTable = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n * sizeof(float));
-  auto* s = env.hSineTable != nullptr ? static_cast<float*>(GlobalLock(env.hSineTable)) : nullptr;
-  auto* c = env.hCosineTable != nullptr ? static_cast<float*>(GlobalLock(env.hCosineTable)) : nullptr;
-  if (s == nullptr || c == nullptr) {
-    if (s != nullptr) GlobalUnlock(env.hSineTable);
-    if (c != nullptr) GlobalUnlock(env.hCosineTable);
-    FreeFftTables();
-    return false;
-  }
-  for (DWORD k = 0; k < n; ++k) {
-    double theta = (kTwoPi / n) * k;
-    s[k] = static_cast<float>(std::sin(theta));
-    c[k] = static_cast<float>(std::cos(theta));
-  }
-  GlobalUnlock(env.hSineTable);
-  GlobalUnlock(env.hCosineTable);
-  FftTableSize() = n;
-  return true;
+  return e;
 }
 
 // The transform of the first n (a power of two) values of re and im, in
 // place, then the output of the kind into out and outIm.
-void ComputeFft(const CPacketLock& input, const CPacketLock& imaginary, const CPacketLock& output,
-                const CPacketLock& outputImaginary, FftKind kind) {
+void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const TOPacketLock& output,
+                const TOPacketLock& outputImaginary, FftKind kind) {
   DWORD count = static_cast<DWORD>(input.Count());
   // Every packet of one call holds the input's count; none is read beyond its memory.
-  for (const CPacketLock* p : {&imaginary, &output, &outputImaginary}) {
+  for (const TOPacketLock* p : {&imaginary, &output, &outputImaginary}) {
     if (static_cast<DWORD>(p->Room()) < count) count = static_cast<DWORD>(p->Room());
   }
   if (count == 0) return;
   DWORD n = PowerOfTwoBelow(count);
-  if (!TwiddleTables(n)) return;
-  CSigEnvironment& env = SigEnv();
-  const auto* sine = static_cast<const float*>(GlobalLock(env.hSineTable));
-  const auto* cosine = static_cast<const float*>(GlobalLock(env.hCosineTable));
+  if (!FftTables(n)) return;
   float* re = input.Values();
   float* im = imaginary.Values();
-  const float sign = kind == kFftInverse ? -1.0f : 1.0f;
-
-  // Decimation in frequency. The butterflies of one stage are independent
-  // of each other, so each group is run over contiguous k with the stage's
-  // twiddles gathered into two short arrays: the same arithmetic as one
-  // butterfly after another, in an order the processor streams through.
-  std::unique_ptr<float[]> gathered(new (std::nothrow) float[n]);
-  for (DWORD span = n; span > 1; span /= 2) {
-    DWORD half = span / 2;
-    DWORD step = n / span;
-    if (gathered && half >= 4) {
-      float* c = gathered.get();
-      float* w = c + half;
-      for (DWORD k = 0; k < half; ++k) {
-        c[k] = cosine[k * step];
-        w[k] = sign * sine[k * step];
-      }
-      for (DWORD a = 0; a < n; a += span) Butterflies(re + a, im + a, re + a + half, im + a + half, c, w, half);
-    } else if (span == 4) {
-      // The last two stages together, group of four by group of four.
-      LastTwoStages(re, im, n, cosine[0], sign * sine[0], cosine[n / 4], sign * sine[n / 4]);
-      break;
-    } else {
-      // Short groups: butterfly by butterfly, each twiddle once.
-      for (DWORD k = 0; k < half; ++k) {
-        const double c = cosine[k * step];
-        const double w = sign * sine[k * step];
-        for (DWORD a = k; a < n; a += span) {
-          DWORD b = a + half;
-          float tr = re[a] - re[b];
-          float ti = im[a] - im[b];
-          re[a] = re[a] + re[b];
-          im[a] = im[a] + im[b];
-          re[b] = static_cast<float>(c * tr - w * ti);
-          im[b] = static_cast<float>(c * ti + w * tr);
-        }
-      }
-    }
-  }
+  DecimateInFrequency(re, im, n, kind == kFftInverse ? -1.0f : 1.0f);
   // The transform is in bit-reversed order: value l of the natural order
   // is value BitReversed(l) of it. The output takes each value from there
   // rather than swapping the input into order first (the input and
   // imaginary packets are scratch to the caller, only the output counts);
-  // the powers are computed in transform order into the output's imaginary
-  // packet, which ends as zeros, so that only one array is read out of order.
+  // the output's imaginary packet ends as zeros.
   float* out = output.Values();
   float* outIm = outputImaginary.Values();
   const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
@@ -203,34 +97,10 @@ void ComputeFft(const CPacketLock& input, const CPacketLock& imaginary, const CP
       outIm[l] = outIm[l] / root;
     }
   } else {
-    for (DWORD i = 0; i < n; ++i) outIm[i] = (re[i] * re[i] + im[i] * im[i]) / norm;
-    ReorderInto(outIm, out, bits);
+    ReorderPowerInto(re, im, out, bits, norm);
     std::memset(outIm, 0, n * sizeof(float));
     if (kind == kFftLogPowerKind) {
       for (DWORD l = 0; l < n; ++l) out[l] = out[l] > 0.0f ? static_cast<float>(std::log10(static_cast<double>(out[l]))) : -1000.0f;
-    }
-  }
-  GlobalUnlock(env.hSineTable);
-  GlobalUnlock(env.hCosineTable);
-}
-
-void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
-  const DWORD n = 1u << bits;
-  constexpr unsigned q = 4;
-  if (bits < 2 * q) {
-    for (DWORD l = 0; l < n; ++l) dst[l] = src[BitReversed(l, bits)];
-    return;
-  }
-  const unsigned mid = bits - 2 * q;
-  DWORD rev4[16];
-  for (DWORD x = 0; x < 16; ++x) rev4[x] = BitReversed(x, q);
-  // l = a | m | b (a and b of q bits each); its reverse is rev(b) | rev(m) | rev(a).
-  for (DWORD m = 0; m < (1u << mid); ++m) {
-    const DWORD rm = BitReversed(m, mid);
-    for (DWORD a = 0; a < 16; ++a) {
-      const DWORD to = (a << (bits - q)) | (m << q);
-      const DWORD from = (rm << q) | rev4[a];
-      for (DWORD b = 0; b < 16; ++b) dst[to | b] = src[(rev4[b] << (bits - q)) | from];
     }
   }
 }
@@ -239,9 +109,9 @@ void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bi
 
 // ---------------------------------------------------------------------------
 
-char* CFenster::PortInfo(char* buffer) { return std::strcpy(buffer, nFunction == kWinUser ? "E,U,;A," : "E,;A,"); }
+void CFenster::PortInfo(char* buffer) { WritePorts(buffer, nFunction == kWinUser ? "E,U,;A," : "E,;A,"); }
 
-INT_PTR CFenster::EditParameters() { return RunBlockDialog(this, &WindowDialogProc); }
+void CFenster::EditParameters() { RunBlockDialog(this, &WindowDialogProc); }
 
 LONG CFenster::SaveRecord(HFILE file) { return SaveFunctionRecord(file, nFunction); }
 
@@ -256,9 +126,9 @@ void CFenster::DescribeParams(TOParamList& list) { AddCodeParam(list, "PkWinFunc
 LONG CFenster::Process(TAcqSimFrame* frame) {
   bool user = nFunction == kWinUser;
   {
-    CPacketLock a(frame->ahInput[0]);
+    TOPacketLock a(frame->ahInput[0]);
     if (!a.Locked()) return 1;
-    CPacketLock u(user ? frame->ahInput[1] : nullptr);
+    TOPacketLock u(user ? frame->ahInput[1] : nullptr);
     float* v = a.Values();
     LONG n = a.Count();
     LONG m = u.Count();
@@ -269,8 +139,8 @@ LONG CFenster::Process(TAcqSimFrame* frame) {
       v[i] = static_cast<float>(static_cast<double>(v[i]) * w);
     }
   }
-  if (user && frame->ahInput[1] != nullptr) FreeInputPacket(frame, 1);
-  PassOnInput(frame, 0);
+  if (user && frame->ahInput[1] != nullptr) FreeInput(frame, 1);
+  PassOn(frame, 0, 0);
   return 1;
 }
 
@@ -278,9 +148,9 @@ LONG CFenster::Process(TAcqSimFrame* frame) {
 
 CSpektr::CSpektr() { std::memset(abReserved, 0, sizeof abReserved); }
 
-char* CSpektr::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CSpektr::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
-INT_PTR CSpektr::EditParameters() { return RunBlockDialog(this, &SpectrumDialogProc); }
+void CSpektr::EditParameters() { RunBlockDialog(this, &SpectrumDialogProc); }
 
 LONG CSpektr::SaveRecord(HFILE file) {
   TORecordWriter w(file);
@@ -335,18 +205,18 @@ void CSpektr::ForcePowerOfTwo(HWND owner) {
   DWORD p = PowerOfTwoBelow(size > 0 ? static_cast<DWORD>(size) : 0);
   if (static_cast<LONG>(p) != size) {
     // The caption string holds only "%s": it shows the block's name.
-    char format[256], caption[256], text[256];
-    LoadStringA(SigEnv().hInstance, IDS_PLAIN, format, sizeof format);
-    const char* name = SigBlockType(5003)->longName;
+    char format[256], name[128], caption[256], text[256];
+    LoadStringA(BlockEnv().Instance(), IDS_PLAIN, format, sizeof format);
+    LoadStringA(BlockEnv().Instance(), IDS_TYPE_NAMES + 2 * (kSpectrumType - kSigFirstType), name, sizeof name);
     std::snprintf(caption, sizeof caption, format, name);
-    LoadStringA(SigEnv().hInstance, IDS_POWER_OF_TWO, text, sizeof text);
+    LoadStringA(BlockEnv().Instance(), IDS_POWER_OF_TWO, text, sizeof text);
     MessageBoxA(owner, text, caption, MB_ICONEXCLAMATION);
   }
-  SendHostMessage(ACQM_PACKETSIZEGET, p, 0);
+  BlockEnv().SendHostMessage(ACQM_PACKETSIZEGET, p, 0);
 }
 
 LONG CSpektr::InitRun() {
-  ForcePowerOfTwo(SigEnv().hHostWindow);
+  ForcePowerOfTwo(BlockEnv().HostWindow());
   return 1;
 }
 
@@ -358,19 +228,19 @@ void CSpektr::ScaleSpectrum(TAcqPacket* q, float floor, bool logarithmic) const 
   if (n <= 0) {
     r = 0.0f;
   } else if (!logarithmic || nScaleToMax != 0) {
-    r = v[0];
-    for (LONG i = 1; i < n; ++i) {
-      if (v[i] > r) r = v[i];
-    }
+    // The first value, replaced by any greater one.
+    r = FirstExtreme(v, n, [](float a, float b) { return a > b; });
     if (logarithmic && r <= -10.0f) r = 0.0f;
   } else {
     r = fScaleValue != 0.0f ? static_cast<float>(std::log10(static_cast<double>(fScaleValue))) : 0.0f;
   }
-  float m = 0.0f;
-  for (LONG i = 0; i < n; ++i) {
-    if (logarithmic && v[i] > -999.0f) v[i] = (v[i] - r) * 20.0f;
-    if (i == 0 || v[i] < m) m = v[i];
+  if (logarithmic) {
+    for (LONG i = 0; i < n; ++i) {
+      if (v[i] > -999.0f) v[i] = (v[i] - r) * 20.0f;
+    }
   }
+  // The first value, replaced by any smaller one.
+  float m = n > 0 ? FirstExtreme(v, n, [](float a, float b) { return a < b; }) : 0.0f;
   if (floor > m) m = floor;
   h.dYOffset = m;
   h.dYRange = static_cast<double>(r) - static_cast<double>(m);
@@ -390,31 +260,31 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
   HGLOBAL hp = frame->ahInput[0];
   LONG count = 0;
   {
-    CPacketLock p(hp);
+    TOPacketLock p(hp);
     if (!p.Locked()) return 1;
     count = p.Count();
   }
   AllocOutputPacket(frame, 0);
   HGLOBAL hq = frame->ahOutput[0];
-  HGLOBAL scratch[3] = {NewPacket(count), NewPacket(count), NewPacket(count)};
+  HGLOBAL scratch[3] = {TOBlock::AllocPacket(count), TOBlock::AllocPacket(count), TOBlock::AllocPacket(count)};
   if (hq == nullptr || scratch[0] == nullptr || scratch[1] == nullptr || scratch[2] == nullptr) {
     // The host has no packet for the result: the input waits for the next cycle.
-    for (HGLOBAL s : scratch) GivePacketBack(s);
-    GivePacketBack(hq);
+    for (HGLOBAL s : scratch) TOBlock::FreePacket(s);
+    TOBlock::FreePacket(hq);
     frame->ahOutput[0] = nullptr;
     return 1;
   }
   {
-    CPacketLock p(hp), q(hq), s1(scratch[0]), s2(scratch[1]), s3(scratch[2]);
+    TOPacketLock p(hp), q(hq), s1(scratch[0]), s2(scratch[1]), s3(scratch[2]);
     TAcqPacketHeader& qh = q.Header();
     const TAcqPacketHeader& ph = p.Header();
     if (count == 0) {
       // Nothing to transform: the result is an empty packet with the input's header.
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.nValues = 0;
     } else if (nFunction == kFftLogPower || nFunction == kFftPower) {
       DWORD n = PowerOfTwoBelow(static_cast<DWORD>(count));
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.dXStart = 0.0;
       qh.dXDelta = 1.0 / (n * ph.dXDelta);
       qh.nValues = static_cast<LONG>(n);
@@ -434,10 +304,10 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
       }
     } else if (nFunction == kFftAutocorrelation || nFunction == kFftCepstrum) {
       bool autocorrelation = nFunction == kFftAutocorrelation;
-      CopyPacketHeader(hp, q.Get());
+      TOBlock::CopyHeader(hp, q.Get());
       qh.dXStart = 0.0;
       ComputeFft(p, s1, s2, s3, autocorrelation ? kFftPowerKind : kFftLogPowerKind);
-      CopyPacketHeader(hp, s2.Get());
+      TOBlock::CopyHeader(hp, s2.Get());
       ComputeFft(s2, s3, q, s1, kFftInverse);
       qh.nValues /= 2;
       qh.nYUnit = 0;
@@ -453,7 +323,7 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  for (HGLOBAL s : scratch) GivePacketBack(s);
-  FreeInputPacket(frame, 0);
+  for (HGLOBAL s : scratch) TOBlock::FreePacket(s);
+  FreeInput(frame, 0);
   return 1;
 }

@@ -38,17 +38,15 @@ float BandCentreLookup(const TAcqPacketHeader& h, float value) {
 }
 
 // Replaces output slot 0 by a new packet of n values, locked in *lock.
-void NewOutput(TAcqSimFrame* frame, std::unique_ptr<CPacketLock>& lock, LONG n) {
+void NewOutput(TAcqSimFrame* frame, std::unique_ptr<TOPacketLock>& lock, LONG n) {
   HGLOBAL old = frame->ahOutput[0];
   lock.reset();
-  GivePacketBack(old);
-  frame->ahOutput[0] = NewPacket(n);
-  lock = std::make_unique<CPacketLock>(frame->ahOutput[0]);
+  TOBlock::FreePacket(old);
+  frame->ahOutput[0] = TOBlock::AllocPacket(n);
+  lock = std::make_unique<TOPacketLock>(frame->ahOutput[0]);
 }
 
 }  // namespace
-
-CStatist::~CStatist() { ReleaseAverage(); }
 
 float CStatist::RunningTotal() const {
   float total;
@@ -59,13 +57,13 @@ float CStatist::RunningTotal() const {
 void CStatist::SetRunningTotal(float total) { std::memcpy(&adwReserved[2], &total, sizeof total); }
 
 void CStatist::ReleaseAverage() {
-  GivePacketBack(hAverage);
+  TOBlock::FreePacket(hAverage);
   hAverage = nullptr;
 }
 
-char* CStatist::PortInfo(char* buffer) { return std::strcpy(buffer, "E,Re,;A,"); }
+void CStatist::PortInfo(char* buffer) { WritePorts(buffer, "E,Re,;A,"); }
 
-INT_PTR CStatist::EditParameters() { return RunBlockDialog(this, &StatisticsDialogProc); }
+void CStatist::EditParameters() { RunBlockDialog(this, &StatisticsDialogProc); }
 
 LONG CStatist::InitRun() {
   SetRunningTotal(0.0f);
@@ -114,18 +112,18 @@ LONG CStatist::Process(TAcqSimFrame* frame) {
   if (frame->anInputState[0] >= 0 && frame->ahInput[0] != nullptr && frame->ahOutput[0] == nullptr) {
     AllocOutputPacket(frame, 0);
     ComputeStatistic(frame, frame->anInputState[0], -1, frame->anOutputState[0]);
-    FreeInputPacket(frame, 0);
+    FreeInput(frame, 0);
   }
   if (frame->anInputState[1] >= 0 && frame->ahInput[1] != nullptr) {
     ComputeStatistic(frame, -1, frame->anInputState[1], -1);
-    FreeInputPacket(frame, 1);
+    FreeInput(frame, 1);
   }
   return 1;
 }
 
 void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetState, LONG outputState) {
   if (resetState >= 0) {
-    CPacketLock reset(frame->ahInput[1]);
+    TOPacketLock reset(frame->ahInput[1]);
     const float* v = reset.Values();
     for (LONG i = 0; i < reset.Count(); ++i) {
       if (v[i] > kResetLevel) {
@@ -138,10 +136,10 @@ void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetS
   if (dataState < 0 || outputState < 0) return;
 
   HGLOBAL hq = frame->ahInput[0];
-  CPacketLock q(hq);
-  auto r = std::make_unique<CPacketLock>(frame->ahOutput[0]);
+  TOPacketLock q(hq);
+  auto r = std::make_unique<TOPacketLock>(frame->ahOutput[0]);
   if (!q.Locked() || !r->Locked()) return;
-  CopyPacketHeader(hq, r->Get());
+  TOBlock::CopyHeader(hq, r->Get());
   const TAcqPacketHeader qh = q.Header();
   const float* qv = q.Values();
   const LONG n = q.Count();
@@ -170,21 +168,21 @@ void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetS
       if (hAverage != nullptr) {
         bool same = false;
         {
-          CPacketLock held(hAverage);
+          TOPacketLock held(hAverage);
           same = held.Locked() && held.Header().nValues == n;
         }
         // A packet of another length starts the average anew.
         if (!same) ReleaseAverage();
       }
       if (hAverage == nullptr) {
-        hAverage = NewPacket(n);
-        CPacketLock fresh(hAverage);
+        hAverage = TOBlock::AllocPacket(n);
+        TOPacketLock fresh(hAverage);
         if (fresh.Locked()) {
           fresh.Header().nValues = n;
           fresh.Header().nXUnit = 0;  // the counter
         }
       }
-      CPacketLock avg(hAverage);
+      TOPacketLock avg(hAverage);
       if (!avg.Locked() || r->Count() < n) break;
       LONG counter = ++avg.Header().nXUnit;
       float* a = avg.Values();
@@ -218,7 +216,7 @@ void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetS
     case kStatSummary: {
       NewOutput(frame, r, 5);
       if (!r->Locked()) break;
-      CopyPacketHeader(hq, r->Get());
+      TOBlock::CopyHeader(hq, r->Get());
       TAcqPacketHeader& h = r->Header();
       h.nValues = 5;
       h.dXDelta = qh.dXDelta * n;
@@ -239,7 +237,7 @@ void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetS
       if (nFunction < kStatMean || nFunction > kStatTotal || nFunction == kStatAverager) break;
       NewOutput(frame, r, 1);
       if (!r->Locked()) break;
-      CopyPacketHeader(hq, r->Get());
+      TOBlock::CopyHeader(hq, r->Get());
       TAcqPacketHeader& h = r->Header();
       h.nValues = 1;
       h.dXDelta = qh.dXDelta * (n / channels);
@@ -304,7 +302,7 @@ void CStatist::ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetS
 
 // ---------------------------------------------------------------------------
 
-char* CNot::PortInfo(char* buffer) { return std::strcpy(buffer, "E,;A,"); }
+void CNot::PortInfo(char* buffer) { WritePorts(buffer, "E,;A,"); }
 
 LONG CNot::LoadRecord(HFILE) {
   fEdited = 1;
@@ -314,7 +312,7 @@ LONG CNot::LoadRecord(HFILE) {
 LONG CNot::Process(TAcqSimFrame* frame) {
   if (frame->ahInput[0] == nullptr) return 1;
   {
-    CPacketLock p(frame->ahInput[0]);
+    TOPacketLock p(frame->ahInput[0]);
     if (!p.Locked()) return 1;
     const CSigEnvironment& env = SigEnv();
     p.Header().nYUnit = 39;
@@ -323,11 +321,11 @@ LONG CNot::Process(TAcqSimFrame* frame) {
       v[i] = static_cast<float>(env.dLogicThreshold > v[i] ? env.dLogicHigh : env.dLogicLow);
     }
   }
-  PassOnInput(frame, 0);
+  PassOn(frame, 0, 0);
   return 1;
 }
 
-char* CLogic::PortInfo(char* buffer) { return std::strcpy(buffer, "E1,E2,;A,"); }
+void CLogic::PortInfo(char* buffer) { WritePorts(buffer, "E1,E2,;A,"); }
 
 LONG CLogic::LoadRecord(HFILE) {
   fEdited = 1;
@@ -336,15 +334,15 @@ LONG CLogic::LoadRecord(HFILE) {
 
 LONG CLogic::Process(TAcqSimFrame* frame) {
   {
-    CPacketLock a(frame->ahInput[0]);
-    CPacketLock b(frame->ahInput[1]);
+    TOPacketLock a(frame->ahInput[0]);
+    TOPacketLock b(frame->ahInput[1]);
     if (!a.Locked() || !b.Locked()) return 1;
     LONG n = a.Count() < b.Count() ? a.Count() : b.Count();
     if (frame->anOutputState[0] >= 0) {
-      frame->ahOutput[0] = NewPacket(a.Count());
-      CPacketLock out(frame->ahOutput[0]);
+      frame->ahOutput[0] = TOBlock::AllocPacket(a.Count());
+      TOPacketLock out(frame->ahOutput[0]);
       if (out.Locked()) {
-        CopyPacketHeader(frame->ahInput[0], out.Get());
+        TOBlock::CopyHeader(frame->ahInput[0], out.Get());
         out.Header().nYUnit = 39;
         const CSigEnvironment& env = SigEnv();
         const float* av = a.Values();
@@ -357,7 +355,7 @@ LONG CLogic::Process(TAcqSimFrame* frame) {
       }
     }
   }
-  FreeInputPacket(frame, 0);
-  FreeInputPacket(frame, 1);
+  FreeInput(frame, 0);
+  FreeInput(frame, 1);
   return 1;
 }

@@ -143,6 +143,18 @@ TEST_F(Dialogs, TheFilterDialogSwitchesBetweenCutOffAndCentreFrequency) {
   }
 }
 
+TEST_F(Dialogs, TheFilterDialogTakesNoCutOffAtOrAboveHalfTheHostsRate) {
+  diagram_->Settings().rate.dRate = 2000.0;
+  int f = AddWith(5004, [](DialogSession& s) { s.ok(); });
+  for (const auto& [text, kept] : {std::pair{"1500", "1"}, {"1000", "1"}, {"999.5", "999.5"}}) {
+    Edit(f, [text = text](DialogSession& s) {
+      s.setText(245, text);
+      s.ok();
+    });
+    EXPECT_EQ(Get(f, "PkFltrFrequency"), kept) << text;
+  }
+}
+
 TEST_F(Dialogs, TheSpectrumDialogEnablesTheScaleValueOnlyWhereItCounts) {
   int s = AddWith(5003, [](DialogSession& d) {
     EXPECT_EQ(d.caption(), "Spektralanalyse");

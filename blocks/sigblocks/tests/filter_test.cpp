@@ -116,6 +116,70 @@ TEST_F(Filter, DesignsWithoutATableRowPassTheValuesUnchanged) {
   EXPECT_NE(Run(x), x);
 }
 
+// A filter record of the response and frequency (Butterworth, order 2, Q 10).
+std::vector<unsigned char> FilterRecord(SHORT response, double frequency) {
+  std::vector<unsigned char> b(390, 0);
+  const DWORD head[2] = {384, 401};
+  const SHORT fields[3] = {response, 284, 2};
+  const double q = 10.0;
+  std::memcpy(b.data(), head, 8);
+  std::memcpy(b.data() + 8, fields, 6);
+  std::memcpy(b.data() + 14, &frequency, 8);
+  std::memcpy(b.data() + 22, &q, 8);
+  return b;
+}
+
+TEST_F(Filter, CutOffsAtOrAboveNyquistOrNotAboveZeroAreRefusedWhereSet) {
+  // At the host's 2 kHz, before any packet: the host's rate is the limit.
+  diagram_->Settings().rate.dRate = 2000.0;
+  const std::pair<const char*, const char*> sets[] = {
+      {"1500", "1"}, {"1000", "1"}, {"-5", "1"}, {"0", "1"}, {"999", "999"}, {"20", "20"}};
+  for (const auto& [set, kept] : sets) {
+    Set(block_, "PkFltrFrequency", set);
+    EXPECT_EQ(Get(block_, "PkFltrFrequency"), kept) << set;
+  }
+  // Once packets came, their step is the limit: 4 ms is 125 Hz.
+  Run({1, 2, 3}, 0.004);
+  Set(block_, "PkFltrFrequency", "125");
+  EXPECT_EQ(Get(block_, "PkFltrFrequency"), "20");
+  Set(block_, "PkFltrFrequency", "124");
+  EXPECT_EQ(Get(block_, "PkFltrFrequency"), "124");
+  EXPECT_TRUE(hostsim::MessageBoxes().empty());
+}
+
+TEST_F(Filter, ARecordOrAChangedStepWithoutRoomForTheCutOffPassesTheInputAndWarnsOnce) {
+  const std::vector<float> x = {1, -2, 3.5f, 0, -1, 4, 2, -3};
+  const double step = 0.0005;  // 2 kHz
+  const std::pair<std::vector<unsigned char>, const char*> records[] = {
+      {FilterRecord(280, 1500.0), "1500"}, {FilterRecord(280, -20.0), "-20"}, {FilterRecord(282, 1000.0), "1000"}};
+  for (const auto& [bytes, shown] : records) {
+    hostsim::Reset();
+    ACQBLOCK b = Restore(5004, bytes);
+    ASSERT_NE(b, 0);
+    for (int packet = 0; packet < 3; ++packet) EXPECT_EQ(Out(block_, {Packet(x, step)}, b).values, x);
+    ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
+    EXPECT_EQ(hostsim::MessageBoxes()[0].caption, "Fehler");
+    EXPECT_EQ(hostsim::MessageBoxes()[0].text, std::string("Digitales Filter: Die Frequenz ") + shown +
+                                                   " Hz liegt nicht \xc3\xbc" "ber 0 und unter der halben Abtastrate 1000 Hz. "
+                                                   "Die Werte gehen ungefiltert weiter.");
+    EXPECT_EQ(hostsim::MessageBoxes()[0].type, static_cast<UINT>(MB_ICONEXCLAMATION));
+    plugin_->DestroyBlock(nullptr, 5004, b);
+  }
+  // 400 Hz filters at 2 kHz; packets of 4 ms (125 Hz) pass as they are,
+  // with one warning; back at 2 kHz it filters again.
+  hostsim::Reset();
+  Set(block_, "PkFltrFrequency", "400");
+  EXPECT_NE(Run(x, step), x);
+  EXPECT_EQ(Run(x, 0.004), x);
+  EXPECT_EQ(Run(x, 0.004), x);
+  EXPECT_EQ(hostsim::MessageBoxes().size(), 1u);
+  std::vector<float> again = Run(x, step);
+  EXPECT_NE(again, x);
+  for (float v : again) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(hostsim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
 TEST_F(Filter, AResultWithoutAPacketLeavesTheInputWaiting) {
   HGLOBAL in = Packet({1, 2, 3});
   diagram_->Settings().failAllocationAt = diagram_->PacketsAllocated();

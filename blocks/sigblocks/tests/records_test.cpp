@@ -283,7 +283,7 @@ TEST_F(SigBlocks, NamedParametersKeepTheirRanges) {
       {f, "PkFltrType", "4", "4"},
       {f, "PkFltrType", "5", "4"},
       {f, "PkFltrFunction", "0", "1"},
-      {f, "PkFltrFrequency", "-3.5", "-3.5"},
+      {f, "PkFltrFrequency", "-3.5", "1"},  // no filter below 0 Hz: refused
       {f, "PkFltrQFactor", "0", "10"},
       {f, "PkFltrQFactor", "0.7", "0.69999999999999996"},
       {s, "PkFFTScalVal", "0.1", "0.10000000149011612"},  // kept as float32

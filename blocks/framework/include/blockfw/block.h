@@ -73,6 +73,14 @@ class TOPacketLock {
   TAcqPacket* operator->() const { return m_pPacket; }
   TAcqPacket* Get() const { return m_pPacket; }
   LONG ValuesPerChannel() const { return m_pPacket->header.nValues / m_pPacket->header.nChannels; }
+  // For blocks that treat every value alike, whatever the channels: the
+  // values the memory has room for, and the header's count cut to that
+  // room (0 for a count below 1, or when not locked), so that no loop over
+  // Count() reads past the packet.
+  LONG Room() const;
+  LONG Count() const;
+  TAcqPacketHeader& Header() const { return m_pPacket->header; }
+  float* Values() const { return m_pPacket->afValues; }
 
  private:
   HGLOBAL m_hPacket;
@@ -102,6 +110,10 @@ class TOBlock : public CObject {
   virtual LONG Stop() { return 1; }
   virtual LONG Reserved() { return 1; }
   virtual BOOL InputsReady(const TAcqSimFrame* frame) const;
+  // Whether a cycle runs: true lets Process run, false answers *result
+  // without it (it comes in as the package's answer for a block that is
+  // not ready). By default what InputsReady says.
+  virtual bool Admit(const TAcqSimFrame* frame, LONG_PTR* result) const;
   // The block's named parameters and commands, in the block's order.
   virtual void DescribeParams(TOParamList& /*list*/) {}
   virtual void DescribeCommands(TOCommandList& /*list*/) {}

@@ -57,6 +57,9 @@ struct TOPackageHooks {
   void (*created)(TOBlock* block, HWND owner) = nullptr;
   // GetParameters with handle 0 opens the new block's dialog at once.
   bool editNewBlock = false;
+  // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
+  // whose blocks look at the pin states of each cycle does without).
+  bool checkConnections = true;
   // After LoadRecord: false refuses the restored block (it is deleted,
   // RestoreParameters answers 0).
   bool (*restored)(TOBlock* block) = nullptr;
@@ -65,6 +68,9 @@ struct TOPackageHooks {
   LONG_PTR (*initSim)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
   LONG_PTR (*starten)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
   LONG_PTR (*stoppen)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
+  // Only the global Starten (block handle 0), the blocks' own staying
+  // common; null: 0.
+  LONG_PTR (*globalStarten)() = nullptr;
   // Simulation's answers for a frame that cannot be locked and for a block
   // that is not ready.
   LONG_PTR simulationNoFrame = ACQR_ERROR;
@@ -77,6 +83,9 @@ struct TOPackageHooks {
   // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
   // block's last error.
   void (*errorShow)(TOBlock* block) = nullptr;
+  // The keyword control text (TOBLOCK_CONTROL_EXPORT) for the package's
+  // live block of the handle, or null; null hook: -1.
+  LONG_PTR (*control)(LONG type, HGLOBAL text, TOBlock* block) = nullptr;
 };
 
 struct TOBlockPackage {
@@ -152,6 +161,7 @@ LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block, LONG a, LONG b);
 LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK block);
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK block, HGLOBAL value, WORD code, HGLOBAL request);
 LONG_PTR ErrorShow(HWND hostBlock, ACQBLOCK block);
+LONG_PTR Control(LONG_PTR value, LONG type, HGLOBAL text, ACQBLOCK block);
 }  // namespace blockfw
 
 // The application object of a framework plug-in: its start-up keeps the
@@ -219,3 +229,10 @@ class TOBlock_DevExpl : public CWinApp {
 // last error shown for a live block; 0.
 #define TOBLOCK_ERRORSHOW_EXPORT()                                                                    \
   extern "C" DLLEXPORT LONG_PTR WINAPI lErrorShow(HWND h, ACQBLOCK bl) { return blockfw::ErrorShow(h, bl); }
+
+// Defines the export Control (keyword control text) of a package whose
+// description has the control hook; kel_plugin's EXPORTS then names it too.
+#define TOBLOCK_CONTROL_EXPORT()                                                  \
+  extern "C" DLLEXPORT LONG_PTR WINAPI Control(LONG_PTR v, LONG t, HGLOBAL x, ACQBLOCK bl) { \
+    return blockfw::Control(v, t, x, bl);                                         \
+  }

@@ -1,0 +1,30 @@
+// The spectrum block's radix-2 transform: the twiddle tables of one size,
+// kept between calls, and the decimation in frequency over them.
+#pragma once
+
+#include <windows.h>
+
+// Builds the twiddle tables for n values (a power of two) unless they are
+// of that size: sine and cosine of 2 pi k / n as float32 in the
+// environment record, and from them each stage's rotation factors in the
+// order the stage uses them. False when there is no memory for them.
+bool FftTables(DWORD n);
+// The size the twiddle tables were built for (0: none).
+DWORD& FftTableSize();
+// SetInit kind 3: the twiddle tables go.
+void FreeFftTables();
+
+// The decimation in frequency of the n values of re and im in place, over
+// the tables FftTables built for n; sign -1 for the inverse. Each butterfly
+// takes the float32 sum and difference of its pair and rotates the
+// difference in double: every value comes out as the stage-by-stage loop
+// leaves it, whatever order the independent butterflies run in. The result
+// is in bit-reversed order.
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign);
+
+// dst[l] = src[BitReversed(l)] for the 2^bits values.
+void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);
+// dst[l] = the power (re² + im²) / norm of value BitReversed(l), in float32.
+void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
+                      float norm);
+unsigned Log2(DWORD n);
