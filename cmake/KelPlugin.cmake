@@ -84,6 +84,31 @@ function(kel_plugin name)
   endif()
 endfunction()
 
+# kel_library(<name> ARCH x86|x64|both STATIC|SHARED|OBJECT SOURCES ...
+#             [INCLUDE dirs...] [LINK ...]): a library that exists only in
+# the builds its ARCH names (a deliverable's own code, a host part of one
+# architecture). INCLUDE folders and LINK libraries are public.
+function(kel_library name)
+  cmake_parse_arguments(L "STATIC;SHARED;OBJECT" "ARCH" "SOURCES;INCLUDE;LINK" ${ARGN})
+  if(NOT L_ARCH)
+    message(FATAL_ERROR "kel_library(${name}): ARCH x86|x64|both is missing")
+  endif()
+  if(NOT L_ARCH STREQUAL "both" AND NOT L_ARCH STREQUAL KEL_ARCH)
+    return()
+  endif()
+  set(kind STATIC)
+  foreach(k SHARED OBJECT)
+    if(L_${k})
+      set(kind ${k})
+    endif()
+  endforeach()
+  add_library(${name} ${kind} ${L_SOURCES})
+  if(L_INCLUDE)
+    target_include_directories(${name} PUBLIC ${L_INCLUDE})
+  endif()
+  target_link_libraries(${name} PUBLIC ${L_LINK})
+endfunction()
+
 # kel_host_library(<name> SOURCES ... EXPORTS ... [LINK ...])
 # A stand-in host library (hostmsg.so, ...): exactly the host functions,
 # plus the ordinal table through which GetProcAddress finds an export by

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/osal.h"
+#include "osal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "teacdialog.h"
+#include "teacdlg.h"
 #include "teacheader.h"
 #include "teacimport.h"
 #include "teacload.h"

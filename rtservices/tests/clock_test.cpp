@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../rtservices.h"
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Frequency rules, the timing-core rule, sizes and the version names.
 #include <gtest/gtest.h>
 
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../src/osal.h"
+#include "../osal.h"
 
 namespace {
 

@@ -97,7 +97,7 @@ TEST_F(Rpc3Frame, VariablesWithTheirDefaultsAndLimits) {
 }
 
 TEST_F(Rpc3Frame, FileDriverCodesWithoutWork) {
-  // Code 4 is offered but does nothing (rpc3dialog_test checks that no
+  // Code 4 is offered but does nothing (rpc3dlg_test checks that no
   // dialog opens); unknown codes do nothing either.
   for (UINT code : {4u, 16u, 0u, 0x10000u | 4u}) {
     EXPECT_EQ(P().FileFct(code, DataFile("short_last_group.rsp")), 0) << code;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../rtservices.h"
+#include "rtservices.h"
 
 namespace rts {
 

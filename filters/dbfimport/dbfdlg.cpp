@@ -1,4 +1,4 @@
-#include "dbfdialog.h"
+#include "dbfdlg.h"
 
 #include <host/hostdesk.h>
 #include <host/hostmsg.h>

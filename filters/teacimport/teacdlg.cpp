@@ -1,7 +1,7 @@
 // The channel selection dialog of the TEAC filter on template 101: the
 // series list with check images, the reduction settings and the
 // recomputation of the derived quantity.
-#include "teacdialog.h"
+#include "teacdlg.h"
 
 #include <host/hostmsg.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "readthrough.h"
+#include <host/readthrough.h>
 
 #include <cstring>
 #include <utility>

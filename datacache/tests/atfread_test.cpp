@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/atfscan.h"
+#include "../atfscan.h"
 #include "datacache/atffile.h"
 #include "datacache/charef.h"
 #include "datacache/database.h"

@@ -1,6 +1,6 @@
 // DIFImportDialog: the options dialog CDif with its comment-row list, and
 // the reduced-loading dialog CReduc.
-#include "difdialog.h"
+#include "difdlg.h"
 
 #include <host/hostdesk.h>
 #include <host/hostmsg.h>

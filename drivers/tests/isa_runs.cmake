@@ -1,12 +1,12 @@
 # Two runs of `hostsim isa` into one folder keep both recordings, and a
 # folder that cannot take the recording ends the run with its reason.
-# -DHOSTSIM=<hostsim> -DDRIVER=<x.so> -DOUT=<folder> -DFIRST=<name> -DSECOND=<name>
-# (OUT relative to the working folder keeps the names short whatever the
-# checkout folder is)
+# The runs name the folder relative to it, so that the recordings' names fit
+# the driver's file-name field from any checkout folder.
+# -DHOSTSIM=<hostsim> -DDRIVER=<x.so, full path> -DOUT=<folder> -DFIRST=<name> -DSECOND=<name>
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 foreach(run 1 2)
-  execute_process(COMMAND "${HOSTSIM}" isa "${DRIVER}" --seconds 1 --out "${OUT}"
+  execute_process(COMMAND "${HOSTSIM}" isa "${DRIVER}" --seconds 1 --out . WORKING_DIRECTORY "${OUT}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run}: exit ${rc}\n${out}${err}")
@@ -27,7 +27,7 @@ if(NOT out1 MATCHES "recording [^\n]*/${FIRST}: [0-9]+ words, 0 differ" OR NOT o
   message(FATAL_ERROR "the runs name other files:\n${out1}\n${out2}")
 endif()
 # A folder that does not exist.
-execute_process(COMMAND "${HOSTSIM}" isa "${DRIVER}" --seconds 1 --out "${OUT}/missing"
+execute_process(COMMAND "${HOSTSIM}" isa "${DRIVER}" --seconds 1 --out ./missing WORKING_DIRECTORY "${OUT}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0 OR NOT err MATCHES "the recording [^\n]*/missing/[^\n]* cannot be created: No such file or directory")
   message(FATAL_ERROR "exit ${rc} into a missing folder:\n${out}${err}")

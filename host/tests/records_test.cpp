@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "readthrough.h"
+#include <host/readthrough.h>
 
 #include <cstring>
 
