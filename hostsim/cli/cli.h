@@ -62,6 +62,7 @@ struct Options {
   bool rateGiven = false;
   double seconds = 1;   // timer: how long the timer runs (isa: board time recorded)
   long timerType = 4;   // timer: 3 the debug timer, 4 the thread timer
+  long blockType = 0;   // info: the one block type to show (0: every type)
   bool secondsGiven = false;
   std::string config;         // acquire: the driver's configuration file
   std::string mode = "block";  // acquire: block or single
@@ -152,6 +153,8 @@ void ApplyVarSettings(Run& r);
 
 // The verbs.
 int RunInfo(Run& r);
+// What RunInfo prints, without the closing lines.
+void PrintInfo(Run& r);
 int RunImport(Run& r);
 int RunExport(Run& r);
 int RunGet(Run& r);
@@ -161,5 +164,20 @@ int RunTimer(const Options& o);
 int RunCommand(const Options& o);
 int RunAcquire(const Options& o);
 int RunIsa(const Options& o);
+// info of any library: a filter or driver with KelCallBack (RunInfo), a
+// block package, a single-entry driver or the runtime services.
+int RunInfoAny(const Options& o);
+
+// blockinfo.cpp
+// The block types of a block package with their ports and named
+// parameters; false when the library has no block interface.
+bool PrintBlockTypes(const std::string& path, long onlyType, bool* typeFound);
+// rtservices.cpp
+// The runtime services' exports and versions; false when the library is
+// not the runtime services.
+bool PrintRuntimeServices(const std::string& path);
+// The exit code of a verb that throws the host's errors: the words on
+// standard error.
+int Guarded(const Options& o, const std::function<int()>& verb);
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 // come, the progress bar, the data store and the closing lines.
 #include "cli.h"
 
+#include <hostsim/timetext.h>
+
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>
 #include <winplat/modalanswers.h>
@@ -150,9 +152,12 @@ void PrintStore(long rows) {
     const hostsim::Channel& h = *c.channel;
     std::cout << "  " << n << " " << Quoted(h.name) << " unit " << Quoted(h.unit) << " comment " << Quoted(h.comment)
               << " values " << h.count;
+    // A date channel shows dates; --csv and --json keep the numbers.
+    const bool date = h.header.lDateFlag == 1;
+    auto value = [date](double v) { return date && v != hostsim::kNoValue ? hostsim::TimeText(v) : Number(v); };
     if (!h.isText) {
       TRangePair range = hostsim::ChannelRange(n);
-      std::cout << " min " << Number(range.dMin) << " max " << Number(range.dMax);
+      std::cout << " min " << value(range.dMin) << " max " << value(range.dMax);
     }
     std::cout << "\n    ";
     const size_t shown = static_cast<size_t>(std::min<long>(rows, h.count));
@@ -161,7 +166,7 @@ void PrintStore(long rows) {
       const std::u16string* text = h.isText ? nullptr : c.RowText(r);
       if (h.isText) std::cout << Quoted(winplat::Utf16ToUtf8(c.Text(r)));
       else if (text != nullptr) std::cout << Quoted(winplat::Utf16ToUtf8(*text));
-      else std::cout << Number(c.Value(r));
+      else std::cout << value(c.Value(r));
     }
     if (h.count > rows) std::cout << " ...";
     std::cout << "\n";
