@@ -118,6 +118,26 @@ bool ParseVarSetting(const std::string& text, VarSetting* setting);
 // Prints messages and message boxes as they come, and the progress bar on
 // a terminal.
 void InstallEcho();
+// The line of a long-running verb on a terminal: what it does, its
+// elapsed and planned time, redrawn in place; nothing when standard error
+// is not a terminal. The line ends when the object goes.
+class ElapsedLine {
+ public:
+  ElapsedLine(std::string verb, double plannedSeconds);
+  ~ElapsedLine();
+  ElapsedLine(const ElapsedLine&) = delete;
+  ElapsedLine& operator=(const ElapsedLine&) = delete;
+  // Redraws the line with the text ("cycle 3 of 4") and the times.
+  void Update(const std::string& text);
+
+ private:
+  std::string verb_;
+  double planned_;
+  double start_;
+  double last_ = 0;
+  bool drawn_ = false;
+  bool terminal_;
+};
 // What the progress bar names (the file being loaded).
 void SetProgressLabel(const std::string& label);
 void PrintStore(long rows);

@@ -229,9 +229,11 @@ hostsim::RunResult RunCycles(hostsim::Diagram& d, long cycles, const cli::Option
   };
   hostsim::RunResult r = d.Begin();
   const bool untilFull = o.untilPackets > 0 && !d.Sinks().empty();
+  cli::ElapsedLine line("diagram", o.timeLimit);
   for (long c = 0; untilFull || c < cycles; ++c) {
     if (full() || (o.timeLimit > 0 && (GetTickCount() - start) / 1000.0 >= o.timeLimit)) break;
     d.Cycle(r);
+    line.Update("cycle " + std::to_string(c + 1) + (untilFull ? "" : " of " + std::to_string(cycles)));
   }
   d.End(r);
   return r;

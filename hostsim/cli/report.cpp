@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -85,6 +86,39 @@ std::string DriverCodes(LONG flags) {
 }
 
 void SetProgressLabel(const std::string& label) { gProgressLabel = label; }
+
+namespace {
+
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+}  // namespace
+
+ElapsedLine::ElapsedLine(std::string verb, double plannedSeconds)
+    : verb_(std::move(verb)), planned_(plannedSeconds), start_(Now()), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+ElapsedLine::~ElapsedLine() {
+  if (drawn_) std::cerr << "\n" << std::flush;
+}
+
+void ElapsedLine::Update(const std::string& text) {
+  // At most ten lines a second: a fast run does not flood the terminal.
+  const double now = Now();
+  if (!terminal_ || (drawn_ && now - last_ < 0.1)) return;
+  drawn_ = true;
+  last_ = now;
+  std::cerr << "\r" << verb_ << ": " << text << (text.empty() ? "" : ", ") << Seconds(now - start_)
+            << (planned_ > 0 ? " of " + Seconds(planned_) : "") << "   " << std::flush;
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 //   library does not load.
 #include "cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <chrono>
@@ -227,7 +228,15 @@ int RunTimer(const Options& o) {
         gTicks = 0;
         auto t0 = std::chrono::steady_clock::now();
         if (l.Check(l.start(timer) != 0, "fServiTimerStart")) {
-          std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+          // The planned time in steps, each drawn on a terminal.
+          cli::ElapsedLine line("timer", o.seconds);
+          const auto end = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(o.seconds));
+          while (std::chrono::steady_clock::now() < end) {
+            const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(std::min(end, step));
+            line.Update(std::to_string(gTicks.load()) + " ticks");
+          }
           ok = l.Check(l.stop(timer) != 0, "fServiTimerStop") && ok;
         } else {
           ok = false;

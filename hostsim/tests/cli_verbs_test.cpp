@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -259,6 +260,25 @@ TEST(HostCliVerbs, InfoShowsWhatALibraryOffersThroughItsOwnExports) {
        "line 1: block p refuses PkMarks=65 (it keeps 0; it takes 0 to 64)\n"},
   };
   RunRows(f, rows);
+}
+
+// A long-running verb draws its cycle and time on a terminal (here the
+// pseudo-terminal of script(1)), and nothing when standard error is a
+// file or a pipe.
+TEST(HostCliVerbs, ADiagramDrawsItsTimeOnATerminalOnly) {
+  Folder f;
+  const std::string command = "script -qec \"'" + Bin("hostsim") + "' diagram '" + Bin("passblocks.so") + "' '" +
+                              Samples("pass.diagram") + "' > /dev/null\" /dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string terminal;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) terminal.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << terminal;
+  EXPECT_TRUE(Has(terminal, "\rdiagram: cycle 1 of 4, 0.")) << terminal;
+  Result piped = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram")});
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_FALSE(Has(piped.err, "diagram: cycle")) << piped.err;
 }
 
 TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
