@@ -263,12 +263,12 @@ TEST_F(OffPath, CommandLineLayoutCarriesTheRecords) {
   const std::string plugin = clirun::Bin("flowblocks.so");
   clirun::Result saved = folder.Host({"diagram", plugin, "set.diagram", "--save-layout", "scale.vly"});
   ASSERT_EQ(saved.code, 0) << saved.out << saved.err;
-  EXPECT_NE(saved.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("channel 1 [V]: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << saved.out;
   clirun::Result loaded = folder.Host({"diagram", plugin, "plain.diagram", "--load-layout", "scale.vly"});
   ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
-  EXPECT_NE(loaded.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << loaded.out;
+  EXPECT_NE(loaded.out.find("channel 1 [V]: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << loaded.out;
   clirun::Result plain = folder.Host({"diagram", plugin, "plain.diagram"});
-  EXPECT_NE(plain.out.find("channel 1: min 0 max 3, first 0 1 2 3\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("channel 1 [V]: min 0 max 3, first 0 1 2 3\n"), std::string::npos) << plain.out;
   clirun::Result other = folder.Host({"diagram", plugin, "other.diagram", "--load-layout", "scale.vly"});
   EXPECT_EQ(other.code, 3);
   EXPECT_EQ(other.err,
