@@ -62,6 +62,7 @@ struct Options {
   bool rateGiven = false;
   double seconds = 1;   // timer: how long the timer runs (isa: board time recorded)
   long timerType = 4;   // timer: 3 the debug timer, 4 the thread timer
+  long blockType = 0;   // info: the one block type to show (0: every type)
   bool secondsGiven = false;
   std::string config;         // acquire: the driver's configuration file
   std::string mode = "block";  // acquire: block or single
@@ -117,6 +118,26 @@ bool ParseVarSetting(const std::string& text, VarSetting* setting);
 // Prints messages and message boxes as they come, and the progress bar on
 // a terminal.
 void InstallEcho();
+// The line of a long-running verb on a terminal: what it does, its
+// elapsed and planned time, redrawn in place; nothing when standard error
+// is not a terminal. The line ends when the object goes.
+class ElapsedLine {
+ public:
+  ElapsedLine(std::string verb, double plannedSeconds);
+  ~ElapsedLine();
+  ElapsedLine(const ElapsedLine&) = delete;
+  ElapsedLine& operator=(const ElapsedLine&) = delete;
+  // Redraws the line with the text ("cycle 3 of 4") and the times.
+  void Update(const std::string& text);
+
+ private:
+  std::string verb_;
+  double planned_;
+  double start_;
+  double last_ = 0;
+  bool drawn_ = false;
+  bool terminal_;
+};
 // What the progress bar names (the file being loaded).
 void SetProgressLabel(const std::string& label);
 void PrintStore(long rows);
@@ -152,6 +173,8 @@ void ApplyVarSettings(Run& r);
 
 // The verbs.
 int RunInfo(Run& r);
+// What RunInfo prints, without the closing lines.
+void PrintInfo(Run& r);
 int RunImport(Run& r);
 int RunExport(Run& r);
 int RunGet(Run& r);
@@ -161,5 +184,20 @@ int RunTimer(const Options& o);
 int RunCommand(const Options& o);
 int RunAcquire(const Options& o);
 int RunIsa(const Options& o);
+// info of any library: a filter or driver with KelCallBack (RunInfo), a
+// block package, a single-entry driver or the runtime services.
+int RunInfoAny(const Options& o);
+
+// blockinfo.cpp
+// The block types of a block package with their ports and named
+// parameters; false when the library has no block interface.
+bool PrintBlockTypes(const std::string& path, long onlyType, bool* typeFound);
+// rtservices.cpp
+// The runtime services' exports and versions; false when the library is
+// not the runtime services.
+bool PrintRuntimeServices(const std::string& path);
+// The exit code of a verb that throws the host's errors: the words on
+// standard error.
+int Guarded(const Options& o, const std::function<int()>& verb);
 
 }  // namespace cli

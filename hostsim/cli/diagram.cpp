@@ -16,37 +16,8 @@
 
 namespace {
 
-std::string Num(double v) {
-  char buffer[40];
-  _snprintf_l(buffer, sizeof buffer, "%.9g", _get_c_numeric_locale(), v);
-  return buffer;
-}
-
-// A value for JSON: NoValue is null, and the values JSON has no number for
-// are the strings "inf", "-inf" and "nan".
-std::string JsonNum(double v) {
-  if (v == hostsim::kNoValue) return "null";
-  if (std::isnan(v)) return "\"nan\"";
-  if (std::isinf(v)) return v > 0 ? "\"inf\"" : "\"-inf\"";
-  return Num(v);
-}
-
-std::string JsonText(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char esc[8];
-      _snprintf_l(esc, sizeof esc, "\\u%04x", _get_c_numeric_locale(), c);
-      out += esc;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+using cli::BaseNameNoExt;
+using cli::JsonText;
 
 // The results of InitSim, Starten and Simulation in words, the number after.
 std::string ResultText(LONG_PTR result) {
@@ -60,7 +31,8 @@ std::string ResultText(LONG_PTR result) {
   return std::to_string(result);
 }
 
-void PrintReport(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r) {
+void PrintReport(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r,
+                 const std::vector<cli::SinkView>& sinks) {
   std::cout << "diagram " << path << ": " << r.cycles << " cycles\n";
   std::cout << "global: InitSim " << ResultText(r.globalInitSim) << ", Starten " << ResultText(r.globalStarten)
             << ", Stoppen " << ResultText(r.globalStoppen) << "\n";
@@ -70,22 +42,7 @@ void PrintReport(const std::string& path, const hostsim::Diagram& d, const hosts
     for (const auto& [result, count] : b.simulation) std::cout << " " << ResultText(result) << " x" << count;
     std::cout << "\n";
   }
-  for (const auto& s : d.Sinks()) {
-    if (s.packets == 0) {
-      std::cout << "sink " << s.name << ": no packets\n";
-      continue;
-    }
-    std::cout << "sink " << s.name << ": " << s.packets << " packets, " << s.channels << " channels, "
-              << s.valuesPerChannel << " values per channel";
-    std::cout << ", x from " << Num(s.xStart) << " step " << Num(s.xDelta);
-    std::cout << "\n";
-    for (size_t c = 0; c < s.values.size(); ++c) {
-      std::cout << "  channel " << c + 1 << ": min " << Num(s.minimum[c]) << " max " << Num(s.maximum[c]) << ", first";
-      for (size_t k = 0; k < s.values[c].size() && k < 8; ++k) std::cout << " " << Num(s.values[c][k]);
-      std::cout << "\n";
-    }
-    for (const auto& p : s.problems) std::cout << "  " << p << "\n";
-  }
+  PrintSinks(sinks);
   std::cout << "packets: " << d.PacketsAllocated() << " allocated, " << d.PacketsFreed() << " given back\n";
   for (const auto& v : r.violations) std::cout << "packet rule broken: " << v << "\n";
 }
@@ -96,12 +53,6 @@ const struct {
   const char* plugin;
   LONG_PTR started;
 } kGlobalStartDone[] = {{"dapdrv", 1}};
-
-std::string BaseNameNoExt(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return name.substr(0, name.rfind('.'));
-}
 
 bool GlobalStartRefused(const std::string& pluginPath, LONG_PTR result) {
   const std::string name = BaseNameNoExt(pluginPath);
@@ -177,30 +128,7 @@ std::vector<std::string> Failures(const std::string& pluginPath, const hostsim::
   return why;
 }
 
-void WriteCsv(std::ostream& out, const hostsim::Diagram& d) {
-  size_t rows = 0;
-  const char* sep = "";
-  for (const auto& s : d.Sinks()) {
-    for (size_t c = 0; c < s.values.size(); ++c) {
-      out << sep << s.name << "." << c + 1;
-      sep = ",";
-      rows = std::max(rows, s.values[c].size());
-    }
-  }
-  out << "\n";
-  for (size_t k = 0; k < rows; ++k) {
-    sep = "";
-    for (const auto& s : d.Sinks()) {
-      for (const auto& channel : s.values) {
-        out << sep << (k < channel.size() ? Num(channel[k]) : "");
-        sep = ",";
-      }
-    }
-    out << "\n";
-  }
-}
-
-void WriteJson(std::ostream& out, const hostsim::Diagram& d, const hostsim::RunResult& r) {
+void WriteJson(std::ostream& out, const std::vector<cli::SinkView>& sinks, const hostsim::RunResult& r) {
   out << "{\"cycles\": " << r.cycles << ", \"blocks\": [";
   for (size_t i = 0; i < r.blocks.size(); ++i) {
     const auto& b = r.blocks[i];
@@ -211,19 +139,7 @@ void WriteJson(std::ostream& out, const hostsim::Diagram& d, const hostsim::RunR
     out << "}}";
   }
   out << "], \"sinks\": [";
-  for (size_t i = 0; i < d.Sinks().size(); ++i) {
-    const auto& s = d.Sinks()[i];
-    out << (i ? ", " : "") << "{\"name\": " << JsonText(s.name) << ", \"packets\": " << s.packets
-        << ", \"channels\": " << s.channels << ", \"valuesPerChannel\": " << s.valuesPerChannel
-        << ", \"xStart\": " << JsonNum(s.xStart) << ", \"xDelta\": " << JsonNum(s.xDelta) << ", \"xUnit\": " << s.xUnit
-        << ", \"yUnit\": " << s.yUnit << ", \"values\": [";
-    for (size_t c = 0; c < s.values.size(); ++c) {
-      out << (c ? ", " : "") << "[";
-      for (size_t k = 0; k < s.values[c].size(); ++k) out << (k ? ", " : "") << JsonNum(s.values[c][k]);
-      out << "]";
-    }
-    out << "]}";
-  }
+  cli::WriteSinksJson(out, sinks);
   out << "], \"violations\": [";
   for (size_t i = 0; i < r.violations.size(); ++i) out << (i ? ", " : "") << JsonText(r.violations[i]);
   out << "]}\n";
@@ -313,9 +229,11 @@ hostsim::RunResult RunCycles(hostsim::Diagram& d, long cycles, const cli::Option
   };
   hostsim::RunResult r = d.Begin();
   const bool untilFull = o.untilPackets > 0 && !d.Sinks().empty();
+  cli::ElapsedLine line("diagram", o.timeLimit);
   for (long c = 0; untilFull || c < cycles; ++c) {
     if (full() || (o.timeLimit > 0 && (GetTickCount() - start) / 1000.0 >= o.timeLimit)) break;
     d.Cycle(r);
+    line.Update("cycle " + std::to_string(c + 1) + (untilFull ? "" : " of " + std::to_string(cycles)));
   }
   d.End(r);
   return r;
@@ -381,16 +299,17 @@ int RunDiagramVerb(const cli::Options& o) {
     diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
     const int refusedBinds = winplat_RefusedBinds(nullptr, nullptr);
     hostsim::RunResult r = RunCycles(diagram, file.cycles, o);
-    PrintReport(diagramPath, diagram, r);
+    const std::vector<cli::SinkView> sinks = cli::ViewSinks(diagram, file, pluginPath);
+    PrintReport(diagramPath, diagram, r, sinks);
     if (o.verbose) cli::PrintDebugOutput();  // what the plug-in and the simulated devices reported, e.g. a board program
     if (hostsim::ChannelCount() > 0) cli::PrintStore(o.rows);
     bool values = false;
     for (const auto& s : diagram.Sinks()) values = values || !s.values.empty();
     try {
       // The sinks' values only when some arrived; the run's record always.
-      if (!csv.empty() && values) cli::WriteOutput(csv, [&](std::ostream& out) { WriteCsv(out, diagram); });
+      if (!csv.empty() && values) cli::WriteOutput(csv, [&](std::ostream& out) { cli::WriteSinksCsv(out, sinks); });
       if (!csv.empty() && !values) std::cout << csv << " not written: no values reached a sink\n";
-      if (!json.empty()) cli::WriteOutput(json, [&](std::ostream& out) { WriteJson(out, diagram, r); });
+      if (!json.empty()) cli::WriteOutput(json, [&](std::ostream& out) { WriteJson(out, sinks, r); });
       if (!o.storeCsv.empty() && hostsim::ChannelCount() > 0) {
         cli::WriteOutput(o.storeCsv, [](std::ostream& out) { hostsim::WriteCsv(out); });
       } else if (!o.storeCsv.empty()) {

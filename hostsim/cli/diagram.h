@@ -3,6 +3,12 @@
 
 #include "cli.h"
 
+#include <hostsim/diagram.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
 // Runs the diagram file with the blocks of the plug-in and prints what
 // reached each sink; --csv and --json write the sinks' values. --from-csv
 // fills the data store before the diagram is made (for blocks that read
@@ -17,3 +23,31 @@
 // not be built; 3 load, file or host error (a breach of the packet rules
 // included).
 int RunDiagramVerb(const cli::Options& o);
+
+namespace cli {
+
+// sinks.cpp
+// One sink as the report and the outputs give it: its units as text, a
+// name per channel (its number, or the figure the feeding block computes
+// into it).
+struct SinkView {
+  const hostsim::SinkResult* sink = nullptr;
+  std::string xUnit, yUnit;
+  std::vector<std::string> channelNames;
+};
+std::vector<SinkView> ViewSinks(hostsim::Diagram& d, const hostsim::DiagramFile& file, const std::string& pluginPath);
+// The x of every value kept, packet by packet from its start and step.
+std::vector<double> SinkX(const hostsim::SinkResult& s);
+void PrintSinks(const std::vector<SinkView>& views);
+// One block per sink: a row of names (x, then SINK.CHANNEL), a row of
+// units, the values; an empty line between blocks.
+void WriteSinksCsv(std::ostream& out, const std::vector<SinkView>& views);
+// The sinks' JSON objects, comma-separated.
+void WriteSinksJson(std::ostream& out, const std::vector<SinkView>& views);
+std::string Num(double v);
+// NoValue is null; the values JSON has no number for are "inf", "-inf", "nan".
+std::string JsonNum(double v);
+std::string JsonText(const std::string& s);
+std::string BaseNameNoExt(const std::string& path);
+
+}  // namespace cli

@@ -3,6 +3,7 @@
 
 #include <winplat/hooks.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace cli {
@@ -18,11 +19,57 @@ const char* KindName(SHORT kind) {
   }
 }
 
-void PrintItem(const hostsim::PluginItem& item) {
+// A limit the accessor gives (eKelVARGETMIN, eKelVARGETMAX) as text; empty
+// when it gives none. An accessor may answer the action without writing
+// a value: the buffer is asked twice, filled differently, and only a value
+// written both times counts.
+std::string Limit(const hostsim::Plugin& plugin, const hostsim::PluginItem& item, UINT action) {
+  const std::string function = Field(item.var.szFunction, sizeof item.var.szFunction);
+  unsigned char first[8], second[8];
+  std::memset(first, 0xAA, sizeof first);
+  std::memset(second, 0x55, sizeof second);
+  try {
+    if (plugin.CallExport(function, plugin.Instance(), item.id, action, 0, 0, first) != 1) return "";
+    if (plugin.CallExport(function, plugin.Instance(), item.id, action, 0, 0, second) != 1) return "";
+  } catch (const hostsim::HostError&) {
+    return "";
+  }
+  const size_t size = item.var.nType == eKelVARTYPEDOUBLE ? sizeof(double) : sizeof(LONG);
+  if (std::memcmp(first, second, size) != 0) return "";
+  if (size == sizeof(double)) {
+    double v;
+    std::memcpy(&v, first, sizeof v);
+    return Number(v);
+  }
+  LONG v;
+  std::memcpy(&v, first, sizeof v);
+  return std::to_string(v);
+}
+
+// The first element's value as the plug-in holds it now, and the range
+// its accessor gives.
+void PrintVariableValues(const hostsim::Plugin& plugin, const hostsim::PluginItem& item) {
+  const TVarDescr& v = item.var;
+  const LONG row = v.lRows > 0 ? 1 : 0;
+  const LONG column = v.lRows > 0 && v.lColumns > 0 ? 1 : 0;
+  try {
+    std::cout << ", default " << (row > 0 ? "[" + std::to_string(row) + "," + std::to_string(column) + "] " : "")
+              << plugin.VariableGet(item.name, row, column);
+  } catch (const hostsim::HostError& e) {
+    std::cout << ", no value (" << e.what() << ")";
+  }
+  const bool numeric = v.nType == eKelVARTYPEDOUBLE || v.nType == eKelVARTYPELONG;
+  const std::string low = numeric ? Limit(plugin, item, eKelVARGETMIN) : "";
+  const std::string high = numeric ? Limit(plugin, item, eKelVARGETMAX) : "";
+  if (!low.empty() || !high.empty()) std::cout << ", range " << (low.empty() ? "..." : low) << " to " << (high.empty() ? "..." : high);
+}
+
+void PrintItem(const hostsim::Plugin& plugin, const hostsim::PluginItem& item) {
   if (item.kind == eKelVARIABLE) {
     const TVarDescr& v = item.var;
     std::cout << ": " << TypeName(v.nType) << ", " << ShapeText(v.lRows, v.lColumns) << ", library \""
               << Field(v.szDllName, sizeof v.szDllName) << "\", accessor " << Field(v.szFunction, sizeof v.szFunction);
+    PrintVariableValues(plugin, item);
   } else if (item.kind == eKelCOMMAND) {
     const TCmdDescr& c = item.cmd;
     std::cout << ": function " << Field(c.szFunction, sizeof c.szFunction) << ", flags " << c.nFlags << ", parameters";
@@ -41,7 +88,7 @@ void PrintItem(const hostsim::PluginItem& item) {
 
 }  // namespace
 
-int RunInfo(Run& r) {
+void PrintInfo(Run& r) {
   ApplyVarSettings(r);
   const hostsim::Plugin& plugin = r.plugin;
   const TDLLInfo& i = plugin.Info();
@@ -60,12 +107,16 @@ int RunInfo(Run& r) {
     std::cout << "  " << ++n << ". " << KindName(item.kind) << " \"" << winplat::AnsiToUtf8(item.name) << "\" id 0x"
               << std::hex << static_cast<long long>(item.id) << std::dec;
     if (item.described) {
-      PrintItem(item);
+      PrintItem(plugin, item);
     } else {
       std::cout << " (no description)";
     }
     std::cout << "\n";
   }
+}
+
+int RunInfo(Run& r) {
+  PrintInfo(r);
   return Summary(r.options);
 }
 

@@ -20,7 +20,11 @@ namespace cli {
 
 const std::vector<Verb>& Verbs() {
   static const std::vector<Verb> verbs = {
-      {"info", {0}, false, "", {"--set-var"}, "Shows what the plug-in says of itself and each item it offers.", RunInfo},
+      {"info", {0}, false, "[--type N]", {"--set-var", "--type"},
+       "Shows what the plug-in says of itself and each item it offers; of a block package each block type\n"
+       "with its ports and named parameters (--type N: that type only), of a single-entry driver its entry\n"
+       "and function codes, of the runtime services their exports and versions.",
+       RunInfo, RunInfoAny},
       {"import", {1}, false, "<file> [--driver NAME] [--csv out.csv] [--json out.json] [--rows N]",
        {"--driver", "--csv", "--json", "--rows", "--set-var", "--no-options"},
        "Loads the file through the plug-in's file driver (its load options first) and prints the data store.",
@@ -75,6 +79,21 @@ int RunDiagram(const Options& o) { return RunDiagramVerb(o); }
 int RunCommand(const Options& o) { return RunCommandVerb(o); }
 int RunAcquire(const Options& o) { return RunAcquireVerb(o); }
 int RunIsa(const Options& o) { return RunIsaVerb(o); }
+
+int Guarded(const Options& o, const std::function<int()>& verb) {
+  try {
+    return verb();
+  } catch (const UsageError& e) {
+    std::cout.flush();
+    std::cerr << "hostsim: " << e.what() << "\n";
+    return kUsage;
+  } catch (const hostsim::HostError& e) {
+    std::cout.flush();
+    std::cerr << "hostsim: " << e.what() << "\n";
+    if (o.verbose) PrintDebugOutput();
+    return kHostError;
+  }
+}
 
 namespace {
 
@@ -145,17 +164,8 @@ int main(int argc, char** argv) {
     if (o.verbose) PrintDebugOutput();
     return kHostError;
   }
-  try {
+  return Guarded(o, [&] {
     Run run{o, *plugin, std::vector<std::string>(o.positional.begin() + 2, o.positional.end())};
     return verb.run(run);
-  } catch (const UsageError& e) {
-    std::cout.flush();
-    std::cerr << "hostsim: " << e.what() << "\n";
-    return kUsage;
-  } catch (const hostsim::HostError& e) {
-    std::cout.flush();
-    std::cerr << "hostsim: " << e.what() << "\n";
-    if (o.verbose) PrintDebugOutput();
-    return kHostError;
-  }
+  });
 }

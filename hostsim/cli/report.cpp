@@ -2,6 +2,8 @@
 // come, the progress bar, the data store and the closing lines.
 #include "cli.h"
 
+#include <hostsim/timetext.h>
+
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>
 #include <winplat/modalanswers.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -86,6 +89,39 @@ void SetProgressLabel(const std::string& label) { gProgressLabel = label; }
 
 namespace {
 
+double Now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
+}  // namespace
+
+ElapsedLine::ElapsedLine(std::string verb, double plannedSeconds)
+    : verb_(std::move(verb)), planned_(plannedSeconds), start_(Now()), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+ElapsedLine::~ElapsedLine() {
+  if (drawn_) std::cerr << "\n" << std::flush;
+}
+
+void ElapsedLine::Update(const std::string& text) {
+  // At most ten lines a second: a fast run does not flood the terminal.
+  const double now = Now();
+  if (!terminal_ || (drawn_ && now - last_ < 0.1)) return;
+  drawn_ = true;
+  last_ = now;
+  std::cerr << "\r" << verb_ << ": " << text << (text.empty() ? "" : ", ") << Seconds(now - start_)
+            << (planned_ > 0 ? " of " + Seconds(planned_) : "") << "   " << std::flush;
+}
+
+namespace {
+
 // The messages of the host's own module (handle 0) that plug-ins report;
 // the stand-in has no text file of the host's module, so their texts are
 // here.
@@ -150,9 +186,12 @@ void PrintStore(long rows) {
     const hostsim::Channel& h = *c.channel;
     std::cout << "  " << n << " " << Quoted(h.name) << " unit " << Quoted(h.unit) << " comment " << Quoted(h.comment)
               << " values " << h.count;
+    // A date channel shows dates; --csv and --json keep the numbers.
+    const bool date = h.header.lDateFlag == 1;
+    auto value = [date](double v) { return date && v != hostsim::kNoValue ? hostsim::TimeText(v) : Number(v); };
     if (!h.isText) {
       TRangePair range = hostsim::ChannelRange(n);
-      std::cout << " min " << Number(range.dMin) << " max " << Number(range.dMax);
+      std::cout << " min " << value(range.dMin) << " max " << value(range.dMax);
     }
     std::cout << "\n    ";
     const size_t shown = static_cast<size_t>(std::min<long>(rows, h.count));
@@ -161,7 +200,7 @@ void PrintStore(long rows) {
       const std::u16string* text = h.isText ? nullptr : c.RowText(r);
       if (h.isText) std::cout << Quoted(winplat::Utf16ToUtf8(c.Text(r)));
       else if (text != nullptr) std::cout << Quoted(winplat::Utf16ToUtf8(*text));
-      else std::cout << Number(c.Value(r));
+      else std::cout << value(c.Value(r));
     }
     if (h.count > rows) std::cout << " ...";
     std::cout << "\n";

@@ -9,12 +9,17 @@
 //   library does not load.
 #include "cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <vector>
+
+#include <winplat/hooks.h>
 #include <thread>
 
 namespace {
@@ -126,7 +131,68 @@ std::string Fixed(double v) {
 
 }  // namespace
 
+namespace {
+
+// The exports of the runtime services the host knows, by what they serve.
+const struct {
+  const char* group;
+  std::vector<const char*> names;
+} kExports[] = {
+    {"layer", {"fQbxOSALInit", "fQbxOSALDeInit", "lQbxOSALGetLastError", "lQbxOSALGetLastAction",
+               "fQbxOSALGetSystemInfoString", "fQbxOSALEnableResourceCheck", "fQbxOSALDisableResourceCheck",
+               "ulErrorCodeGet"}},
+    {"interrupts", {"hQbxOSALInstallISR", "fQbxOSALDeInstallISR", "fQbxOSALCallFunction"}},
+    {"memory", {"hQbxOSALAllocateNonPagedPool", "fQbxOSALFreeNonPagedPool", "OSLockNonPagedPoolEnd"}},
+    {"timers", {"hServiTimerAllocate", "fServiTimerFree", "dServiTimerGetFrequency", "fServiTimerInit",
+                "fServiTimerDeInit", "fServiTimerStart", "fServiTimerStop", "dServiTimerGetLatencyTime",
+                "pdwServiTimerGetPollingVariable", "dServiTimerGetInitFrequency",
+                "fServiTimerMulticoreTimingPossible"}},
+    {"online loop", {"fStartVorlanOnlineLoopWithTimer", "fStopVorlanOnlineLoopWithTimer"}},
+};
+
+}  // namespace
+
 namespace cli {
+
+bool PrintRuntimeServices(const std::string& path) {
+  Layer l;
+  l.lib = LoadLibraryW(winplat::Utf8ToUtf16(path).c_str());
+  if (l.lib == nullptr) return false;
+  if (GetProcAddress(l.lib, "fQbxOSALInit") == nullptr) {
+    FreeLibrary(l.lib);
+    return false;
+  }
+  std::cout << "runtime services " << path << "\n";
+  for (const auto& e : kExports) {
+    std::cout << "  " << e.group << ":";
+    for (const char* name : e.names) {
+      std::cout << " " << name << (GetProcAddress(l.lib, name) != nullptr ? "" : " (missing)");
+    }
+    std::cout << "\n";
+  }
+  std::map<std::string, std::string> entries;
+  std::string error;
+  if (hostsim::ReadVersionBlock(path, &entries, &error)) {
+    for (const char* key : {"FileVersion", "ProductVersion", "FileDescription"}) {
+      if (entries.count(key) != 0) std::cout << "  " << key << ": " << entries[key] << "\n";
+    }
+  } else {
+    std::cout << "  no version block: " << error << "\n";
+  }
+  // The layer's own texts, among them its interface version beside the
+  // one the host gave (the runtime text), while it is up.
+  InitParams params{};
+  params.interfaceVersion = kInterfaceVersion;
+  if (l.BindAll() && l.init(&params) != 0) {
+    char buffer[4096] = {};
+    if (l.infoString(buffer, sizeof buffer, kInterfaceVersion) != 0) PrintTexts(buffer, sizeof buffer);
+    l.deInit();
+  } else if (l.lastError != nullptr) {
+    std::cout << "  the layer did not come up: last error " << l.lastError() << "\n";
+  }
+  FreeLibrary(l.lib);
+  return true;
+}
 
 int RunTimer(const Options& o) {
   const std::string& path = o.positional[1];
@@ -162,7 +228,15 @@ int RunTimer(const Options& o) {
         gTicks = 0;
         auto t0 = std::chrono::steady_clock::now();
         if (l.Check(l.start(timer) != 0, "fServiTimerStart")) {
-          std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+          // The planned time in steps, each drawn on a terminal.
+          cli::ElapsedLine line("timer", o.seconds);
+          const auto end = t0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(o.seconds));
+          while (std::chrono::steady_clock::now() < end) {
+            const auto step = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(std::min(end, step));
+            line.Update(std::to_string(gTicks.load()) + " ticks");
+          }
           ok = l.Check(l.stop(timer) != 0, "fServiTimerStop") && ok;
         } else {
           ok = false;

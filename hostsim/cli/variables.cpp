@@ -75,6 +75,13 @@ int AccessVariable(Run& r, bool indexed, const std::string* value) {
   LONG row = 0, column = 0;
   if (int code = Address(r, indexed, &row, &column); code != kDone) return code;
   const std::string& name = r.args[0];
+  const hostsim::PluginItem* item = r.plugin.FindItem(eKelVARIABLE, name);
+  if (indexed && item != nullptr && item->var.lRows <= 0) {
+    std::cerr << "hostsim: " << name << " is a single value: it has no rows or columns (hostsim "
+              << (value != nullptr ? "set" : "get") << " <plugin.so> " << name << (value != nullptr ? " <value>" : "")
+              << ")\n";
+    return kUsage;
+  }
   if (value != nullptr) r.plugin.VariableSet(name, row, column, *value);
   std::string now = r.plugin.VariableGet(name, row, column);
   std::cout << Element(name, row, column, indexed) << " = " << now << "\n";

@@ -4,8 +4,10 @@
 // Layout file: "VLAYOUT1", a uint32 block count, then per block the uint32
 // type, a uint16 title length and the title, a uint32 record length and the
 // record as the block wrote it through SaveParameters.
+#include <hostsim/paramvalues.h>
 #include <winplat/hostwindow.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -133,7 +135,7 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
         if (error) *error = "parameter " + name + " has the unknown type " + std::to_string(d.nType);
         return false;
     }
-    if (error) *error = "\"" + value + "\" is not a value of parameter " + name;
+    if (error) *error = "\"" + value + "\" is not a value of parameter " + name + ", " + TakesText(*this, node, name);
     return false;
   }
   if (error) *error = "the block has no parameter " + name;
@@ -141,7 +143,8 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
 }
 
 // The value read back after a set: a block that kept another value refused
-// the set. Doubles compare by value (not a number equals not a number).
+// the set. Doubles compare by value (not a number equals not a number),
+// or at single precision.
 bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value,
                         std::string* error, bool* refused) {
   std::string name(d.szName, strnlen(d.szName, sizeof d.szName));
@@ -152,7 +155,10 @@ bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const
     double a, b;
     std::memcpy(&a, set, sizeof a);
     std::memcpy(&b, got, sizeof b);
-    same = a == b || (std::isnan(a) && std::isnan(b));
+    // A block that keeps the number in single precision took it as well
+    // as it can hold it (0.001 reads back as 0.0010000000474974513).
+    same = a == b || (std::isnan(a) && std::isnan(b)) ||
+           (std::isfinite(b) && std::fabs(a) <= FLT_MAX && static_cast<float>(a) == static_cast<float>(b));
   } else if (d.nType == eACQTYPETEXT) {
     // A block may cut a text to its own field: a beginning of the text is
     // the text taken.
@@ -166,8 +172,10 @@ bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const
   GetParameter(node, name, &kept, nullptr);
   if (refused) *refused = true;
   if (error) {
+    // The values it takes are tried after the refusal: the block keeps
+    // its value through the trial.
     *error = "block " + nodes_.at(static_cast<size_t>(node))->name + " refuses " + name + "=" + value +
-             " (it keeps " + kept + ")";
+             " (it keeps " + kept + "; it takes " + DescribeParamValues(*this, node, d).accepted + ")";
   }
   return false;
 }

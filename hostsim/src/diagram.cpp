@@ -337,7 +337,9 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
       r.yOffset = hd.dYOffset;
       r.yRange = hd.dYRange;
       r.xStarts.push_back(hd.dXStart);
+      r.xDeltas.push_back(hd.dXDelta);
       long per = hd.nValues / hd.nChannels;
+      r.packetValues.push_back(per);
       for (long k = 0; k < per; ++k) {
         for (LONG c = 0; c < hd.nChannels; ++c) {
           float v = p->afValues[static_cast<size_t>(k) * static_cast<size_t>(hd.nChannels) + static_cast<size_t>(c)];

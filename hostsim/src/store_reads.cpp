@@ -4,6 +4,8 @@
 // calendar fields of a time value.
 #include "internal.h"
 
+#include <hostsim/timetext.h>
+
 #include <host/hostdata.h>
 #include <winplat/hooks.h>
 
@@ -148,4 +150,27 @@ void ValueToDateTime(double value, LONG* fields) {
 }
 
 }  // namespace impl
+
+std::string TimeText(double value) {
+  LONG f[6];
+  impl::ValueToDateTime(value, f);
+  char text[64];
+  if (f[2] == 0) {
+    _snprintf_l(text, sizeof text, "%.10g", _get_c_numeric_locale(), value);
+    return text;
+  }
+  _snprintf_l(text, sizeof text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", _get_c_numeric_locale(), static_cast<long>(f[2]),
+              static_cast<long>(f[1]), static_cast<long>(f[0]), static_cast<long>(f[3]), static_cast<long>(f[4]),
+              static_cast<long>(f[5]));
+  std::string out = text;
+  const double fraction = value - std::floor(value);
+  // Microseconds at most; "0.250000" -> ".25". A fraction that rounds to
+  // a whole second is left out.
+  _snprintf_l(text, sizeof text, "%.6f", _get_c_numeric_locale(), fraction);
+  std::string digits = text;
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.size() > 2 && digits[0] == '0') out += digits.substr(1);
+  return out;
+}
+
 }  // namespace hostsim

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -186,6 +187,100 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
   RunRows(f, rows);
 }
 
+// info of a library without an information callback: what it offers
+// through its own exports; a refused parameter value names what the
+// parameter takes. info of a filter: each variable's value and range; get
+// and set take no indices of a single value.
+TEST(HostCliVerbs, InfoShowsWhatALibraryOffersThroughItsOwnExports) {
+  Folder f;
+  const std::string mini = Bin("miniplugin.so");
+  const std::string pass = Bin("passblocks.so");
+  const std::string flow = Bin("flowblocks.so");
+  const std::string sig = Bin("sigblocks.so");
+  const std::string rt = Bin("rtservices.so");
+  const std::string dap = Bin("dapdrv.so");
+  const std::string edas = Bin("edasdrv.so");
+  const std::string words = f.Write("words.diagram", "block s 5012 PkScaleDimV=kN\n");
+  const std::string choice = f.Write("choice.diagram", "block s 5012 PkScaleDimV=56\n");
+  const std::string marks = f.Write("marks.diagram", "block p 5000 PkMarks=65\n");
+  const std::vector<Row> rows = {
+      {"block package", 0, {"info", pass}, 0, "  5000 \"Durchreicher\" (Pass): inputs E; outputs A\n"
+                                               "    PkGain: number, default 1, takes any number\n"
+                                               "    PkActive: yes/no, default 1, takes 0 (no) or 1 (yes)\n"},
+      {"a text parameter", 0, {"info", pass}, 0, "    PkLabel: text, default \"\", takes a text of up to 255 characters\n"},
+      {"a range of integers", 0, {"info", pass}, 0, "    PkMarks: integer, default 0, takes 0 to 64\n"},
+      {"one type", 64, {"info", flow, "--type", "5012"}, 0,
+       "  5012 \"Geraden Skal\" (Geraden Skal): inputs E; outputs A\n"
+       "    PkScale1FactorV: number, default 1, takes any number\n"
+       "    PkScale1OffsV: number, default 0, takes any number\n"
+       "    PkScaleDimV: integer, default 1, takes 1 to 55\n"},
+      {"only the one type", 64, {"info", flow, "--type", "5012"}, 0, "block types  13\n  5012 "},
+      {"no such type", 64, {"info", flow, "--type", "4999"}, 1, "has no block type 4999"},
+      {"integers without a top", 64, {"info", flow, "--type", "5000"}, 0, "    PkNPck: integer, default 1, takes 1 and above\n"},
+      {"numbers above a limit", 64, {"info", flow, "--type", "5001"}, 0,
+       "    PkPckSz: integer, default 256, takes 1 to 16777216\n    PkXCh: integer, default 1, takes 1 or 2\n"
+       "    PkXRate: number, default 1000, takes above 0\n"},
+      {"values apart", 64, {"info", sig, "--type", "5004"}, 0, "    PkFltrOrder: integer, default 2, takes 2, 4, 6, 8 or 10\n"},
+      {"a number kept in single precision", 64, {"info", sig, "--type", "5003"}, 0,
+       "    PkFFTScalVal: number, default 1000, takes any number\n"},
+      {"runtime services", 64, {"info", rt}, 0, "  online loop: fStartVorlanOnlineLoopWithTimer fStopVorlanOnlineLoopWithTimer\n"},
+      {"runtime services' versions", 64, {"info", rt}, 0, "  FileVersion: 17.0.0.6657\n  ProductVersion: 17.0.0f6657\n"},
+      {"runtime services' interface version", 64, {"info", rt}, 0, "system: 20060928 20060928 \n"},
+      {"no types of the runtime services", 64, {"info", rt, "--type", "5000"}, 1, "has no block type 5000"},
+      {"single-entry driver", 32, {"info", Bin("mec1000drv.so")}, 0,
+       "interface    single-entry driver: Treiber014(function code, record), codes 0 to 14\n"},
+      {"single-entry driver's codes", 32, {"info", Bin("dt282xdrv.so")}, 0,
+       "codes        0 open, 1 hardware, 2 input set-up, 3 output set-up, 4 (none), 5 channel query, 6 start"},
+      {"single-entry driver's cycle", 32, {"info", Bin("dt282xdrv.so")}, 0, "also         IntZyklusHolen005: "},
+      {"driver with information callback and blocks", 32, {"info", dap, "--type", "5000"}, 0,
+       "items        0\nblock types  42\n  5000 \"DAP-Generator\" (Generator): inputs AM, FM; outputs A\n"
+       "    DAPWAVEFORM: integer, default 1, takes 1 to 6\n"},
+      {"driver without named parameters", 32, {"info", edas, "--type", "5002"}, 0,
+       "    no named parameters: the plug-in has no lRemoteControl\n"},
+      {"no plug-in at all", 0, {"info", Bin("libwinplat.so")}, 3, "it exports no KelCallBack"},
+      {"a variable's default and range", 0, {"info", mini}, 0,
+       "\"MiniDouble\" id 0x100000: double, single value, library \"miniplugin.D\", accessor fVariableDo, default 1.5, "
+       "range 0 to 100\n"},
+      {"a variable without a range", 0, {"info", mini}, 0, "\"MiniLong\" id 0x100001: long, single value, library "
+                                                           "\"miniplugin.D\", accessor fVariableDo, default 7\n"},
+      {"the first element of a vector", 0, {"info", mini}, 0, "accessor fVariableDo, default [1,0] one\n"},
+      {"get of a single value with indices", 0, {"get", mini, "MiniLong", "5", "5"}, 1,
+       "MiniLong is a single value: it has no rows or columns (hostsim get <plugin.so> MiniLong)"},
+      {"set of a single value with indices", 0, {"set", mini, "MiniLong", "5", "5", "1"}, 1,
+       "MiniLong is a single value: it has no rows or columns (hostsim set <plugin.so> MiniLong <value>)"},
+      {"get of a vector element", 0, {"get", mini, "MiniText", "2", "0"}, 0, "MiniText[2,0] = two\n"},
+      {"a date channel in the report", 32, {"import", Bin("dbfimport.so"), Samples("dbf/mixed.dbf"), "--rows", "3"}, 0,
+       "  3 \"DAY\" unit \"\" comment \"DBF-Feldnumber: 4\" values 4 min 1999-12-01 00:00:00 max 2024-01-31 00:00:00\n"
+       "    2024-01-31 00:00:00 1999-12-01 00:00:00 NoValue ...\n"},
+      {"a word for an integer", 64, {"diagram", flow, words}, 3,
+       "line 1: \"kN\" is not a value of parameter PkScaleDimV, which takes 1 to 55\n"},
+      {"a choice the block refuses", 64, {"diagram", flow, choice}, 2,
+       "line 1: block s refuses PkScaleDimV=56 (it keeps 1; it takes 1 to 55)\n"},
+      {"a count the block refuses", 0, {"diagram", pass, marks}, 2,
+       "line 1: block p refuses PkMarks=65 (it keeps 0; it takes 0 to 64)\n"},
+  };
+  RunRows(f, rows);
+}
+
+// A long-running verb draws its cycle and time on a terminal (here the
+// pseudo-terminal of script(1)), and nothing when standard error is a
+// file or a pipe.
+TEST(HostCliVerbs, ADiagramDrawsItsTimeOnATerminalOnly) {
+  Folder f;
+  const std::string command = "script -qec \"'" + Bin("hostsim") + "' diagram '" + Bin("passblocks.so") + "' '" +
+                              Samples("pass.diagram") + "' > /dev/null\" /dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string terminal;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) terminal.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << terminal;
+  EXPECT_TRUE(Has(terminal, "\rdiagram: cycle 1 of 4, 0.")) << terminal;
+  Result piped = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram")});
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_FALSE(Has(piped.err, "diagram: cycle")) << piped.err;
+}
+
 TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
   Folder f;
   const std::string mini = Bin("miniplugin.so");
@@ -217,10 +312,51 @@ TEST(HostCliVerbs, WhatDiagramCsvWritesReadsBackWithFromCsv) {
   const std::string csv = f.File("sinks.csv");
   Result run = f.Host({"diagram", pass, Samples("pass.diagram"), "--csv", csv});
   ASSERT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_EQ(clirun::ReadAll(csv).rfind("out.1,out.2\n0,2000\n2,2002\n", 0), 0u) << clirun::ReadAll(csv);
+  EXPECT_EQ(clirun::ReadAll(csv).rfind("x,out.1,out.2\ns,V,V\n0,0,2000\n0.01,2,2002\n", 0), 0u)
+      << clirun::ReadAll(csv);
   Result back = f.Host({"diagram", pass, Samples("pass.diagram"), "--from-csv", csv, "--rows", "3"});
   EXPECT_EQ(back.code, 0) << back.out << back.err;
-  EXPECT_TRUE(Has(back.out, "  1 \"out.1\" unit \"\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
+  EXPECT_TRUE(Has(back.out, "  1 \"x\" unit \"s\" comment \"\" values 32 min 0 max 0.31\n    0 0.01 0.02 ...\n"))
+      << back.out;
+  EXPECT_TRUE(Has(back.out, "  2 \"out.1\" unit \"V\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
+}
+
+// Each sink is a block of its own in the CSV, with its x column and units:
+// a shorter sink ends where its values end, no empty cells below it. The
+// x of every value comes from its own packet's start and step.
+TEST(HostCliVerbs, DiagramCsvHasOneBlockPerSinkWithItsX) {
+  Folder f;
+  const std::string two = f.Write("two.diagram", "cycles 2\nsource a channels=1 values=3 rate=10\n"
+                                                 "source b channels=1 values=1 rate=100 sizes=1,2\n"
+                                                 "sink sa\nsink sb\nconnect a sa\nconnect b sb\n");
+  const std::string csv = f.File("two.csv"), json = f.File("two.json");
+  Result r = f.Host({"diagram", Bin("passblocks.so"), two, "--csv", csv, "--json", json});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(clirun::ReadAll(csv),
+            "x,sa.1\ns,V\n0,0\n0.1,1\n0.2,2\n0.3,3\n0.4,4\n0.5,5\n"
+            "\n"
+            "x,sb.1\ns,V\n0,0\n0.01,1\n0.02,2\n");
+  EXPECT_TRUE(Has(r.out, "sink sb: 2 packets, 1 channels, 3 values per channel, x from 0 step 0.01 s\n"
+                         "  channel 1 [V]: min 0 max 2, first 0 1 2\n")) << r.out;
+  EXPECT_TRUE(Has(clirun::ReadAll(json), "\"xUnit\": \"s\", \"yUnit\": \"V\", \"xUnitCode\": 1, \"yUnitCode\": 5, "
+                                         "\"channelNames\": [\"1\"], \"packetValues\": [1, 2], "
+                                         "\"xStarts\": [0, 0.01]")) << clirun::ReadAll(json);
+}
+
+// The statistics block's five figures are named in the report, the CSV and
+// the JSON; the spectrum's peak frequency has its unit.
+TEST(HostCliVerbs, SinkChannelsOfFiguresAreNamed) {
+  if (kBits != 64) GTEST_SKIP() << "the signal block package is a 64-bit deliverable";
+  Folder f;
+  const std::string csv = f.File("signal.csv"), json = f.File("signal.json");
+  Result r = f.Host({"diagram", Bin("sigblocks.so"), Samples("signal.diagram"), "--csv", csv, "--json", json});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "  channel 1 [Hz]: min 125 max 125")) << r.out;
+  EXPECT_TRUE(Has(r.out, "  channel 1 max [V]: min 0.99996525")) << r.out;
+  EXPECT_TRUE(Has(r.out, "  channel 5 rms [V]: ")) << r.out;
+  EXPECT_TRUE(Has(clirun::ReadAll(csv), "\nx,levels.max,levels.min,levels.mean,levels.std,levels.rms\ns,V,V,V,V,V\n"))
+      << clirun::ReadAll(csv);
+  EXPECT_TRUE(Has(clirun::ReadAll(json), "\"channelNames\": [\"max\", \"min\", \"mean\", \"std\", \"rms\"]"));
 }
 
 TEST(HostCliVerbs, AWizardWithoutADialogScriptIsNamedWithHowItEnded) {

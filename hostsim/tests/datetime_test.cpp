@@ -2,6 +2,7 @@
 // seconds since 1900-01-01 00:00:00.
 #include <host/hostdata.h>
 #include <hostsim/host.h>
+#include <hostsim/timetext.h>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,24 @@ TEST(DateTime, FieldsToValueAndInvalidFieldsLeaveTheValue) {
   EXPECT_EQ(value, kUnchanged);
   EXPECT_EQ(hostsim::TimeValue(1899, 12, 31).value(), -kDay);
   EXPECT_FALSE(hostsim::TimeValue(2003, 2, 1, 23, 59, 60).has_value());
+}
+
+// The report's text of a date channel's value.
+TEST(DateTime, TimeTextShowsADateAndTheFractionOfASecond) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "1900-01-01 00:00:00"},
+      {k20030201 + 12 * 3600 + 34 * 60 + 56, "2003-02-01 12:34:56"},
+      {k20030201 + 0.25, "2003-02-01 00:00:00.25"},
+      {k20030201 + 0.0000001, "2003-02-01 00:00:00"},
+      {-kDay, "1899-12-31 00:00:00"},
+      {38044 * kDay + 86399, "2004-02-29 23:59:59"},
+      {hostsim::kNoValue, "9.9e+34"},
+      {1e300, "1e+300"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostsim::TimeText(c.value), c.text) << c.value;
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ extern "C" DLLEXPORT LONG WINAPI fVariableDo(HANDLE instance, LONG_PTR number, U
     case 1:
       if (action == eKelVARGET) std::memcpy(value, &gLong, 4);
       else if (action == eKelVARSET) std::memcpy(&gLong, value, 4);
+      // Answered without a limit written, as a table-driven accessor does
+      // for a variable without one.
+      else if (action == eKelVARGETMIN || action == eKelVARGETMAX) return 1;
       else return 0;
       return 1;
     case 2:

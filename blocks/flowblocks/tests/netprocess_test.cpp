@@ -109,10 +109,11 @@ TEST_F(TwoHosts, TenThousandPacketsFromOneHostToAnother) {
   std::ifstream csv(dir.path() + "/client.csv");
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, "out.1");
+  EXPECT_EQ(line, "x,out.1");
+  std::getline(csv, line);  // the units
   long previous = -1, rows = 0;
   while (std::getline(csv, line)) {
-    long v = std::stol(line);
+    long v = std::stol(line.substr(line.find(',') + 1));
     if (previous >= 0) {
       ASSERT_EQ(v, previous + 1) << "row " << rows;
     }

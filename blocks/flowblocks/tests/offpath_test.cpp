@@ -193,19 +193,23 @@ TEST_F(OffPath, TriggerRefusalsGiveThePacketsBack) {
 }
 
 // A set the block does not take is an error that names the block, the
-// parameter and the value; the block keeps its value.
+// parameter, the value and the values it takes; the block keeps its value.
 TEST_F(OffPath, RefusedParameterSetIsAnError) {
   struct Case {
     const char* name;
     const char* value;
     const char* kept;
-  } cases[] = {{"PkXRate", "nan", "1000"}, {"PkRepeatM", "5", "1"}, {"PkPckSz", "0", "256"}};
+    const char* takes;
+  } cases[] = {{"PkXRate", "nan", "1000", "above 0"},
+               {"PkRepeatM", "5", "1", "1 to 4"},
+               {"PkPckSz", "0", "256", "1 to 16777216"}};
   int r = Block(5001, "r");
   for (const Case& c : cases) {
     bool refused = false;
     EXPECT_FALSE(diagram_->SetParameter(r, c.name, c.value, &error_, &refused));
     EXPECT_TRUE(refused);
-    EXPECT_EQ(error_, std::string("block r refuses ") + c.name + "=" + c.value + " (it keeps " + c.kept + ")");
+    EXPECT_EQ(error_, std::string("block r refuses ") + c.name + "=" + c.value + " (it keeps " + c.kept +
+                          "; it takes " + c.takes + ")");
     EXPECT_EQ(Get(r, c.name), c.kept);
   }
   bool refused = true;
@@ -220,7 +224,7 @@ TEST_F(OffPath, CommandLineRefusedSetExitsWith2) {
   folder.Write("refused.diagram", "block r 5001 PkPckSz=64 PkXRate=nan\nsink out\nconnect r out\n");
   clirun::Result r = folder.Host({"diagram", clirun::Bin("flowblocks.so"), "refused.diagram"});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
-  EXPECT_EQ(r.err, "hostsim: refused.diagram: line 1: block r refuses PkXRate=nan (it keeps 1000)\n");
+  EXPECT_EQ(r.err, "hostsim: refused.diagram: line 1: block r refuses PkXRate=nan (it keeps 1000; it takes above 0)\n");
 }
 
 }  // namespace
@@ -259,12 +263,12 @@ TEST_F(OffPath, CommandLineLayoutCarriesTheRecords) {
   const std::string plugin = clirun::Bin("flowblocks.so");
   clirun::Result saved = folder.Host({"diagram", plugin, "set.diagram", "--save-layout", "scale.vly"});
   ASSERT_EQ(saved.code, 0) << saved.out << saved.err;
-  EXPECT_NE(saved.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("channel 1 [V]: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << saved.out;
   clirun::Result loaded = folder.Host({"diagram", plugin, "plain.diagram", "--load-layout", "scale.vly"});
   ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
-  EXPECT_NE(loaded.out.find("channel 1: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << loaded.out;
+  EXPECT_NE(loaded.out.find("channel 1 [V]: min 1 max 10, first 1 4 7 10\n"), std::string::npos) << loaded.out;
   clirun::Result plain = folder.Host({"diagram", plugin, "plain.diagram"});
-  EXPECT_NE(plain.out.find("channel 1: min 0 max 3, first 0 1 2 3\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("channel 1 [V]: min 0 max 3, first 0 1 2 3\n"), std::string::npos) << plain.out;
   clirun::Result other = folder.Host({"diagram", plugin, "other.diagram", "--load-layout", "scale.vly"});
   EXPECT_EQ(other.code, 3);
   EXPECT_EQ(other.err,

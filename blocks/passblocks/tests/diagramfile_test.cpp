@@ -55,7 +55,7 @@ TEST_F(PassDiagram, BuildingADiagramReportsWhatThePlugInRefuses) {
   hostsim::DiagramFile f;
   ASSERT_TRUE(hostsim::ParseDiagramFile("block b 5000 PkGain=zwei\n", &f, &error_));
   EXPECT_FALSE(hostsim::BuildDiagram(f, *diagram_, &error_));
-  EXPECT_EQ(error_, "line 1: \"zwei\" is not a value of parameter PkGain");
+  EXPECT_EQ(error_, "line 1: \"zwei\" is not a value of parameter PkGain, which takes any number");
   hostsim::Diagram other(*plugin_);
   ASSERT_TRUE(hostsim::ParseDiagramFile("block b 5001\n", &f, &error_));
   EXPECT_FALSE(hostsim::BuildDiagram(f, other, &error_));

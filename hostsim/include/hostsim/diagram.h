@@ -101,6 +101,8 @@ struct SinkResult {
   WORD valueKind = 0;  // of the last packet
   double yOffset = 0, yRange = 0;  // of the last packet
   std::vector<double> xStarts;     // of every packet
+  std::vector<double> xDeltas;     // of every packet
+  std::vector<long> packetValues;  // values per channel of every packet
   std::vector<std::vector<float>> values;  // per channel, up to kSinkKeep values each
   std::vector<double> minimum, maximum;
   std::vector<std::string> problems;  // packets that did not fit
