@@ -155,8 +155,11 @@ void AddFormatParams(TOParamList& list, TOSoundFormat& f) {
                  f.nDevice = static_cast<WORD>(static_cast<SHORT>(v));
                  return true;
                });
+  // A wave device records mono or stereo; any other count would reach the
+  // frame size unchecked.
   list.AddLong("PKNROFCHANNELS", [&f] { return f.lChannels; },
                [&f](LONG v) {
+                 if (v < 1 || v > 2) return false;
                  f.SetChannels(v);
                  return true;
                });

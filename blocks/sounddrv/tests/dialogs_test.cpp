@@ -194,3 +194,20 @@ TEST_F(SoundDrv, HelpButtonsAskTheHostWithTheirContext) {
 }
 
 }  // namespace
+
+// A set of the channel count outside mono and stereo is refused and the
+// block keeps its count, in both blocks.
+TEST_F(SoundDrv, TheChannelCountTakesOnlyMonoOrStereo) {
+  struct Case {
+    const char* value;
+    const char* kept;
+  };
+  const Case cases[] = {{"2", "2"}, {"0", "2"}, {"3", "2"}, {"-1", "2"}, {"-2147483648", "2"}, {"1", "1"}};
+  for (LONG type : {5000, 5001}) {
+    const int node = Add(type, "b" + std::to_string(type));
+    for (const Case& c : cases) {
+      Set(node, "PKNROFCHANNELS", c.value);
+      EXPECT_EQ(Get(node, "PKNROFCHANNELS"), c.kept) << type << " set " << c.value;
+    }
+  }
+}
