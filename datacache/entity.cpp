@@ -289,8 +289,6 @@ namespace {
 void ValueRunsRecord(ToJournalDa* j, ToInstDa* instance, int32_t a) {
   ToChaRefDa* acc = instance->ChannelGet(a);
   const int32_t n = acc != nullptr ? acc->HighestSetGet() : 0;
-  const int32_t type = acc != nullptr ? acc->ElementTypeGet() : 0;
-  DcText name = DcWiden(instance->EntityGet()->AttributeNameGet(a));
   for (int32_t p = 1; p <= n;) {
     if (!acc->IsSet(p)) {
       ++p;
@@ -298,17 +296,7 @@ void ValueRunsRecord(ToJournalDa* j, ToInstDa* instance, int32_t a) {
     }
     int32_t end = p;
     while (end < n && acc->IsSet(end + 1)) ++end;
-    const int32_t count = end - p + 1;
-    ToValueBufferDa values(type, count);
-    if (values.Get() != nullptr && acc->GetVals(type, p, count, values.Get()) == kDcOk) {
-      j->ParamAdd(&instance);
-      j->ParamAdd(&name);
-      j->ParamAdd(static_cast<int64_t>(p));
-      j->ParamAdd(static_cast<int64_t>(count));
-      j->ParamArrayAdd(values.Get(), type, count);
-      j->ParamAdd(type);
-      j->OperationRecord(u"SetVal");
-    }
+    j->ValuesRecord(instance, *acc, p, end - p + 1, true);
     p = end + 1;
   }
 }

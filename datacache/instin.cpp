@@ -16,7 +16,6 @@ const DcText kSetChannelLength = u"SetChannelLength";
 const DcText kDeleteInChannel = u"DeleteInChannel";
 const DcText kInsertInChannel = u"InsertInChannel";
 const DcText kSetFlags = u"SetFlags";
-const DcText kSetVal = u"SetVal";
 
 bool FitsInt32(int64_t v) { return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max(); }
 
@@ -140,7 +139,6 @@ int32_t ToInstInDa::DeleteInChannel(int32_t attr, int32_t from, int32_t count) {
   if (count == -1) count = length;
   if (count < 0 || from < 1 || from > length) return kDcRange;
   if (static_cast<int64_t>(from) + count > static_cast<int64_t>(length) + 1) count = length - from + 1;
-  int32_t type = a->ElementTypeGet();
   if (ToJournalDa* j = Journal()) {
     ToInstDa* self = pInstance;
     for (int32_t p = from; p < from + count; ++p) {
@@ -150,22 +148,7 @@ int32_t ToInstInDa::DeleteInChannel(int32_t attr, int32_t from, int32_t count) {
       j->ParamAdd(static_cast<int16_t>(a->GetFlags(p)));
       j->OperationRecord(kSetFlags);
     }
-    ToValueBufferDa removed(type, count);
-    if (removed.Get() == nullptr) return kDcNoMemory;
-    for (int32_t p = from; p < from + count; ++p) {
-      TcDispatch(type, 0, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        return a->GetVal(p, static_cast<T*>(removed.Get()) + (p - from));
-      });
-    }
-    DcText name = a->AttributeNameGet();
-    j->ParamAdd(&self);
-    j->ParamAdd(&name);
-    j->ParamAdd(from);
-    j->ParamAdd(count);
-    j->ParamArrayAdd(removed.Get(), type, count);
-    j->ParamAdd(type);
-    j->OperationRecord(kSetVal);
+    if (int32_t rc = j->ValuesRecord(self, *a, from, count, false); rc != kDcOk) return rc;
     j->ParamAdd(&self);
     j->ParamAdd(attr);
     j->ParamAdd(from);
@@ -277,22 +260,7 @@ int32_t ToInstInDa::SetVal(int32_t attr, int32_t start, int32_t count, const voi
       j->ParamAdd(a->LengthGet());
       j->OperationRecord(kSetChannelLength);
     }
-    ToValueBufferDa old(etype, count);
-    if (old.Get() == nullptr) return kDcNoMemory;
-    for (int32_t i = 0; i < count; ++i) {
-      TcDispatch(etype, 0, [&](auto tag) {
-        using T = typename decltype(tag)::type;
-        return a->GetVal(start + i, static_cast<T*>(old.Get()) + i);
-      });
-    }
-    DcText name = a->AttributeNameGet();
-    j->ParamAdd(&self);
-    j->ParamAdd(&name);
-    j->ParamAdd(static_cast<int64_t>(start));
-    j->ParamAdd(static_cast<int64_t>(count));
-    j->ParamArrayAdd(old.Get(), etype, count);
-    j->ParamAdd(etype);
-    j->OperationRecord(kSetVal);
+    if (int32_t rc = j->ValuesRecord(self, *a, start, count, true); rc != kDcOk) return rc;
   }
   if (a->Resizable() && a->LengthGet() < end) a->SetLength(static_cast<int32_t>(end));
   if (type == etype) return a->SetValsUntyped(start, count, buffer);

@@ -107,7 +107,11 @@ bool ToJournalDa::StepTake(std::vector<ToJournalRecordDa>& step) {
   while (first > 0 && m_records[first - 1].step == m_step) --first;
   for (size_t k = first; k < m_records.size(); ++k) step.push_back(RecordAt(k));
   if (first < m_records.size()) {
-    m_pending = m_records[first].from;
+    while (!m_stepStarts.empty() && m_stepStarts.back().record > first) m_stepStarts.pop_back();
+    if (!m_stepStarts.empty() && m_stepStarts.back().record == first) {
+      m_pending = m_stepStarts.back().marks;
+      m_stepStarts.pop_back();
+    }
     Truncate(m_pending);
     m_records.resize(first);
   }

@@ -2,6 +2,7 @@
 // std::to_chars of the same doubles, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "datacache/formatcode.h"
@@ -10,17 +11,23 @@ namespace {
 
 constexpr int kValues = 1000000;
 
+// The exponent's sign is a sign code ("s": always shown), as a number
+// layout has it; a format that is no layout would time the overflow
+// marker instead.
 void BM_FormatValueLayout(benchmark::State& state) {
-  const DcText format = u"md.dddddde+dd";
+  const DcText format = u"md.ddddddesdd";
   DcText out;
   for (auto _ : state) {
     size_t total = 0;
+    int32_t worst = 0;
     for (int i = 0; i < kValues; ++i) {
       int32_t status = 0;
       FormatValue(out, 1.0 + i * 0.001, format, &status);
+      worst = std::min(worst, status);
       total += out.size();
     }
     benchmark::DoNotOptimize(total);
+    if (worst < 0) state.SkipWithError("the format is no number layout");
   }
   state.SetItemsProcessed(state.iterations() * kValues);
 }

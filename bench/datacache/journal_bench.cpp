@@ -1,7 +1,10 @@
 // 10^6 value writes into an in-memory instance with the journal recording
 // beside the same writes with no journal, in the same run. The journal is
 // reopened, untimed, every 10^4 writes, so that the run's memory stays small.
+// Five runs of each, interleaved at random; the fastest (`_min`) compares.
 #include <benchmark/benchmark.h>
+
+#include "benchutil.h"
 
 #include "datacache/database.h"
 #include "datacache/entity.h"
@@ -36,9 +39,11 @@ void Writes(benchmark::State& state, bool journal) {
 void BM_ValueWritesJournalOff(benchmark::State& state) { Writes(state, false); }
 void BM_ValueWritesJournalOn(benchmark::State& state) { Writes(state, true); }
 
-BENCHMARK(BM_ValueWritesJournalOff)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ValueWritesJournalOn)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValueWritesJournalOff)->Iterations(kSteps)->Unit(benchmark::kMicrosecond)->Apply(benchutil::Repeated);
+BENCHMARK(BM_ValueWritesJournalOn)->Iterations(kSteps)->Unit(benchmark::kMicrosecond)->Apply(benchutil::Repeated);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchutil::Main(argc, argv, [](const std::filesystem::path&) { return true; });
+}

@@ -1,7 +1,12 @@
 // Packets through a network server block to one or four client blocks in
 // one host, over loopback, for packets of 100,000 bytes and of 4 MiB; the
 // floor (netcopy_floor.cpp) copies the same bytes over plain blocking
-// sockets in the same run.
+// sockets in the same run. The host's sinks count what arrives and keep
+// no values, so that the timing holds the blocks and the sockets, not the
+// stand-in host's scan of the values. Five runs of each, interleaved at
+// random; the fastest (`_min`) compares.
+#include <benchutil.h>
+
 #include <hostsim/diagram.h>
 #include <hostsim/host.h>
 #include <winplat/dialogscript.h>
@@ -45,8 +50,9 @@ void BM_NetBlocks(benchmark::State& state) {
   }
   hostsim::HostSettings settings;
   settings.checkLocks = false;
+  settings.sinkKeepsValues = false;
   auto d = std::make_unique<hostsim::Diagram>(*plugin, settings);
-  int src = d->AddSource("src", hostsim::SourceSpec{1, (bytes - 84) / 4, 1000.0});
+  int src = d->AddSource("src", hostsim::SourceSpec{1, (bytes - 84) / 4, 1000.0, hostsim::Wave::Constant});
   int srv = d->AddBlock(5005, "srv");
   d->Connect(src, 0, srv, 0, &error);
   std::string address;
@@ -97,6 +103,8 @@ void BM_NetBlocks(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_NetBlocks)->Args({100000, 1})->Args({100000, 4})->Args({4 << 20, 1})->Args({4 << 20, 4})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(benchutil::Repeated);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchutil::Main(argc, argv, [](const std::filesystem::path&) { return true; });
+}

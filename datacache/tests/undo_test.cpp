@@ -426,3 +426,105 @@ TEST(JournalStepModel, ReferenceParametersListTheInstancesByEntityAndId) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write of no values changes nothing and leaves a record that reads back
+// whole (no element beyond the values the write found).
+TEST_P(Undo, AWriteOfNoValuesReadsBackAndUndoes) {
+  ToEntityDa* item = db.EntityGet(u"item");
+  ASSERT_EQ(item->AttributeCreate(u"notes", eTcText, 1, 1, 0), 0);
+  int32_t error = 0;
+  ToInstDa* x = item->CreateInstance(u"x", &error);
+  x->SetVal("notes", DcText(u"kept"), 1, 1);
+  const std::string before = Snapshot(db);
+  db.TransactionBegin();
+  const DcText none[1];
+  EXPECT_EQ(x->SetVal("notes", none, 1, 0), 0);
+  x->SetVal("notes", DcText(u"new"), 1, 1);
+  db.TransactionEnd();
+  if (!GetParam()) {
+    const auto records = db.JournalGet()->RecordsGet();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].params[4].length, 0);
+    EXPECT_EQ(records[0].params[4].texts, std::vector<DcText>{DcText()});
+    EXPECT_EQ(records[1].params[4].texts, std::vector<DcText>{u"kept"});
+  }
+  ASSERT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(Snapshot(db), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A write records the instance, the attribute's name, the first index, the
+// count, the values it overwrites (zero where a position held none) and
+// the element type, for every element type and for writes that alternate
+// between instances, also across an undo.
+TEST(JournalMemory, AWriteRecordsWhatItOverwrites) {
+  ToDataBaseDa db;
+  ToEntityDa* e = db.EntityCreate(u"item", 1);
+  ASSERT_EQ(e->AttributeCreate(u"b", eTcByte, 1, 1, 0), 0);
+  ASSERT_EQ(e->AttributeCreate(u"f", eTcFloat, 1, 1, 0), 0);
+  ASSERT_EQ(e->AttributeCreate(u"t", eTcText, 1, 1, 0), 0);
+  ASSERT_EQ(e->AttributeCreate(u"when", eTcTime, 0, 1, 1), 0);
+  ASSERT_EQ(e->ReferenceAttributeCreate(u"next", e, 1, 1, 0), 0);
+  int32_t error = 0;
+  ToInstDa* x = e->CreateInstance(u"x", &error);
+  ToInstDa* y = e->CreateInstance(u"y", &error);
+  const uint8_t bytes[2] = {200, 7};
+  x->SetVal("b", bytes, 1, 2);
+  y->SetVal("f", 2.5f, 1, 1);
+  y->SetVal("t", DcText(u"old"), 2, 1);
+  x->SetVal("when", DataCache::ToTimeDa(86400.0, 0.25), 1, 1);
+  x->SetVal("next", y, 1, 1);
+  ASSERT_EQ(db.JournalOpen(DcText()), 1);
+  db.TransactionBegin();
+  y->SetVal("t", DcText(u"dropped"), 1, 1);
+  db.TransactionEnd();
+  ASSERT_EQ(db.JournalUndo(), 1);
+  db.TransactionBegin();
+  const uint8_t other[3] = {1, 2, 3};
+  x->SetVal("b", other, 1, 3);
+  y->SetVal("f", -1.0f, 1, 1);
+  y->SetVal("t", DcText(u"new"), 2, 1);
+  x->SetVal("when", DataCache::ToTimeDa(0.0, 0.5), 1, 1);
+  x->SetVal("next", x, 1, 1);
+  db.TransactionEnd();
+  const auto records = db.JournalGet()->RecordsGet();
+  std::vector<const ToJournalRecordDa*> writes;
+  for (const auto& r : records) {
+    if (r.operation == u"SetVal") writes.push_back(&r);
+  }
+  struct Case {
+    ToInstDa* instance;
+    const char16_t* name;
+    int64_t start, count;
+    int32_t type;
+  };
+  const Case cases[] = {{x, u"b", 1, 3, eTcByte},  {y, u"f", 1, 1, eTcFloat}, {y, u"t", 2, 1, eTcText},
+                        {x, u"when", 1, 1, eTcTime}, {x, u"next", 1, 1, eTcRef}};
+  ASSERT_EQ(writes.size(), std::size(cases));
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const ToJournalRecordDa& r = *writes[i];
+    ASSERT_EQ(r.params.size(), 6u);
+    EXPECT_EQ(r.params[0].instances, std::vector<ToInstDa*>{cases[i].instance}) << i;
+    EXPECT_EQ(r.params[1].texts, std::vector<DcText>{cases[i].name}) << i;
+    EXPECT_EQ(r.params[2].type, eTcInt64);
+    EXPECT_EQ(r.params[2].integers, std::vector<int64_t>{cases[i].start}) << i;
+    EXPECT_EQ(r.params[3].integers, std::vector<int64_t>{cases[i].count}) << i;
+    EXPECT_EQ(r.params[4].type, cases[i].type) << i;
+    EXPECT_EQ(r.params[4].length, cases[i].count) << i;
+    EXPECT_EQ(r.params[5].integers, std::vector<int64_t>{cases[i].type}) << i;
+  }
+  EXPECT_EQ(writes[0]->params[4].integers, (std::vector<int64_t>{200, 7, 0}));
+  EXPECT_EQ(writes[1]->params[4].reals, std::vector<double>{2.5});
+  EXPECT_EQ(writes[2]->params[4].texts, std::vector<DcText>{u"old"});
+  ASSERT_EQ(writes[3]->params[4].times.size(), 1u);
+  EXPECT_EQ(writes[3]->params[4].times[0].SecondsGet(), 86400.0);
+  EXPECT_EQ(writes[3]->params[4].times[0].FractionGet(), 0.25);
+  EXPECT_EQ(writes[4]->params[4].instances, std::vector<ToInstDa*>{y});
+}
+
+}  // namespace

@@ -280,21 +280,28 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
       hd.dYRange = 2 * s.amplitude;
       break;
   }
-  for (LONG k = 0; k < values; ++k) {
-    double t = static_cast<double>(n.emitted + k) / s.rate;
-    for (LONG c = 0; c < s.channels; ++c) {
-      double v;
-      switch (s.wave) {
-        case Wave::Ramp: v = static_cast<double>(n.emitted + k) + 1000.0 * c; break;
-        case Wave::Sine: v = s.amplitude * std::sin(2 * kPi * s.frequency * t + c * kPi / 2); break;
-        case Wave::Levels:
-          v = s.levels.empty() ? 0.0 : s.levels[static_cast<size_t>(n.emitted + k) % s.levels.size()];
-          break;
-        default: v = s.amplitude; break;
-      }
-      p->afValues[static_cast<size_t>(k) * static_cast<size_t>(s.channels) + static_cast<size_t>(c)] =
-          static_cast<float>(v);
+  // One loop per wave, so that filling a packet costs no more than its
+  // values.
+  auto fill = [&](auto value) {
+    float* out = p->afValues;
+    for (LONG k = 0; k < values; ++k) {
+      for (LONG c = 0; c < s.channels; ++c) *out++ = static_cast<float>(value(n.emitted + k, c));
     }
+  };
+  switch (s.wave) {
+    case Wave::Ramp: fill([](long i, LONG c) { return static_cast<double>(i) + 1000.0 * c; }); break;
+    case Wave::Sine:
+      fill([&s](long i, LONG c) {
+        const double t = static_cast<double>(i) / s.rate;
+        return s.amplitude * std::sin(2 * kPi * s.frequency * t + c * kPi / 2);
+      });
+      break;
+    case Wave::Levels:
+      fill([&s](long i, LONG) {
+        return s.levels.empty() ? 0.0 : s.levels[static_cast<size_t>(i) % s.levels.size()];
+      });
+      break;
+    default: fill([&s](long, LONG) { return s.amplitude; }); break;
   }
   n.emitted += values;
   GlobalUnlock(h);
@@ -340,7 +347,7 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
       r.xDeltas.push_back(hd.dXDelta);
       long per = hd.nValues / hd.nChannels;
       r.packetValues.push_back(per);
-      for (long k = 0; k < per; ++k) {
+      for (long k = 0; k < per && settings_.sinkKeepsValues; ++k) {
         for (LONG c = 0; c < hd.nChannels; ++c) {
           float v = p->afValues[static_cast<size_t>(k) * static_cast<size_t>(hd.nChannels) + static_cast<size_t>(c)];
           auto ci = static_cast<size_t>(c);

@@ -18,7 +18,9 @@
 
 #include "datacache/dctext.h"
 #include "datacache/timeda.h"
+#include "datacache/valuetype.h"
 
+class ToChaRefDa;
 class ToDataBaseDa;
 class ToEntityDa;
 class ToInstDa;
@@ -86,8 +88,21 @@ class ToJournalDa {
   void ParamAdd(const DcText* value);
   void ParamAdd(ToInstDa* const* value);
   // An array of `length` elements of type 1 to 9, copied at once, so the
-  // caller may free its buffer; other types add nothing.
+  // caller may free its buffer; other types add nothing. An array of no
+  // elements reads back as one zero, empty text or null, as a single value
+  // of its type.
   void ParamArrayAdd(const void* values, int32_t type, int32_t length);
+  // Records "SetVal" for positions `start` to `start + count - 1` of the
+  // array `values` of `instance`: the instance, the attribute's name, the
+  // first index and the count (64-bit integers, or 32-bit ones when
+  // `wideIndices` is false), the values the positions hold now (the
+  // element type's zero where a position holds none) and the element type.
+  // Pending parameters are dropped first. In memory the record keeps the
+  // values as they are stored and the name as the model spells it; both
+  // take their recorded form when the record is read back. 0, or 81 when
+  // memory runs out (then nothing is recorded).
+  int32_t ValuesRecord(ToInstDa* instance, const ToChaRefDa& values, int32_t start, int32_t count,
+                       bool wideIndices);
   // Records the pending parameters under the operation name while
   // recording; clears them in every case.
   void OperationRecord(const DcText& operation);
@@ -123,19 +138,57 @@ class ToJournalDa {
     int64_t bits = 0;  // a single integer, double (bit pattern) or reference
     uint32_t at = 0;   // first element in the type's pool
   };
-  struct Marks {
-    uint32_t params = 0, integers = 0, reals = 0, times = 0, texts = 0, instances = 0;
+  // A "SetVal" record of ValuesRecord: one entry instead of six
+  // parameters. One value of a type 1 to 6 is kept as its bytes in `bits`,
+  // more of them as their bytes in m_words from `at`, values of the other
+  // types in their type's pool from `at`; the instance is an index into
+  // m_instances (consecutive records of one instance share it), the name
+  // one into m_names.
+  struct FlatValues {
+    uint32_t instance = 0;
+    uint32_t name = 0;
+    int32_t start = 0;
+    int32_t count = 0;
+    int16_t type = 0;
+    int16_t indexType = 0;
+    union {
+      uint64_t bits = 0;
+      uint32_t at;
+    };
+    bool Inline() const { return count <= 1 && type <= eTcDouble; }
   };
+  struct Marks {
+    uint32_t params = 0, integers = 0, reals = 0, times = 0, texts = 0, instances = 0, values = 0, words = 0;
+  };
+  // A record: its step, its operation (an index into m_operations), and
+  // either its parameters from `params` up to the next record's, or its
+  // entry in m_values.
   struct FlatRecord {
     int32_t step = 0;
     uint32_t operation = 0;
-    Marks from;
+    uint32_t params = 0;
+    uint32_t values = UINT32_MAX;
+  };
+  // The pools' sizes where a step's first record begins: undo cuts them
+  // back there.
+  struct StepStart {
+    size_t record = 0;
+    Marks marks;
   };
   FlatParam& Next(int32_t type, int32_t length);
+  uint32_t OperationIndex(const DcText& operation);
+  uint32_t NameIndex(const std::string& name);
+  uint32_t InstanceIndex(ToInstDa* instance);
+  // The elements of one value array in the pool of their type.
+  uint32_t ValuesStore(const ToChaRefDa& values, int32_t type, int32_t start, int32_t count);
+  static uint64_t ValueBits(const ToChaRefDa& values, int32_t type, int32_t start, int32_t count);
+  void ValuesMaterialize(const FlatValues& v, bool withKeys, ToJournalRecordDa& out) const;
   Marks MarksNow() const;
   void Truncate(const Marks& to);
   void PendingDrop();
-  ToJournalRecordDa Materialized(int32_t step, uint32_t operation, const Marks& from, const Marks& to) const;
+  ToJournalRecordDa Materialized(int32_t step, uint32_t operation, uint32_t from, uint32_t to) const;
+  // Appends a record made from the pools' marks `from` on.
+  void RecordPush(FlatRecord record, const Marks& from);
   ToJournalRecordDa RecordAt(size_t k) const;
   int32_t Replay(const ToJournalRecordDa& record);
   // Record k of the step being undone, its instances resolved.
@@ -177,7 +230,15 @@ class ToJournalDa {
   std::vector<ToInstDa*> m_instances;  // single references and arrays
   std::vector<ToJournalInstKeyDa> m_instanceKeys;  // beside m_instances
   std::vector<DcText> m_operations;
+  uint32_t m_setValOperation = UINT32_MAX;
+  std::vector<FlatValues> m_values;
+  std::vector<uint64_t> m_words;  // the bytes of the values of types 1 to 6
+  std::vector<std::string> m_names;  // attribute names, as the model spells them
+  std::unordered_map<std::string, uint32_t> m_nameIndex;
+  uint32_t m_lastName = 0;
+  uint32_t m_lastInstance = UINT32_MAX;
   std::vector<FlatRecord> m_records;
+  std::vector<StepStart> m_stepStarts;
   Marks m_pending;  // where the parameters under construction begin
   // While an undo replays, the inverses of the replayed operations are
   // caught here instead of being recorded.

@@ -86,6 +86,10 @@ struct HostSettings {
   // waiting up to this long for the first (the message loop between its
   // calls into the plug-in).
   DWORD socketWaitMs = 0;
+  // False: a sink counts packets and values only, keeping no values and
+  // no minimum and maximum (a benchmark's timing then holds no scan of
+  // the host's own).
+  bool sinkKeepsValues = true;
 };
 
 // What reached a sink.
