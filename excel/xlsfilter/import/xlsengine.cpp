@@ -9,6 +9,7 @@
 #include "xlsvars.h"
 
 #include <host/hostdata.h>
+#include <host/hostplug.h>
 
 #include <windows.h>
 
@@ -197,6 +198,7 @@ void ToDataGuru::SheetLinesSet(int32_t available) {
   }
   if (openEnd_ && available > last_) count += available - last_;
   dataLines_ = static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+  walkedLines_ = openEnd_ ? std::max(available, 0) : limit;
 }
 
 ToGuruMessage ToDataGuru::Next() {
@@ -205,6 +207,26 @@ ToGuruMessage ToDataGuru::Next() {
 }
 
 namespace {
+
+// The lines walked against the lines of the run, for the host's progress
+// display the front end opened at 0 %: a call only when the percentage
+// grows, so at most a hundred for a sheet of any size.
+class ToLineProgress {
+ public:
+  explicit ToLineProgress(int32_t lines) : lines_(std::max(lines, 1)) {}
+  void LineDone() {
+    ++done_;
+    const LONG percent = static_cast<LONG>(std::min<int64_t>(done_ * 100 / lines_, 100));
+    if (percent <= reported_) return;
+    KelProgressSet(percent);
+    reported_ = percent;
+  }
+
+ private:
+  int64_t lines_;
+  int64_t done_ = 0;
+  LONG reported_ = 0;
+};
 
 struct ToChannelMapper {
   ToDataReceiver* receiver;
@@ -433,7 +455,8 @@ int32_t ToDataManager::Run(const ToKelVarShell& variables) {
   if (cursor_->Attach(&ToCashDBSingleton::CashDBGet()) != 0) return eStatGlobal;
   OpenAll();
   int32_t combination = 0;
-  for (;;) {
+  ToLineProgress progress(guru_.WalkedLineCountGet());
+  for (;; progress.LineDone()) {
     const ToGuruMessage m = guru_.Next();
     switch (m.code) {
       case 0:

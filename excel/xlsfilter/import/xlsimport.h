@@ -251,6 +251,9 @@ class ToDataGuru {
   void SheetLinesSet(int32_t available);
   ToGuruMessage Next();
   int32_t DataLineCountGet() const { return dataLines_; }
+  // The lines a run walks: the plan's up to the sheet's end, and every
+  // line of the sheet behind the plan for an open last range.
+  int32_t WalkedLineCountGet() const { return walkedLines_; }
 
  private:
   ToGuruMessage At(int64_t line) const;
@@ -261,6 +264,7 @@ class ToDataGuru {
   bool openEnd_ = false;
   int64_t position_ = 1;
   int32_t dataLines_ = 0;
+  int32_t walkedLines_ = 0;
 };
 
 // Configures and runs one import: 0, 100 or 106 (status); throws texts,

@@ -196,6 +196,46 @@ TEST_F(Import, OrderlyFailures) {
   EXPECT_EQ(Load(table, "NoSuchSheet"), 100);
 }
 
+// The host's progress display follows the lines the import walks: the
+// front end opens it at 0 %, each growing percentage reaches the host once,
+// the last line is 100 % and the display ends.
+TEST_F(Import, ProgressFollowsTheLinesWalked) {
+  Bytes cells;
+  for (uint16_t row = 0; row < 1000; ++row) {
+    const Bytes n = Number(row, 0, 0, row);
+    cells.insert(cells.end(), n.begin(), n.end());
+  }
+  CompoundWrite(Path("long.xls"), Workbook(Xf(0), {{"S", cells}}));
+  std::vector<LONG> everyPercent;
+  for (LONG p = 0; p <= 100; ++p) everyPercent.push_back(p);
+  const struct {
+    const char* what;
+    std::string file;
+    LONG begin, end;  // the data range; 0, 0: nothing configured
+    std::vector<LONG> percents;
+  } cases[] = {
+      {"a sheet of 1000 lines", Path("long.xls"), 0, 0, everyPercent},
+      {"a plan that ends before the sheet", Path("long.xls"), 1, 250, everyPercent},
+      {"an open range over 8 lines", Table(), 3, 0, {0, 12, 25, 37, 50, 62, 75, 87, 100}},
+      {"a closed range of 5 lines", Table(), 3, 5, {0, 20, 40, 60, 80, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    if (c.begin != 0) {
+      SetLong("EXCELDataCount", 1);
+      SetLongAt("EXCELDataBegin", 0, c.begin);
+      SetLongAt("EXCELDataEnd", 0, c.end);
+    }
+    ASSERT_EQ(Load(c.file), 0);
+    const hostsim::ProgressState& p = hostsim::Progress();
+    EXPECT_EQ(p.values, c.percents);
+    EXPECT_EQ(p.starts, 1);
+    EXPECT_EQ(p.ends, 1);
+    EXPECT_EQ(p.setsWhileClosed, 0);
+  }
+}
+
 TEST_F(Import, DateCombinationJoinsDateAndTime) {
   const Bytes cells = [] {
     Bytes c;
