@@ -4,10 +4,14 @@
 
 #include <hostsim/loader.h>
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -129,6 +133,7 @@ class ElapsedLine {
   ElapsedLine& operator=(const ElapsedLine&) = delete;
   // Redraws the line with the text ("cycle 3 of 4") and the times.
   void Update(const std::string& text);
+  bool OnTerminal() const { return terminal_; }
 
  private:
   std::string verb_;
@@ -137,6 +142,26 @@ class ElapsedLine {
   double last_ = 0;
   bool drawn_ = false;
   bool terminal_;
+};
+// The elapsed line of a verb whose work runs inside one call of a
+// plug-in: a thread redraws it with the text every tenth of a second
+// until Stop(), which joins the thread and ends the line. No thread and
+// nothing drawn when standard error is not a terminal.
+class ElapsedTicker {
+ public:
+  ElapsedTicker(std::string verb, std::string text, double plannedSeconds);
+  ~ElapsedTicker();
+  ElapsedTicker(const ElapsedTicker&) = delete;
+  ElapsedTicker& operator=(const ElapsedTicker&) = delete;
+  void Stop();
+
+ private:
+  std::unique_ptr<ElapsedLine> line_;
+  std::string text_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 // What the progress bar names (the file being loaded).
 void SetProgressLabel(const std::string& label);

@@ -171,7 +171,11 @@ int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock)
   host.Call(drv::eDrvChannelQuery, host.BoardList());
   drv::PutPtr(host.Run().data(), 0, rec.Record());
   drv::Put<LONG>(host.Run().data(), 21, static_cast<LONG>(o.seconds * 50000));
-  host.Call(drv::eDrvStart, host.Run().data());
+  {
+    // The driver records the whole run inside the start call.
+    cli::ElapsedTicker line("isa", "recording", o.seconds);
+    host.Call(drv::eDrvStart, host.Run().data());
+  }
   host.CallGroup(drv::eDrvChannelProps, rec);
   std::vector<uint16_t> words = FileWords(file);
   if (failures != 0) return 2;
@@ -219,8 +223,11 @@ int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) 
   host.CallGroup(drv::eDrvInputSetup, rec);
   drv::PutPtr(host.Run().data(), 0, rec.Record());
   drv::Put<LONG>(host.Run().data(), 21, static_cast<LONG>(o.seconds * 25000));
-  host.Call(drv::eDrvStart, host.Run().data());
-  host.Call(drv::eDrvStop, host.Run().data());
+  {
+    cli::ElapsedTicker line("isa", "recording", o.seconds);
+    host.Call(drv::eDrvStart, host.Run().data());
+    host.Call(drv::eDrvStop, host.Run().data());
+  }
   host.CallGroup(drv::eDrvChannelProps, rec);
   std::vector<uint16_t> words = FileWords(file);
   int failures = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -118,6 +119,29 @@ void ElapsedLine::Update(const std::string& text) {
   last_ = now;
   std::cerr << "\r" << verb_ << ": " << text << (text.empty() ? "" : ", ") << Seconds(now - start_)
             << (planned_ > 0 ? " of " + Seconds(planned_) : "") << "   " << std::flush;
+}
+
+ElapsedTicker::ElapsedTicker(std::string verb, std::string text, double plannedSeconds)
+    : line_(std::make_unique<ElapsedLine>(std::move(verb), plannedSeconds)), text_(std::move(text)) {
+  if (!line_->OnTerminal()) return;
+  thread_ = std::thread([this] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    do {
+      line_->Update(text_);
+    } while (!wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; }));
+  });
+}
+
+ElapsedTicker::~ElapsedTicker() { Stop(); }
+
+void ElapsedTicker::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  line_.reset();  // ends a drawn line before the verb prints its result
 }
 
 namespace {

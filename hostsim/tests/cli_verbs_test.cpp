@@ -262,23 +262,61 @@ TEST(HostCliVerbs, InfoShowsWhatALibraryOffersThroughItsOwnExports) {
   RunRows(f, rows);
 }
 
-// A long-running verb draws its cycle and time on a terminal (here the
-// pseudo-terminal of script(1)), and nothing when standard error is a
-// file or a pipe.
-TEST(HostCliVerbs, ADiagramDrawsItsTimeOnATerminalOnly) {
-  Folder f;
-  const std::string command = "script -qec \"'" + Bin("hostsim") + "' diagram '" + Bin("passblocks.so") + "' '" +
-                              Samples("pass.diagram") + "' > /dev/null\" /dev/null";
+// What hostsim writes to a terminal (the pseudo-terminal of script(1)),
+// run with the arguments (each quoted in single quotes) and a shell
+// redirection after them; the exit code of the run into *code.
+std::string OnTerminal(const std::vector<std::string>& args, const std::string& redirection, int* code) {
+  std::string line = "'" + Bin("hostsim") + "'";
+  for (const std::string& a : args) line += " '" + a + "'";
+  const std::string command = "script -qec \"" + line + " " + redirection + "\" /dev/null";
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) {
+    *code = -1;
+    return std::string();
+  }
   std::string terminal;
   char buffer[256];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) terminal.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << terminal;
+  *code = pclose(pipe);
+  return terminal;
+}
+
+// A long-running verb draws its cycle and time on a terminal, and nothing
+// when standard error is a file or a pipe.
+TEST(HostCliVerbs, ADiagramDrawsItsTimeOnATerminalOnly) {
+  Folder f;
+  const std::vector<std::string> args = {"diagram", Bin("passblocks.so"), Samples("pass.diagram")};
+  int code = -1;
+  const std::string terminal = OnTerminal(args, "> /dev/null", &code);
+  EXPECT_EQ(code, 0) << terminal;
   EXPECT_TRUE(Has(terminal, "\rdiagram: cycle 1 of 4, 0.")) << terminal;
-  Result piped = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram")});
+  Result piped = f.Host(args);
   EXPECT_EQ(piped.code, 0);
   EXPECT_FALSE(Has(piped.err, "diagram: cycle")) << piped.err;
+}
+
+// The recording of an ISA driver runs inside one call of the driver: its
+// elapsed and planned time are drawn while it runs, and the line ends
+// before the result is printed.
+TEST(HostCliVerbs, AnIsaRecordingDrawsItsTimeOnATerminalOnly) {
+  if (kBits != 32) GTEST_SKIP() << "the ISA board drivers are 32-bit deliverables";
+  Folder f;
+  for (const char* driver : {"mec1000drv.so", "dt282xdrv.so"}) {
+    SCOPED_TRACE(driver);
+    const std::vector<std::string> args = {"isa", Bin(driver), "--seconds", "1", "--out", f.path()};
+    int code = -1;
+    const std::string terminal = OnTerminal(args, "", &code);
+    EXPECT_EQ(code, 0) << terminal;
+    const size_t drawn = terminal.rfind("\risa: recording, ");
+    ASSERT_NE(drawn, std::string::npos) << terminal;
+    const size_t result = terminal.find("words, 0 differ from the board", drawn);
+    ASSERT_NE(result, std::string::npos) << terminal;
+    const std::string between = terminal.substr(drawn, result - drawn);
+    EXPECT_TRUE(Has(between, " s of 1.0 s   \r\nrecording ")) << terminal;
+    Result piped = f.Host(args);
+    EXPECT_EQ(piped.code, 0) << piped.out << piped.err;
+    EXPECT_FALSE(Has(piped.err, "isa: recording")) << piped.err;
+  }
 }
 
 TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
