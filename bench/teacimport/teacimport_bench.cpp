@@ -2,13 +2,15 @@
 // 16-bit samples, generated at start in a temporary folder, imported
 // through the plug-in into the stand-in host in full and reduced (types 0,
 // 1 and 4, blocks of 1000 samples), and the same bytes decoded in process
-// into one vector of doubles per series.
+// into one vector of doubles per series; and the host's per-value calls
+// alone, as this import and RPC III's make them.
 #include <benchutil.h>
 
 #include <host/hostdata.h>
 #include <hostsim/host.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -142,6 +144,75 @@ void BM_HostStoreFloor(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
+// The store's per-value path as the filters use it, alone: channels of
+// rows each, filled round by round with a run of rows per channel (the
+// full load's 17 channels take runs of 4,096, RPC III's 64 runs of 2,048),
+// each value stored and added to its channel's statistics, no file read.
+// counted: each channel's value count set to its rows before the writes,
+// as RPC III's import does; else the writes raise it, as TEAC's does.
+// scaled: each value scaled in a register before the calls, as TEAC's
+// import does (a 32-bit caller then stores the argument as one 64-bit
+// value); else passed on from a table, as RPC III's does (pushed as two
+// 32-bit halves).
+// ns_per_value is the figure to compare between the channel counts.
+void BM_HostCallsInterleaved(benchmark::State& state) {
+  const LONG channels = static_cast<LONG>(state.range(0));
+  const LONG rows = static_cast<LONG>(state.range(1));
+  const LONG run = static_cast<LONG>(state.range(2));
+  const bool counted = state.range(3) != 0;
+  const bool scaled = state.range(4) != 0;
+  volatile double slopeSource = 1.0;
+  const double slope = slopeSource;
+  std::vector<double> pattern(4096);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<double>((i * 7) % 4093) * 0.001;
+  std::vector<TStatistics> stats(static_cast<size_t>(channels));
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    hostsim::Reset();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const LONG first = lChnCreate("interleaved", rows, channels, 0);
+    for (LONG c = 0; c < channels; ++c) {
+      TValueCount count{rows, rows};
+      if (counted) ChnPropertyAccess(first + c, eChnPropValueCountSet, sizeof count, &count);
+      TStatistics& s = stats[static_cast<size_t>(c)];
+      s = TStatistics{};
+      s.lSize = kStatisticsSize;
+      StatisticsInit(&s);
+    }
+    for (LONG from = 1; from <= rows; from += run) {
+      const LONG to = std::min(rows, from + run - 1);
+      for (LONG c = 0; c < channels; ++c) {
+        TStatistics* const s = &stats[static_cast<size_t>(c)];
+        const LONG ch = first + c;
+        const double* const p = pattern.data();
+        if (scaled) {
+          for (LONG row = from; row <= to; ++row) {
+            const double v = p[static_cast<size_t>(row) & 4095] * slope;
+            ChnValueSet(ch, row, v);
+            StatisticsAdd(v, s);
+          }
+        } else {
+          for (LONG row = from; row <= to; ++row) {
+            ChnValueSet(ch, row, p[static_cast<size_t>(row) & 4095]);
+            StatisticsAdd(p[static_cast<size_t>(row) & 4095], s);
+          }
+        }
+      }
+    }
+    for (LONG c = 0; c < channels; ++c) ChnStatisticsSet(first + c, &stats[static_cast<size_t>(c)]);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double last = 0;
+    ChnValueGet(first + channels - 1, rows, &last);
+    if (last != pattern[static_cast<size_t>(rows) & 4095]) state.SkipWithError("store incomplete");
+  }
+  hostsim::Reset();
+  const double values = static_cast<double>(state.iterations()) * channels * rows;
+  state.counters["ns_per_value"] = seconds * 1e9 / values;
+  state.SetItemsProcessed(state.iterations() * int64_t{channels} * rows);
+}
+
 BENCHMARK(BM_PluginImport)
     ->Arg(-1)
     ->Arg(0)
@@ -161,6 +232,21 @@ BENCHMARK(BM_PlainDecode<true>)
     ->Iterations(1)
     ->Apply(benchutil::Repeated);
 BENCHMARK(BM_HostStoreFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+// The full load's calls (17 channels of 10,000,000 rows, value count
+// raised by the writes, values scaled) and RPC III's (64 of 1,048,576,
+// value count set first, values passed on), and each with the other's way
+// of passing the values and of counting the rows.
+BENCHMARK(BM_HostCallsInterleaved)
+    ->ArgNames({"channels", "rows", "run", "counted", "scaled"})
+    ->Args({kSeries + 1, kSamples, 4096, 0, 1})
+    ->Args({kSeries + 1, kSamples, 4096, 0, 0})
+    ->Args({kSeries + 1, kSamples, 4096, 1, 1})
+    ->Args({64, 1 << 20, 2048, 1, 0})
+    ->Args({64, 1 << 20, 2048, 1, 1})
+    ->Args({64, 1 << 20, 2048, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(benchutil::Repeated);
 
 }  // namespace
 
