@@ -289,7 +289,10 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
   if (Hooks().starten) return Hooks().starten(hostBlock, handle, Block(handle));
-  if (handle == 0 && Hooks().globalStarten != nullptr) return Hooks().globalStarten();
+  if (handle == 0) {
+    const TOBlockPackage& p = BlockPackage();
+    return p.globalStarten ? p.globalStarten() : 0;
+  }
   TOBlock* block = Block(handle);
   if (block == nullptr) return 0;
   if (block->ErrorCode() != 0) return ACQR_ERROR;

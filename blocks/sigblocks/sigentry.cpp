@@ -92,7 +92,6 @@ const TOBlockPackage& BlockPackage() {
     h.setInit = &SigSetInit;
     h.editNewBlock = true;
     h.checkConnections = false;
-    h.globalStarten = &Answer1;
     h.simulationNoFrame = 0;
     h.control = &ControlText;
     return h;
@@ -103,6 +102,7 @@ const TOBlockPackage& BlockPackage() {
                                       .blockTypes = kSigTypeCount,
                                       .globalInitSim = &SigGlobalInitSim,
                                       .globalStoppen = &Answer1,
+                                      .globalStarten = &Answer1,
                                       .hooks = &hooks};
   return package;
 }

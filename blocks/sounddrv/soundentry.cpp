@@ -110,7 +110,7 @@ const TOBlockPackage& BlockPackage() {
     return h;
   }();
   static const TOBlockPackage package{kInputType, 2,       kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,
-                                      nullptr,    &hooks};
+                                      nullptr,    nullptr, &hooks};
   return package;
 }
 

@@ -357,7 +357,7 @@ TOPackageHooks MakeHooks() {
 const TOBlockPackage& BlockPackage() {
   static const TOPackageHooks hooks = edas::MakeHooks();
   static const TOBlockPackage package{edas::kTypeHSAI, edas::kTypeCount, edas::kTypes, edas::kTypeCount,
-                                      nullptr,         nullptr,          &hooks};
+                                      nullptr,         nullptr,          nullptr,      &hooks};
   return package;
 }
 

@@ -68,9 +68,6 @@ struct TOPackageHooks {
   LONG_PTR (*initSim)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
   LONG_PTR (*starten)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
   LONG_PTR (*stoppen)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
-  // Only the global Starten (block handle 0), the blocks' own staying
-  // common; null: 0.
-  LONG_PTR (*globalStarten)() = nullptr;
   // Simulation's answers for a frame that cannot be locked and for a block
   // that is not ready.
   LONG_PTR simulationNoFrame = ACQR_ERROR;
@@ -97,6 +94,8 @@ struct TOBlockPackage {
   // results 0 (InitSim, Starten) and 1 (Stoppen).
   LONG_PTR (*globalInitSim)();
   LONG_PTR (*globalStoppen)();
+  // The global Starten; null: the neutral result 0.
+  LONG_PTR (*globalStarten)() = nullptr;
   // What the package answers beyond the common exports; null: nothing.
   const TOPackageHooks* hooks = nullptr;
 };
