@@ -14,6 +14,65 @@ const LONG kUnitCodes[54] = {1,  2,  49, 38, 3,  4,  5,  16, 59, 33, 6,  7,  8, 
                              19, 11, 12, 34, 13, 60, 14, 35, 36, 15, 20, 21, 23, 22, 24, 25, 41, 26,
                              31, 32, 39, 43, 44, 45, 46, 50, 52, 53, 54, 57, 58, 65, 61, 62, 63, 64};
 
+// The polyline through the points (x ascending, at least two points) for
+// one packet: the segment below, above or around v, extended beyond the
+// first and the last; a segment of zero width gives the scaled value of its
+// upper point when v reaches it, else of its lower point. Not a number
+// gives not a number.
+struct TOSegments {
+  const double* x;
+  const double* y;
+  const double* slope;  // (y[k + 1] - y[k]) / (x[k + 1] - x[k]) of segment k
+  size_t n;
+
+  double operator()(double v) const {
+    // Not a number lies in no segment: it stays what it is.
+    if (std::isnan(v)) return v;
+    size_t k;
+    if (v <= x[0]) {
+      k = 0;
+    } else if (v >= x[n - 2]) {
+      k = n - 2;
+    } else {
+      // x[k] < v <= x[k + 1]
+      k = static_cast<size_t>(std::lower_bound(x, x + n, v) - x) - 1;
+    }
+    const double width = x[k + 1] - x[k];
+    if (width == 0) return v >= x[k + 1] ? y[k + 1] : y[k];
+    return slope[k] * (v - x[k]) + y[k];
+  }
+};
+
+// The calibration points and each segment's slope, formed once when the
+// points are taken: the same quotient per segment as forming it for every
+// value, without a division per value.
+class TOPolyline {
+ public:
+  void Clear() {
+    m_x.clear();
+    m_y.clear();
+    m_slope.clear();
+  }
+  // The points of n rows of the interleaved values; false (and no points)
+  // unless there are at least two and the measured values do not decrease.
+  bool Take(const float* v, size_t stride, size_t n) {
+    Clear();
+    bool rising = n >= 2;
+    for (size_t i = 0; rising && i + 1 < n; ++i) rising = v[i * stride] <= v[(i + 1) * stride];
+    if (!rising) return false;
+    for (size_t i = 0; i < n; ++i) {
+      m_x.push_back(v[i * stride]);
+      m_y.push_back(v[i * stride + 1]);
+    }
+    for (size_t k = 0; k + 1 < n; ++k) m_slope.push_back((m_y[k + 1] - m_y[k]) / (m_x[k + 1] - m_x[k]));
+    return true;
+  }
+  TOSegments Segments() const { return {m_x.data(), m_y.data(), m_slope.data(), m_x.size()}; }
+
+ private:
+  std::vector<double> m_x, m_y, m_slope;
+};
+
 // Every value through f, then the unit and the range; the packet moves on.
 template <class F>
 LONG ScaleOn(TAcqSimFrame* frame, WORD unit, double yMin, double yMax, F f) {
@@ -155,8 +214,7 @@ class TOBlockMPScale : public TOScaleBlock<TOMPParams, RunMPDialog> {
     return 1;
   }
   LONG Stop() override {
-    m_x.clear();
-    m_y.clear();
+    m_line.Clear();
     return 1;
   }
   // Only the data input must hold a packet.
@@ -166,10 +224,7 @@ class TOBlockMPScale : public TOScaleBlock<TOMPParams, RunMPDialog> {
   LONG Process(TAcqSimFrame* frame) override {
     if ((!m_bValid || m_p.dynamic) && frame->anInputState[1] >= 0 && frame->ahInput[1] != nullptr) TakePoints(frame);
     if (!m_bValid) return 0;
-    const double* x = m_x.data();
-    const double* y = m_y.data();
-    const size_t n = m_x.size();
-    return ScaleOn(frame, m_p.unit, m_p.yMin, m_p.yMax, [x, y, n](double v) { return Polyline(x, y, n, v); });
+    return ScaleOn(frame, m_p.unit, m_p.yMin, m_p.yMax, m_line.Segments());
   }
   void DescribeParams(TOParamList& list) override {
     AddUnit(list, "PkScaleDim", m_p.unit);
@@ -188,27 +243,16 @@ class TOBlockMPScale : public TOScaleBlock<TOMPParams, RunMPDialog> {
       TOPacketLock p(frame->ahInput[1]);
       if (!p.Locked()) return;
       m_bValid = false;
-      m_x.clear();
-      m_y.clear();
+      m_line.Clear();
       if (p.Valid() && p->header.nChannels >= 2) {
-        const LONG stride = p->header.nChannels;
-        const LONG n = p->header.nValues / stride;
-        const float* v = p->afValues;
-        bool rising = n >= 2;
-        for (size_t i = 0; rising && i + 1 < static_cast<size_t>(n); ++i) rising = v[i * stride] <= v[(i + 1) * stride];
-        if (rising) {
-          for (LONG i = 0; i < n; ++i) {
-            m_x.push_back(v[i * stride]);
-            m_y.push_back(v[i * stride + 1]);
-          }
-          m_bValid = true;
-        }
+        const auto stride = static_cast<size_t>(p->header.nChannels);
+        m_bValid = m_line.Take(p->afValues, stride, static_cast<size_t>(p->header.nValues) / stride);
       }
     }
     FreeInput(frame, 1);
   }
 
-  std::vector<double> m_x, m_y;
+  TOPolyline m_line;
   bool m_bValid = false;
 };
 
@@ -220,23 +264,6 @@ LONG UnitCode(WORD choice, LONG current) {
 }
 
 bool UsableUnitChoice(LONG remote) { return remote >= 1 && remote <= 55; }
-
-double Polyline(const double* x, const double* y, size_t n, double v) {
-  // Not a number lies in no segment: it stays what it is.
-  if (std::isnan(v)) return v;
-  size_t k;
-  if (v <= x[0]) {
-    k = 0;
-  } else if (v >= x[n - 2]) {
-    k = n - 2;
-  } else {
-    // x[k] < v <= x[k + 1]
-    k = static_cast<size_t>(std::lower_bound(x, x + n, v) - x) - 1;
-  }
-  const double width = x[k + 1] - x[k];
-  if (width == 0) return v >= x[k + 1] ? y[k + 1] : y[k];
-  return (y[k + 1] - y[k]) / width * (v - x[k]) + y[k];
-}
 
 TOBlock* NewSLineScale() { return new TOBlockSLineScale(); }
 TOBlock* New2PScale() { return new TOBlock2PScale(); }

@@ -49,13 +49,6 @@ bool RunSLineDialog(TOSLineParams& p);
 bool Run2PDialog(TO2PParams& p);
 bool RunMPDialog(TOMPParams& p);
 
-// The scaled value of v on the polyline through the points (x ascending,
-// at least two points): the segment below, above or around v, extended
-// beyond the first and the last; a segment of zero width gives the scaled
-// value of its upper point when v reaches it, else of its lower point.
-// Not a number gives not a number.
-double Polyline(const double* x, const double* y, size_t n, double v);
-
 TOBlock* NewSLineScale();
 TOBlock* New2PScale();
 TOBlock* NewMPScale();

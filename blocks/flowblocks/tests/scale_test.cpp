@@ -1,6 +1,10 @@
 // The scaling blocks, the shift register and the distributor against
 // computations of their own over generated packets.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "flowfixture.h"
 
@@ -141,6 +145,64 @@ TEST_F(MultiPoint, PolylineThroughThePointsAgainstTheTable) {
   for (const Case& c : cases) {
     EXPECT_EQ(Run(c.data, c.x, c.y), c.expected) << c.what;
     EXPECT_EQ(diagram_->PacketsAlive(), 0u) << c.what;
+  }
+}
+
+// The value of v through the points, formed for each value as the division
+// of the scaled by the measured difference of its segment, times the
+// distance from the segment's lower point, plus its scaled value; the
+// points in single precision as the calibration packet carries them.
+float PolylineByDivision(const std::vector<double>& xs, const std::vector<double>& ys, float value) {
+  std::vector<double> x, y;
+  for (double p : xs) x.push_back(static_cast<float>(p));
+  for (double p : ys) y.push_back(static_cast<float>(p));
+  const double v = value;
+  if (std::isnan(v)) return value;
+  const size_t n = x.size();
+  size_t k = 0;
+  if (v >= x[n - 2]) {
+    k = n - 2;
+  } else if (v > x[0]) {
+    k = static_cast<size_t>(std::lower_bound(x.begin(), x.end(), v) - x.begin()) - 1;
+  }
+  const double width = x[k + 1] - x[k];
+  if (width == 0) return static_cast<float>(v >= x[k + 1] ? y[k + 1] : y[k]);
+  return static_cast<float>((y[k + 1] - y[k]) / width * (v - x[k]) + y[k]);
+}
+
+TEST_F(MultiPoint, EveryResultBitAsDividingForEachValue) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double denormal = std::numeric_limits<float>::denorm_min();
+  const double largestDenormal = std::numeric_limits<float>::min() - denormal;
+  const double most = std::numeric_limits<float>::max();
+  std::vector<double> data = {NAN, inf, -inf, 0.0, -0.0, denormal, -denormal, largestDenormal, -largestDenormal,
+                              most, -most, 1e-30, -1e-30};
+  for (int i = -40; i <= 40; ++i) data.push_back(i / 7.0);
+  data.insert(data.end(), {-19, -0.3});
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {"uneven segments", {-1, 0, 0.3, 0.7, 0.7, 2, 1e30}, {3, -0.1, 2.2, 1.0 / 3, 5, 7, -1e30}},
+      {"points near zero", {-0.0, denormal, 1e-38, 0.1}, {1, -1, 0.3, 1.0 / 3}},
+      {"steep and flat", {-3, -2.9, 1.1, 5}, {-1e20, 1e20, 1e20, 0.7}},
+      {"two points", {-2.5, 1.3}, {0.1, -0.7}},
+      // Results next to a boundary of single-precision rounding: a slope one
+      // unit off in double precision, or the product and the sum fused,
+      // rounds them the other way.
+      {"3.40000343 at -19", {-5.5, 0.2}, {-32.6, -47.8}},
+      {"-0.500001073 at -0.3", {-2.1, 1.5}, {-33.8, 32.8}},
+      {"8.02499962 at -0.3, beyond the last point", {-9.8, -2.2}, {65.9, 19.6}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> got = Run(data, c.x, c.y);
+    ASSERT_EQ(got.size(), data.size()) << c.what;
+    for (size_t i = 0; i < data.size(); ++i) {
+      const float want = PolylineByDivision(c.x, c.y, static_cast<float>(data[i]));
+      EXPECT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want))
+          << c.what << ": " << data[i] << " gives " << got[i] << ", not " << want;
+    }
   }
 }
 
