@@ -177,6 +177,7 @@ void Through(benchmark::State& state, LONG type, const std::vector<std::pair<con
 // The host's calls a scaling block makes per packet around the work, and
 // no block: the frame and the packet locked, the packet's size against its
 // value count, the work, both unlocked, the packet at the output.
+// The diagram's block is only there for the host that hands out the packet.
 template <class W>
 void HostCalls(benchmark::State& state, const W& work) {
   Bench b(state, 5012, {});
