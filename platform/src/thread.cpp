@@ -69,6 +69,9 @@ __attribute__((tls_model("initial-exec"))) thread_local ThreadState* tSelf = nul
 // written by the thread itself and its signal handler only).
 __attribute__((tls_model("initial-exec"))) thread_local int tRegionDepth = 0;
 __attribute__((tls_model("initial-exec"))) thread_local int tDeferred = 0;
+// Depth of Park on this thread (a suspension signal handled while the
+// thread already waits in Park parks inside it).
+__attribute__((tls_model("initial-exec"))) thread_local int tParkDepth = 0;
 
 struct SelfKeeper {
   std::shared_ptr<ThreadState> state;
@@ -110,12 +113,25 @@ std::shared_ptr<ThreadState> Self() {
   return tKeeper.state;
 }
 
-// Reports the thread stopped and waits while its suspend count is above 0.
+// Reports the thread stopped and waits while its suspend count is above 0,
+// then withdraws the report. A suspension that read the report just before
+// it was withdrawn counted the thread stopped, so the thread waits again.
+// A call inside another (the next suspension's signal handled while the
+// thread waits here: ThreadSanitizer, for one, holds a signal that arrives
+// during a system call back until the thread's next atomic operation or
+// intercepted call) leaves the report as it found it, so a resume followed
+// at once by the next suspension finds the thread reported stopped.
 void Park(ThreadState* s) {
-  s->parked.store(1);
-  FutexWake(&s->parked);
-  for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
-  s->parked.store(0);
+  int keep = tParkDepth++ == 0 ? 0 : s->parked.load();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  do {
+    s->parked.store(1);
+    FutexWake(&s->parked);
+    for (int c = s->suspendCount.load(); c > 0; c = s->suspendCount.load()) FutexWait(&s->suspendCount, c);
+    s->parked.store(keep);
+  } while (keep == 0 && s->suspendCount.load() > 0);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  --tParkDepth;
 }
 
 void SuspendHandler(int) {

@@ -112,6 +112,56 @@ TEST(Threads, SuspendingAThreadThatUsesTheKernelObjectsNeverDeadlocks) {
   CloseHandle(h);
 }
 
+// A suspension that comes as the thread leaves the one before (resumed a
+// moment earlier) returns only once the thread has stopped again: while it
+// is held, the work it counts between its platform calls stands still.
+std::atomic<int> gStopCounting{0};
+std::atomic<long> gCounted{0};
+DWORD WINAPI CountBetweenEventCalls(LPVOID) {
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  while (gStopCounting.load() == 0) {
+    SetEvent(e);
+    gCounted.fetch_add(1);
+    ResetEvent(e);
+    gCounted.fetch_add(1);
+  }
+  CloseHandle(e);
+  return 0;
+}
+
+void BusyMicroseconds(int us) {
+  auto until = Clock::now() + std::chrono::microseconds(us);
+  while (Clock::now() < until) {
+  }
+}
+
+TEST(Threads, SuspensionRightAfterAResumeReturnsOnceTheThreadStopped) {
+  gStopCounting = 0;
+  gCounted = 0;
+  HANDLE h = CreateThread(nullptr, 0, CountBetweenEventCalls, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  while (gCounted.load() == 0) std::this_thread::yield();
+  int counted = 0;  // suspensions that found a suspend count above 0
+  int moved = 0;
+  int slow = 0;  // suspensions that waited out the platform's bound of 2 s
+  for (int i = 0; i < 20000 && slow == 0; ++i) {
+    auto t0 = Clock::now();
+    if (SuspendThread(h) != 0) ++counted;
+    if (Clock::now() - t0 > std::chrono::seconds(1)) ++slow;
+    long before = gCounted.load();
+    BusyMicroseconds(20);
+    if (gCounted.load() != before) ++moved;
+    ResumeThread(h);
+    BusyMicroseconds(i % 8);  // the next suspension at every point of the thread's way out
+  }
+  gStopCounting = 1;
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  CloseHandle(h);
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(slow, 0);
+  EXPECT_EQ(moved, 0);
+}
+
 // Time a thread spends suspended counts towards its sleep, as on Windows.
 std::atomic<double> gSleptMs{0};
 DWORD WINAPI SleepThreeHundred(LPVOID) {
