@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "dap.h"
@@ -133,9 +134,10 @@ class TODapBlock : public TOBlock {
 const TODapBlock* DapBlock(const TOBlock* block) { return static_cast<const TODapBlock*>(block); }
 HLOCAL RecordOf(const TOBlock* block) { return block != nullptr ? DapBlock(block)->Record() : nullptr; }
 
+// Null when there is no memory for it: the export then answers 0.
 template <LONG Type>
 TOBlock* MakeDapBlock() {
-  return new TODapBlock(Type);
+  return new (std::nothrow) TODapBlock(Type);
 }
 
 template <size_t... I>
@@ -239,7 +241,7 @@ TOPackageHooks MakeHooks() {
 
 void BlockTableAdd(HLOCAL handle, LONG type) {
   if (static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)) <= 0) return;
-  AdoptBlock(new TODapBlock(type, handle));
+  AdoptBlock(new (std::nothrow) TODapBlock(type, handle));
 }
 
 void BlockTableRemove(HLOCAL handle) { ReleaseSlot(static_cast<size_t>(SlotOf(handle))); }

@@ -168,9 +168,10 @@ void ForEachBlock(F&& visit) {
 }
 // Deletes every live block (a package's release at unload).
 void DestroyAllBlocks();
-// For a package with slots: puts a block the package made into the first
-// free slot and answers its handle; 0 when no slot is free or the block
-// has no handle (the block is then deleted).
+// Puts a block the package made into the table (a package with slots: the
+// first free slot) and answers its handle; 0 when no slot is free or the
+// block has no handle, and the block is then deleted without ReleaseHeld
+// (what it holds stays the package's).
 ACQBLOCK AdoptBlock(TOBlock* block);
 // The block in slot n (1 to slots), else null.
 TOBlock* SlotBlock(size_t slot);
