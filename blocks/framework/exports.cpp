@@ -36,10 +36,22 @@ TOHandleTable& Live() {
 
 size_t SlotCount() { return Hooks().slots; }
 
+// The handle of the block in slot index i: what the package says for it,
+// or the slot number.
+ACQBLOCK SlotHandle(size_t i, const TOBlock* block) {
+  return Hooks().handleOf ? Hooks().handleOf(block) : static_cast<ACQBLOCK>(i + 1);
+}
+
 TOBlock* Block(ACQBLOCK handle) {
   if (handle == 0) return nullptr;
   const TOHandleTable& t = Live();
   if (SlotCount() == 0) return t.addresses.count(handle) != 0 ? TOBlock::BlockFromHandle(handle) : nullptr;
+  if (Hooks().handleOf) {
+    for (TOBlock* b : t.slots) {
+      if (b != nullptr && Hooks().handleOf(b) == handle) return b;
+    }
+    return nullptr;
+  }
   size_t slot = static_cast<size_t>(handle);
   return slot <= t.slots.size() ? t.slots[slot - 1] : nullptr;
 }
@@ -54,6 +66,13 @@ size_t FreeSlot() {
   return 0;
 }
 
+bool TableFull() { return SlotCount() != 0 && FreeSlot() == 0; }
+
+void RefuseFull() {
+  if (Hooks().tableFull) Hooks().tableFull();
+}
+
+// Puts the block into the table (a slot table has a free slot); its handle.
 ACQBLOCK Insert(TOBlock* block) {
   TOHandleTable& t = Live();
   if (SlotCount() == 0) {
@@ -63,15 +82,20 @@ ACQBLOCK Insert(TOBlock* block) {
   }
   size_t slot = FreeSlot();
   t.slots[slot - 1] = block;
-  return static_cast<ACQBLOCK>(slot);
+  return SlotHandle(slot - 1, block);
 }
 
-void Erase(ACQBLOCK handle) {
+void Erase(TOBlock* block) {
   TOHandleTable& t = Live();
   if (SlotCount() == 0) {
-    t.addresses.erase(handle);
-  } else {
-    t.slots[static_cast<size_t>(handle) - 1] = nullptr;
+    t.addresses.erase(TOBlock::HandleFromBlock(block));
+    return;
+  }
+  for (TOBlock*& b : t.slots) {
+    if (b == block) {
+      b = nullptr;
+      return;
+    }
   }
 }
 
@@ -95,26 +119,20 @@ void RefreshPorts(TOBlock* block) {
   block->PortInfo(scratch);
 }
 
-// A new block of the type and its handle; 0 for a type without blocks or a
-// full table.
-ACQBLOCK Create(LONG type, HWND owner, TOBlock** made) {
-  *made = nullptr;
-  if (SlotCount() != 0 && FreeSlot() == 0) {
-    if (Hooks().tableFull) Hooks().tableFull();
-    return 0;
-  }
+// A new block of the type, not yet in the table; null for a type without
+// blocks.
+TOBlock* Make(LONG type, HWND owner) {
   const TOBlockType* t = FindType(type);
-  if (t == nullptr) return 0;
+  if (t == nullptr) return nullptr;
   TOBlock* block = t->create();
-  if (block == nullptr) return 0;
+  if (block == nullptr) return nullptr;
   RefreshPorts(block);
   if (Hooks().created) Hooks().created(block, owner);
-  *made = block;
-  return Insert(block);
+  return block;
 }
 
-void Destroy(ACQBLOCK handle, TOBlock* block) {
-  Erase(handle);
+void Destroy(TOBlock* block) {
+  Erase(block);
   block->ReleaseHeld();
   delete block;
 }
@@ -154,12 +172,35 @@ void ForEachBlock(void (*visit)(ACQBLOCK handle, TOBlock* block, void* context),
     return;
   }
   for (size_t i = 0; i < t.slots.size(); ++i) {
-    if (t.slots[i] != nullptr) visit(static_cast<ACQBLOCK>(i + 1), t.slots[i], context);
+    if (t.slots[i] != nullptr) visit(SlotHandle(i, t.slots[i]), t.slots[i], context);
   }
 }
 
 void DestroyAllBlocks() {
-  ForEachBlock([](ACQBLOCK h, TOBlock* b) { Destroy(h, b); });
+  ForEachBlock([](ACQBLOCK, TOBlock* b) { Destroy(b); });
+}
+
+ACQBLOCK AdoptBlock(TOBlock* block) {
+  if (block == nullptr) return 0;
+  const bool noHandle = Hooks().handleOf != nullptr && Hooks().handleOf(block) == 0;
+  if (noHandle || TableFull()) {
+    delete block;
+    return 0;
+  }
+  return Insert(block);
+}
+
+TOBlock* SlotBlock(size_t slot) {
+  TOHandleTable& t = Live();
+  t.slots.resize(SlotCount(), nullptr);
+  return slot >= 1 && slot <= t.slots.size() ? t.slots[slot - 1] : nullptr;
+}
+
+void ReleaseSlot(size_t slot) {
+  TOBlock* block = SlotBlock(slot);
+  if (block == nullptr) return;
+  Live().slots[slot - 1] = nullptr;
+  delete block;
 }
 
 namespace blockfw {
@@ -232,12 +273,23 @@ LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value) {
 ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
   if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
   if (handle == 0) {
-    TOBlock* made = nullptr;
-    ACQBLOCK h = Create(type, owner, &made);
-    if (made != nullptr && Hooks().editNewBlock) made->EditParameters();
+    if (TableFull()) {
+      RefuseFull();
+      return 0;
+    }
+    TOBlock* made = Make(type, owner);
+    if (made == nullptr) return 0;
+    ACQBLOCK h = Insert(made);
+    if (Hooks().editNewBlock) made->EditParameters();
+    if (Hooks().handleOf != nullptr) {
+      // The dialog may have given the block its handle, or none.
+      h = Hooks().handleOf(made);
+      if (h == 0) Destroy(made);
+    }
     return h;
   }
   TOBlock* block = Block(handle);
+  if (Hooks().edit) return Hooks().edit(owner, type, handle, block);
   if (block == nullptr) return 0;
   block->EditParameters();
   return handle;
@@ -248,19 +300,39 @@ LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
     f->SaveParameters(type, handle, file);
     return 1;
   }
-  if (TOBlock* block = Block(handle)) block->SaveRecord(file);
+  if (TOBlock* block = Block(handle)) {
+    block->SaveRecord(file);
+  } else if (Hooks().saveWithoutBlock) {
+    Hooks().saveWithoutBlock(type, file);
+  }
   return 1;
 }
 
 ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
   if (TOForeignBlocks* f = Foreign(type)) return f->RestoreParameters(type, file);
-  TOBlock* block = nullptr;
-  ACQBLOCK handle = Create(type, owner, &block);
+  const bool resolved = Hooks().handleOf != nullptr;
+  if (!resolved && TableFull()) {
+    RefuseFull();
+    return 0;
+  }
+  TOBlock* block = Make(type, owner);
   if (block == nullptr) return 0;
+  ACQBLOCK handle = resolved ? 0 : Insert(block);
   block->LoadRecord(file);
   if (Hooks().restored && !Hooks().restored(block)) {
-    Destroy(handle, block);
+    Destroy(block);
     return 0;
+  }
+  if (resolved) {
+    // The record is read: the block takes its slot now, if it has a
+    // handle and a slot is free.
+    const bool full = TableFull();
+    if (full) RefuseFull();
+    if (full || Hooks().handleOf(block) == 0) {
+      Destroy(block);
+      return 0;
+    }
+    handle = Insert(block);
   }
   RefreshPorts(block);
   return handle;
@@ -269,8 +341,11 @@ ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
 HGLOBAL GetGlobalPars(LONG, LONG) { return Hooks().getGlobalPars ? Hooks().getGlobalPars() : nullptr; }
 LONG_PTR SetGlobalPars(HGLOBAL pars, LONG, LONG) { return Hooks().setGlobalPars ? Hooks().setGlobalPars(pars) : 1; }
 
-LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+const TORunHooks* Run() { return Hooks().run; }
+
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->InitSim(hostBlock, type, handle);
+  if (Run() && Run()->initSim) return Run()->initSim(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
   if (Hooks().initSim) return Hooks().initSim(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
@@ -286,8 +361,9 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   return result;
 }
 
-LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
+  if (Run() && Run()->starten) return Run()->starten(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
   if (Hooks().starten) return Hooks().starten(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
@@ -299,14 +375,19 @@ LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
   return static_cast<LONG>(block->Start() & 0xFFFFFFFF);
 }
 
-LONG_PTR Pause(HWND, LONG, ACQBLOCK, LONG, LONG) { return 1; }
+LONG_PTR Pause(HWND hostBlock, LONG type, ACQBLOCK handle, LONG pause, LONG b) {
+  if (Run() && Run()->pause) return Run()->pause(TORunCall{hostBlock, type, handle, Block(handle), pause, b, nullptr});
+  return 1;
+}
 
-LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG) {
+LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
   if (frame == nullptr) return Hooks().simulationNoFrame;
   LONG_PTR result = 0;
-  if (TOBlock* block = Block(handle)) {
+  if (Run() && Run()->simulation) {
+    result = Run()->simulation(TORunCall{hostBlock, type, handle, Block(handle), 0, b, frame});
+  } else if (TOBlock* block = Block(handle)) {
     block->SetHostBlock(hostBlock);
     result = Hooks().simulationNotReady;
     if (block->Admit(frame, &result)) result = block->Process(frame);
@@ -315,8 +396,9 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, 
   return result;
 }
 
-LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG, LONG) {
+LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Stoppen(hostBlock, type, handle);
+  if (Run() && Run()->stoppen) return Run()->stoppen(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
   if (Hooks().stoppen) return Hooks().stoppen(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
@@ -332,12 +414,16 @@ LONG_PTR DestroyBlock(HWND, LONG type, ACQBLOCK handle) {
     return 1;
   }
   if (handle == 0) return Hooks().destroyNullHandle;
-  if (TOBlock* block = Block(handle)) Destroy(handle, block);
+  if (TOBlock* block = Block(handle)) Destroy(block);
   return 1;
 }
 
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) {
   if (Hooks().refuseRemoteControl) return 0;
+  if (Hooks().remoteTypeOfBlock) {
+    TOBlock* block = Block(handle);
+    return block != nullptr ? block->RemoteControl(request, value, code) : 0;
+  }
   LRESULT type = BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
   if (TOForeignBlocks* f = Foreign(static_cast<LONG>(type)))
     return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);

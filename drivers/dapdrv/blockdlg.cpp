@@ -163,24 +163,23 @@ const BlockDialogEntry kBlockDialogs[] = {
 
 // The block's dialog. Private T has none: a new block gets a record with
 // its defaults, an existing record stays as it is.
-ACQBLOCK dap::BlockEdit(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR) {
-  if (nType == eDapFile || nType == eDapDiscard || nType < kDapFirstType || nType > kDapLastType) return 0;
-  HLOCAL result = reinterpret_cast<HLOCAL>(hBlock);
+HLOCAL dap::RecordEdit(HWND hOwner, LONG nType, HLOCAL hRecord) {
+  if (nType == eDapFile || nType == eDapDiscard || nType < kDapFirstType || nType > kDapLastType) return nullptr;
+  HLOCAL result = hRecord;
   const BlockDialogEntry* entry = nullptr;
   for (const BlockDialogEntry& e : kBlockDialogs)
     if (e.type == nType) entry = &e;
   if (entry != nullptr) {
-    INT_PTR r = DapDialog(entry->templateName, hOwner, entry->proc, static_cast<LPARAM>(hBlock));
+    INT_PTR r = DapDialog(entry->templateName, hOwner, entry->proc, reinterpret_cast<LPARAM>(hRecord));
     result = r > 0 ? reinterpret_cast<HLOCAL>(r) : nullptr;
   } else if (result == nullptr) {
     result = NewDefaultRecord(nType);
   }
-  if (hBlock == 0) BlockTableAdd(result, nType);
   if (Dap().lBoardFlags & kBoardRunActive) nDapMessageBox(hOwner, MB_OK, 1003, 1037);
-  return reinterpret_cast<ACQBLOCK>(result);
+  return result;
 }
 
-LONG_PTR dap::MenuCommand(HWND hWnd, LONG nCommand, LONG_PTR) {
+LONG_PTR dap::MenuCommand(HWND hWnd, LONG nCommand) {
   if (nCommand != Dap().wMenuCommand) return 0;
   DapDialog("board", hWnd, KonfigurationDlg, 0);
   if (Dap().lBoardFlags & kBoardRunActive) nDapMessageBox(hWnd, 0, 1003, 1037);

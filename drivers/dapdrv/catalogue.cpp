@@ -166,7 +166,7 @@ const char* BlockTypeName(LONG type) {
 
 using namespace dap;
 
-LONG_PTR dap::BlockInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, LONG) {
+LONG_PTR dap::BlockInfo(LONG nType, LONG nItem, HLOCAL h, LONG a) {
   const bool known = nType >= kDapFirstType && nType <= kDapLastType;
   switch (nItem) {
     case 1: return kDapTypeCount;
@@ -176,7 +176,6 @@ LONG_PTR dap::BlockInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, L
     case 3: return known ? reinterpret_cast<LONG_PTR>(kTypes[nType - kDapFirstType].shortName) : -1;
     case 4: {
       if (!known) return -1;
-      HLOCAL h = reinterpret_cast<HLOCAL>(hBlock);
       if (h == nullptr || nType == eDapDiscard || nType == eDapFile) return reinterpret_cast<LONG_PTR>(kTypes[nType - kDapFirstType].pins);
       RecordLock<const char> record(h);
       if (!record || LocalSize(h) < RecordHeadSize(nType)) return reinterpret_cast<LONG_PTR>(kTypes[nType - kDapFirstType].pins);

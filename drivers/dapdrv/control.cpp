@@ -46,7 +46,7 @@ void LogToClipboard() {
 using namespace dap;
 
 
-LONG_PTR dap::RunStart(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG) {
+LONG_PTR dap::RunStart(HWND hHostBlock, LONG nType, HLOCAL hRecord) {
   DapModule& d = Dap();
   RunTables& run = Run();
   if (run.blocks.empty()) return 1;
@@ -77,19 +77,19 @@ LONG_PTR dap::RunStart(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG)
     }
     if (failed) return 0;
   } else if (nType == eDapStatus) {
-    RecordLock<TDapStatusPars> s(reinterpret_cast<HLOCAL>(hBlock));
+    RecordLock<TDapStatusPars> s(hRecord);
     if (s) s->lReserved = static_cast<int32_t>(GetTickCount());
   }
   return 1;
 }
 
-LONG_PTR dap::RunPause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG) {
+LONG_PTR dap::RunPause(HWND hHostBlock, LONG nPause) {
   if (!fPipesOpen() || hHostBlock != nullptr) return 1;
   if (!IoText().empty()) DapCommand(nPause ? "STOP\r\n" : "START\r\n");
   return 1;
 }
 
-LONG_PTR dap::RunStop(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG) {
+LONG_PTR dap::RunStop(HWND hHostBlock) {
   DapModule& d = Dap();
   if (hHostBlock != nullptr) return 1;
   // The run tables go at every global Stoppen, after a failed start too.

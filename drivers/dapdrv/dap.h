@@ -73,11 +73,54 @@ constexpr uint32_t kBoardFSMerge = 1u << 6;
 constexpr uint32_t kBoardAinExpand = 1u << 7;
 
 constexpr int kBlockSlots = 500;
+// The handle of a Verwerfen block, which owns no record.
+inline const HLOCAL kDiscardRecord = reinterpret_cast<HLOCAL>(1);
 constexpr SIZE_T kCommandLogSize = 50000;
 
 struct BlockSlot {
   HLOCAL hRecord;
   LONG lType;
+};
+
+// The driver's blocks as the block framework holds them: slot n (1 to
+// kBlockSlots - 1, slot 0 is never used) read as the pair of its block's
+// record and type. Writing an empty pair into a slot lets its block go
+// (the record stays; a pair with a record registers it as BlockTableAdd
+// does), and so does assigning a fresh table or its end: a module state
+// made anew starts without blocks.
+class BlockSlots {
+ public:
+  class Ref : public BlockSlot {
+   public:
+    Ref() : BlockSlot{nullptr, 0} {}
+    Ref(int slot, BlockSlot value) : BlockSlot(value), slot_(slot) {}
+    Ref& operator=(const BlockSlot& value);
+
+   private:
+    int slot_ = 0;
+  };
+  class Iterator {
+   public:
+    explicit Iterator(int slot) : slot_(slot) {}
+    Ref& operator*() const;
+    Iterator& operator++() {
+      ++slot_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return slot_ != other.slot_; }
+
+   private:
+    int slot_;
+    mutable Ref ref_;
+  };
+
+  BlockSlots();
+  BlockSlots(const BlockSlots&) : BlockSlots() {}
+  BlockSlots& operator=(const BlockSlots&);
+  ~BlockSlots();
+  Ref operator[](int slot) const;
+  Iterator begin() const { return Iterator(0); }
+  Iterator end() const;
 };
 
 // Everything the driver keeps between calls (one instance per process).
@@ -94,7 +137,7 @@ struct DapModule {
   WORD wMenuCommand = 0;
   char szScratch[1000] = {};
   HGLOBAL hRunBlocks = nullptr;  // the run's block list
-  BlockSlot aBlocks[kBlockSlots] = {};
+  BlockSlots aBlocks;  // the block framework's table of the driver's blocks
 
   // Board settings (ini section "DAP").
   LONG lADRange = 2, lDARange = 2, lDacExpand = 0, lDigExpand = 0;
@@ -136,6 +179,11 @@ char* DapNumberText(double value, char* text, int size, LONG format);
 // Where DialogCenter puts a dialog of that size on a screen of that size.
 void DialogCenterPosition(int width, int height, int screenWidth, int screenHeight, int* x, int* y);
 LONG nDapHelpShow(HWND window, LONG x, LONG contextId, const char* baseName, LONG y);
+// The driver's blocks in the block framework's table, by their records: a
+// block for a record the driver made (a handle that is no positive 32-bit
+// number, or a full table, registers nothing), letting the block of a
+// record go without freeing the record, and the type of a record's block
+// (0 for none).
 void BlockTableAdd(HLOCAL handle, LONG type);
 void BlockTableRemove(HLOCAL handle);
 LONG lBlockTypeGet(HLOCAL handle);
@@ -176,21 +224,26 @@ void GlobalParsDefaults();
 double AdLsb();
 
 // ---------------------------------------------------------------------------
-// The block interface: one function per export, with the export's
-// arguments (the exports in dapentry.cpp call them).
+// What the driver answers through the block framework (the package in
+// dapentry.cpp calls these with the block's record; a handle the framework
+// holds no block for comes as a null record).
 
-LONG_PTR BlockInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, LONG);  // GetInfo, catalogue.cpp
-LONG_PTR MenuCommand(HWND hWnd, LONG nCommand, LONG_PTR);  // Command, blockdlg.cpp
-ACQBLOCK BlockEdit(HWND hOwner, LONG nType, ACQBLOCK hBlock, LONG_PTR);  // GetParameters, blockdlg.cpp
-LONG_PTR RecordSave(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile);  // SaveParameters, recordio.cpp
-ACQBLOCK RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile);  // RestoreParameters, recordio.cpp
-HGLOBAL GlobalParsGet(LONG, LONG);  // GetGlobalPars, globals.cpp
-LONG_PTR GlobalParsSet(HGLOBAL hPars, LONG, LONG);  // SetGlobalPars, globals.cpp
-LONG_PTR RunInit(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG);  // InitSim, runtables.cpp
-LONG_PTR RunStart(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG, LONG);  // Starten, control.cpp
-LONG_PTR RunPause(HWND hHostBlock, LONG, ACQBLOCK, LONG nPause, LONG);  // Pause, control.cpp
-LONG_PTR RunCycle(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFrame, LONG);  // Simulation, transfer.cpp
-LONG_PTR RunStop(HWND hHostBlock, LONG, ACQBLOCK, LONG, LONG);  // Stoppen, control.cpp
+LONG_PTR BlockInfo(LONG nType, LONG nItem, HLOCAL hRecord, LONG a);  // GetInfo, catalogue.cpp
+LONG_PTR MenuCommand(HWND hWnd, LONG nCommand);  // Command, blockdlg.cpp
+// The block's dialog on its record (null: a new record); the record the
+// dialog leaves, or null for a type without a dialog's record.
+HLOCAL RecordEdit(HWND hOwner, LONG nType, HLOCAL hRecord);  // GetParameters, blockdlg.cpp
+void RecordSave(LONG nType, HLOCAL hRecord, HFILE hFile);  // SaveParameters, recordio.cpp
+// One block record from the layout file: its new record, the handle 1 for
+// a Verwerfen block (which has none), or null.
+HLOCAL RecordRead(LONG nType, HFILE hFile);  // RestoreParameters, recordio.cpp
+HGLOBAL GlobalParsGet();  // GetGlobalPars, globals.cpp
+LONG_PTR GlobalParsSet(HGLOBAL hPars);  // SetGlobalPars, globals.cpp
+LONG_PTR RunInit(HWND hHostBlock, LONG nType, HLOCAL hRecord, LONG a);  // InitSim, runtables.cpp
+LONG_PTR RunStart(HWND hHostBlock, LONG nType, HLOCAL hRecord);  // Starten, control.cpp
+LONG_PTR RunPause(HWND hHostBlock, LONG nPause);  // Pause, control.cpp
+LONG_PTR RunCycle(HWND hHostBlock, LONG nType, HLOCAL hRecord, TAcqSimFrame* frame);  // Simulation, transfer.cpp
+LONG_PTR RunStop(HWND hHostBlock);  // Stoppen, control.cpp
 
 // ---------------------------------------------------------------------------
 // Named parameters.

@@ -1,15 +1,24 @@
-// The driver's entry: every export of the module (the library entry, the
-// block interface, the information callback and DapPrint), the menu, the
-// block registry and the small services every other part calls.
+// The driver's entry: its package on the block framework (the 42 block
+// types, each block a thin TOBlock that owns its record, and the hooks for
+// what the driver answers beyond the common exports), the exports beyond
+// the framework's fifteen (the library entry, the information callback and
+// DapPrint), the menu and the small services every other part calls.
+#define _AFX_NO_DLLMAIN  // the driver's own library entry runs the application object
+#include <blockfw/package.h>
 #include <host/hostplug.h>
 #include <host/kelplugin.h>
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "dap.h"
+#include "records.h"
+#include "remote.h"
 #include "runtables.h"
 
 namespace dap {
@@ -60,33 +69,6 @@ LONG nDapHelpShow(HWND window, LONG x, LONG contextId, const char* baseName, LON
   return result;
 }
 
-void BlockTableAdd(HLOCAL handle, LONG type) {
-  if (static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)) <= 0) return;
-  for (int i = 1; i < kBlockSlots; ++i) {
-    if (Dap().aBlocks[i].hRecord == nullptr) {
-      Dap().aBlocks[i] = BlockSlot{handle, type};
-      return;
-    }
-  }
-}
-
-void BlockTableRemove(HLOCAL handle) {
-  if (handle == nullptr) return;
-  for (int i = 1; i < kBlockSlots; ++i) {
-    if (Dap().aBlocks[i].hRecord == handle) {
-      Dap().aBlocks[i] = BlockSlot{};
-      return;
-    }
-  }
-}
-
-LONG lBlockTypeGet(HLOCAL handle) {
-  if (handle == nullptr) return 0;
-  for (int i = 1; i < kBlockSlots; ++i)
-    if (Dap().aBlocks[i].hRecord == handle) return Dap().aBlocks[i].lType;
-  return 0;
-}
-
 namespace {
 
 void MenuInsert(HWND window, WORD command, WORD before) {
@@ -106,28 +88,83 @@ void MenuInsert(HWND window, WORD command, WORD before) {
 
 }  // namespace
 
-}  // namespace dap
+// ---------------------------------------------------------------------------
+// The driver's blocks on the framework.
 
-using namespace dap;
+namespace {
 
-extern "C" {
+// A block of the driver: its type and the record that holds its
+// parameters, whose memory handle is the block's handle.
+class TODapBlock : public TOBlock {
+ public:
+  explicit TODapBlock(LONG type, HLOCAL record = nullptr) : m_hRecord(record) { m_nType = type; }
+  HLOCAL Record() const { return m_hRecord; }
+  void SetOwner(HWND owner) { m_hOwner = owner; }
 
-BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
-  if (fdwReason == DLL_PROCESS_DETACH) return TRUE;
-  if (fdwReason != DLL_PROCESS_ATTACH) return FALSE;
-  DapModule& d = Dap();
-  d.hInstance = hinstDLL;
-  d.hRunBlocks = nullptr;
-  char path[1001] = {};
-  GetModuleFileNameA(hinstDLL, path, 1000);
-  _splitpath(path, d.szDrive, d.szDir, d.szName, d.szExt);
-  std::string data = std::string(d.szDrive) + d.szDir + "*.dat";
-  strncpy_s(d.szDataPath, sizeof d.szDataPath, data.c_str(), _TRUNCATE);
-  for (auto& slot : d.aBlocks) slot = BlockSlot{};
-  return TRUE;
+  void PortInfo(char* buffer) override {
+    const char* pins = reinterpret_cast<const char*>(BlockInfo(m_nType, eACQINFOPORTS, m_hRecord, 0));
+    std::snprintf(buffer, 128, "%s", pins);
+  }
+  // A new block's dialog: the dialog makes its record.
+  void EditParameters() override { m_hRecord = RecordEdit(m_hOwner, m_nType, m_hRecord); }
+  LONG SaveRecord(HFILE file) override {
+    RecordSave(m_nType, m_hRecord, file);
+    return 1;
+  }
+  LONG LoadRecord(HFILE file) override {
+    m_hRecord = RecordRead(m_nType, file);
+    return 1;
+  }
+  LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code) override {
+    return RemoteDispatch(m_nType, m_hRecord, value, code, request);
+  }
+  // DestroyBlock: the run gives back what it holds for the block, and the
+  // record goes (a Verwerfen block has none).
+  void ReleaseHeld() override {
+    RunBlockDestroyed(m_hRecord);
+    if (m_nType != eDapDiscard && m_hRecord != nullptr) LocalFree(m_hRecord);
+    m_hRecord = nullptr;
+  }
+
+ private:
+  HLOCAL m_hRecord;
+  HWND m_hOwner = nullptr;
+};
+
+const TODapBlock* DapBlock(const TOBlock* block) { return static_cast<const TODapBlock*>(block); }
+HLOCAL RecordOf(const TOBlock* block) { return block != nullptr ? DapBlock(block)->Record() : nullptr; }
+
+// Null when there is no memory for it: the export then answers 0.
+template <LONG Type>
+TOBlock* MakeDapBlock() {
+  return new (std::nothrow) TODapBlock(Type);
 }
 
-DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
+template <size_t... I>
+constexpr std::array<TOBlockType, sizeof...(I)> TypeTable(std::index_sequence<I...>) {
+  return {TOBlockType{kDapFirstType + static_cast<LONG>(I), 0, 0, &MakeDapBlock<kDapFirstType + static_cast<LONG>(I)>}...};
+}
+constexpr auto kTypes = TypeTable(std::make_index_sequence<kDapTypeCount>());
+
+// The slot of the first block whose record is the handle, else 0.
+int SlotOf(HLOCAL handle) {
+  for (int i = 1; i < kBlockSlots; ++i)
+    if (handle != nullptr && RecordOf(SlotBlock(static_cast<size_t>(i))) == handle) return i;
+  return 0;
+}
+
+BlockSlot SlotValue(int slot) {
+  const TOBlock* b = SlotBlock(static_cast<size_t>(slot));
+  return b != nullptr ? BlockSlot{DapBlock(b)->Record(), b->Type()} : BlockSlot{nullptr, 0};
+}
+
+void ReleaseAllBlocks() {
+  for (int i = 1; i < kBlockSlots; ++i) ReleaseSlot(static_cast<size_t>(i));
+}
+
+// --- what the driver answers beyond the common exports ---
+
+void SetInitHook(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
   DapModule& d = Dap();
   HWND window = static_cast<HWND>(p);
   switch (nKind) {
@@ -153,53 +190,128 @@ DLLEXPORT LONG_PTR WINAPI SetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
     default:
       break;
   }
-  return 0;
 }
 
-// The exports the driver's parts answer (their functions are declared in dap.h).
-DLLEXPORT LONG_PTR WINAPI GetInfo(HWND h, LONG type, LONG item, ACQBLOCK block, LONG a, LONG b) {
-  return BlockInfo(h, type, item, block, a, b);
-}
-DLLEXPORT LONG_PTR WINAPI Command(HWND w, LONG command, LONG_PTR v) { return MenuCommand(w, command, v); }
-DLLEXPORT ACQBLOCK WINAPI GetParameters(HWND owner, LONG type, ACQBLOCK block, LONG_PTR v) {
-  return BlockEdit(owner, type, block, v);
-}
-DLLEXPORT LONG_PTR WINAPI SaveParameters(HWND h, LONG type, ACQBLOCK block, HFILE file) {
-  return RecordSave(h, type, block, file);
-}
-DLLEXPORT ACQBLOCK WINAPI RestoreParameters(HWND h, LONG type, LONG_PTR v, HFILE file) {
-  return RecordRestore(h, type, v, file);
-}
-DLLEXPORT HGLOBAL WINAPI GetGlobalPars(LONG a, LONG b) { return GlobalParsGet(a, b); }
-DLLEXPORT LONG_PTR WINAPI SetGlobalPars(HGLOBAL pars, LONG a, LONG b) { return GlobalParsSet(pars, a, b); }
-DLLEXPORT LONG_PTR WINAPI InitSim(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
-  return RunInit(h, type, block, a, b);
-}
-DLLEXPORT LONG_PTR WINAPI Starten(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
-  return RunStart(h, type, block, a, b);
-}
-DLLEXPORT LONG_PTR WINAPI Pause(HWND h, LONG type, ACQBLOCK block, LONG pause, LONG b) {
-  return RunPause(h, type, block, pause, b);
-}
-DLLEXPORT LONG_PTR WINAPI Simulation(HWND h, LONG type, ACQBLOCK block, HGLOBAL frame, LONG b) {
-  return RunCycle(h, type, block, frame, b);
-}
-DLLEXPORT LONG_PTR WINAPI Stoppen(HWND h, LONG type, ACQBLOCK block, LONG a, LONG b) {
-  return RunStop(h, type, block, a, b);
+// The driver names and describes every item itself.
+bool GetInfoHook(const TOInfoQuery& q, LONG_PTR* answer) {
+  *answer = BlockInfo(q.type, q.item, RecordOf(q.block), q.a);
+  return true;
 }
 
-// Named parameters of a block: read, written, counted and listed by key.
-DLLEXPORT LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, WORD nCode, HGLOBAL hRequest) {
-  HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
-  return RemoteDispatch(lBlockTypeGet(handle), handle, hValue, nCode, hRequest);
+// The dialogs edit a record whoever made it: a live block's, or a record
+// the host hands over that is no block (yet). A handle that names no local
+// memory at all (stale or foreign) opens nothing and answers 0.
+ACQBLOCK EditHook(HWND owner, LONG type, ACQBLOCK handle, TOBlock* block) {
+  HLOCAL record = block != nullptr ? RecordOf(block) : reinterpret_cast<HLOCAL>(handle);
+  if (block == nullptr && LocalSize(record) == 0) return 0;
+  return reinterpret_cast<ACQBLOCK>(RecordEdit(owner, type, record));
 }
 
-DLLEXPORT LONG_PTR WINAPI DestroyBlock(HWND, LONG nType, ACQBLOCK hBlock) {
-  HLOCAL handle = reinterpret_cast<HLOCAL>(hBlock);
-  RunBlockDestroyed(handle);
-  if (nType != 5041 && handle != nullptr) LocalFree(handle);
-  BlockTableRemove(handle);
-  return 1;
+LONG_PTR InitSimHook(const TORunCall& c) { return RunInit(c.hostBlock, c.type, RecordOf(c.block), c.a); }
+LONG_PTR StartenHook(const TORunCall& c) { return RunStart(c.hostBlock, c.type, RecordOf(c.block)); }
+LONG_PTR PauseHook(const TORunCall& c) { return RunPause(c.hostBlock, c.a); }
+LONG_PTR SimulationHook(const TORunCall& c) { return RunCycle(c.hostBlock, c.type, RecordOf(c.block), c.frame); }
+LONG_PTR StoppenHook(const TORunCall& c) { return RunStop(c.hostBlock); }
+
+const TORunHooks kRun{&InitSimHook, &StartenHook, &PauseHook, &SimulationHook, &StoppenHook};
+
+TOPackageHooks MakeHooks() {
+  TOPackageHooks h;
+  // Slot 0 is never used: the slots 1 to 499 hold the blocks.
+  h.slots = kBlockSlots - 1;
+  h.handleOf = [](const TOBlock* block) { return reinterpret_cast<ACQBLOCK>(RecordOf(block)); };
+  h.setInit = &SetInitHook;
+  h.getInfo = &GetInfoHook;
+  h.command = [](HWND wnd, LONG command, LONG_PTR) { return MenuCommand(wnd, command); };
+  h.getGlobalPars = &GlobalParsGet;
+  h.setGlobalPars = &GlobalParsSet;
+  h.created = [](TOBlock* block, HWND owner) { static_cast<TODapBlock*>(block)->SetOwner(owner); };
+  h.editNewBlock = true;
+  h.edit = &EditHook;
+  // An empty record (marker, version, length 0) for a handle without a block.
+  h.saveWithoutBlock = [](LONG type, HFILE file) { RecordSave(type, nullptr, file); };
+  h.restored = [](TOBlock* block) { return RecordOf(block) != nullptr; };
+  h.run = &kRun;
+  h.simulationNoFrame = 0;
+  h.remoteTypeOfBlock = true;
+  return h;
+}
+
+}  // namespace
+
+void BlockTableAdd(HLOCAL handle, LONG type) {
+  if (static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)) <= 0) return;
+  AdoptBlock(new (std::nothrow) TODapBlock(type, handle));
+}
+
+void BlockTableRemove(HLOCAL handle) { ReleaseSlot(static_cast<size_t>(SlotOf(handle))); }
+
+LONG lBlockTypeGet(HLOCAL handle) {
+  const TOBlock* b = LiveBlock(reinterpret_cast<ACQBLOCK>(handle));
+  return b != nullptr ? b->Type() : 0;
+}
+
+BlockSlots::BlockSlots() {
+  // The framework's table first, so that it outlives the module state.
+  (void)LiveBlockCount();
+}
+
+BlockSlots& BlockSlots::operator=(const BlockSlots&) {
+  ReleaseAllBlocks();
+  return *this;
+}
+
+BlockSlots::~BlockSlots() { ReleaseAllBlocks(); }
+
+BlockSlots::Ref BlockSlots::operator[](int slot) const { return Ref(slot, SlotValue(slot)); }
+
+BlockSlots::Iterator BlockSlots::end() const { return Iterator(kBlockSlots); }
+
+BlockSlots::Ref& BlockSlots::Iterator::operator*() const {
+  ref_ = Ref(slot_, SlotValue(slot_));
+  return ref_;
+}
+
+BlockSlots::Ref& BlockSlots::Ref::operator=(const BlockSlot& value) {
+  ReleaseSlot(static_cast<size_t>(slot_));
+  if (value.hRecord != nullptr) BlockTableAdd(value.hRecord, value.lType);
+  static_cast<BlockSlot&>(*this) = SlotValue(slot_);
+  return *this;
+}
+
+}  // namespace dap
+
+const TOBlockPackage& BlockPackage() {
+  static const TOPackageHooks hooks = dap::MakeHooks();
+  static const TOBlockPackage package{dap::kDapFirstType, dap::kDapTypeCount, dap::kTypes.data(), dap::kTypes.size(),
+                                      nullptr,            nullptr,            nullptr,            &hooks};
+  return package;
+}
+
+TOBLOCK_PACKAGE_EXPORTS()
+
+using namespace dap;
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
+  if (fdwReason == DLL_PROCESS_DETACH) {
+    AfxModuleEntry(hinstDLL, fdwReason);
+    return TRUE;
+  }
+  if (fdwReason != DLL_PROCESS_ATTACH) return FALSE;
+  DapModule& d = Dap();
+  d.hInstance = hinstDLL;
+  d.hRunBlocks = nullptr;
+  char path[1001] = {};
+  GetModuleFileNameA(hinstDLL, path, 1000);
+  _splitpath(path, d.szDrive, d.szDir, d.szName, d.szExt);
+  std::string data = std::string(d.szDrive) + d.szDir + "*.dat";
+  strncpy_s(d.szDataPath, sizeof d.szDataPath, data.c_str(), _TRUNCATE);
+  for (auto& slot : d.aBlocks) slot = BlockSlot{};
+  // The framework's application object keeps the module's instance.
+  AfxModuleEntry(hinstDLL, fdwReason);
+  return TRUE;
 }
 
 DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {

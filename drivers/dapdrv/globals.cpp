@@ -32,7 +32,7 @@ double AdLsb() {
 using namespace dap;
 
 
-HGLOBAL dap::GlobalParsGet(LONG, LONG) {
+HGLOBAL dap::GlobalParsGet() {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TDapGlobalParsFile));
   if (h == nullptr) return nullptr;
   if (void* p = GlobalLock(h)) {
@@ -45,7 +45,7 @@ HGLOBAL dap::GlobalParsGet(LONG, LONG) {
   return h;
 }
 
-LONG_PTR dap::GlobalParsSet(HGLOBAL hPars, LONG, LONG) {
+LONG_PTR dap::GlobalParsSet(HGLOBAL hPars) {
   const auto* bytes = hPars ? static_cast<const unsigned char*>(GlobalLock(hPars)) : nullptr;
   if (bytes != nullptr) {
     // Only the bytes the host's block holds are read; fields past its end

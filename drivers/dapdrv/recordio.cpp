@@ -190,13 +190,12 @@ size_t RecordFileLength(LONG type, int items) { return FieldBytes(type, kDapVers
 using namespace dap;
 
 
-LONG_PTR dap::RecordSave(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile) {
+void dap::RecordSave(LONG nType, HLOCAL h, HFILE hFile) {
   Dap().nDapFileVersion = kDapVersion;
   std::vector<char> out;
   int16_t marker = -1, version = kDapVersion;
   Put(out, &marker, 2);
   Put(out, &version, 2);
-  HLOCAL h = reinterpret_cast<HLOCAL>(hBlock);
   SIZE_T size = (h != nullptr && nType != eDapDiscard) ? LocalSize(h) : 0;
   std::vector<char> copy;
   if (size > 0) {
@@ -232,10 +231,9 @@ LONG_PTR dap::RecordSave(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile) {
     }
   }
   _lwrite(hFile, out.data(), static_cast<UINT>(out.size()));
-  return 1;
 }
 
-ACQBLOCK dap::RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile) {
+HLOCAL dap::RecordRead(LONG nType, HFILE hFile) {
   DapModule& d = Dap();
   uint16_t word = 0, length = 0;
   _lread(hFile, &word, 2);
@@ -246,28 +244,25 @@ ACQBLOCK dap::RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile) {
     length = word;
   }
   if (d.nDapFileVersion == 0) d.nDapFileVersion = kDapVersion;
-  if (length == 0) return nType == eDapDiscard ? 1 : 0;
+  if (length == 0) return nType == eDapDiscard ? kDiscardRecord : nullptr;
   // The whole record is read first, so that the next one starts where this
   // one ends, whatever its fields.
   std::vector<char> bytes(length);
   UINT got = _lread(hFile, bytes.data(), length);
   bytes.resize(got == static_cast<UINT>(HFILE_ERROR) ? 0 : std::min<UINT>(got, length));
-  if (nType == eDapDiscard) {
-    BlockTableAdd(reinterpret_cast<HLOCAL>(1), nType);
-    return 1;
-  }
-  if (RecordFields(nType).count == 0) return 0;
+  if (nType == eDapDiscard) return kDiscardRecord;
+  if (RecordFields(nType).count == 0) return nullptr;
   const int16_t version = d.nDapFileVersion;
   int items = TailItemBytes(nType) ? TailItemsToRead(nType, version, bytes) : 0;
   SIZE_T size = RecordHeadSize(nType) + static_cast<SIZE_T>(items) * TailItemBytes(nType);
   if (nType == eDapFree && items == 0) size += 1;  // room for the terminator
   HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);
-  if (h == nullptr) return 0;
+  if (h == nullptr) return nullptr;
   {
     RecordLock<char> record(h);
     if (!record) {
       LocalFree(h);
-      return 0;
+      return nullptr;
     }
     ReadFields(nType, version, record.get(), items, bytes);
     AdjustAfterRead(nType, version, record.get());
@@ -277,10 +272,9 @@ ACQBLOCK dap::RecordRestore(HWND, LONG nType, LONG_PTR, HFILE hFile) {
       RangeFaultShow(d.hHostWindow, BlockTypeName(nType), fault);
       record.reset();
       LocalFree(h);
-      return 0;
+      return nullptr;
     }
   }
-  BlockTableAdd(h, nType);
-  return reinterpret_cast<ACQBLOCK>(h);
+  return h;
 }
 

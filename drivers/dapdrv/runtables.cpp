@@ -166,12 +166,12 @@ void BlockInit(HWND host, LONG type, HLOCAL handle, LONG arg) {
 
 using namespace dap;
 
-LONG_PTR dap::RunInit(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, LONG a, LONG) {
+LONG_PTR dap::RunInit(HWND hHostBlock, LONG nType, HLOCAL hRecord, LONG a) {
   if (hHostBlock == nullptr) {
     GlobalInit();
     return 0;
   }
   if (nType == eDapStatus) return 0;
-  BlockInit(hHostBlock, nType, reinterpret_cast<HLOCAL>(hBlock), a);
+  BlockInit(hHostBlock, nType, hRecord, a);
   return 0;
 }

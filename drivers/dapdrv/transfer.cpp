@@ -338,14 +338,12 @@ void StatusPacket(HLOCAL handle, TAcqSimFrame* frame) {
 
 using namespace dap;
 
-LONG_PTR dap::RunCycle(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFrame, LONG) {
+LONG_PTR dap::RunCycle(HWND hHostBlock, LONG nType, HLOCAL hRecord, TAcqSimFrame* frame) {
   if (!fPipesOpen() || !Run().built) return 0;
-  auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return 0;
   RunTables& run = Run();
   LONG_PTR result = 0;
   if (!run.binIn.empty() && !WriteInputs(hHostBlock, frame)) result = kTransferError;
-  if (result == 0 && nType == eDapStatus) StatusPacket(reinterpret_cast<HLOCAL>(hBlock), frame);
+  if (result == 0 && nType == eDapStatus) StatusPacket(hRecord, frame);
   if (result == 0 && !run.pipes.empty()) {
     run.reader.limit = false;
     if (PreparePackets()) {
@@ -373,6 +371,5 @@ LONG_PTR dap::RunCycle(HWND hHostBlock, LONG nType, ACQBLOCK hBlock, HGLOBAL hFr
       }
     }
   }
-  GlobalUnlock(hFrame);
   return result;
 }

@@ -57,6 +57,9 @@ const PackageRow kPackages[] = {
     {"flowblocks", Arch::X64, nullptr, {5005, 5006}},
     {"sounddrv", Arch::X64, &SoundCard},
     {"sigblocks", Arch::X64},
+    // The DAP driver on the simulated board, which its pipe library makes
+    // on first use.
+    {"dapdrv", Arch::X86},
 };
 
 std::vector<PackageRow> RowsOfThisBuild() {
@@ -235,7 +238,8 @@ TEST_P(Package, AnswersEveryItemForEveryType) {
       for (LONG item : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 100, 0x7FFFFFFF}) {
         LONG_PTR answer = plugin_->GetInfo(nullptr, type, item, handle, 0, 0);
         // A text is read whole: a dangling or unterminated one is caught.
-        if (IsText(answer)) {
+        // The colour item answers a colour (0x80FFFF in the DAP driver).
+        if (item != eACQINFOCOLOR && IsText(answer)) {
           EXPECT_LT(ReadText(answer).size(), 4096u) << "item " << item;
         }
       }

@@ -309,3 +309,22 @@ TEST_F(DapRecords, RecordsOutsideTheirRangesAreRefused) {
   EXPECT_NE(Restore(5023, Head(206, 2) + Le16(32)), 0);
   EXPECT_TRUE(boxes_.empty());
 }
+
+TEST_F(DapRecords, AFullTableMakesNoBlockAndStillReadsTheRecordWhole) {
+  const ACQBLOCK first = GetParameters(nullptr, eDapAverage, 0, 0);
+  ASSERT_NE(first, 0);
+  const std::string bytes = Save(eDapAverage, first);
+  ASSERT_EQ(bytes.size(), 12u);
+  // The other 498 slots hold blocks of records the test names.
+  for (int i = 1; i <= 498; ++i) BlockTableAdd(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8 * i)), eDapAverage);
+  EXPECT_EQ(GetParameters(nullptr, eDapAverage, 0, 0), 0);
+  LONG end = 0;
+  EXPECT_EQ(Restore(eDapAverage, bytes, &end), 0);
+  EXPECT_EQ(end, 12);  // the next block's record starts where it should
+  // A freed slot takes the next block.
+  BlockTableRemove(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8)));
+  const ACQBLOCK back = Restore(eDapAverage, bytes, &end);
+  ASSERT_NE(back, 0);
+  EXPECT_EQ(Save(eDapAverage, back), bytes);
+  EXPECT_EQ(Dap().aBlocks[2].hRecord, reinterpret_cast<HLOCAL>(back));  // slot 1 holds the first block
+}

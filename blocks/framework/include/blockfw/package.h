@@ -31,6 +31,32 @@ struct TOInfoQuery {
   const TOBlockType* declared;  // the type's row; null for a type the package does not declare
 };
 
+// One run-control call as a package's own run control sees it: the whole
+// call, with the package's live block of the handle (null for none or a
+// handle it does not hold).
+struct TORunCall {
+  HWND hostBlock;
+  LONG type;
+  ACQBLOCK handle;
+  TOBlock* block;
+  LONG a;  // the further values of the call (Pause: a is the pause flag)
+  LONG b;
+  TAcqSimFrame* frame;  // Simulation: the locked frame; otherwise null
+};
+
+// Run control of a package whose run is its own rather than its blocks'
+// (a board that runs the whole diagram): every run-control export, the
+// global calls and the block calls, goes to it. The frame lock stays the
+// framework's: Simulation locks the frame first and answers
+// simulationNoFrame when it cannot.
+struct TORunHooks {
+  LONG_PTR (*initSim)(const TORunCall& call);
+  LONG_PTR (*starten)(const TORunCall& call);
+  LONG_PTR (*pause)(const TORunCall& call);
+  LONG_PTR (*simulation)(const TORunCall& call);
+  LONG_PTR (*stoppen)(const TORunCall& call);
+};
+
 // What a package answers differently from the common exports (a driver
 // with a global parameter block, a menu, run control of its own). Every
 // member is optional: a null hook or a default value keeps the common
@@ -42,6 +68,14 @@ struct TOPackageHooks {
   // holds a block (no block is made then).
   size_t slots = 0;
   void (*tableFull)() = nullptr;
+  // With slots: the handle the host sees for a block is what the package
+  // says (the memory handle of the block's record, say), and a handle names
+  // the first block in slot order that answers it. It is asked again after
+  // a new block's dialog and after a restored block's record, and a block
+  // that answers 0 then is let go (GetParameters, RestoreParameters
+  // answer 0). A restored block reads its record before it takes a slot, so
+  // a full table still leaves the host's file at the next record.
+  ACQBLOCK (*handleOf)(const TOBlock* block) = nullptr;
   // After the environment object kept what SetInit hands over.
   void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
   // GetInfo items of the package's own: true with *answer set; false lets
@@ -57,6 +91,15 @@ struct TOPackageHooks {
   void (*created)(TOBlock* block, HWND owner) = nullptr;
   // GetParameters with handle 0 opens the new block's dialog at once.
   bool editNewBlock = false;
+  // GetParameters with a handle other than 0, in place of the block's
+  // EditParameters: the dialog for the live block of the handle, or for a
+  // handle the package holds no block for (a package whose dialogs edit
+  // its plain records, whoever made them); the handle the host keeps.
+  ACQBLOCK (*edit)(HWND owner, LONG type, ACQBLOCK handle, TOBlock* block) = nullptr;
+  // SaveParameters for a handle without a live block (0, stale, foreign):
+  // what the package writes then, so that the host's file keeps one record
+  // a block; null writes nothing.
+  void (*saveWithoutBlock)(LONG type, HFILE file) = nullptr;
   // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
   // whose blocks look at the pin states of each cycle does without).
   bool checkConnections = true;
@@ -77,6 +120,13 @@ struct TOPackageHooks {
   // The package has no named parameters: lRemoteControl answers 0 and asks
   // the host nothing.
   bool refuseRemoteControl = false;
+  // lRemoteControl takes the type from the live block of the handle instead
+  // of asking the host (ACQM_BLOCKTYPE) and answers the block's
+  // RemoteControl; a handle without a live block answers 0.
+  bool remoteTypeOfBlock = false;
+  // The package's own run control; null: the common one and the hooks
+  // initSim, starten and stoppen above.
+  const TORunHooks* run = nullptr;
   // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
   // block's last error.
   void (*errorShow)(TOBlock* block) = nullptr;
@@ -118,6 +168,16 @@ void ForEachBlock(F&& visit) {
 }
 // Deletes every live block (a package's release at unload).
 void DestroyAllBlocks();
+// Puts a block the package made into the table (a package with slots: the
+// first free slot) and answers its handle; 0 when no slot is free or the
+// block has no handle, and the block is then deleted without ReleaseHeld
+// (what it holds stays the package's).
+ACQBLOCK AdoptBlock(TOBlock* block);
+// The block in slot n (1 to slots), else null.
+TOBlock* SlotBlock(size_t slot);
+// Lets go of the block in slot n without ReleaseHeld: what the block held
+// stays the package's; the slot is free again.
+void ReleaseSlot(size_t slot);
 
 // Block types a package drives through entry functions of its own instead
 // of TOBlock (the network blocks, whose handles are small ids): every
