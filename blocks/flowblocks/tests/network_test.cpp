@@ -32,6 +32,13 @@ class NetBlocks : public NetDiagram {
     SetClient(c, offset_, "127.0.0.1", log);
     return c;
   }
+  // A client block without log, the run begun in r and the block connected
+  // to the test's own server.
+  bool ConnectedClient(Peer& server, hostsim::RunResult& r) {
+    if (ClientOf(server, false) < 0) return false;
+    r = diagram_->Begin();
+    return CycleUntil(r, [&] { return server.Accept(); });
+  }
   int offset_ = -1;
 };
 
@@ -258,10 +265,8 @@ TEST_F(NetBlocks, BrokenMessagesEndTheConnectionAndTheClientComesBack) {
 
 TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
   Peer server;
-  int c = ClientOf(server, false);
-  ASSERT_GE(c, 0);
-  hostsim::RunResult r = diagram_->Begin();
-  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
   std::vector<BYTE> m = Message(3, 100000, 1, 400000);
   const auto& sink = diagram_->Sinks()[0];
   // The header in two parts, then the body in pieces, a cycle between.
@@ -287,10 +292,8 @@ TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
 // a run stopped in the middle of a message gives that packet back.
 TEST_F(NetBlocks, ClientReceivesIntoTheHostsPacket) {
   Peer server;
-  int c = ClientOf(server, false);
-  ASSERT_GE(c, 0);
-  hostsim::RunResult r = diagram_->Begin();
-  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
   const auto& sink = diagram_->Sinks()[0];
   server.Send(Message(3, 4, 1, 18));
   server.Send(Message(3, 3, 1, 12));
@@ -336,10 +339,8 @@ long WaitingTowards(int port) {
 // message never arrives.
 TEST_F(NetBlocks, ClientTakesTheFirstBytesOfAHeaderAtOnce) {
   Peer server;
-  int c = ClientOf(server, false);
-  ASSERT_GE(c, 0);
-  hostsim::RunResult r = diagram_->Begin();
-  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
   const auto& sink = diagram_->Sinks()[0];
   std::vector<BYTE> m = Message(3, 4, 1, 16);
   server.Send(std::vector<BYTE>(m.begin(), m.begin() + 4));
