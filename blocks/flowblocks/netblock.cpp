@@ -19,9 +19,9 @@ namespace {
 constexpr const char* kPlaceholderAddress = "127.0.0.1";
 
 void PutDword(std::vector<BYTE>& buffer, DWORD value) {
-  BYTE b[4];
-  std::memcpy(b, &value, 4);
-  buffer.insert(buffer.end(), b, b + 4);
+  const size_t at = buffer.size();
+  buffer.resize(at + 4);
+  std::memcpy(buffer.data() + at, &value, 4);
 }
 
 // A field of the record when it is there whole.

@@ -28,6 +28,10 @@ constexpr WORD kFirstId = 1000;
 constexpr WORD kLastId = 63999;
 constexpr size_t kLogLines = 16;
 constexpr int kChunk = 8192;
+// The system's send buffer a server asks for on each connection: a packet
+// of a few MiB goes from the host's packet into the system in one cycle,
+// with no copy into the message buffer (the system may keep it smaller).
+constexpr int kSendRoom = 4 << 20;
 constexpr DWORD kMessageKind = 3;
 constexpr DWORD kCloseNotice = 2;
 constexpr size_t kHeaderBytes = 16;
@@ -85,7 +89,9 @@ class CPkBlock : public CObject {
   LONG StopRun();
   virtual LONG SendPacket(const BYTE* /*bytes*/, DWORD /*count*/) { return 1; }
   virtual DWORD PollPacket() { return 0; }
-  virtual LONG FetchPacket(BYTE* /*destination*/, DWORD /*count*/) { return 1; }
+  // The complete received packet, a packet of the host that is the
+  // caller's from now on, into *packet; 1 or 0 (none complete yet).
+  virtual LONG FetchPacket(HGLOBAL* /*packet*/) { return 1; }
   virtual void Terminate();
   void ReportSocketError(int code);
   LONG RemoteControl(HGLOBAL request, HGLOBAL value, WORD code);
@@ -140,10 +146,14 @@ class CServerSocket : public CMySocket {
  public:
   explicit CServerSocket(CServer* owner) : m_pOwner(owner) {}
   void OnClose(int nErrorCode) override;
-  // One packet in the message buffer, behind its header.
-  void Prepare(const BYTE* bytes, DWORD count);
+  // One packet as the next message, sent at once as far as the socket
+  // takes it; what is left waits in the message buffer behind the header.
   // 1 = fine for now, 0 = the connection must be closed.
-  int SendStep();
+  int Start(const BYTE* bytes, DWORD count);
+  // The next part of the message; packet holds the bytes the buffer does
+  // not hold yet (only while Start has the packet). 1 = fine for now, 0 =
+  // the connection must be closed.
+  int SendStep(const BYTE* packet = nullptr);
   bool Busy() const { return m_nLeft != 0; }
 
  private:
@@ -151,24 +161,33 @@ class CServerSocket : public CMySocket {
   std::vector<BYTE> m_buffer;
   size_t m_nPos = 0;
   size_t m_nLeft = 0;
+  // The bytes of the message the buffer holds, from its start.
+  size_t m_nFilled = 0;
 };
 
 class CClientSocket : public CMySocket {
  public:
   explicit CClientSocket(CClient* owner) : m_pOwner(owner) {}
+  ~CClientSocket() override;
   void OnConnect(int nErrorCode) override;
   void OnClose(int nErrorCode) override;
   // 1 = fine for now, 0 = broken.
   int ReceiveStep();
   bool Complete() const { return m_bComplete; }
-  DWORD Size() const { return static_cast<DWORD>(m_buffer.size()); }
-  // Copies at most count bytes of the complete packet; the next message
-  // may come.
-  void Take(BYTE* destination, DWORD count);
+  DWORD Size() const { return m_nSize; }
+  // The complete packet, now the caller's; the next message may come.
+  HGLOBAL Take();
 
  private:
+  int ReceiveHeader();
+  int ReceiveBody();
+
   CClient* m_pOwner;
-  std::vector<BYTE> m_buffer;
+  // The host's packet the message goes into, from once its header has
+  // come until it is taken.
+  HGLOBAL m_hPacket = nullptr;
+  // The byte count of the message's packet.
+  DWORD m_nSize = 0;
   size_t m_nPos = 0;
   size_t m_nLeft = 0;
   bool m_bComplete = false;
@@ -209,7 +228,7 @@ class CClient : public CPkBlock {
   DWORD SaveRecord(std::vector<BYTE>& buffer) override;
   DWORD LoadRecord(const BYTE* bytes, DWORD count) override;
   DWORD PollPacket() override;
-  LONG FetchPacket(BYTE* destination, DWORD count) override;
+  LONG FetchPacket(HGLOBAL* packet) override;
   void Terminate() override;
   std::string GetLayerPorts() const override;
 

@@ -101,7 +101,7 @@ LONG Command(LONG command, DWORD word, void* argument, DWORD* count) {
       if (count != nullptr) *count = block != nullptr ? block->PollPacket() : 0;
       return 1;
     case PKCMD_FETCH:
-      return block != nullptr ? block->FetchPacket(static_cast<BYTE*>(argument), count ? *count : 0) : 1;
+      return block != nullptr ? block->FetchPacket(static_cast<HGLOBAL*>(argument)) : 1;
     default:
       return 0;
   }
@@ -134,8 +134,8 @@ LONG_PTR ServerCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
   return 0;
 }
 
-// The client's cycle: a complete received packet into a new packet of the
-// host at the output.
+// The client's cycle: a complete received packet, a packet of the host
+// the message was received into, to the output.
 LONG_PTR ClientCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
   if (frame->anOutputState[0] < 0) return ACQR_UNCONNECTED;
   if (frame->ahOutput[0] != nullptr) return 1;
@@ -143,23 +143,9 @@ LONG_PTR ClientCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
   DWORD n = 0;
   Dispatch(PKCMD_POLL, kClientType, handle, nullptr, &n);
   if (n < kMinPacket) return 0;
-  LONG values = static_cast<LONG>(std::max<DWORD>(1, (n - kMinPacket) / 4));
-  HGLOBAL packet = TOBlock::AllocPacket(values, 0);
+  HGLOBAL packet = nullptr;
+  Dispatch(PKCMD_FETCH, kClientType, handle, &packet, nullptr);
   frame->ahOutput[0] = packet;
-  if (packet == nullptr) return 0;
-  auto* bytes = static_cast<BYTE*>(GlobalLock(packet));
-  LONG_PTR fetched = 0;
-  if (bytes != nullptr) {
-    DWORD room = static_cast<DWORD>(std::min<SIZE_T>({GlobalSize(packet), n, 0xFFFFFFFF}));
-    fetched = Dispatch(PKCMD_FETCH, kClientType, handle, bytes, &room);
-    // A pointer-sized field that means nothing in another process.
-    std::memset(bytes + 72, 0, 8);
-    GlobalUnlock(packet);
-  }
-  if (bytes == nullptr || fetched == 0) {
-    frame->ahOutput[0] = reinterpret_cast<HGLOBAL>(
-        BlockEnv().SendHostMessage(ACQM_PACKETFREE, reinterpret_cast<WPARAM>(packet), 0));
-  }
   return 0;
 }
 

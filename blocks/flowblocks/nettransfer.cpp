@@ -3,10 +3,16 @@
 // words, the packet's byte count; then the packet); the client only ever
 // sends a 4-byte close notice. Every socket is non-blocking: a send or
 // receive that would block ends the step, and the rest goes in the next
-// cycle, at most 8192 bytes per call.
+// cycle, at most 8192 bytes per call. The server sends from the host's
+// packet and copies into its message buffer only the first chunk (behind
+// the header) and what the system did not take; the client receives
+// straight into the host's packet it puts at its output.
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include <blockfw/block.h>
 
 #include "netblock.h"
 
@@ -62,20 +68,38 @@ void CListeningSocket::OnAccept(int nErrorCode) { m_pOwner->Accept(this, nErrorC
 
 void CServerSocket::OnClose(int) { m_pOwner->CloseConnection(this); }
 
-void CServerSocket::Prepare(const BYTE* bytes, DWORD count) {
-  size_t size = static_cast<size_t>(count) + kHeaderBytes;
+int CServerSocket::Start(const BYTE* bytes, DWORD count) {
+  const size_t size = static_cast<size_t>(count) + kHeaderBytes;
   if (m_buffer.size() != size) {
     std::vector<BYTE>().swap(m_buffer);
     m_buffer.resize(size);
   }
   const DWORD header[4] = {kMessageKind, 0, 0, count};
   std::memcpy(m_buffer.data(), header, sizeof header);
-  std::memcpy(m_buffer.data() + kHeaderBytes, bytes, count);
+  // The header goes out together with the packet's first bytes, as one
+  // chunk from the buffer; the rest of the chunks come straight from the
+  // packet while this call has it.
+  m_nFilled = std::min<size_t>(size, kChunk);
+  std::memcpy(m_buffer.data() + kHeaderBytes, bytes, m_nFilled - kHeaderBytes);
   m_nLeft = size;
   m_nPos = 0;
+  if (SendStep(bytes) == 0) {
+    // The connection is closed; nothing of this message goes out later.
+    m_nLeft = 0;
+    m_nFilled = size;
+    return 0;
+  }
+  // What the socket did not take goes behind the header in the buffer, so
+  // the packet can be given back to the host now.
+  if (m_nLeft > 0) {
+    const size_t from = std::max(m_nPos, m_nFilled);
+    std::memcpy(m_buffer.data() + from, bytes + (from - kHeaderBytes), size - from);
+  }
+  m_nFilled = size;
+  return 1;
 }
 
-int CServerSocket::SendStep() {
+int CServerSocket::SendStep(const BYTE* packet) {
   if (m_nLeft == 0) return 1;
   if (m_buffer.empty()) return 0;
   DWORD waiting = 0;
@@ -86,7 +110,11 @@ int CServerSocket::SendStep() {
     return 0;
   }
   while (m_nLeft > 0) {
-    int n = Send(m_buffer.data() + m_nPos, static_cast<int>(std::min<size_t>(m_nLeft, kChunk)));
+    // Up to m_nFilled the message is in the buffer, beyond it in the packet.
+    const bool buffered = m_nPos < m_nFilled;
+    const BYTE* from = buffered ? m_buffer.data() + m_nPos : packet + (m_nPos - kHeaderBytes);
+    const size_t most = buffered ? m_nFilled - m_nPos : m_nLeft;
+    int n = Send(from, static_cast<int>(std::min<size_t>(most, kChunk)));
     if (n == SOCKET_ERROR) return GetLastError() == WSAEWOULDBLOCK ? 1 : 0;
     if (n == 0) return 1;
     m_nLeft -= static_cast<size_t>(n);
@@ -125,6 +153,8 @@ void CServer::Accept(CListeningSocket* socket, int error) {
     return;
   }
   m_connections.push_back(connection);
+  int room = kSendRoom;
+  connection->SetSockOpt(SO_SNDBUF, &room, sizeof room);
   const auto* b = reinterpret_cast<const unsigned char*>(&peer.sin_addr.s_addr);
   char text[16];
   std::snprintf(text, sizeof text, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
@@ -167,8 +197,7 @@ LONG CServer::SendPacket(const BYTE* bytes, DWORD count) {
       AddLogLine(kMsgDataLoss);
       continue;
     }
-    c->Prepare(bytes, count);
-    if (c->SendStep() == 0) CloseConnection(c);
+    if (c->Start(bytes, count) == 0) CloseConnection(c);
   }
   return 1;
 }
@@ -202,49 +231,79 @@ void CClientSocket::OnClose(int) {
   if (m_pOwner != nullptr) m_pOwner->Closed(this);
 }
 
+CClientSocket::~CClientSocket() { TOBlock::FreePacket(std::exchange(m_hPacket, nullptr)); }
+
 int CClientSocket::ReceiveStep() {
   if (m_bComplete) return 1;
   if (m_nLeft == 0) {
-    // The header is taken as its bytes come, not only once all 16 are
-    // waiting: a few header bytes left in the system's queue can hold its
-    // receive window shut, and then the rest never arrives.
-    DWORD waiting = 0;
-    if (!IOCtl(FIONREAD, &waiting) || waiting == 0) return 1;
-    for (int i = 0; i < 3 && m_nHeaderGot < kHeaderBytes; ++i) {
-      int n = Receive(m_header + m_nHeaderGot, static_cast<int>(kHeaderBytes - m_nHeaderGot));
-      if (n == SOCKET_ERROR && GetLastError() == WSAEWOULDBLOCK) break;
-      if (n == SOCKET_ERROR || n == 0) return 0;
-      m_nHeaderGot += static_cast<size_t>(n);
-    }
-    if (m_nHeaderGot < kHeaderBytes) return 1;
-    m_nHeaderGot = 0;
-    const BYTE* header = m_header;
-    if (Word(header) != kMessageKind) return 0;
-    DWORD length = Word(header + 12);
-    // Too short for a packet, or longer than any server sends.
-    if (length < kMinPacket || length > kMaxPacket) return 0;
-    if (m_buffer.size() != length) {
-      std::vector<BYTE>().swap(m_buffer);
-      m_buffer.resize(length);
-    }
-    m_nLeft = length;
-    m_nPos = 0;
+    if (ReceiveHeader() == 0) return 0;
+    if (m_nLeft == 0) return 1;
   }
-  while (m_nLeft > 0) {
-    int n = Receive(m_buffer.data() + m_nPos, static_cast<int>(std::min<size_t>(m_nLeft, kChunk)));
-    if (n == SOCKET_ERROR) return GetLastError() == WSAEWOULDBLOCK ? 1 : 0;
-    if (n == 0) return 0;
-    m_nLeft -= static_cast<size_t>(n);
-    m_nPos += static_cast<size_t>(n);
+  return ReceiveBody();
+}
+
+int CClientSocket::ReceiveHeader() {
+  // The header is taken as its bytes come, not only once all 16 are
+  // waiting: a few header bytes left in the system's queue can hold its
+  // receive window shut, and then the rest never arrives.
+  DWORD waiting = 0;
+  if (!IOCtl(FIONREAD, &waiting) || waiting == 0) return 1;
+  for (int i = 0; i < 3 && m_nHeaderGot < kHeaderBytes; ++i) {
+    int n = Receive(m_header + m_nHeaderGot, static_cast<int>(kHeaderBytes - m_nHeaderGot));
+    if (n == SOCKET_ERROR && GetLastError() == WSAEWOULDBLOCK) break;
+    if (n == SOCKET_ERROR || n == 0) return 0;
+    m_nHeaderGot += static_cast<size_t>(n);
   }
-  if (!PacketFits(m_buffer.data(), m_buffer.size())) return 0;
-  m_bComplete = true;
+  if (m_nHeaderGot < kHeaderBytes) return 1;
+  m_nHeaderGot = 0;
+  if (Word(m_header) != kMessageKind) return 0;
+  DWORD length = Word(m_header + 12);
+  // Too short for a packet, or longer than any server sends.
+  if (length < kMinPacket || length > kMaxPacket) return 0;
+  m_nSize = length;
+  m_nLeft = length;
+  m_nPos = 0;
   return 1;
 }
 
-void CClientSocket::Take(BYTE* destination, DWORD count) {
-  std::memcpy(destination, m_buffer.data(), std::min<size_t>(count, m_buffer.size()));
+int CClientSocket::ReceiveBody() {
+  if (m_hPacket == nullptr) {
+    // The host's packet for the whole message; while the host has none,
+    // the message waits in the system's queue.
+    m_hPacket = TOBlock::AllocPacket(std::max<DWORD>(1, (m_nSize - kMinPacket) / 4));
+    if (m_hPacket == nullptr) return 1;
+  }
+  auto* bytes = static_cast<BYTE*>(GlobalLock(m_hPacket));
+  if (bytes == nullptr) return 1;
+  // Bytes past the last whole value the packet holds are read and dropped.
+  const size_t room = std::min<size_t>(GlobalSize(m_hPacket), m_nSize);
+  BYTE scrap[512];
+  int result = 1;
+  while (m_nLeft > 0) {
+    const bool inside = m_nPos < room;
+    BYTE* to = inside ? bytes + m_nPos : scrap;
+    const size_t most = std::min(inside ? room - m_nPos : sizeof scrap, m_nLeft);
+    int n = Receive(to, static_cast<int>(std::min<size_t>(most, kChunk)));
+    if (n == SOCKET_ERROR || n == 0) {
+      result = n == SOCKET_ERROR && GetLastError() == WSAEWOULDBLOCK ? 1 : 0;
+      break;
+    }
+    m_nLeft -= static_cast<size_t>(n);
+    m_nPos += static_cast<size_t>(n);
+  }
+  if (result == 1 && m_nLeft == 0) {
+    result = PacketFits(bytes, room) ? 1 : 0;
+    // A pointer-sized field that means nothing in another process.
+    std::memset(bytes + 72, 0, 8);
+    m_bComplete = result == 1;
+  }
+  GlobalUnlock(m_hPacket);
+  return result;
+}
+
+HGLOBAL CClientSocket::Take() {
   m_bComplete = false;
+  return std::exchange(m_hPacket, nullptr);
 }
 
 void CClient::Connect() {
@@ -301,7 +360,7 @@ DWORD CClient::PollPacket() {
   return m_pConnected->Complete() ? m_pConnected->Size() : 0;
 }
 
-LONG CClient::FetchPacket(BYTE* destination, DWORD count) {
+LONG CClient::FetchPacket(HGLOBAL* packet) {
   if (m_pConnected == nullptr) return 1;
   if (m_pConnected->ReceiveStep() == 0) {
     ReportSocketError(0);
@@ -309,7 +368,7 @@ LONG CClient::FetchPacket(BYTE* destination, DWORD count) {
     return 1;
   }
   if (!m_pConnected->Complete()) return 0;
-  m_pConnected->Take(destination, count);
+  *packet = m_pConnected->Take();
   return 1;
 }
 

@@ -301,7 +301,8 @@ void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
         return s.levels.empty() ? 0.0 : s.levels[static_cast<size_t>(i) % s.levels.size()];
       });
       break;
-    default: fill([&s](long, LONG) { return s.amplitude; }); break;
+    // Every value the same: one plain fill.
+    default: std::fill_n(p->afValues, total, static_cast<float>(s.amplitude)); break;
   }
   n.emitted += values;
   GlobalUnlock(h);

@@ -185,6 +185,28 @@ inline std::vector<double> PacketStarts(const std::vector<BYTE>& stream, bool* o
   return starts;
 }
 
+// Whether every whole message of a server's stream carries the ramp of a
+// one-channel source at the rate: value k of a packet that starts at x is
+// x * rate + k.
+inline bool RampsIntact(const std::vector<BYTE>& stream, double rate) {
+  for (size_t at = 0; stream.size() - at >= 16;) {
+    DWORD length = 0;
+    std::memcpy(&length, stream.data() + at + 12, 4);
+    if (length < sizeof(TAcqPacketHeader) || stream.size() - at - 16 < length) break;
+    TAcqPacketHeader h;
+    std::memcpy(&h, stream.data() + at + 16, sizeof h);
+    if (h.nValues < 0 || AcqPacketBytes(static_cast<SIZE_T>(h.nValues)) > length) return false;
+    const double first = h.dXStart * rate;
+    for (LONG k = 0; k < h.nValues; ++k) {
+      float v = 0;
+      std::memcpy(&v, stream.data() + at + 16 + sizeof h + 4 * static_cast<size_t>(k), 4);
+      if (v != static_cast<float>(first + k)) return false;
+    }
+    at += 16 + length;
+  }
+  return true;
+}
+
 // Whether the starts follow each other by step, without a gap.
 inline bool Consecutive(const std::vector<double>& starts, double step) {
   for (size_t i = 1; i < starts.size(); ++i) {

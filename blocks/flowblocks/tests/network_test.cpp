@@ -32,6 +32,13 @@ class NetBlocks : public NetDiagram {
     SetClient(c, offset_, "127.0.0.1", log);
     return c;
   }
+  // A client block without log, the run begun in r and the block connected
+  // to the test's own server.
+  bool ConnectedClient(Peer& server, hostsim::RunResult& r) {
+    if (ClientOf(server, false) < 0) return false;
+    r = diagram_->Begin();
+    return CycleUntil(r, [&] { return server.Accept(); });
+  }
   int offset_ = -1;
 };
 
@@ -258,10 +265,8 @@ TEST_F(NetBlocks, BrokenMessagesEndTheConnectionAndTheClientComesBack) {
 
 TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
   Peer server;
-  int c = ClientOf(server, false);
-  ASSERT_GE(c, 0);
-  hostsim::RunResult r = diagram_->Begin();
-  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
   std::vector<BYTE> m = Message(3, 100000, 1, 400000);
   const auto& sink = diagram_->Sinks()[0];
   // The header in two parts, then the body in pieces, a cycle between.
@@ -279,6 +284,36 @@ TEST_F(NetBlocks, MessageSpreadOverManyCyclesArrivesOnceWhole) {
   EXPECT_EQ(sink.packets, 1);
   ASSERT_EQ(sink.values[0].size(), 100000u);
   EXPECT_EQ(sink.values[0][99999], 99999.0f);
+}
+
+// The client receives into the host's packet that it delivers: a packet
+// whose length ends between two values keeps its whole values and the
+// next message follows; while the host gives no packet the message waits;
+// a run stopped in the middle of a message gives that packet back.
+TEST_F(NetBlocks, ClientReceivesIntoTheHostsPacket) {
+  Peer server;
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
+  const auto& sink = diagram_->Sinks()[0];
+  server.Send(Message(3, 4, 1, 18));
+  server.Send(Message(3, 3, 1, 12));
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 2; }, 2000));
+  EXPECT_EQ(sink.packetValues, (std::vector<long>{4, 3}));
+  EXPECT_EQ(sink.values[0], (std::vector<float>{0, 1, 2, 3, 0, 1, 2}));
+  diagram_->Settings().failAllocationAt = diagram_->PacketsAllocated();
+  server.Send(Message(3, 5, 1, 20));
+  CycleUntil(r, [] { return false; }, 20);
+  EXPECT_EQ(sink.packets, 2);
+  diagram_->Settings().failAllocationAt = -1;
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets == 3; }, 2000));
+  EXPECT_EQ(sink.values[0], (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 0, 1, 2, 3, 4}));
+  std::vector<BYTE> m = Message(3, 1000, 1, 4000);
+  server.Send(std::vector<BYTE>(m.begin(), m.begin() + 2000));
+  CycleUntil(r, [] { return false; }, 20);
+  diagram_->End(r);
+  EXPECT_EQ(sink.packets, 3);
+  EXPECT_TRUE(r.violations.empty()) << r.violations[0];
+  EXPECT_EQ(diagram_->PacketsAllocated(), diagram_->PacketsFreed());
 }
 
 // The bytes waiting in the receive queue of the established connection
@@ -304,10 +339,8 @@ long WaitingTowards(int port) {
 // message never arrives.
 TEST_F(NetBlocks, ClientTakesTheFirstBytesOfAHeaderAtOnce) {
   Peer server;
-  int c = ClientOf(server, false);
-  ASSERT_GE(c, 0);
-  hostsim::RunResult r = diagram_->Begin();
-  ASSERT_TRUE(CycleUntil(r, [&] { return server.Accept(); }));
+  hostsim::RunResult r;
+  ASSERT_TRUE(ConnectedClient(server, r));
   const auto& sink = diagram_->Sinks()[0];
   std::vector<BYTE> m = Message(3, 4, 1, 16);
   server.Send(std::vector<BYTE>(m.begin(), m.begin() + 4));
@@ -427,6 +460,9 @@ TEST_F(SlowClient, BlockModeHoldsThePacketUntilEveryClientIsFree) {
   EXPECT_TRUE(nettest::Consecutive(Fast().xStarts, 100.0));
   EXPECT_TRUE(nettest::Consecutive(slow, 100.0));
   EXPECT_GE(slow.size() + 2, static_cast<size_t>(Fast().packets));
+  // What the system did not take at once went out later from the server's
+  // own copy, the host's packet long given back.
+  EXPECT_TRUE(nettest::RampsIntact(stream, 1000.0));
   EXPECT_FALSE(Logged(LogOf(server_), "Datenverlust"));
   EXPECT_TRUE(r_.violations.empty());
 }
