@@ -49,6 +49,30 @@ int Fail() {
   return SOCKET_ERROR;
 }
 
+// The check of send and recv, which run once for every few kilobytes: a
+// start-up and a descriptor in range, and the system's own answer for a
+// descriptor that is no socket (Started, then FailTransfer), instead of a
+// system call more on every transfer.
+bool Started(SOCKET s) {
+  if (g_startups.load() <= 0) {
+    t_lastError = WSANOTINITIALISED;
+    return false;
+  }
+  if (Fd(s) < 0) {
+    t_lastError = WSAENOTSOCK;
+    return false;
+  }
+  return true;
+}
+
+int FailTransfer() {
+  if (errno == ENOTSOCK || errno == EBADF) {
+    t_lastError = WSAENOTSOCK;
+    return SOCKET_ERROR;
+  }
+  return Fail();
+}
+
 // The binds that failed since the process started (the port, the error),
 // for a host that tells why a server did not listen.
 std::atomic<int> g_refusedBinds{0};
@@ -244,22 +268,24 @@ int WINAPI winplat_connect(SOCKET s, const struct sockaddr* name, int namelen) {
 }
 
 int WINAPI winplat_send(SOCKET s, const char* buf, int len, int flags) {
-  if (!Usable(s)) return SOCKET_ERROR;
+  if (!Started(s)) return SOCKET_ERROR;
   if (len < 0 || (buf == nullptr && len > 0)) {
+    if (!Usable(s)) return SOCKET_ERROR;
     t_lastError = WSAEFAULT;
     return SOCKET_ERROR;
   }
   ssize_t n = ::send(Fd(s), buf, static_cast<size_t>(len), (flags & MSG_OOB) | MSG_NOSIGNAL);
   if (n < 0) {
     if (errno == EAGAIN) winplat::sock::Rearm(s, FD_WRITE);
-    return Fail();
+    return FailTransfer();
   }
   return static_cast<int>(n);
 }
 
 int WINAPI winplat_recv(SOCKET s, char* buf, int len, int flags) {
-  if (!Usable(s)) return SOCKET_ERROR;
+  if (!Started(s)) return SOCKET_ERROR;
   if (len < 0 || (buf == nullptr && len > 0)) {
+    if (!Usable(s)) return SOCKET_ERROR;
     t_lastError = WSAEFAULT;
     return SOCKET_ERROR;
   }
@@ -271,7 +297,7 @@ int WINAPI winplat_recv(SOCKET s, char* buf, int len, int flags) {
       t_lastError = WSAENOTCONN;
       return SOCKET_ERROR;
     }
-    return Fail();
+    return FailTransfer();
   }
   return static_cast<int>(n);
 }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,6 +91,37 @@ TEST(WinsockStart, CallsBeforeStartUpFail) {
   EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
   EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
   EXPECT_EQ(WSAStartup(MAKEWORD(1, 0), nullptr), WSAVERNOTSUPPORTED);
+}
+
+// send and recv of a descriptor that is no socket: closed, a pipe's end,
+// out of range; with a buffer and with none. Each answers WSAENOTSOCK.
+TEST_F(Winsock, SendAndReceiveRefuseWhatIsNoSocket) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  SOCKET closed = Socket();
+  ASSERT_EQ(closesocket(closed), 0);
+  const struct {
+    const char* what;
+    SOCKET s;
+  } cases[] = {
+      {"closed", closed},
+      {"pipe", static_cast<SOCKET>(ends[1])},
+      {"out of range", static_cast<SOCKET>(987654)},
+  };
+  char b[4] = {1, 2, 3, 4};
+  for (const auto& c : cases) {
+    for (char* buffer : {b, static_cast<char*>(nullptr)}) {
+      SCOPED_TRACE(std::string(c.what) + (buffer ? " with a buffer" : " without one"));
+      WSASetLastError(0);
+      EXPECT_EQ(winplat_send(c.s, buffer, sizeof b, 0), SOCKET_ERROR);
+      EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+      WSASetLastError(0);
+      EXPECT_EQ(winplat_recv(c.s, buffer, sizeof b, 0), SOCKET_ERROR);
+      EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    }
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST_F(Winsock, ErrorNumbersAreTheWindowsOnes) {
