@@ -28,13 +28,14 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr DWORD kBlock = 2048;
 
 // Each stage's rotation factors, cosine and sine, contiguous: the stage of
-// half h has its h factors at offset n - 2h.
+// half h has its h factors at offset n - 2h. They are the float32 table
+// values held in double, so that no butterfly converts its factors.
 struct StageTables {
-  std::vector<float> cosine;
-  std::vector<float> sine;
+  std::vector<double> cosine;
+  std::vector<double> sine;
   DWORD n = 0;
-  const float* Cos(DWORD half) const { return cosine.data() + (n - 2 * half); }
-  const float* Sin(DWORD half) const { return sine.data() + (n - 2 * half); }
+  const double* Cos(DWORD half) const { return cosine.data() + (n - 2 * half); }
+  const double* Sin(DWORD half) const { return sine.data() + (n - 2 * half); }
 };
 
 StageTables& Stages() {
@@ -54,8 +55,8 @@ __attribute__((always_inline)) inline void Butterfly(float& ra, float& ia, float
 }
 
 // One stage of half h over the n values.
-__attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const float* __restrict c,
-                                                    const float* __restrict w, float sign) {
+__attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const double* __restrict c,
+                                                    const double* __restrict w, float sign) {
   for (DWORD a = 0; a < n; a += 2 * h) {
     float* __restrict ra = re + a;
     float* __restrict ia = im + a;
@@ -71,8 +72,8 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
                                                             float* __restrict r2, float* __restrict r3,
                                                             float* __restrict i0, float* __restrict i1,
                                                             float* __restrict i2, float* __restrict i3, DWORD q,
-                                                            const float* __restrict c1, const float* __restrict w1,
-                                                            const float* __restrict c2, const float* __restrict w2,
+                                                            const double* __restrict c1, const double* __restrict w1,
+                                                            const double* __restrict c2, const double* __restrict w2,
                                                             float sign) {
   for (DWORD k = 0; k < q; ++k) {
     float a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
@@ -89,10 +90,10 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
 // The stages of half 2q and q over len values (groups of span 4q).
 __attribute__((always_inline)) inline void TwoStages(float* re, float* im, DWORD len, DWORD q, const StageTables& t,
                                                      float sign) {
-  const float* c1 = t.Cos(2 * q);
-  const float* w1 = t.Sin(2 * q);
-  const float* c2 = t.Cos(q);
-  const float* w2 = t.Sin(q);
+  const double* c1 = t.Cos(2 * q);
+  const double* w1 = t.Sin(2 * q);
+  const double* c2 = t.Cos(q);
+  const double* w2 = t.Sin(q);
   for (DWORD g = 0; g < len; g += 4 * q) {
     float* r = re + g;
     float* i = im + g;
@@ -141,10 +142,10 @@ __attribute__((always_inline)) inline void Butterflies4(F4& ra, F4& ia, F4& rb, 
 // butterflies of each stage side by side.
 __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im, DWORD len, const StageTables& t,
                                                            float sign) {
-  const float* c4 = t.Cos(4);
-  const float* w4 = t.Sin(4);
-  const float* c2 = t.Cos(2);
-  const float* w2 = t.Sin(2);
+  const double* c4 = t.Cos(4);
+  const double* w4 = t.Sin(4);
+  const double* c2 = t.Cos(2);
+  const double* w2 = t.Sin(2);
   const D4 cq = {c4[0], c4[1], c4[2], c4[3]};
   const D4 wq = {sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]};
   const D4 ch = {c2[0], c2[1], c2[0], c2[1]};
@@ -179,46 +180,120 @@ __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im,
   }
 }
 
-// The same with eight-lane vectors on two groups at once (the first four
-// values of each in one vector, the last four in another), for processors
-// with them; a last single group goes the narrow way.
+// The same with eight-lane vectors, for processors with them (chosen at
+// run time). The products c·t and w·t of a float32 factor and a float32
+// difference are exact in double, so the fused forms below round exactly
+// where the plain arithmetic rounds: once for the double difference or
+// sum, once more to float32.
 #define KEL_WIDE __attribute__((target("avx2,fma")))
 
+// Eight rotation factors in double, four to a vector, the sine already
+// multiplied by the sign.
+struct Factors8 {
+  __m256d c0, c1, w0, w1;
+};
+
+KEL_WIDE __attribute__((always_inline)) inline Factors8 LoadFactors(const double* c, const double* w, __m256d sign) {
+  return {_mm256_loadu_pd(c), _mm256_loadu_pd(c + 4), _mm256_mul_pd(sign, _mm256_loadu_pd(w)),
+          _mm256_mul_pd(sign, _mm256_loadu_pd(w + 4))};
+}
+
+// Eight butterflies at once, lane by lane the arithmetic of Butterfly.
 KEL_WIDE __attribute__((always_inline)) inline void Butterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
-                                                                  __m256d c, __m256d w, __m256d cHi, __m256d wHi) {
+                                                                  const Factors8& f) {
   const __m256 tr = _mm256_sub_ps(ra, rb);
   const __m256 ti = _mm256_sub_ps(ia, ib);
   ra = _mm256_add_ps(ra, rb);
   ia = _mm256_add_ps(ia, ib);
   const __m256d trLo = _mm256_cvtps_pd(_mm256_castps256_ps128(tr)), trHi = _mm256_cvtps_pd(_mm256_extractf128_ps(tr, 1));
   const __m256d tiLo = _mm256_cvtps_pd(_mm256_castps256_ps128(ti)), tiHi = _mm256_cvtps_pd(_mm256_extractf128_ps(ti, 1));
-  // Both products are exact in double: the difference is rounded once, as
-  // in Butterfly.
-  const __m256d rLo = _mm256_sub_pd(_mm256_mul_pd(c, trLo), _mm256_mul_pd(w, tiLo));
-  const __m256d rHi = _mm256_sub_pd(_mm256_mul_pd(cHi, trHi), _mm256_mul_pd(wHi, tiHi));
-  const __m256d iLo = _mm256_add_pd(_mm256_mul_pd(c, tiLo), _mm256_mul_pd(w, trLo));
-  const __m256d iHi = _mm256_add_pd(_mm256_mul_pd(cHi, tiHi), _mm256_mul_pd(wHi, trHi));
+  const __m256d rLo = _mm256_fmsub_pd(f.c0, trLo, _mm256_mul_pd(f.w0, tiLo));
+  const __m256d rHi = _mm256_fmsub_pd(f.c1, trHi, _mm256_mul_pd(f.w1, tiHi));
+  const __m256d iLo = _mm256_fmadd_pd(f.c0, tiLo, _mm256_mul_pd(f.w0, trLo));
+  const __m256d iHi = _mm256_fmadd_pd(f.c1, tiHi, _mm256_mul_pd(f.w1, trHi));
   rb = _mm256_set_m128(_mm256_cvtpd_ps(rHi), _mm256_cvtpd_ps(rLo));
   ib = _mm256_set_m128(_mm256_cvtpd_ps(iHi), _mm256_cvtpd_ps(iLo));
+}
+
+// Eight butterflies of factor (1, w) with w = ±0, the first of every
+// stage: both products are exact in float32, so the rotation needs no
+// double.
+KEL_WIDE __attribute__((always_inline)) inline void FirstButterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
+                                                                       __m256 c, __m256 w) {
+  const __m256 tr = _mm256_sub_ps(ra, rb);
+  const __m256 ti = _mm256_sub_ps(ia, ib);
+  ra = _mm256_add_ps(ra, rb);
+  ia = _mm256_add_ps(ia, ib);
+  rb = _mm256_sub_ps(_mm256_mul_ps(c, tr), _mm256_mul_ps(w, ti));
+  ib = _mm256_add_ps(_mm256_mul_ps(c, ti), _mm256_mul_ps(w, tr));
+}
+
+// One stage of half h (at least 8) over len values.
+KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const StageTables& t, __m256d sign) {
+  const double* c = t.Cos(h);
+  const double* w = t.Sin(h);
+  for (DWORD a = 0; a < len; a += 2 * h) {
+    for (DWORD k = 0; k < h; k += 8) {
+      const Factors8 f = LoadFactors(c + k, w + k, sign);
+      float* ra = re + a + k;
+      float* ia = im + a + k;
+      __m256 r0 = _mm256_loadu_ps(ra), r1 = _mm256_loadu_ps(ra + h);
+      __m256 i0 = _mm256_loadu_ps(ia), i1 = _mm256_loadu_ps(ia + h);
+      Butterflies8(r0, i0, r1, i1, f);
+      _mm256_storeu_ps(ra, r0), _mm256_storeu_ps(ra + h, r1);
+      _mm256_storeu_ps(ia, i0), _mm256_storeu_ps(ia + h, i1);
+    }
+  }
+}
+
+// The stages of half 2q and q (q at least 8) over len values: the eight
+// values from k, k + q, k + 2q, k + 3q of each group through both.
+KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const StageTables& t, __m256d sign) {
+  const double* c1 = t.Cos(2 * q);
+  const double* w1 = t.Sin(2 * q);
+  const double* c2 = t.Cos(q);
+  const double* w2 = t.Sin(q);
+  for (DWORD g = 0; g < len; g += 4 * q) {
+    for (DWORD k = 0; k < q; k += 8) {
+      float* r = re + g + k;
+      float* i = im + g + k;
+      __m256 r0 = _mm256_loadu_ps(r), r1 = _mm256_loadu_ps(r + q), r2 = _mm256_loadu_ps(r + 2 * q),
+             r3 = _mm256_loadu_ps(r + 3 * q);
+      __m256 i0 = _mm256_loadu_ps(i), i1 = _mm256_loadu_ps(i + q), i2 = _mm256_loadu_ps(i + 2 * q),
+             i3 = _mm256_loadu_ps(i + 3 * q);
+      Butterflies8(r0, i0, r2, i2, LoadFactors(c1 + k, w1 + k, sign));
+      Butterflies8(r1, i1, r3, i3, LoadFactors(c1 + k + q, w1 + k + q, sign));
+      const Factors8 f2 = LoadFactors(c2 + k, w2 + k, sign);
+      Butterflies8(r0, i0, r1, i1, f2);
+      Butterflies8(r2, i2, r3, i3, f2);
+      _mm256_storeu_ps(r, r0), _mm256_storeu_ps(r + q, r1), _mm256_storeu_ps(r + 2 * q, r2);
+      _mm256_storeu_ps(r + 3 * q, r3);
+      _mm256_storeu_ps(i, i0), _mm256_storeu_ps(i + q, i1), _mm256_storeu_ps(i + 2 * q, i2);
+      _mm256_storeu_ps(i + 3 * q, i3);
+    }
+  }
 }
 
 // The factors of the stages of half 4, 2 and 1, as both groups of a
 // vector pair use them.
 struct TailFactors {
-  __m256d cq, wq, ch, wh, co, wo;
+  Factors8 quarter, half;
+  __m256 c1, w1;  // the stage of half 1, in float32
 };
 
-KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t, float sign) {
-  const float* c4 = t.Cos(4);
-  const float* w4 = t.Sin(4);
-  const float* c2 = t.Cos(2);
-  const float* w2 = t.Sin(2);
-  return {_mm256_setr_pd(c4[0], c4[1], c4[2], c4[3]),
-          _mm256_setr_pd(sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]),
-          _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]),
-          _mm256_setr_pd(sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]),
-          _mm256_set1_pd(t.Cos(1)[0]),
-          _mm256_set1_pd(sign * t.Sin(1)[0])};
+KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t, __m256d sign) {
+  const double* c4 = t.Cos(4);
+  const double* w4 = t.Sin(4);
+  const double* c2 = t.Cos(2);
+  const double* w2 = t.Sin(2);
+  const __m256d wq = _mm256_mul_pd(sign, _mm256_loadu_pd(w4));
+  const __m256d wh = _mm256_mul_pd(sign, _mm256_setr_pd(w2[0], w2[1], w2[0], w2[1]));
+  const __m256d ch = _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]);
+  const float w1 = static_cast<float>(_mm256_cvtsd_f64(sign) * t.Sin(1)[0]);
+  return {{_mm256_loadu_pd(c4), _mm256_loadu_pd(c4), wq, wq},
+          {ch, ch, wh, wh},
+          _mm256_set1_ps(static_cast<float>(t.Cos(1)[0])),
+          _mm256_set1_ps(w1)};
 }
 
 // The stages of half 4, 2 and 1 of two groups of eight, A and B: r0 holds
@@ -226,15 +301,15 @@ KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const
 KEL_WIDE __attribute__((always_inline)) inline void TailOfTwoGroups(__m256& r0, __m256& r1, __m256& i0, __m256& i1,
                                                                      const TailFactors& f) {
   // Half 4: the pairs (k, k + 4).
-  Butterflies8(r0, i0, r1, i1, f.cq, f.wq, f.cq, f.wq);
+  Butterflies8(r0, i0, r1, i1, f.quarter);
   // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
   __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
   __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
-  Butterflies8(ra, ia, rb, ib, f.ch, f.wh, f.ch, f.wh);
+  Butterflies8(ra, ia, rb, ib, f.half);
   // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
   __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
   __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
-  Butterflies8(rc, ic, rd, id, f.co, f.wo, f.co, f.wo);
+  FirstButterflies8(rc, ic, rd, id, f.c1, f.w1);
   // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
   const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
   const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
@@ -245,7 +320,7 @@ KEL_WIDE __attribute__((always_inline)) inline void TailOfTwoGroups(__m256& r0, 
 }
 
 KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const TailFactors f = MakeTailFactors(t, sign);
+  const TailFactors f = MakeTailFactors(t, _mm256_set1_pd(sign));
   DWORD g = 0;
   for (; g + 16 <= len; g += 16) {
     // Values 0 .. 3 and 4 .. 7 of the groups at g and g + 8.
@@ -266,36 +341,25 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTa
   if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
 }
 
-// Factors at .. at + 7 of the stage of half `half`, four to a vector.
-KEL_WIDE __attribute__((always_inline)) inline void EightFactors(const StageTables& t, DWORD half, DWORD at, float sign,
-                                                                  __m256d* c, __m256d* w) {
-  const float* cs = t.Cos(half) + at;
-  const float* ws = t.Sin(half) + at;
-  c[0] = _mm256_setr_pd(cs[0], cs[1], cs[2], cs[3]);
-  c[1] = _mm256_setr_pd(cs[4], cs[5], cs[6], cs[7]);
-  w[0] = _mm256_setr_pd(sign * ws[0], sign * ws[1], sign * ws[2], sign * ws[3]);
-  w[1] = _mm256_setr_pd(sign * ws[4], sign * ws[5], sign * ws[6], sign * ws[7]);
-}
-
 // The last five stages of every group of 32 values (len a multiple of 32)
 // in registers: the stages of half 16 and 8 on the four eights k, k + 8,
 // k + 16, k + 24 side by side, then the last three of each eight.
 KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const TailFactors f = MakeTailFactors(t, sign);
-  __m256d c16a[2], w16a[2], c16b[2], w16b[2], c8[2], w8[2];
-  EightFactors(t, 16, 0, sign, c16a, w16a);
-  EightFactors(t, 16, 8, sign, c16b, w16b);
-  EightFactors(t, 8, 0, sign, c8, w8);
+  const __m256d s = _mm256_set1_pd(sign);
+  const TailFactors f = MakeTailFactors(t, s);
+  const Factors8 f16a = LoadFactors(t.Cos(16), t.Sin(16), s);
+  const Factors8 f16b = LoadFactors(t.Cos(16) + 8, t.Sin(16) + 8, s);
+  const Factors8 f8 = LoadFactors(t.Cos(8), t.Sin(8), s);
   for (DWORD g = 0; g < len; g += 32) {
     __m256 r[4], i[4];
     for (int j = 0; j < 4; ++j) {
       r[j] = _mm256_loadu_ps(re + g + 8 * j);
       i[j] = _mm256_loadu_ps(im + g + 8 * j);
     }
-    Butterflies8(r[0], i[0], r[2], i[2], c16a[0], w16a[0], c16a[1], w16a[1]);
-    Butterflies8(r[1], i[1], r[3], i[3], c16b[0], w16b[0], c16b[1], w16b[1]);
-    Butterflies8(r[0], i[0], r[1], i[1], c8[0], w8[0], c8[1], w8[1]);
-    Butterflies8(r[2], i[2], r[3], i[3], c8[0], w8[0], c8[1], w8[1]);
+    Butterflies8(r[0], i[0], r[2], i[2], f16a);
+    Butterflies8(r[1], i[1], r[3], i[3], f16b);
+    Butterflies8(r[0], i[0], r[1], i[1], f8);
+    Butterflies8(r[2], i[2], r[3], i[3], f8);
     // Each r[j] is now one group of eight; two groups to a vector pair.
     for (int j = 0; j < 4; j += 2) {
       __m256 r0 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x20), r1 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x31);
@@ -311,9 +375,8 @@ KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTab
 
 // Every stage of one group of len values (at most kBlock), from span len:
 // one stage where needed so that two stages a pass end at groups of
-// eight, whose last three stages run together.
-template <bool Wide>
-__attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+// eight (32 with eight-lane vectors), whose last stages run together.
+void GroupStagesNarrow(float* re, float* im, DWORD len, const StageTables& t, float sign) {
   if (len < 8) {
     if (len == 4) LastStages<4>(re, im, len, t, sign);
     if (len == 2) LastStages<2>(re, im, len, t, sign);
@@ -324,22 +387,26 @@ __attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWO
     OneStage(re, im, len, s / 2, t.Cos(s / 2), t.Sin(s / 2), sign);
     s /= 2;
   }
-  if constexpr (Wide) {
-    while (s > 32) {
-      TwoStages(re, im, len, s / 4, t, sign);
-      s /= 4;
-    }
-    if (s == 32) {
-      LastFiveStagesWide(re, im, len, t, sign);
-    } else {
-      LastThreeStagesWide(re, im, len, t, sign);
-    }
+  for (; s > 8; s /= 4) TwoStages(re, im, len, s / 4, t, sign);
+  LastThreeStages(re, im, len, t, sign);
+}
+
+KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+  if (len < 16) {
+    GroupStagesNarrow(re, im, len, t, sign);
+    return;
+  }
+  const __m256d s = _mm256_set1_pd(sign);
+  DWORD span = len;
+  if (Log2(span) % 2 == 0) {
+    OneStageWide(re, im, len, span / 2, t, s);
+    span /= 2;
+  }
+  for (; span > 32; span /= 4) TwoStagesWide(re, im, len, span / 4, t, s);
+  if (span == 32) {
+    LastFiveStagesWide(re, im, len, t, sign);
   } else {
-    while (s > 8) {
-      TwoStages(re, im, len, s / 4, t, sign);
-      s /= 4;
-    }
-    LastThreeStages(re, im, len, t, sign);
+    LastThreeStagesWide(re, im, len, t, sign);
   }
 }
 
@@ -366,8 +433,8 @@ void BuildStages(DWORD n, const float* sine, const float* cosine) {
   StageTables& t = Stages();
   t.n = 0;
   try {
-    t.cosine.assign(n, 0.0f);
-    t.sine.assign(n, 0.0f);
+    t.cosine.assign(n, 0.0);
+    t.sine.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
     t.cosine.clear();
     t.sine.clear();
@@ -375,8 +442,8 @@ void BuildStages(DWORD n, const float* sine, const float* cosine) {
   }
   for (DWORD h = n / 2; h >= 1; h /= 2) {
     const DWORD step = n / (2 * h);
-    float* c = t.cosine.data() + (n - 2 * h);
-    float* s = t.sine.data() + (n - 2 * h);
+    double* c = t.cosine.data() + (n - 2 * h);
+    double* s = t.sine.data() + (n - 2 * h);
     for (DWORD k = 0; k < h; ++k) {
       c[k] = cosine[k * step];
       s[k] = sine[k * step];
@@ -411,8 +478,8 @@ void FreeFftTables() {
   env.hCosineTable = nullptr;
   FftTableSize() = 0;
   StageTables& t = Stages();
-  std::vector<float>().swap(t.cosine);
-  std::vector<float>().swap(t.sine);
+  std::vector<double>().swap(t.cosine);
+  std::vector<double>().swap(t.sine);
   t.n = 0;
 }
 
@@ -444,42 +511,48 @@ bool FftTables(DWORD n) {
 
 namespace {
 
-template <bool Wide>
-__attribute__((always_inline)) inline void Decimate(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  // The whole array while its groups are larger than a block: two stages a
-  // pass, one where only one is left above the block.
+// The whole array while its groups are larger than a block: two stages a
+// pass, one where only one is left above the block; then block by block.
+void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
   DWORD span = n;
-  while (span > kBlock) {
+  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
     if (span / 4 >= kBlock) {
       TwoStages(re, im, n, span / 4, t, sign);
-      span /= 4;
     } else {
       OneStage(re, im, n, span / 2, t.Cos(span / 2), t.Sin(span / 2), sign);
-      span /= 2;
     }
   }
-  for (DWORD g = 0; g < n; g += span) GroupStages<Wide>(re + g, im + g, span, t, sign);
+  for (DWORD g = 0; g < n; g += span) GroupStagesNarrow(re + g, im + g, span, t, sign);
 }
 
-// Built also for processors with wider vectors; the arithmetic is the same.
 KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  Decimate<true>(re, im, n, t, sign);
-}
-void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  Decimate<false>(re, im, n, t, sign);
+  const __m256d s = _mm256_set1_pd(sign);
+  DWORD span = n;
+  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
+    if (span / 4 >= kBlock) {
+      TwoStagesWide(re, im, n, span / 4, t, s);
+    } else {
+      OneStageWide(re, im, n, span / 2, t, s);
+    }
+  }
+  for (DWORD g = 0; g < n; g += span) GroupStagesWide(re + g, im + g, span, t, sign);
 }
 
 }  // namespace
 
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign) {
+bool FftHasWideUnits() {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide;
+}
+
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units) {
   if (n < 2) return;
   const StageTables& t = Stages();
   if (t.n != n) {
     PlainStages(re, im, n, sign);
     return;
   }
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (wide) {
+  if (units == FftUnits::kWidest && FftHasWideUnits()) {
     DecimateWide(re, im, n, t, sign);
   } else {
     DecimateNarrow(re, im, n, t, sign);
@@ -495,7 +568,8 @@ unsigned Log2(DWORD n) {
 namespace {
 
 // dst[l] = value(BitReversed(l)) for the 2^bits values, where value(i)
-// reads the transform at i and the `line` fills 16 values from i on.
+// reads the transform at i and line(i, v) fills v with the 16 values from
+// i on, four to a vector.
 template <class Value, class Line>
 void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
   const DWORD n = 1u << bits;
@@ -508,15 +582,25 @@ void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
   DWORD rev4[16];
   for (DWORD x = 0; x < 16; ++x) rev4[x] = BitReversed(x, q);
   // l = a | m | b (a and b of q bits each); its reverse is rev(b) | rev(m) | rev(a).
-  // The 16 source lines of one m are read once each into a tile.
-  float tile[16][16];
+  // The 16 source lines of one m (line b from rev(b) | rev(m)) are read
+  // once each and turned, four by four, into a tile whose row x holds
+  // value x of every line; destination row a is then tile row rev(a).
+  alignas(16) float tile[16][16];
   for (DWORD m = 0; m < (1u << mid); ++m) {
     const DWORD from = BitReversed(m, mid) << q;
-    for (DWORD b = 0; b < 16; ++b) line(tile[b], (rev4[b] << (bits - q)) | from);
-    for (DWORD a = 0; a < 16; ++a) {
-      float* to = dst + ((a << (bits - q)) | (m << q));
-      for (DWORD b = 0; b < 16; ++b) to[b] = tile[b][rev4[a]];
+    for (DWORD b = 0; b < 16; b += 4) {
+      __m128 v[4][4];
+      for (DWORD j = 0; j < 4; ++j) line((rev4[b + j] << (bits - q)) | from, v[j]);
+      for (DWORD c = 0; c < 4; ++c) {
+        __m128 r0 = v[0][c], r1 = v[1][c], r2 = v[2][c], r3 = v[3][c];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(&tile[4 * c][b], r0);
+        _mm_store_ps(&tile[4 * c + 1][b], r1);
+        _mm_store_ps(&tile[4 * c + 2][b], r2);
+        _mm_store_ps(&tile[4 * c + 3][b], r3);
+      }
     }
+    for (DWORD a = 0; a < 16; ++a) std::memcpy(dst + ((a << (bits - q)) | (m << q)), tile[rev4[a]], sizeof tile[0]);
   }
 }
 
@@ -525,13 +609,42 @@ void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
   Reorder(
       dst, bits, [src](DWORD i) { return src[i]; },
-      [src](float* to, DWORD i) { std::memcpy(to, src + i, 16 * sizeof(float)); });
+      [src](DWORD i, __m128* v) {
+        for (DWORD c = 0; c < 4; ++c) v[c] = _mm_loadu_ps(src + i + 4 * c);
+      });
 }
+
+namespace {
+
+// The powers re² + im² scaled: each product and the sum rounded to float32.
+template <class Scale, class ScaleVector>
+void ReorderPower(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
+                  Scale scale, ScaleVector scaleVector) {
+  auto power = [re, im, scale](DWORD i) { return scale(re[i] * re[i] + im[i] * im[i]); };
+  Reorder(dst, bits, power, [re, im, scaleVector](DWORD i, __m128* v) {
+    for (DWORD c = 0; c < 4; ++c) {
+      const __m128 r = _mm_loadu_ps(re + i + 4 * c);
+      const __m128 m = _mm_loadu_ps(im + i + 4 * c);
+      v[c] = scaleVector(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(m, m)));
+    }
+  });
+}
+
+}  // namespace
 
 void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
                       float norm) {
-  auto power = [re, im, norm](DWORD i) { return (re[i] * re[i] + im[i] * im[i]) / norm; };
-  Reorder(dst, bits, power, [&power](float* to, DWORD i) {
-    for (DWORD x = 0; x < 16; ++x) to[x] = power(i + x);
-  });
+  // Dividing by a power of two is multiplying by its reciprocal, bit for
+  // bit (both round the same quotient once), and far cheaper.
+  int exponent = 0;
+  if (std::frexp(norm, &exponent) == 0.5f && std::isnormal(1.0f / norm)) {
+    const float reciprocal = 1.0f / norm;
+    const __m128 r = _mm_set1_ps(reciprocal);
+    ReorderPower(
+        re, im, dst, bits, [reciprocal](float p) { return p * reciprocal; }, [r](__m128 p) { return _mm_mul_ps(p, r); });
+  } else {
+    const __m128 d = _mm_set1_ps(norm);
+    ReorderPower(
+        re, im, dst, bits, [norm](float p) { return p / norm; }, [d](__m128 p) { return _mm_div_ps(p, d); });
+  }
 }

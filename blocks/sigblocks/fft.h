@@ -20,7 +20,14 @@ void FreeFftTables();
 // difference in double: every value comes out as the stage-by-stage loop
 // leaves it, whatever order the independent butterflies run in. The result
 // is in bit-reversed order.
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign);
+//
+// The stages run on the widest vector units the processor has (eight
+// lanes with AVX2 and FMA), or on the baseline ones every x86-64 processor
+// has; both give the same bits.
+enum class FftUnits { kWidest, kBaseline };
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units = FftUnits::kWidest);
+// True when this processor has the wide units.
+bool FftHasWideUnits();
 
 // dst[l] = src[BitReversed(l)] for the 2^bits values.
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);
