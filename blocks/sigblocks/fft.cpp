@@ -296,27 +296,50 @@ KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const
           _mm256_set1_ps(w1)};
 }
 
-// The stages of half 4, 2 and 1 of two groups of eight, A and B: r0 holds
-// values 0 .. 3 of A and of B, r1 values 4 .. 7; so do they after.
-KEL_WIDE __attribute__((always_inline)) inline void TailOfTwoGroups(__m256& r0, __m256& r1, __m256& i0, __m256& i1,
-                                                                     const TailFactors& f) {
-  // Half 4: the pairs (k, k + 4).
-  Butterflies8(r0, i0, r1, i1, f.quarter);
-  // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
-  __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
-  __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
-  Butterflies8(ra, ia, rb, ib, f.half);
-  // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
-  __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
-  __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
-  FirstButterflies8(rc, ic, rd, id, f.c1, f.w1);
-  // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
-  const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
-  const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
-  r0 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0));
-  r1 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
-  i0 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0));
-  i1 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+// The stages of half 4, 2 and 1 of P pairs of groups of eight, A and B:
+// r0[p] holds values 0 .. 3 of A and of B, r1[p] values 4 .. 7; so do they
+// after. Each step runs on all pairs before the next, so that the
+// processor finds independent work beside each long chain.
+template <int P>
+KEL_WIDE __attribute__((always_inline)) inline void TailOfGroups(__m256* r0, __m256* r1, __m256* i0, __m256* i1,
+                                                                  const TailFactors& f) {
+  __m256 ra[P], rb[P], ia[P], ib[P];
+  for (int p = 0; p < P; ++p) {
+    // Half 4: the pairs (k, k + 4).
+    Butterflies8(r0[p], i0[p], r1[p], i1[p], f.quarter);
+  }
+  for (int p = 0; p < P; ++p) {
+    // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
+    ra[p] = _mm256_shuffle_ps(r0[p], r1[p], _MM_SHUFFLE(1, 0, 1, 0));
+    rb[p] = _mm256_shuffle_ps(r0[p], r1[p], _MM_SHUFFLE(3, 2, 3, 2));
+    ia[p] = _mm256_shuffle_ps(i0[p], i1[p], _MM_SHUFFLE(1, 0, 1, 0));
+    ib[p] = _mm256_shuffle_ps(i0[p], i1[p], _MM_SHUFFLE(3, 2, 3, 2));
+    Butterflies8(ra[p], ia[p], rb[p], ib[p], f.half);
+  }
+  for (int p = 0; p < P; ++p) {
+    // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
+    __m256 rc = _mm256_shuffle_ps(ra[p], rb[p], _MM_SHUFFLE(2, 0, 2, 0));
+    __m256 rd = _mm256_shuffle_ps(ra[p], rb[p], _MM_SHUFFLE(3, 1, 3, 1));
+    __m256 ic = _mm256_shuffle_ps(ia[p], ib[p], _MM_SHUFFLE(2, 0, 2, 0));
+    __m256 id = _mm256_shuffle_ps(ia[p], ib[p], _MM_SHUFFLE(3, 1, 3, 1));
+    FirstButterflies8(rc, ic, rd, id, f.c1, f.w1);
+    // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
+    const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
+    const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
+    r0[p] = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0));
+    r1[p] = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
+    i0[p] = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0));
+    i1[p] = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+  }
+}
+
+// Stores the groups at to and to + 8 from v0 (values 0 .. 3 of both) and
+// v1 (values 4 .. 7).
+KEL_WIDE __attribute__((always_inline)) inline void StoreTwoGroups(float* to, __m256 v0, __m256 v1) {
+  _mm_storeu_ps(to, _mm256_castps256_ps128(v0));
+  _mm_storeu_ps(to + 4, _mm256_castps256_ps128(v1));
+  _mm_storeu_ps(to + 8, _mm256_extractf128_ps(v0, 1));
+  _mm_storeu_ps(to + 12, _mm256_extractf128_ps(v1, 1));
 }
 
 KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
@@ -328,49 +351,54 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTa
     __m256 r1 = _mm256_set_m128(_mm_loadu_ps(re + g + 12), _mm_loadu_ps(re + g + 4));
     __m256 i0 = _mm256_set_m128(_mm_loadu_ps(im + g + 8), _mm_loadu_ps(im + g));
     __m256 i1 = _mm256_set_m128(_mm_loadu_ps(im + g + 12), _mm_loadu_ps(im + g + 4));
-    TailOfTwoGroups(r0, r1, i0, i1, f);
-    _mm_storeu_ps(re + g, _mm256_castps256_ps128(r0));
-    _mm_storeu_ps(re + g + 4, _mm256_castps256_ps128(r1));
-    _mm_storeu_ps(re + g + 8, _mm256_extractf128_ps(r0, 1));
-    _mm_storeu_ps(re + g + 12, _mm256_extractf128_ps(r1, 1));
-    _mm_storeu_ps(im + g, _mm256_castps256_ps128(i0));
-    _mm_storeu_ps(im + g + 4, _mm256_castps256_ps128(i1));
-    _mm_storeu_ps(im + g + 8, _mm256_extractf128_ps(i0, 1));
-    _mm_storeu_ps(im + g + 12, _mm256_extractf128_ps(i1, 1));
+    TailOfGroups<1>(&r0, &r1, &i0, &i1, f);
+    StoreTwoGroups(re + g, r0, r1);
+    StoreTwoGroups(im + g, i0, i1);
   }
   if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
 }
 
-// The last five stages of every group of 32 values (len a multiple of 32)
-// in registers: the stages of half 16 and 8 on the four eights k, k + 8,
-// k + 16, k + 24 side by side, then the last three of each eight.
+// The factors of the last five stages.
+struct LastFactors {
+  TailFactors tail;
+  Factors8 f16a, f16b, f8;  // half 16 at 0 and 8, half 8
+};
+
+// The last five stages of the 32 values from re and im in registers: the
+// stages of half 16 and 8 on the four eights k, k + 8, k + 16, k + 24 side
+// by side, then the last three of each eight.
+KEL_WIDE __attribute__((always_inline)) inline void LastFiveOfGroup(float* re, float* im, const LastFactors& f) {
+  __m256 r[4], i[4];
+  for (int j = 0; j < 4; ++j) {
+    r[j] = _mm256_loadu_ps(re + 8 * j);
+    i[j] = _mm256_loadu_ps(im + 8 * j);
+  }
+  Butterflies8(r[0], i[0], r[2], i[2], f.f16a);
+  Butterflies8(r[1], i[1], r[3], i[3], f.f16b);
+  Butterflies8(r[0], i[0], r[1], i[1], f.f8);
+  Butterflies8(r[2], i[2], r[3], i[3], f.f8);
+  // Each r[j] is now one group of eight; two groups to a vector pair, put
+  // together and stored by halves (cheaper than whole-lane permutes).
+  __m256 r0[2], r1[2], i0[2], i1[2];
+  for (int p = 0; p < 2; ++p) {
+    r0[p] = _mm256_insertf128_ps(r[2 * p], _mm256_castps256_ps128(r[2 * p + 1]), 1);
+    r1[p] = _mm256_insertf128_ps(r[2 * p + 1], _mm256_extractf128_ps(r[2 * p], 1), 0);
+    i0[p] = _mm256_insertf128_ps(i[2 * p], _mm256_castps256_ps128(i[2 * p + 1]), 1);
+    i1[p] = _mm256_insertf128_ps(i[2 * p + 1], _mm256_extractf128_ps(i[2 * p], 1), 0);
+  }
+  TailOfGroups<2>(r0, r1, i0, i1, f.tail);
+  for (int p = 0; p < 2; ++p) {
+    StoreTwoGroups(re + 16 * p, r0[p], r1[p]);
+    StoreTwoGroups(im + 16 * p, i0[p], i1[p]);
+  }
+}
+
+// The last five stages of every group of 32 values (len a multiple of 32).
 KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
   const __m256d s = _mm256_set1_pd(sign);
-  const TailFactors f = MakeTailFactors(t, s);
-  const Factors8 f16a = LoadFactors(t.Cos(16), t.Sin(16), s);
-  const Factors8 f16b = LoadFactors(t.Cos(16) + 8, t.Sin(16) + 8, s);
-  const Factors8 f8 = LoadFactors(t.Cos(8), t.Sin(8), s);
-  for (DWORD g = 0; g < len; g += 32) {
-    __m256 r[4], i[4];
-    for (int j = 0; j < 4; ++j) {
-      r[j] = _mm256_loadu_ps(re + g + 8 * j);
-      i[j] = _mm256_loadu_ps(im + g + 8 * j);
-    }
-    Butterflies8(r[0], i[0], r[2], i[2], f16a);
-    Butterflies8(r[1], i[1], r[3], i[3], f16b);
-    Butterflies8(r[0], i[0], r[1], i[1], f8);
-    Butterflies8(r[2], i[2], r[3], i[3], f8);
-    // Each r[j] is now one group of eight; two groups to a vector pair.
-    for (int j = 0; j < 4; j += 2) {
-      __m256 r0 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x20), r1 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x31);
-      __m256 i0 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x20), i1 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x31);
-      TailOfTwoGroups(r0, r1, i0, i1, f);
-      _mm256_storeu_ps(re + g + 8 * j, _mm256_permute2f128_ps(r0, r1, 0x20));
-      _mm256_storeu_ps(re + g + 8 * j + 8, _mm256_permute2f128_ps(r0, r1, 0x31));
-      _mm256_storeu_ps(im + g + 8 * j, _mm256_permute2f128_ps(i0, i1, 0x20));
-      _mm256_storeu_ps(im + g + 8 * j + 8, _mm256_permute2f128_ps(i0, i1, 0x31));
-    }
-  }
+  const LastFactors f = {MakeTailFactors(t, s), LoadFactors(t.Cos(16), t.Sin(16), s),
+                         LoadFactors(t.Cos(16) + 8, t.Sin(16) + 8, s), LoadFactors(t.Cos(8), t.Sin(8), s)};
+  for (DWORD g = 0; g < len; g += 32) LastFiveOfGroup(re + g, im + g, f);
 }
 
 // Every stage of one group of len values (at most kBlock), from span len:
