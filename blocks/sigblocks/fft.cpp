@@ -187,15 +187,24 @@ __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im,
 // sum, once more to float32.
 #define KEL_WIDE __attribute__((target("avx2,fma")))
 
+// The sign of the sines, +1 for the forward transform and -1 for the
+// inverse, as a type: the forward one costs nothing, the inverse one flips
+// the sign bit, which is exactly what multiplying by -1 does to a factor.
+template <bool kInverse>
+struct Sign {
+  static constexpr float value = kInverse ? -1.0f : 1.0f;
+  KEL_WIDE static __m256d Apply(__m256d w) { return kInverse ? _mm256_xor_pd(w, _mm256_set1_pd(-0.0)) : w; }
+};
+
 // Eight rotation factors in double, four to a vector, the sine already
 // multiplied by the sign.
 struct Factors8 {
   __m256d c0, c1, w0, w1;
 };
 
-KEL_WIDE __attribute__((always_inline)) inline Factors8 LoadFactors(const double* c, const double* w, __m256d sign) {
-  return {_mm256_loadu_pd(c), _mm256_loadu_pd(c + 4), _mm256_mul_pd(sign, _mm256_loadu_pd(w)),
-          _mm256_mul_pd(sign, _mm256_loadu_pd(w + 4))};
+template <class S>
+KEL_WIDE __attribute__((always_inline)) inline Factors8 LoadFactors(const double* c, const double* w) {
+  return {_mm256_loadu_pd(c), _mm256_loadu_pd(c + 4), S::Apply(_mm256_loadu_pd(w)), S::Apply(_mm256_loadu_pd(w + 4))};
 }
 
 // Eight butterflies at once, lane by lane the arithmetic of Butterfly.
@@ -229,12 +238,13 @@ KEL_WIDE __attribute__((always_inline)) inline void FirstButterflies8(__m256& ra
 }
 
 // One stage of half h (at least 8) over len values.
-KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const StageTables& t, __m256d sign) {
+template <class S>
+KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const StageTables& t) {
   const double* c = t.Cos(h);
   const double* w = t.Sin(h);
   for (DWORD a = 0; a < len; a += 2 * h) {
     for (DWORD k = 0; k < h; k += 8) {
-      const Factors8 f = LoadFactors(c + k, w + k, sign);
+      const Factors8 f = LoadFactors<S>(c + k, w + k);
       float* ra = re + a + k;
       float* ia = im + a + k;
       __m256 r0 = _mm256_loadu_ps(ra), r1 = _mm256_loadu_ps(ra + h);
@@ -248,7 +258,8 @@ KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const Stage
 
 // The stages of half 2q and q (q at least 8) over len values: the eight
 // values from k, k + q, k + 2q, k + 3q of each group through both.
-KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const StageTables& t, __m256d sign) {
+template <class S>
+KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const StageTables& t) {
   const double* c1 = t.Cos(2 * q);
   const double* w1 = t.Sin(2 * q);
   const double* c2 = t.Cos(q);
@@ -261,9 +272,9 @@ KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const Stag
              r3 = _mm256_loadu_ps(r + 3 * q);
       __m256 i0 = _mm256_loadu_ps(i), i1 = _mm256_loadu_ps(i + q), i2 = _mm256_loadu_ps(i + 2 * q),
              i3 = _mm256_loadu_ps(i + 3 * q);
-      Butterflies8(r0, i0, r2, i2, LoadFactors(c1 + k, w1 + k, sign));
-      Butterflies8(r1, i1, r3, i3, LoadFactors(c1 + k + q, w1 + k + q, sign));
-      const Factors8 f2 = LoadFactors(c2 + k, w2 + k, sign);
+      Butterflies8(r0, i0, r2, i2, LoadFactors<S>(c1 + k, w1 + k));
+      Butterflies8(r1, i1, r3, i3, LoadFactors<S>(c1 + k + q, w1 + k + q));
+      const Factors8 f2 = LoadFactors<S>(c2 + k, w2 + k);
       Butterflies8(r0, i0, r1, i1, f2);
       Butterflies8(r2, i2, r3, i3, f2);
       _mm256_storeu_ps(r, r0), _mm256_storeu_ps(r + q, r1), _mm256_storeu_ps(r + 2 * q, r2);
@@ -281,15 +292,16 @@ struct TailFactors {
   __m256 c1, w1;  // the stage of half 1, in float32
 };
 
-KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t, __m256d sign) {
+template <class S>
+KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t) {
   const double* c4 = t.Cos(4);
   const double* w4 = t.Sin(4);
   const double* c2 = t.Cos(2);
   const double* w2 = t.Sin(2);
-  const __m256d wq = _mm256_mul_pd(sign, _mm256_loadu_pd(w4));
-  const __m256d wh = _mm256_mul_pd(sign, _mm256_setr_pd(w2[0], w2[1], w2[0], w2[1]));
+  const __m256d wq = S::Apply(_mm256_loadu_pd(w4));
+  const __m256d wh = S::Apply(_mm256_setr_pd(w2[0], w2[1], w2[0], w2[1]));
   const __m256d ch = _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]);
-  const float w1 = static_cast<float>(_mm256_cvtsd_f64(sign) * t.Sin(1)[0]);
+  const float w1 = S::value * static_cast<float>(t.Sin(1)[0]);
   return {{_mm256_loadu_pd(c4), _mm256_loadu_pd(c4), wq, wq},
           {ch, ch, wh, wh},
           _mm256_set1_ps(static_cast<float>(t.Cos(1)[0])),
@@ -342,8 +354,9 @@ KEL_WIDE __attribute__((always_inline)) inline void StoreTwoGroups(float* to, __
   _mm_storeu_ps(to + 12, _mm256_extractf128_ps(v1, 1));
 }
 
-KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const TailFactors f = MakeTailFactors(t, _mm256_set1_pd(sign));
+template <class S>
+KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
+  const TailFactors f = MakeTailFactors<S>(t);
   DWORD g = 0;
   for (; g + 16 <= len; g += 16) {
     // Values 0 .. 3 and 4 .. 7 of the groups at g and g + 8.
@@ -355,7 +368,7 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTa
     StoreTwoGroups(re + g, r0, r1);
     StoreTwoGroups(im + g, i0, i1);
   }
-  if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
+  if (g < len) LastThreeStages(re + g, im + g, len - g, t, S::value);
 }
 
 // The factors of the last five stages.
@@ -394,10 +407,10 @@ KEL_WIDE __attribute__((always_inline)) inline void LastFiveOfGroup(float* re, f
 }
 
 // The last five stages of every group of 32 values (len a multiple of 32).
-KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const __m256d s = _mm256_set1_pd(sign);
-  const LastFactors f = {MakeTailFactors(t, s), LoadFactors(t.Cos(16), t.Sin(16), s),
-                         LoadFactors(t.Cos(16) + 8, t.Sin(16) + 8, s), LoadFactors(t.Cos(8), t.Sin(8), s)};
+template <class S>
+KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
+  const LastFactors f = {MakeTailFactors<S>(t), LoadFactors<S>(t.Cos(16), t.Sin(16)),
+                         LoadFactors<S>(t.Cos(16) + 8, t.Sin(16) + 8), LoadFactors<S>(t.Cos(8), t.Sin(8))};
   for (DWORD g = 0; g < len; g += 32) LastFiveOfGroup(re + g, im + g, f);
 }
 
@@ -419,22 +432,22 @@ void GroupStagesNarrow(float* re, float* im, DWORD len, const StageTables& t, fl
   LastThreeStages(re, im, len, t, sign);
 }
 
-KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+template <class S>
+KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
   if (len < 16) {
-    GroupStagesNarrow(re, im, len, t, sign);
+    GroupStagesNarrow(re, im, len, t, S::value);
     return;
   }
-  const __m256d s = _mm256_set1_pd(sign);
   DWORD span = len;
   if (Log2(span) % 2 == 0) {
-    OneStageWide(re, im, len, span / 2, t, s);
+    OneStageWide<S>(re, im, len, span / 2, t);
     span /= 2;
   }
-  for (; span > 32; span /= 4) TwoStagesWide(re, im, len, span / 4, t, s);
+  for (; span > 32; span /= 4) TwoStagesWide<S>(re, im, len, span / 4, t);
   if (span == 32) {
-    LastFiveStagesWide(re, im, len, t, sign);
+    LastFiveStagesWide<S>(re, im, len, t);
   } else {
-    LastThreeStagesWide(re, im, len, t, sign);
+    LastThreeStagesWide<S>(re, im, len, t);
   }
 }
 
@@ -553,17 +566,17 @@ void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float s
   for (DWORD g = 0; g < n; g += span) GroupStagesNarrow(re + g, im + g, span, t, sign);
 }
 
-KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  const __m256d s = _mm256_set1_pd(sign);
+template <class S>
+KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t) {
   DWORD span = n;
   for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
     if (span / 4 >= kBlock) {
-      TwoStagesWide(re, im, n, span / 4, t, s);
+      TwoStagesWide<S>(re, im, n, span / 4, t);
     } else {
-      OneStageWide(re, im, n, span / 2, t, s);
+      OneStageWide<S>(re, im, n, span / 2, t);
     }
   }
-  for (DWORD g = 0; g < n; g += span) GroupStagesWide(re + g, im + g, span, t, sign);
+  for (DWORD g = 0; g < n; g += span) GroupStagesWide<S>(re + g, im + g, span, t);
 }
 
 }  // namespace
@@ -581,7 +594,11 @@ void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits uni
     return;
   }
   if (units == FftUnits::kWidest && FftHasWideUnits()) {
-    DecimateWide(re, im, n, t, sign);
+    if (sign < 0.0f) {
+      DecimateWide<Sign<true>>(re, im, n, t);
+    } else {
+      DecimateWide<Sign<false>>(re, im, n, t);
+    }
   } else {
     DecimateNarrow(re, im, n, t, sign);
   }
