@@ -3,11 +3,12 @@
 // S values goes through the later stages on its own; so the stages run in
 // an order the cache and the vectoriser like: two stages in one pass over
 // the values, the whole array while its groups are larger than the first
-// cache level, then group by group, each group's last three stages in
-// registers. The rotation factors of every stage are gathered once per
-// size from the float32 tables, so each butterfly rotates by the same
-// values as the stage-by-stage loop; every value comes out bit for bit as
-// that loop leaves it.
+// cache level, then group by group, each group's last three (with
+// eight-lane vectors five) stages in registers. The rotation factors of
+// every stage are gathered once per size from the float32 tables and held
+// in double, so each butterfly rotates by the same values as the
+// stage-by-stage loop without converting them; every value comes out bit
+// for bit as that loop leaves it, on either kind of vector unit.
 #include "fft.h"
 
 #include <immintrin.h>
