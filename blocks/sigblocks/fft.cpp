@@ -372,10 +372,14 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTa
   if (g < len) LastThreeStages(re + g, im + g, len - g, t, S::value);
 }
 
-// The factors of the last five stages.
+// The factors of the last five stages, and what the last stage leaves:
+// the values, or with power set their powers (re² + im²) · reciprocal in
+// place of the real parts.
 struct LastFactors {
   TailFactors tail;
   Factors8 f16a, f16b, f8;  // half 16 at 0 and 8, half 8
+  bool power;
+  __m256 reciprocal;
 };
 
 // The last five stages of the 32 values from re and im in registers: the
@@ -402,16 +406,27 @@ KEL_WIDE __attribute__((always_inline)) inline void LastFiveOfGroup(float* re, f
   }
   TailOfGroups<2>(r0, r1, i0, i1, f.tail);
   for (int p = 0; p < 2; ++p) {
-    StoreTwoGroups(re + 16 * p, r0[p], r1[p]);
-    StoreTwoGroups(im + 16 * p, i0[p], i1[p]);
+    if (f.power) {
+      // Each product and the sum rounded to float32, as the power loop does.
+      const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(r0[p], r0[p]), _mm256_mul_ps(i0[p], i0[p]));
+      const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(r1[p], r1[p]), _mm256_mul_ps(i1[p], i1[p]));
+      StoreTwoGroups(re + 16 * p, _mm256_mul_ps(p0, f.reciprocal), _mm256_mul_ps(p1, f.reciprocal));
+    } else {
+      StoreTwoGroups(re + 16 * p, r0[p], r1[p]);
+      StoreTwoGroups(im + 16 * p, i0[p], i1[p]);
+    }
   }
 }
 
 // The last five stages of every group of 32 values (len a multiple of 32).
 template <class S>
-KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
-  const LastFactors f = {MakeTailFactors<S>(t), LoadFactors<S>(t.Cos(16), t.Sin(16)),
-                         LoadFactors<S>(t.Cos(16) + 8, t.Sin(16) + 8), LoadFactors<S>(t.Cos(8), t.Sin(8))};
+KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float reciprocal) {
+  const LastFactors f = {MakeTailFactors<S>(t),
+                         LoadFactors<S>(t.Cos(16), t.Sin(16)),
+                         LoadFactors<S>(t.Cos(16) + 8, t.Sin(16) + 8),
+                         LoadFactors<S>(t.Cos(8), t.Sin(8)),
+                         reciprocal != 0.0f,
+                         _mm256_set1_ps(reciprocal)};
   for (DWORD g = 0; g < len; g += 32) LastFiveOfGroup(re + g, im + g, f);
 }
 
@@ -433,8 +448,10 @@ void GroupStagesNarrow(float* re, float* im, DWORD len, const StageTables& t, fl
   LastThreeStages(re, im, len, t, sign);
 }
 
+// With a reciprocal other than 0 (len at least 32), the last stage leaves
+// the powers scaled by it in re.
 template <class S>
-KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
+KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t, float reciprocal) {
   if (len < 16) {
     GroupStagesNarrow(re, im, len, t, S::value);
     return;
@@ -446,7 +463,7 @@ KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables
   }
   for (; span > 32; span /= 4) TwoStagesWide<S>(re, im, len, span / 4, t);
   if (span == 32) {
-    LastFiveStagesWide<S>(re, im, len, t);
+    LastFiveStagesWide<S>(re, im, len, t, reciprocal);
   } else {
     LastThreeStagesWide<S>(re, im, len, t);
   }
@@ -568,7 +585,7 @@ void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float s
 }
 
 template <class S>
-KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t) {
+KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float reciprocal = 0.0f) {
   DWORD span = n;
   for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
     if (span / 4 >= kBlock) {
@@ -577,7 +594,7 @@ KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t) 
       OneStageWide<S>(re, im, n, span / 2, t);
     }
   }
-  for (DWORD g = 0; g < n; g += span) GroupStagesWide<S>(re + g, im + g, span, t);
+  for (DWORD g = 0; g < n; g += span) GroupStagesWide<S>(re + g, im + g, span, t, reciprocal);
 }
 
 }  // namespace
@@ -603,6 +620,38 @@ void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits uni
   } else {
     DecimateNarrow(re, im, n, t, sign);
   }
+}
+
+namespace {
+
+// Dividing by a power of two is multiplying by its reciprocal, bit for bit
+// (both round the same quotient once), and far cheaper.
+bool HasExactReciprocal(float norm) {
+  int exponent = 0;
+  return std::frexp(norm, &exponent) == 0.5f && std::isnormal(1.0f / norm);
+}
+
+// re[l] = (re[l]² + im[l]²) / norm, each product and the sum in float32.
+void PowerInPlace(float* __restrict re, const float* __restrict im, DWORD n, float norm) {
+  if (HasExactReciprocal(norm)) {
+    const float reciprocal = 1.0f / norm;
+    for (DWORD l = 0; l < n; ++l) re[l] = (re[l] * re[l] + im[l] * im[l]) * reciprocal;
+  } else {
+    for (DWORD l = 0; l < n; ++l) re[l] = (re[l] * re[l] + im[l] * im[l]) / norm;
+  }
+}
+
+}  // namespace
+
+void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units) {
+  const StageTables& t = Stages();
+  // With eight-lane vectors the last stage leaves the powers at once.
+  if (n >= 32 && t.n == n && HasExactReciprocal(norm) && units == FftUnits::kWidest && FftHasWideUnits()) {
+    DecimateWide<Sign<false>>(re, im, n, t, 1.0f / norm);
+    return;
+  }
+  DecimateInFrequency(re, im, n, 1.0f, units);
+  PowerInPlace(re, im, n, norm);
 }
 
 unsigned Log2(DWORD n) {
@@ -658,39 +707,4 @@ void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bi
       [src](DWORD i, __m128* v) {
         for (DWORD c = 0; c < 4; ++c) v[c] = _mm_loadu_ps(src + i + 4 * c);
       });
-}
-
-namespace {
-
-// The powers re² + im² scaled: each product and the sum rounded to float32.
-template <class Scale, class ScaleVector>
-void ReorderPower(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
-                  Scale scale, ScaleVector scaleVector) {
-  auto power = [re, im, scale](DWORD i) { return scale(re[i] * re[i] + im[i] * im[i]); };
-  Reorder(dst, bits, power, [re, im, scaleVector](DWORD i, __m128* v) {
-    for (DWORD c = 0; c < 4; ++c) {
-      const __m128 r = _mm_loadu_ps(re + i + 4 * c);
-      const __m128 m = _mm_loadu_ps(im + i + 4 * c);
-      v[c] = scaleVector(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(m, m)));
-    }
-  });
-}
-
-}  // namespace
-
-void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
-                      float norm) {
-  // Dividing by a power of two is multiplying by its reciprocal, bit for
-  // bit (both round the same quotient once), and far cheaper.
-  int exponent = 0;
-  if (std::frexp(norm, &exponent) == 0.5f && std::isnormal(1.0f / norm)) {
-    const float reciprocal = 1.0f / norm;
-    const __m128 r = _mm_set1_ps(reciprocal);
-    ReorderPower(
-        re, im, dst, bits, [reciprocal](float p) { return p * reciprocal; }, [r](__m128 p) { return _mm_mul_ps(p, r); });
-  } else {
-    const __m128 d = _mm_set1_ps(norm);
-    ReorderPower(
-        re, im, dst, bits, [norm](float p) { return p / norm; }, [d](__m128 p) { return _mm_div_ps(p, d); });
-  }
 }

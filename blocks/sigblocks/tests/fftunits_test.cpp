@@ -3,7 +3,8 @@
 // with AVX2 and FMA) and the baseline units of every x86-64 processor,
 // which the block uses elsewhere. Every size from 2 to 65536 values,
 // forward and inverse, on real and complex values with every mantissa bit
-// in use and on zeros of both signs; then the power in natural order.
+// in use and on zeros of both signs; and the forward transform's power
+// spectrum, which the wide units take from the last stage's registers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -54,16 +55,21 @@ void ExpectThePlainArithmetic(FftUnits units) {
         std::vector<float> im = zero ? Zeros(n, 2) : kind[0] == 'c' ? Values(n, 0.029) : std::vector<float>(n, 0.0f);
         std::vector<float> wantRe = re, wantIm = im;
         PlainFft(wantRe, wantIm, n, sign);
+        std::vector<float> powerRe = re, powerIm = im;
         DecimateInFrequency(re.data(), im.data(), n, sign, units);
-        std::vector<float> gotRe(n), gotIm(n), power(n), wantPower(n);
+        std::vector<float> gotRe(n), gotIm(n);
         ReorderInto(re.data(), gotRe.data(), bits);
         ReorderInto(im.data(), gotIm.data(), bits);
-        const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
-        ReorderPowerInto(re.data(), im.data(), power.data(), bits, norm);
-        for (DWORD l = 0; l < n; ++l) wantPower[l] = (wantRe[l] * wantRe[l] + wantIm[l] * wantIm[l]) / norm;
         EXPECT_TRUE(SameBits(gotRe, wantRe)) << "real part, " << n << " " << kind << " values, sign " << sign;
         EXPECT_TRUE(SameBits(gotIm, wantIm)) << "imaginary part, " << n << " " << kind << " values, sign " << sign;
-        EXPECT_TRUE(SameBits(power, wantPower)) << "power, " << n << " " << kind << " values, sign " << sign;
+        if (sign < 0.0f) continue;
+        // The power spectrum from the same values.
+        const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
+        std::vector<float> power(n), wantPower(n);
+        DecimateToPower(powerRe.data(), powerIm.data(), n, norm, units);
+        ReorderInto(powerRe.data(), power.data(), bits);
+        for (DWORD l = 0; l < n; ++l) wantPower[l] = (wantRe[l] * wantRe[l] + wantIm[l] * wantIm[l]) / norm;
+        EXPECT_TRUE(SameBits(power, wantPower)) << "power, " << n << " " << kind << " values";
       }
     }
   }
