@@ -3,11 +3,12 @@
 // S values goes through the later stages on its own; so the stages run in
 // an order the cache and the vectoriser like: two stages in one pass over
 // the values, the whole array while its groups are larger than the first
-// cache level, then group by group, each group's last three stages in
-// registers. The rotation factors of every stage are gathered once per
-// size from the float32 tables, so each butterfly rotates by the same
-// values as the stage-by-stage loop; every value comes out bit for bit as
-// that loop leaves it.
+// cache level, then group by group, each group's last three (with
+// eight-lane vectors five) stages in registers. The rotation factors of
+// every stage are gathered once per size from the float32 tables and held
+// in double, so each butterfly rotates by the same values as the
+// stage-by-stage loop without converting them; every value comes out bit
+// for bit as that loop leaves it, on either kind of vector unit.
 #include "fft.h"
 
 #include <immintrin.h>
@@ -28,13 +29,14 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr DWORD kBlock = 2048;
 
 // Each stage's rotation factors, cosine and sine, contiguous: the stage of
-// half h has its h factors at offset n - 2h.
+// half h has its h factors at offset n - 2h. They are the float32 table
+// values held in double, so that no butterfly converts its factors.
 struct StageTables {
-  std::vector<float> cosine;
-  std::vector<float> sine;
+  std::vector<double> cosine;
+  std::vector<double> sine;
   DWORD n = 0;
-  const float* Cos(DWORD half) const { return cosine.data() + (n - 2 * half); }
-  const float* Sin(DWORD half) const { return sine.data() + (n - 2 * half); }
+  const double* Cos(DWORD half) const { return cosine.data() + (n - 2 * half); }
+  const double* Sin(DWORD half) const { return sine.data() + (n - 2 * half); }
 };
 
 StageTables& Stages() {
@@ -54,8 +56,8 @@ __attribute__((always_inline)) inline void Butterfly(float& ra, float& ia, float
 }
 
 // One stage of half h over the n values.
-__attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const float* __restrict c,
-                                                    const float* __restrict w, float sign) {
+__attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const double* __restrict c,
+                                                    const double* __restrict w, float sign) {
   for (DWORD a = 0; a < n; a += 2 * h) {
     float* __restrict ra = re + a;
     float* __restrict ia = im + a;
@@ -71,8 +73,8 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
                                                             float* __restrict r2, float* __restrict r3,
                                                             float* __restrict i0, float* __restrict i1,
                                                             float* __restrict i2, float* __restrict i3, DWORD q,
-                                                            const float* __restrict c1, const float* __restrict w1,
-                                                            const float* __restrict c2, const float* __restrict w2,
+                                                            const double* __restrict c1, const double* __restrict w1,
+                                                            const double* __restrict c2, const double* __restrict w2,
                                                             float sign) {
   for (DWORD k = 0; k < q; ++k) {
     float a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
@@ -89,10 +91,10 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
 // The stages of half 2q and q over len values (groups of span 4q).
 __attribute__((always_inline)) inline void TwoStages(float* re, float* im, DWORD len, DWORD q, const StageTables& t,
                                                      float sign) {
-  const float* c1 = t.Cos(2 * q);
-  const float* w1 = t.Sin(2 * q);
-  const float* c2 = t.Cos(q);
-  const float* w2 = t.Sin(q);
+  const double* c1 = t.Cos(2 * q);
+  const double* w1 = t.Sin(2 * q);
+  const double* c2 = t.Cos(q);
+  const double* w2 = t.Sin(q);
   for (DWORD g = 0; g < len; g += 4 * q) {
     float* r = re + g;
     float* i = im + g;
@@ -141,10 +143,10 @@ __attribute__((always_inline)) inline void Butterflies4(F4& ra, F4& ia, F4& rb, 
 // butterflies of each stage side by side.
 __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im, DWORD len, const StageTables& t,
                                                            float sign) {
-  const float* c4 = t.Cos(4);
-  const float* w4 = t.Sin(4);
-  const float* c2 = t.Cos(2);
-  const float* w2 = t.Sin(2);
+  const double* c4 = t.Cos(4);
+  const double* w4 = t.Sin(4);
+  const double* c2 = t.Cos(2);
+  const double* w2 = t.Sin(2);
   const D4 cq = {c4[0], c4[1], c4[2], c4[3]};
   const D4 wq = {sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]};
   const D4 ch = {c2[0], c2[1], c2[0], c2[1]};
@@ -179,73 +181,183 @@ __attribute__((always_inline)) inline void LastThreeStages(float* re, float* im,
   }
 }
 
-// The same with eight-lane vectors on two groups at once (the first four
-// values of each in one vector, the last four in another), for processors
-// with them; a last single group goes the narrow way.
+// The same with eight-lane vectors, for processors with them (chosen at
+// run time). The products c·t and w·t of a float32 factor and a float32
+// difference are exact in double, so the fused forms below round exactly
+// where the plain arithmetic rounds: once for the double difference or
+// sum, once more to float32.
 #define KEL_WIDE __attribute__((target("avx2,fma")))
 
+// The sign of the sines, +1 for the forward transform and -1 for the
+// inverse, as a type: the forward one costs nothing, the inverse one flips
+// the sign bit, which is exactly what multiplying by -1 does to a factor.
+template <bool kInverse>
+struct Sign {
+  static constexpr float value = kInverse ? -1.0f : 1.0f;
+  KEL_WIDE static __m256d Apply(__m256d w) { return kInverse ? _mm256_xor_pd(w, _mm256_set1_pd(-0.0)) : w; }
+};
+
+// Eight rotation factors in double, four to a vector, the sine already
+// multiplied by the sign.
+struct Factors8 {
+  __m256d c0, c1, w0, w1;
+};
+
+template <class S>
+KEL_WIDE __attribute__((always_inline)) inline Factors8 LoadFactors(const double* c, const double* w) {
+  return {_mm256_loadu_pd(c), _mm256_loadu_pd(c + 4), S::Apply(_mm256_loadu_pd(w)), S::Apply(_mm256_loadu_pd(w + 4))};
+}
+
+// Eight butterflies at once, lane by lane the arithmetic of Butterfly.
 KEL_WIDE __attribute__((always_inline)) inline void Butterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
-                                                                  __m256d c, __m256d w, __m256d cHi, __m256d wHi) {
+                                                                  const Factors8& f) {
   const __m256 tr = _mm256_sub_ps(ra, rb);
   const __m256 ti = _mm256_sub_ps(ia, ib);
   ra = _mm256_add_ps(ra, rb);
   ia = _mm256_add_ps(ia, ib);
   const __m256d trLo = _mm256_cvtps_pd(_mm256_castps256_ps128(tr)), trHi = _mm256_cvtps_pd(_mm256_extractf128_ps(tr, 1));
   const __m256d tiLo = _mm256_cvtps_pd(_mm256_castps256_ps128(ti)), tiHi = _mm256_cvtps_pd(_mm256_extractf128_ps(ti, 1));
-  // Both products are exact in double: the difference is rounded once, as
-  // in Butterfly.
-  const __m256d rLo = _mm256_sub_pd(_mm256_mul_pd(c, trLo), _mm256_mul_pd(w, tiLo));
-  const __m256d rHi = _mm256_sub_pd(_mm256_mul_pd(cHi, trHi), _mm256_mul_pd(wHi, tiHi));
-  const __m256d iLo = _mm256_add_pd(_mm256_mul_pd(c, tiLo), _mm256_mul_pd(w, trLo));
-  const __m256d iHi = _mm256_add_pd(_mm256_mul_pd(cHi, tiHi), _mm256_mul_pd(wHi, trHi));
+  const __m256d rLo = _mm256_fmsub_pd(f.c0, trLo, _mm256_mul_pd(f.w0, tiLo));
+  const __m256d rHi = _mm256_fmsub_pd(f.c1, trHi, _mm256_mul_pd(f.w1, tiHi));
+  const __m256d iLo = _mm256_fmadd_pd(f.c0, tiLo, _mm256_mul_pd(f.w0, trLo));
+  const __m256d iHi = _mm256_fmadd_pd(f.c1, tiHi, _mm256_mul_pd(f.w1, trHi));
   rb = _mm256_set_m128(_mm256_cvtpd_ps(rHi), _mm256_cvtpd_ps(rLo));
   ib = _mm256_set_m128(_mm256_cvtpd_ps(iHi), _mm256_cvtpd_ps(iLo));
+}
+
+// Eight butterflies of factor (1, w) with w = ±0, the first of every
+// stage: both products are exact in float32, so the rotation needs no
+// double.
+KEL_WIDE __attribute__((always_inline)) inline void FirstButterflies8(__m256& ra, __m256& ia, __m256& rb, __m256& ib,
+                                                                       __m256 c, __m256 w) {
+  const __m256 tr = _mm256_sub_ps(ra, rb);
+  const __m256 ti = _mm256_sub_ps(ia, ib);
+  ra = _mm256_add_ps(ra, rb);
+  ia = _mm256_add_ps(ia, ib);
+  rb = _mm256_sub_ps(_mm256_mul_ps(c, tr), _mm256_mul_ps(w, ti));
+  ib = _mm256_add_ps(_mm256_mul_ps(c, ti), _mm256_mul_ps(w, tr));
+}
+
+// One stage of half h (at least 8) over len values.
+template <class S>
+KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const StageTables& t) {
+  const double* c = t.Cos(h);
+  const double* w = t.Sin(h);
+  for (DWORD a = 0; a < len; a += 2 * h) {
+    for (DWORD k = 0; k < h; k += 8) {
+      const Factors8 f = LoadFactors<S>(c + k, w + k);
+      float* ra = re + a + k;
+      float* ia = im + a + k;
+      __m256 r0 = _mm256_loadu_ps(ra), r1 = _mm256_loadu_ps(ra + h);
+      __m256 i0 = _mm256_loadu_ps(ia), i1 = _mm256_loadu_ps(ia + h);
+      Butterflies8(r0, i0, r1, i1, f);
+      _mm256_storeu_ps(ra, r0), _mm256_storeu_ps(ra + h, r1);
+      _mm256_storeu_ps(ia, i0), _mm256_storeu_ps(ia + h, i1);
+    }
+  }
+}
+
+// The stages of half 2q and q (q at least 8) over len values: the eight
+// values from k, k + q, k + 2q, k + 3q of each group through both.
+template <class S>
+KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const StageTables& t) {
+  const double* c1 = t.Cos(2 * q);
+  const double* w1 = t.Sin(2 * q);
+  const double* c2 = t.Cos(q);
+  const double* w2 = t.Sin(q);
+  for (DWORD g = 0; g < len; g += 4 * q) {
+    for (DWORD k = 0; k < q; k += 8) {
+      float* r = re + g + k;
+      float* i = im + g + k;
+      __m256 r0 = _mm256_loadu_ps(r), r1 = _mm256_loadu_ps(r + q), r2 = _mm256_loadu_ps(r + 2 * q),
+             r3 = _mm256_loadu_ps(r + 3 * q);
+      __m256 i0 = _mm256_loadu_ps(i), i1 = _mm256_loadu_ps(i + q), i2 = _mm256_loadu_ps(i + 2 * q),
+             i3 = _mm256_loadu_ps(i + 3 * q);
+      Butterflies8(r0, i0, r2, i2, LoadFactors<S>(c1 + k, w1 + k));
+      Butterflies8(r1, i1, r3, i3, LoadFactors<S>(c1 + k + q, w1 + k + q));
+      const Factors8 f2 = LoadFactors<S>(c2 + k, w2 + k);
+      Butterflies8(r0, i0, r1, i1, f2);
+      Butterflies8(r2, i2, r3, i3, f2);
+      _mm256_storeu_ps(r, r0), _mm256_storeu_ps(r + q, r1), _mm256_storeu_ps(r + 2 * q, r2);
+      _mm256_storeu_ps(r + 3 * q, r3);
+      _mm256_storeu_ps(i, i0), _mm256_storeu_ps(i + q, i1), _mm256_storeu_ps(i + 2 * q, i2);
+      _mm256_storeu_ps(i + 3 * q, i3);
+    }
+  }
 }
 
 // The factors of the stages of half 4, 2 and 1, as both groups of a
 // vector pair use them.
 struct TailFactors {
-  __m256d cq, wq, ch, wh, co, wo;
+  Factors8 quarter, half;
+  __m256 c1, w1;  // the stage of half 1, in float32
 };
 
-KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t, float sign) {
-  const float* c4 = t.Cos(4);
-  const float* w4 = t.Sin(4);
-  const float* c2 = t.Cos(2);
-  const float* w2 = t.Sin(2);
-  return {_mm256_setr_pd(c4[0], c4[1], c4[2], c4[3]),
-          _mm256_setr_pd(sign * w4[0], sign * w4[1], sign * w4[2], sign * w4[3]),
-          _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]),
-          _mm256_setr_pd(sign * w2[0], sign * w2[1], sign * w2[0], sign * w2[1]),
-          _mm256_set1_pd(t.Cos(1)[0]),
-          _mm256_set1_pd(sign * t.Sin(1)[0])};
+template <class S>
+KEL_WIDE __attribute__((always_inline)) inline TailFactors MakeTailFactors(const StageTables& t) {
+  const double* c4 = t.Cos(4);
+  const double* w4 = t.Sin(4);
+  const double* c2 = t.Cos(2);
+  const double* w2 = t.Sin(2);
+  const __m256d wq = S::Apply(_mm256_loadu_pd(w4));
+  const __m256d wh = S::Apply(_mm256_setr_pd(w2[0], w2[1], w2[0], w2[1]));
+  const __m256d ch = _mm256_setr_pd(c2[0], c2[1], c2[0], c2[1]);
+  const float w1 = S::value * static_cast<float>(t.Sin(1)[0]);
+  return {{_mm256_loadu_pd(c4), _mm256_loadu_pd(c4), wq, wq},
+          {ch, ch, wh, wh},
+          _mm256_set1_ps(static_cast<float>(t.Cos(1)[0])),
+          _mm256_set1_ps(w1)};
 }
 
-// The stages of half 4, 2 and 1 of two groups of eight, A and B: r0 holds
-// values 0 .. 3 of A and of B, r1 values 4 .. 7; so do they after.
-KEL_WIDE __attribute__((always_inline)) inline void TailOfTwoGroups(__m256& r0, __m256& r1, __m256& i0, __m256& i1,
-                                                                     const TailFactors& f) {
-  // Half 4: the pairs (k, k + 4).
-  Butterflies8(r0, i0, r1, i1, f.cq, f.wq, f.cq, f.wq);
-  // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
-  __m256 ra = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(1, 0, 1, 0)), rb = _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 2, 3, 2));
-  __m256 ia = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(1, 0, 1, 0)), ib = _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 2, 3, 2));
-  Butterflies8(ra, ia, rb, ib, f.ch, f.wh, f.ch, f.wh);
-  // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
-  __m256 rc = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)), rd = _mm256_shuffle_ps(ra, rb, _MM_SHUFFLE(3, 1, 3, 1));
-  __m256 ic = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(2, 0, 2, 0)), id = _mm256_shuffle_ps(ia, ib, _MM_SHUFFLE(3, 1, 3, 1));
-  Butterflies8(rc, ic, rd, id, f.co, f.wo, f.co, f.wo);
-  // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
-  const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
-  const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
-  r0 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0));
-  r1 = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
-  i0 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0));
-  i1 = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+// The stages of half 4, 2 and 1 of P pairs of groups of eight, A and B:
+// r0[p] holds values 0 .. 3 of A and of B, r1[p] values 4 .. 7; so do they
+// after. Each step runs on all pairs before the next, so that the
+// processor finds independent work beside each long chain.
+template <int P>
+KEL_WIDE __attribute__((always_inline)) inline void TailOfGroups(__m256* r0, __m256* r1, __m256* i0, __m256* i1,
+                                                                  const TailFactors& f) {
+  __m256 ra[P], rb[P], ia[P], ib[P];
+  for (int p = 0; p < P; ++p) {
+    // Half 4: the pairs (k, k + 4).
+    Butterflies8(r0[p], i0[p], r1[p], i1[p], f.quarter);
+  }
+  for (int p = 0; p < P; ++p) {
+    // Half 2: (0, 2), (1, 3), (4, 6), (5, 7).
+    ra[p] = _mm256_shuffle_ps(r0[p], r1[p], _MM_SHUFFLE(1, 0, 1, 0));
+    rb[p] = _mm256_shuffle_ps(r0[p], r1[p], _MM_SHUFFLE(3, 2, 3, 2));
+    ia[p] = _mm256_shuffle_ps(i0[p], i1[p], _MM_SHUFFLE(1, 0, 1, 0));
+    ib[p] = _mm256_shuffle_ps(i0[p], i1[p], _MM_SHUFFLE(3, 2, 3, 2));
+    Butterflies8(ra[p], ia[p], rb[p], ib[p], f.half);
+  }
+  for (int p = 0; p < P; ++p) {
+    // Half 1: (0, 1), (4, 5), (2, 3), (6, 7), as ra holds 0, 1, 4, 5 and rb 2, 3, 6, 7.
+    __m256 rc = _mm256_shuffle_ps(ra[p], rb[p], _MM_SHUFFLE(2, 0, 2, 0));
+    __m256 rd = _mm256_shuffle_ps(ra[p], rb[p], _MM_SHUFFLE(3, 1, 3, 1));
+    __m256 ic = _mm256_shuffle_ps(ia[p], ib[p], _MM_SHUFFLE(2, 0, 2, 0));
+    __m256 id = _mm256_shuffle_ps(ia[p], ib[p], _MM_SHUFFLE(3, 1, 3, 1));
+    FirstButterflies8(rc, ic, rd, id, f.c1, f.w1);
+    // rc holds 0, 4, 2, 6 and rd 1, 5, 3, 7.
+    const __m256 rl = _mm256_unpacklo_ps(rc, rd), rh = _mm256_unpackhi_ps(rc, rd);  // 0 1 4 5, 2 3 6 7
+    const __m256 il = _mm256_unpacklo_ps(ic, id), ih = _mm256_unpackhi_ps(ic, id);
+    r0[p] = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(1, 0, 1, 0));
+    r1[p] = _mm256_shuffle_ps(rl, rh, _MM_SHUFFLE(3, 2, 3, 2));
+    i0[p] = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(1, 0, 1, 0));
+    i1[p] = _mm256_shuffle_ps(il, ih, _MM_SHUFFLE(3, 2, 3, 2));
+  }
 }
 
-KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const TailFactors f = MakeTailFactors(t, sign);
+// Stores the groups at to and to + 8 from v0 (values 0 .. 3 of both) and
+// v1 (values 4 .. 7).
+KEL_WIDE __attribute__((always_inline)) inline void StoreTwoGroups(float* to, __m256 v0, __m256 v1) {
+  _mm_storeu_ps(to, _mm256_castps256_ps128(v0));
+  _mm_storeu_ps(to + 4, _mm256_castps256_ps128(v1));
+  _mm_storeu_ps(to + 8, _mm256_extractf128_ps(v0, 1));
+  _mm_storeu_ps(to + 12, _mm256_extractf128_ps(v1, 1));
+}
+
+template <class S>
+KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTables& t) {
+  const TailFactors f = MakeTailFactors<S>(t);
   DWORD g = 0;
   for (; g + 16 <= len; g += 16) {
     // Values 0 .. 3 and 4 .. 7 of the groups at g and g + 8.
@@ -253,67 +365,75 @@ KEL_WIDE void LastThreeStagesWide(float* re, float* im, DWORD len, const StageTa
     __m256 r1 = _mm256_set_m128(_mm_loadu_ps(re + g + 12), _mm_loadu_ps(re + g + 4));
     __m256 i0 = _mm256_set_m128(_mm_loadu_ps(im + g + 8), _mm_loadu_ps(im + g));
     __m256 i1 = _mm256_set_m128(_mm_loadu_ps(im + g + 12), _mm_loadu_ps(im + g + 4));
-    TailOfTwoGroups(r0, r1, i0, i1, f);
-    _mm_storeu_ps(re + g, _mm256_castps256_ps128(r0));
-    _mm_storeu_ps(re + g + 4, _mm256_castps256_ps128(r1));
-    _mm_storeu_ps(re + g + 8, _mm256_extractf128_ps(r0, 1));
-    _mm_storeu_ps(re + g + 12, _mm256_extractf128_ps(r1, 1));
-    _mm_storeu_ps(im + g, _mm256_castps256_ps128(i0));
-    _mm_storeu_ps(im + g + 4, _mm256_castps256_ps128(i1));
-    _mm_storeu_ps(im + g + 8, _mm256_extractf128_ps(i0, 1));
-    _mm_storeu_ps(im + g + 12, _mm256_extractf128_ps(i1, 1));
+    TailOfGroups<1>(&r0, &r1, &i0, &i1, f);
+    StoreTwoGroups(re + g, r0, r1);
+    StoreTwoGroups(im + g, i0, i1);
   }
-  if (g < len) LastThreeStages(re + g, im + g, len - g, t, sign);
+  if (g < len) LastThreeStages(re + g, im + g, len - g, t, S::value);
 }
 
-// Factors at .. at + 7 of the stage of half `half`, four to a vector.
-KEL_WIDE __attribute__((always_inline)) inline void EightFactors(const StageTables& t, DWORD half, DWORD at, float sign,
-                                                                  __m256d* c, __m256d* w) {
-  const float* cs = t.Cos(half) + at;
-  const float* ws = t.Sin(half) + at;
-  c[0] = _mm256_setr_pd(cs[0], cs[1], cs[2], cs[3]);
-  c[1] = _mm256_setr_pd(cs[4], cs[5], cs[6], cs[7]);
-  w[0] = _mm256_setr_pd(sign * ws[0], sign * ws[1], sign * ws[2], sign * ws[3]);
-  w[1] = _mm256_setr_pd(sign * ws[4], sign * ws[5], sign * ws[6], sign * ws[7]);
-}
+// The factors of the last five stages, and what the last stage leaves:
+// the values, or with power set their powers (re² + im²) · reciprocal in
+// place of the real parts.
+struct LastFactors {
+  TailFactors tail;
+  Factors8 f16a, f16b, f8;  // half 16 at 0 and 8, half 8
+  bool power;
+  __m256 reciprocal;
+};
 
-// The last five stages of every group of 32 values (len a multiple of 32)
-// in registers: the stages of half 16 and 8 on the four eights k, k + 8,
-// k + 16, k + 24 side by side, then the last three of each eight.
-KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float sign) {
-  const TailFactors f = MakeTailFactors(t, sign);
-  __m256d c16a[2], w16a[2], c16b[2], w16b[2], c8[2], w8[2];
-  EightFactors(t, 16, 0, sign, c16a, w16a);
-  EightFactors(t, 16, 8, sign, c16b, w16b);
-  EightFactors(t, 8, 0, sign, c8, w8);
-  for (DWORD g = 0; g < len; g += 32) {
-    __m256 r[4], i[4];
-    for (int j = 0; j < 4; ++j) {
-      r[j] = _mm256_loadu_ps(re + g + 8 * j);
-      i[j] = _mm256_loadu_ps(im + g + 8 * j);
-    }
-    Butterflies8(r[0], i[0], r[2], i[2], c16a[0], w16a[0], c16a[1], w16a[1]);
-    Butterflies8(r[1], i[1], r[3], i[3], c16b[0], w16b[0], c16b[1], w16b[1]);
-    Butterflies8(r[0], i[0], r[1], i[1], c8[0], w8[0], c8[1], w8[1]);
-    Butterflies8(r[2], i[2], r[3], i[3], c8[0], w8[0], c8[1], w8[1]);
-    // Each r[j] is now one group of eight; two groups to a vector pair.
-    for (int j = 0; j < 4; j += 2) {
-      __m256 r0 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x20), r1 = _mm256_permute2f128_ps(r[j], r[j + 1], 0x31);
-      __m256 i0 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x20), i1 = _mm256_permute2f128_ps(i[j], i[j + 1], 0x31);
-      TailOfTwoGroups(r0, r1, i0, i1, f);
-      _mm256_storeu_ps(re + g + 8 * j, _mm256_permute2f128_ps(r0, r1, 0x20));
-      _mm256_storeu_ps(re + g + 8 * j + 8, _mm256_permute2f128_ps(r0, r1, 0x31));
-      _mm256_storeu_ps(im + g + 8 * j, _mm256_permute2f128_ps(i0, i1, 0x20));
-      _mm256_storeu_ps(im + g + 8 * j + 8, _mm256_permute2f128_ps(i0, i1, 0x31));
+// The last five stages of the 32 values from re and im in registers: the
+// stages of half 16 and 8 on the four eights k, k + 8, k + 16, k + 24 side
+// by side, then the last three of each eight.
+KEL_WIDE __attribute__((always_inline)) inline void LastFiveOfGroup(float* re, float* im, const LastFactors& f) {
+  __m256 r[4], i[4];
+  for (int j = 0; j < 4; ++j) {
+    r[j] = _mm256_loadu_ps(re + 8 * j);
+    i[j] = _mm256_loadu_ps(im + 8 * j);
+  }
+  Butterflies8(r[0], i[0], r[2], i[2], f.f16a);
+  Butterflies8(r[1], i[1], r[3], i[3], f.f16b);
+  Butterflies8(r[0], i[0], r[1], i[1], f.f8);
+  Butterflies8(r[2], i[2], r[3], i[3], f.f8);
+  // Each r[j] is now one group of eight; two groups to a vector pair, put
+  // together and stored by halves (cheaper than whole-lane permutes).
+  __m256 r0[2], r1[2], i0[2], i1[2];
+  for (int p = 0; p < 2; ++p) {
+    r0[p] = _mm256_insertf128_ps(r[2 * p], _mm256_castps256_ps128(r[2 * p + 1]), 1);
+    r1[p] = _mm256_insertf128_ps(r[2 * p + 1], _mm256_extractf128_ps(r[2 * p], 1), 0);
+    i0[p] = _mm256_insertf128_ps(i[2 * p], _mm256_castps256_ps128(i[2 * p + 1]), 1);
+    i1[p] = _mm256_insertf128_ps(i[2 * p + 1], _mm256_extractf128_ps(i[2 * p], 1), 0);
+  }
+  TailOfGroups<2>(r0, r1, i0, i1, f.tail);
+  for (int p = 0; p < 2; ++p) {
+    if (f.power) {
+      // Each product and the sum rounded to float32, as the power loop does.
+      const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(r0[p], r0[p]), _mm256_mul_ps(i0[p], i0[p]));
+      const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(r1[p], r1[p]), _mm256_mul_ps(i1[p], i1[p]));
+      StoreTwoGroups(re + 16 * p, _mm256_mul_ps(p0, f.reciprocal), _mm256_mul_ps(p1, f.reciprocal));
+    } else {
+      StoreTwoGroups(re + 16 * p, r0[p], r1[p]);
+      StoreTwoGroups(im + 16 * p, i0[p], i1[p]);
     }
   }
+}
+
+// The last five stages of every group of 32 values (len a multiple of 32).
+template <class S>
+KEL_WIDE void LastFiveStagesWide(float* re, float* im, DWORD len, const StageTables& t, float reciprocal) {
+  const LastFactors f = {MakeTailFactors<S>(t),
+                         LoadFactors<S>(t.Cos(16), t.Sin(16)),
+                         LoadFactors<S>(t.Cos(16) + 8, t.Sin(16) + 8),
+                         LoadFactors<S>(t.Cos(8), t.Sin(8)),
+                         reciprocal != 0.0f,
+                         _mm256_set1_ps(reciprocal)};
+  for (DWORD g = 0; g < len; g += 32) LastFiveOfGroup(re + g, im + g, f);
 }
 
 // Every stage of one group of len values (at most kBlock), from span len:
 // one stage where needed so that two stages a pass end at groups of
-// eight, whose last three stages run together.
-template <bool Wide>
-__attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWORD len, const StageTables& t, float sign) {
+// eight (32 with eight-lane vectors), whose last stages run together.
+void GroupStagesNarrow(float* re, float* im, DWORD len, const StageTables& t, float sign) {
   if (len < 8) {
     if (len == 4) LastStages<4>(re, im, len, t, sign);
     if (len == 2) LastStages<2>(re, im, len, t, sign);
@@ -324,22 +444,28 @@ __attribute__((always_inline)) inline void GroupStages(float* re, float* im, DWO
     OneStage(re, im, len, s / 2, t.Cos(s / 2), t.Sin(s / 2), sign);
     s /= 2;
   }
-  if constexpr (Wide) {
-    while (s > 32) {
-      TwoStages(re, im, len, s / 4, t, sign);
-      s /= 4;
-    }
-    if (s == 32) {
-      LastFiveStagesWide(re, im, len, t, sign);
-    } else {
-      LastThreeStagesWide(re, im, len, t, sign);
-    }
+  for (; s > 8; s /= 4) TwoStages(re, im, len, s / 4, t, sign);
+  LastThreeStages(re, im, len, t, sign);
+}
+
+// With a reciprocal other than 0 (len at least 32), the last stage leaves
+// the powers scaled by it in re.
+template <class S>
+KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables& t, float reciprocal) {
+  if (len < 16) {
+    GroupStagesNarrow(re, im, len, t, S::value);
+    return;
+  }
+  DWORD span = len;
+  if (Log2(span) % 2 == 0) {
+    OneStageWide<S>(re, im, len, span / 2, t);
+    span /= 2;
+  }
+  for (; span > 32; span /= 4) TwoStagesWide<S>(re, im, len, span / 4, t);
+  if (span == 32) {
+    LastFiveStagesWide<S>(re, im, len, t, reciprocal);
   } else {
-    while (s > 8) {
-      TwoStages(re, im, len, s / 4, t, sign);
-      s /= 4;
-    }
-    LastThreeStages(re, im, len, t, sign);
+    LastThreeStagesWide<S>(re, im, len, t);
   }
 }
 
@@ -366,8 +492,8 @@ void BuildStages(DWORD n, const float* sine, const float* cosine) {
   StageTables& t = Stages();
   t.n = 0;
   try {
-    t.cosine.assign(n, 0.0f);
-    t.sine.assign(n, 0.0f);
+    t.cosine.assign(n, 0.0);
+    t.sine.assign(n, 0.0);
   } catch (const std::bad_alloc&) {
     t.cosine.clear();
     t.sine.clear();
@@ -375,8 +501,8 @@ void BuildStages(DWORD n, const float* sine, const float* cosine) {
   }
   for (DWORD h = n / 2; h >= 1; h /= 2) {
     const DWORD step = n / (2 * h);
-    float* c = t.cosine.data() + (n - 2 * h);
-    float* s = t.sine.data() + (n - 2 * h);
+    double* c = t.cosine.data() + (n - 2 * h);
+    double* s = t.sine.data() + (n - 2 * h);
     for (DWORD k = 0; k < h; ++k) {
       c[k] = cosine[k * step];
       s[k] = sine[k * step];
@@ -411,8 +537,8 @@ void FreeFftTables() {
   env.hCosineTable = nullptr;
   FftTableSize() = 0;
   StageTables& t = Stages();
-  std::vector<float>().swap(t.cosine);
-  std::vector<float>().swap(t.sine);
+  std::vector<double>().swap(t.cosine);
+  std::vector<double>().swap(t.sine);
   t.n = 0;
 }
 
@@ -444,46 +570,88 @@ bool FftTables(DWORD n) {
 
 namespace {
 
-template <bool Wide>
-__attribute__((always_inline)) inline void Decimate(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  // The whole array while its groups are larger than a block: two stages a
-  // pass, one where only one is left above the block.
+// The whole array while its groups are larger than a block: two stages a
+// pass, one where only one is left above the block; then block by block.
+void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
   DWORD span = n;
-  while (span > kBlock) {
+  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
     if (span / 4 >= kBlock) {
       TwoStages(re, im, n, span / 4, t, sign);
-      span /= 4;
     } else {
       OneStage(re, im, n, span / 2, t.Cos(span / 2), t.Sin(span / 2), sign);
-      span /= 2;
     }
   }
-  for (DWORD g = 0; g < n; g += span) GroupStages<Wide>(re + g, im + g, span, t, sign);
+  for (DWORD g = 0; g < n; g += span) GroupStagesNarrow(re + g, im + g, span, t, sign);
 }
 
-// Built also for processors with wider vectors; the arithmetic is the same.
-KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  Decimate<true>(re, im, n, t, sign);
-}
-void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
-  Decimate<false>(re, im, n, t, sign);
+template <class S>
+KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float reciprocal = 0.0f) {
+  DWORD span = n;
+  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
+    if (span / 4 >= kBlock) {
+      TwoStagesWide<S>(re, im, n, span / 4, t);
+    } else {
+      OneStageWide<S>(re, im, n, span / 2, t);
+    }
+  }
+  for (DWORD g = 0; g < n; g += span) GroupStagesWide<S>(re + g, im + g, span, t, reciprocal);
 }
 
 }  // namespace
 
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign) {
+bool FftHasWideUnits() {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide;
+}
+
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units) {
   if (n < 2) return;
   const StageTables& t = Stages();
   if (t.n != n) {
     PlainStages(re, im, n, sign);
     return;
   }
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  if (wide) {
-    DecimateWide(re, im, n, t, sign);
+  if (units == FftUnits::kWidest && FftHasWideUnits()) {
+    if (sign < 0.0f) {
+      DecimateWide<Sign<true>>(re, im, n, t);
+    } else {
+      DecimateWide<Sign<false>>(re, im, n, t);
+    }
   } else {
     DecimateNarrow(re, im, n, t, sign);
   }
+}
+
+namespace {
+
+// Dividing by a power of two is multiplying by its reciprocal, bit for bit
+// (both round the same quotient once), and far cheaper.
+bool HasExactReciprocal(float norm) {
+  int exponent = 0;
+  return std::frexp(norm, &exponent) == 0.5f && std::isnormal(1.0f / norm);
+}
+
+// re[l] = (re[l]² + im[l]²) / norm, each product and the sum in float32.
+void PowerInPlace(float* __restrict re, const float* __restrict im, DWORD n, float norm) {
+  if (HasExactReciprocal(norm)) {
+    const float reciprocal = 1.0f / norm;
+    for (DWORD l = 0; l < n; ++l) re[l] = (re[l] * re[l] + im[l] * im[l]) * reciprocal;
+  } else {
+    for (DWORD l = 0; l < n; ++l) re[l] = (re[l] * re[l] + im[l] * im[l]) / norm;
+  }
+}
+
+}  // namespace
+
+void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units) {
+  const StageTables& t = Stages();
+  // With eight-lane vectors the last stage leaves the powers at once.
+  if (n >= 32 && t.n == n && HasExactReciprocal(norm) && units == FftUnits::kWidest && FftHasWideUnits()) {
+    DecimateWide<Sign<false>>(re, im, n, t, 1.0f / norm);
+    return;
+  }
+  DecimateInFrequency(re, im, n, 1.0f, units);
+  PowerInPlace(re, im, n, norm);
 }
 
 unsigned Log2(DWORD n) {
@@ -495,7 +663,8 @@ unsigned Log2(DWORD n) {
 namespace {
 
 // dst[l] = value(BitReversed(l)) for the 2^bits values, where value(i)
-// reads the transform at i and the `line` fills 16 values from i on.
+// reads the transform at i and line(i, v) fills v with the 16 values from
+// i on, four to a vector.
 template <class Value, class Line>
 void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
   const DWORD n = 1u << bits;
@@ -508,15 +677,25 @@ void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
   DWORD rev4[16];
   for (DWORD x = 0; x < 16; ++x) rev4[x] = BitReversed(x, q);
   // l = a | m | b (a and b of q bits each); its reverse is rev(b) | rev(m) | rev(a).
-  // The 16 source lines of one m are read once each into a tile.
-  float tile[16][16];
+  // The 16 source lines of one m (line b from rev(b) | rev(m)) are read
+  // once each and turned, four by four, into a tile whose row x holds
+  // value x of every line; destination row a is then tile row rev(a).
+  alignas(16) float tile[16][16];
   for (DWORD m = 0; m < (1u << mid); ++m) {
     const DWORD from = BitReversed(m, mid) << q;
-    for (DWORD b = 0; b < 16; ++b) line(tile[b], (rev4[b] << (bits - q)) | from);
-    for (DWORD a = 0; a < 16; ++a) {
-      float* to = dst + ((a << (bits - q)) | (m << q));
-      for (DWORD b = 0; b < 16; ++b) to[b] = tile[b][rev4[a]];
+    for (DWORD b = 0; b < 16; b += 4) {
+      __m128 v[4][4];
+      for (DWORD j = 0; j < 4; ++j) line((rev4[b + j] << (bits - q)) | from, v[j]);
+      for (DWORD c = 0; c < 4; ++c) {
+        __m128 r0 = v[0][c], r1 = v[1][c], r2 = v[2][c], r3 = v[3][c];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_store_ps(&tile[4 * c][b], r0);
+        _mm_store_ps(&tile[4 * c + 1][b], r1);
+        _mm_store_ps(&tile[4 * c + 2][b], r2);
+        _mm_store_ps(&tile[4 * c + 3][b], r3);
+      }
     }
+    for (DWORD a = 0; a < 16; ++a) std::memcpy(dst + ((a << (bits - q)) | (m << q)), tile[rev4[a]], sizeof tile[0]);
   }
 }
 
@@ -525,13 +704,7 @@ void Reorder(float* __restrict dst, unsigned bits, Value value, Line line) {
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits) {
   Reorder(
       dst, bits, [src](DWORD i) { return src[i]; },
-      [src](float* to, DWORD i) { std::memcpy(to, src + i, 16 * sizeof(float)); });
-}
-
-void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
-                      float norm) {
-  auto power = [re, im, norm](DWORD i) { return (re[i] * re[i] + im[i] * im[i]) / norm; };
-  Reorder(dst, bits, power, [&power](float* to, DWORD i) {
-    for (DWORD x = 0; x < 16; ++x) to[x] = power(i + x);
-  });
+      [src](DWORD i, __m128* v) {
+        for (DWORD c = 0; c < 4; ++c) v[c] = _mm_loadu_ps(src + i + 4 * c);
+      });
 }

@@ -20,11 +20,20 @@ void FreeFftTables();
 // difference in double: every value comes out as the stage-by-stage loop
 // leaves it, whatever order the independent butterflies run in. The result
 // is in bit-reversed order.
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign);
+//
+// The stages run on the widest vector units the processor has (eight
+// lanes with AVX2 and FMA), or on the baseline ones every x86-64 processor
+// has; both give the same bits.
+enum class FftUnits { kWidest, kBaseline };
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units = FftUnits::kWidest);
+// True when this processor has the wide units.
+bool FftHasWideUnits();
+// The forward decimation in frequency of re and im, then the power
+// (re² + im²) / norm of every value (each product and the sum in float32)
+// in place of re, still in bit-reversed order; im is left as scratch.
+void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units = FftUnits::kWidest);
 
 // dst[l] = src[BitReversed(l)] for the 2^bits values.
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);
-// dst[l] = the power (re² + im²) / norm of value BitReversed(l), in float32.
-void ReorderPowerInto(const float* __restrict re, const float* __restrict im, float* __restrict dst, unsigned bits,
-                      float norm);
+
 unsigned Log2(DWORD n);

@@ -78,7 +78,6 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
   if (!FftTables(n)) return;
   float* re = input.Values();
   float* im = imaginary.Values();
-  DecimateInFrequency(re, im, n, kind == kFftInverse ? -1.0f : 1.0f);
   // The transform is in bit-reversed order: value l of the natural order
   // is value BitReversed(l) of it. The output takes each value from there
   // rather than swapping the input into order first (the input and
@@ -90,6 +89,7 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
   const float root = static_cast<float>(std::sqrt(static_cast<double>(n)));
   const unsigned bits = Log2(n);
   if (kind == kFftInverse) {
+    DecimateInFrequency(re, im, n, -1.0f);
     ReorderInto(re, out, bits);
     ReorderInto(im, outIm, bits);
     for (DWORD l = 0; l < n; ++l) {
@@ -97,7 +97,8 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
       outIm[l] = outIm[l] / root;
     }
   } else {
-    ReorderPowerInto(re, im, out, bits, norm);
+    DecimateToPower(re, im, n, norm);
+    ReorderInto(re, out, bits);
     std::memset(outIm, 0, n * sizeof(float));
     if (kind == kFftLogPowerKind) {
       for (DWORD l = 0; l < n; ++l) out[l] = out[l] > 0.0f ? static_cast<float>(std::log10(static_cast<double>(out[l]))) : -1000.0f;
