@@ -64,13 +64,18 @@ float FirstExtreme(const float* v, LONG n, Better better) {
   return e;
 }
 
-// The transform of the first n (a power of two) values of the input, a
-// real signal, in place, then the output of the kind into the output. The
-// imaginary packet is scratch: the transform writes it before it reads it.
-void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const TOPacketLock& output, FftKind kind) {
+// The transform of the first n (a power of two) values of the input, in
+// place, then the output of the kind into out and outIm. Every input the
+// block transforms is real (a signal, or a power spectrum), so the
+// imaginary packet is scratch: the first pass takes its values as zeros
+// and writes it. The power kinds' imaginary output is not written: it is
+// zero, as the scratch packets come zero-filled from the host, and the
+// inverse that follows takes its input as real rather than read it.
+void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const TOPacketLock& output,
+                const TOPacketLock& outputImaginary, FftKind kind) {
   DWORD count = static_cast<DWORD>(input.Count());
   // Every packet of one call holds the input's count; none is read beyond its memory.
-  for (const TOPacketLock* p : {&imaginary, &output}) {
+  for (const TOPacketLock* p : {&imaginary, &output, &outputImaginary}) {
     if (static_cast<DWORD>(p->Room()) < count) count = static_cast<DWORD>(p->Room());
   }
   if (count == 0) return;
@@ -82,16 +87,19 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
   // is value BitReversed(l) of it. The output takes each value from there
   // rather than swapping the input into order first (the input and
   // imaginary packets are scratch to the caller, only the output counts).
-  // Every output is real: the power spectra are, and the inverse of one is
-  // all the callers keep.
   float* out = output.Values();
+  float* outIm = outputImaginary.Values();
   const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
   const float root = static_cast<float>(std::sqrt(static_cast<double>(n)));
   const unsigned bits = Log2(n);
   if (kind == kFftInverse) {
     DecimateInFrequency(re, im, n, -1.0f, FftUnits::kWidest, FftInput::kReal);
     ReorderInto(re, out, bits);
-    for (DWORD l = 0; l < n; ++l) out[l] = out[l] / root;
+    ReorderInto(im, outIm, bits);
+    for (DWORD l = 0; l < n; ++l) {
+      out[l] = out[l] / root;
+      outIm[l] = outIm[l] / root;
+    }
   } else {
     DecimateToPower(re, im, n, norm, FftUnits::kWidest, FftInput::kReal);
     ReorderInto(re, out, bits);
@@ -290,7 +298,7 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
         qh.nXUnit = 4;
         qh.dXDelta /= 1000.0;
       }
-      ComputeFft(p, s1, q, nFunction == kFftLogPower ? kFftLogPowerKind : kFftPowerKind);
+      ComputeFft(p, s1, q, s2, nFunction == kFftLogPower ? kFftLogPowerKind : kFftPowerKind);
       qh.nValues /= 2;
       if (nFunction == kFftLogPower) {
         ScaleSpectrum(q.Get(), -200.0f, true);
@@ -302,9 +310,9 @@ LONG CSpektr::Process(TAcqSimFrame* frame) {
       bool autocorrelation = nFunction == kFftAutocorrelation;
       TOBlock::CopyHeader(hp, q.Get());
       qh.dXStart = 0.0;
-      ComputeFft(p, s1, s2, autocorrelation ? kFftPowerKind : kFftLogPowerKind);
+      ComputeFft(p, s1, s2, s3, autocorrelation ? kFftPowerKind : kFftLogPowerKind);
       TOBlock::CopyHeader(hp, s2.Get());
-      ComputeFft(s2, s3, q, kFftInverse);
+      ComputeFft(s2, s3, q, s1, kFftInverse);
       qh.nValues /= 2;
       qh.nYUnit = 0;
       if (autocorrelation) {
