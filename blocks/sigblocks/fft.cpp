@@ -55,7 +55,9 @@ __attribute__((always_inline)) inline void Butterfly(float& ra, float& ia, float
   ib = static_cast<float>(c * ti + w * tr);
 }
 
-// One stage of half h over the n values.
+// One stage of half h over the n values; with kReal the imaginary parts
+// are taken as +0.0 (what cleared memory holds) instead of read.
+template <bool kReal = false>
 __attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD n, DWORD h, const double* __restrict c,
                                                     const double* __restrict w, float sign) {
   for (DWORD a = 0; a < n; a += 2 * h) {
@@ -63,12 +65,17 @@ __attribute__((always_inline)) inline void OneStage(float* re, float* im, DWORD 
     float* __restrict ia = im + a;
     float* __restrict rb = ra + h;
     float* __restrict ib = ia + h;
-    for (DWORD k = 0; k < h; ++k) Butterfly(ra[k], ia[k], rb[k], ib[k], c[k], sign * w[k]);
+    for (DWORD k = 0; k < h; ++k) {
+      float xa = kReal ? 0.0f : ia[k], xb = kReal ? 0.0f : ib[k];
+      Butterfly(ra[k], xa, rb[k], xb, c[k], sign * w[k]);
+      ia[k] = xa, ib[k] = xb;
+    }
   }
 }
 
 // The four values k, k + q, k + 2q, k + 3q of one group of span 4q
 // through the stage of half 2q and then the stage of half q.
+template <bool kReal>
 __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0, float* __restrict r1,
                                                             float* __restrict r2, float* __restrict r3,
                                                             float* __restrict i0, float* __restrict i1,
@@ -78,7 +85,8 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
                                                             float sign) {
   for (DWORD k = 0; k < q; ++k) {
     float a0 = r0[k], a1 = r1[k], a2 = r2[k], a3 = r3[k];
-    float b0 = i0[k], b1 = i1[k], b2 = i2[k], b3 = i3[k];
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, b3 = 0.0f;
+    if (!kReal) b0 = i0[k], b1 = i1[k], b2 = i2[k], b3 = i3[k];
     Butterfly(a0, b0, a2, b2, c1[k], sign * w1[k]);
     Butterfly(a1, b1, a3, b3, c1[k + q], sign * w1[k + q]);
     Butterfly(a0, b0, a1, b1, c2[k], sign * w2[k]);
@@ -89,6 +97,7 @@ __attribute__((always_inline)) inline void TwoStagesOfGroup(float* __restrict r0
 }
 
 // The stages of half 2q and q over len values (groups of span 4q).
+template <bool kReal = false>
 __attribute__((always_inline)) inline void TwoStages(float* re, float* im, DWORD len, DWORD q, const StageTables& t,
                                                      float sign) {
   const double* c1 = t.Cos(2 * q);
@@ -98,7 +107,7 @@ __attribute__((always_inline)) inline void TwoStages(float* re, float* im, DWORD
   for (DWORD g = 0; g < len; g += 4 * q) {
     float* r = re + g;
     float* i = im + g;
-    TwoStagesOfGroup(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, q, c1, w1, c2, w2, sign);
+    TwoStagesOfGroup<kReal>(r, r + q, r + 2 * q, r + 3 * q, i, i + q, i + 2 * q, i + 3 * q, q, c1, w1, c2, w2, sign);
   }
 }
 
@@ -238,8 +247,15 @@ KEL_WIDE __attribute__((always_inline)) inline void FirstButterflies8(__m256& ra
   ib = _mm256_add_ps(_mm256_mul_ps(c, ti), _mm256_mul_ps(w, tr));
 }
 
+// The eight imaginary parts from im, or with kReal eight +0.0 in a
+// register, bit for bit the cleared memory they stand for.
+template <bool kReal>
+KEL_WIDE __attribute__((always_inline)) inline __m256 LoadImaginary(const float* im) {
+  return kReal ? _mm256_setzero_ps() : _mm256_loadu_ps(im);
+}
+
 // One stage of half h (at least 8) over len values.
-template <class S>
+template <class S, bool kReal = false>
 KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const StageTables& t) {
   const double* c = t.Cos(h);
   const double* w = t.Sin(h);
@@ -249,7 +265,7 @@ KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const Stage
       float* ra = re + a + k;
       float* ia = im + a + k;
       __m256 r0 = _mm256_loadu_ps(ra), r1 = _mm256_loadu_ps(ra + h);
-      __m256 i0 = _mm256_loadu_ps(ia), i1 = _mm256_loadu_ps(ia + h);
+      __m256 i0 = LoadImaginary<kReal>(ia), i1 = LoadImaginary<kReal>(ia + h);
       Butterflies8(r0, i0, r1, i1, f);
       _mm256_storeu_ps(ra, r0), _mm256_storeu_ps(ra + h, r1);
       _mm256_storeu_ps(ia, i0), _mm256_storeu_ps(ia + h, i1);
@@ -259,7 +275,7 @@ KEL_WIDE void OneStageWide(float* re, float* im, DWORD len, DWORD h, const Stage
 
 // The stages of half 2q and q (q at least 8) over len values: the eight
 // values from k, k + q, k + 2q, k + 3q of each group through both.
-template <class S>
+template <class S, bool kReal = false>
 KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const StageTables& t) {
   const double* c1 = t.Cos(2 * q);
   const double* w1 = t.Sin(2 * q);
@@ -271,8 +287,8 @@ KEL_WIDE void TwoStagesWide(float* re, float* im, DWORD len, DWORD q, const Stag
       float* i = im + g + k;
       __m256 r0 = _mm256_loadu_ps(r), r1 = _mm256_loadu_ps(r + q), r2 = _mm256_loadu_ps(r + 2 * q),
              r3 = _mm256_loadu_ps(r + 3 * q);
-      __m256 i0 = _mm256_loadu_ps(i), i1 = _mm256_loadu_ps(i + q), i2 = _mm256_loadu_ps(i + 2 * q),
-             i3 = _mm256_loadu_ps(i + 3 * q);
+      __m256 i0 = LoadImaginary<kReal>(i), i1 = LoadImaginary<kReal>(i + q), i2 = LoadImaginary<kReal>(i + 2 * q),
+             i3 = LoadImaginary<kReal>(i + 3 * q);
       Butterflies8(r0, i0, r2, i2, LoadFactors<S>(c1 + k, w1 + k));
       Butterflies8(r1, i1, r3, i3, LoadFactors<S>(c1 + k + q, w1 + k + q));
       const Factors8 f2 = LoadFactors<S>(c2 + k, w2 + k);
@@ -471,7 +487,8 @@ KEL_WIDE void GroupStagesWide(float* re, float* im, DWORD len, const StageTables
 
 // Stage by stage, each butterfly's factors from the float32 tables: the
 // way when there was no memory for the stage tables.
-void PlainStages(float* re, float* im, DWORD n, float sign) {
+void PlainStages(float* re, float* im, DWORD n, float sign, FftInput input) {
+  if (input == FftInput::kReal) std::memset(im, 0, n * sizeof(float));
   const CSigEnvironment& env = SigEnv();
   const auto* sine = static_cast<const float*>(GlobalLock(env.hSineTable));
   const auto* cosine = static_cast<const float*>(GlobalLock(env.hCosineTable));
@@ -570,28 +587,45 @@ bool FftTables(DWORD n) {
 
 namespace {
 
+// A real input of at most a block's values: its imaginary parts cleared
+// here, in the first cache level, as the whole-array passes below only
+// run for larger ones. True when the first pass is still to take them as
+// zeros.
+bool RealFirstPass(float* im, DWORD n, FftInput input) {
+  if (input != FftInput::kReal) return false;
+  if (n > kBlock) return true;
+  std::memset(im, 0, n * sizeof(float));
+  return false;
+}
+
 // The whole array while its groups are larger than a block: two stages a
 // pass, one where only one is left above the block; then block by block.
-void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign) {
+// The first pass of a real input takes its imaginary parts as zeros.
+void DecimateNarrow(float* re, float* im, DWORD n, const StageTables& t, float sign, FftInput input) {
   DWORD span = n;
-  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
+  for (bool real = RealFirstPass(im, n, input); span > kBlock;
+       span = span / 4 >= kBlock ? span / 4 : span / 2, real = false) {
     if (span / 4 >= kBlock) {
-      TwoStages(re, im, n, span / 4, t, sign);
+      real ? TwoStages<true>(re, im, n, span / 4, t, sign) : TwoStages(re, im, n, span / 4, t, sign);
     } else {
-      OneStage(re, im, n, span / 2, t.Cos(span / 2), t.Sin(span / 2), sign);
+      const double* c = t.Cos(span / 2);
+      const double* w = t.Sin(span / 2);
+      real ? OneStage<true>(re, im, n, span / 2, c, w, sign) : OneStage(re, im, n, span / 2, c, w, sign);
     }
   }
   for (DWORD g = 0; g < n; g += span) GroupStagesNarrow(re + g, im + g, span, t, sign);
 }
 
 template <class S>
-KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, float reciprocal = 0.0f) {
+KEL_WIDE void DecimateWide(float* re, float* im, DWORD n, const StageTables& t, FftInput input,
+                           float reciprocal = 0.0f) {
   DWORD span = n;
-  for (; span > kBlock; span = span / 4 >= kBlock ? span / 4 : span / 2) {
+  for (bool real = RealFirstPass(im, n, input); span > kBlock;
+       span = span / 4 >= kBlock ? span / 4 : span / 2, real = false) {
     if (span / 4 >= kBlock) {
-      TwoStagesWide<S>(re, im, n, span / 4, t);
+      real ? TwoStagesWide<S, true>(re, im, n, span / 4, t) : TwoStagesWide<S>(re, im, n, span / 4, t);
     } else {
-      OneStageWide<S>(re, im, n, span / 2, t);
+      real ? OneStageWide<S, true>(re, im, n, span / 2, t) : OneStageWide<S>(re, im, n, span / 2, t);
     }
   }
   for (DWORD g = 0; g < n; g += span) GroupStagesWide<S>(re + g, im + g, span, t, reciprocal);
@@ -604,21 +638,24 @@ bool FftHasWideUnits() {
   return wide;
 }
 
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units) {
-  if (n < 2) return;
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units, FftInput input) {
+  if (n < 2) {
+    if (n == 1 && input == FftInput::kReal) im[0] = 0.0f;
+    return;
+  }
   const StageTables& t = Stages();
   if (t.n != n) {
-    PlainStages(re, im, n, sign);
+    PlainStages(re, im, n, sign, input);
     return;
   }
   if (units == FftUnits::kWidest && FftHasWideUnits()) {
     if (sign < 0.0f) {
-      DecimateWide<Sign<true>>(re, im, n, t);
+      DecimateWide<Sign<true>>(re, im, n, t, input);
     } else {
-      DecimateWide<Sign<false>>(re, im, n, t);
+      DecimateWide<Sign<false>>(re, im, n, t, input);
     }
   } else {
-    DecimateNarrow(re, im, n, t, sign);
+    DecimateNarrow(re, im, n, t, sign, input);
   }
 }
 
@@ -643,14 +680,14 @@ void PowerInPlace(float* __restrict re, const float* __restrict im, DWORD n, flo
 
 }  // namespace
 
-void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units) {
+void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units, FftInput input) {
   const StageTables& t = Stages();
   // With eight-lane vectors the last stage leaves the powers at once.
   if (n >= 32 && t.n == n && HasExactReciprocal(norm) && units == FftUnits::kWidest && FftHasWideUnits()) {
-    DecimateWide<Sign<false>>(re, im, n, t, 1.0f / norm);
+    DecimateWide<Sign<false>>(re, im, n, t, input, 1.0f / norm);
     return;
   }
-  DecimateInFrequency(re, im, n, 1.0f, units);
+  DecimateInFrequency(re, im, n, 1.0f, units, input);
   PowerInPlace(re, im, n, norm);
 }
 

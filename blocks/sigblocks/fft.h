@@ -24,14 +24,21 @@ void FreeFftTables();
 // The stages run on the widest vector units the processor has (eight
 // lanes with AVX2 and FMA), or on the baseline ones every x86-64 processor
 // has; both give the same bits.
+//
+// With a real input the imaginary parts are not read: the first pass takes
+// them as +0.0 in registers (what cleared memory would hold, so the bits
+// are the same) and writes im, which need hold nothing before.
 enum class FftUnits { kWidest, kBaseline };
-void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units = FftUnits::kWidest);
+enum class FftInput { kComplex, kReal };
+void DecimateInFrequency(float* re, float* im, DWORD n, float sign, FftUnits units = FftUnits::kWidest,
+                         FftInput input = FftInput::kComplex);
 // True when this processor has the wide units.
 bool FftHasWideUnits();
 // The forward decimation in frequency of re and im, then the power
 // (re² + im²) / norm of every value (each product and the sum in float32)
 // in place of re, still in bit-reversed order; im is left as scratch.
-void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units = FftUnits::kWidest);
+void DecimateToPower(float* re, float* im, DWORD n, float norm, FftUnits units = FftUnits::kWidest,
+                     FftInput input = FftInput::kComplex);
 
 // dst[l] = src[BitReversed(l)] for the 2^bits values.
 void ReorderInto(const float* __restrict src, float* __restrict dst, unsigned bits);

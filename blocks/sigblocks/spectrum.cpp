@@ -45,27 +45,69 @@ enum FftKind { kFftInverse = 2, kFftPowerKind = 3, kFftLogPowerKind = 4 };
 // the extreme value is the same whatever the order, but where it is zero
 // the loop keeps the first zero it meets, with its sign; a first value
 // that is not a number stays, as no comparison with it holds.
+// The scan runs eight values at a time (Take8 from value 1 on), Result
+// takes the rest from value `from` on.
 template <class Better>
-float FirstExtreme(const float* v, LONG n, Better better) {
-  if (std::isnan(v[0])) return v[0];
-  float lane[8];
-  for (float& l : lane) l = v[0];
+class FirstExtremeScan {
+ public:
+  explicit FirstExtremeScan(float first) {
+    for (float& l : lane_) l = first;
+  }
+  void Take8(const float* v) {
+    for (int j = 0; j < 8; ++j) lane_[j] = Better{}(v[j], lane_[j]) ? v[j] : lane_[j];
+  }
+  float Result(const float* v, LONG from, LONG n) const {
+    if (std::isnan(v[0])) return v[0];
+    float e = lane_[0];
+    for (int j = 1; j < 8; ++j) e = Better{}(lane_[j], e) ? lane_[j] : e;
+    for (LONG i = from; i < n; ++i) e = Better{}(v[i], e) ? v[i] : e;
+    if (e != 0.0f) return e;
+    for (LONG k = 0; k < n; ++k) {
+      if (v[k] == 0.0f) return v[k];
+    }
+    return e;
+  }
+
+ private:
+  float lane_[8];
+};
+
+struct Greater {
+  bool operator()(float a, float b) const { return a > b; }
+};
+struct Less {
+  bool operator()(float a, float b) const { return a < b; }
+};
+
+template <class Better>
+float FirstExtreme(const float* v, LONG n) {
+  FirstExtremeScan<Better> scan(v[0]);
   LONG i = 1;
-  for (; i + 8 <= n; i += 8) {
-    for (int j = 0; j < 8; ++j) lane[j] = better(v[i + j], lane[j]) ? v[i + j] : lane[j];
-  }
-  float e = lane[0];
-  for (int j = 1; j < 8; ++j) e = better(lane[j], e) ? lane[j] : e;
-  for (; i < n; ++i) e = better(v[i], e) ? v[i] : e;
-  if (e != 0.0f) return e;
-  for (LONG k = 0; k < n; ++k) {
-    if (v[k] == 0.0f) return v[k];
-  }
-  return e;
+  for (; i + 8 <= n; i += 8) scan.Take8(v + i);
+  return scan.Result(v, i, n);
 }
 
-// The transform of the first n (a power of two) values of re and im, in
-// place, then the output of the kind into out and outIm.
+// The greatest and the least value as FirstExtreme gives them, in one
+// pass over the values.
+void FirstGreatestAndLeast(const float* v, LONG n, float* greatest, float* least) {
+  FirstExtremeScan<Greater> high(v[0]);
+  FirstExtremeScan<Less> low(v[0]);
+  LONG i = 1;
+  for (; i + 8 <= n; i += 8) {
+    high.Take8(v + i);
+    low.Take8(v + i);
+  }
+  *greatest = high.Result(v, i, n);
+  *least = low.Result(v, i, n);
+}
+
+// The transform of the first n (a power of two) values of the input, in
+// place, then the output of the kind into out and outIm. Every input the
+// block transforms is real (a signal, or a power spectrum), so the
+// imaginary packet is scratch: the first pass takes its values as zeros
+// and writes it. The power kinds' imaginary output is not written: it is
+// zero, as the scratch packets come zero-filled from the host, and the
+// inverse that follows takes its input as real rather than read it.
 void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const TOPacketLock& output,
                 const TOPacketLock& outputImaginary, FftKind kind) {
   DWORD count = static_cast<DWORD>(input.Count());
@@ -81,15 +123,14 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
   // The transform is in bit-reversed order: value l of the natural order
   // is value BitReversed(l) of it. The output takes each value from there
   // rather than swapping the input into order first (the input and
-  // imaginary packets are scratch to the caller, only the output counts);
-  // the output's imaginary packet ends as zeros.
+  // imaginary packets are scratch to the caller, only the output counts).
   float* out = output.Values();
   float* outIm = outputImaginary.Values();
   const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
   const float root = static_cast<float>(std::sqrt(static_cast<double>(n)));
   const unsigned bits = Log2(n);
   if (kind == kFftInverse) {
-    DecimateInFrequency(re, im, n, -1.0f);
+    DecimateInFrequency(re, im, n, -1.0f, FftUnits::kWidest, FftInput::kReal);
     ReorderInto(re, out, bits);
     ReorderInto(im, outIm, bits);
     for (DWORD l = 0; l < n; ++l) {
@@ -97,9 +138,8 @@ void ComputeFft(const TOPacketLock& input, const TOPacketLock& imaginary, const 
       outIm[l] = outIm[l] / root;
     }
   } else {
-    DecimateToPower(re, im, n, norm);
+    DecimateToPower(re, im, n, norm, FftUnits::kWidest, FftInput::kReal);
     ReorderInto(re, out, bits);
-    std::memset(outIm, 0, n * sizeof(float));
     if (kind == kFftLogPowerKind) {
       for (DWORD l = 0; l < n; ++l) out[l] = out[l] > 0.0f ? static_cast<float>(std::log10(static_cast<double>(out[l]))) : -1000.0f;
     }
@@ -225,23 +265,25 @@ void CSpektr::ScaleSpectrum(TAcqPacket* q, float floor, bool logarithmic) const 
   TAcqPacketHeader& h = q->header;
   LONG n = h.nValues;
   float* v = q->afValues;
+  // r: the first value, replaced by any greater one; m: the same with any
+  // smaller one, after the logarithmic scaling. Without it both come from
+  // one pass.
   float r = 0.0f;
-  if (n <= 0) {
-    r = 0.0f;
-  } else if (!logarithmic || nScaleToMax != 0) {
-    // The first value, replaced by any greater one.
-    r = FirstExtreme(v, n, [](float a, float b) { return a > b; });
-    if (logarithmic && r <= -10.0f) r = 0.0f;
-  } else {
-    r = fScaleValue != 0.0f ? static_cast<float>(std::log10(static_cast<double>(fScaleValue))) : 0.0f;
-  }
-  if (logarithmic) {
+  float m = 0.0f;
+  if (n > 0 && !logarithmic) {
+    FirstGreatestAndLeast(v, n, &r, &m);
+  } else if (n > 0) {
+    if (nScaleToMax != 0) {
+      r = FirstExtreme<Greater>(v, n);
+      if (r <= -10.0f) r = 0.0f;
+    } else {
+      r = fScaleValue != 0.0f ? static_cast<float>(std::log10(static_cast<double>(fScaleValue))) : 0.0f;
+    }
     for (LONG i = 0; i < n; ++i) {
       if (v[i] > -999.0f) v[i] = (v[i] - r) * 20.0f;
     }
+    m = FirstExtreme<Less>(v, n);
   }
-  // The first value, replaced by any smaller one.
-  float m = n > 0 ? FirstExtreme(v, n, [](float a, float b) { return a < b; }) : 0.0f;
   if (floor > m) m = floor;
   h.dYOffset = m;
   h.dYRange = static_cast<double>(r) - static_cast<double>(m);

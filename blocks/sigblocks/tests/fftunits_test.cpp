@@ -1,13 +1,16 @@
 // The transform's stages on each kind of vector unit against the plain
 // arithmetic, bit for bit: the wide units this processor has (eight lanes
 // with AVX2 and FMA) and the baseline units of every x86-64 processor,
-// which the block uses elsewhere. Every size from 2 to 65536 values,
+// which the block uses elsewhere. Every size from 1 to 65536 values,
 // forward and inverse, on real and complex values with every mantissa bit
 // in use and on zeros of both signs; and the forward transform's power
 // spectrum, which the wide units take from the last stage's registers.
+// A real input is given as such, over imaginary parts that hold a NaN
+// each: the transform must take them as zeros, never read them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "../fft.h"
 #include "../sigframe.h"
@@ -45,7 +48,7 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
 }
 
 void ExpectThePlainArithmetic(FftUnits units) {
-  for (DWORD n = 2; n <= 65536; n *= 2) {
+  for (DWORD n = 1; n <= 65536; n *= 2) {
     ASSERT_TRUE(FftTables(n));
     const unsigned bits = Log2(n);
     for (float sign : {1.0f, -1.0f}) {
@@ -55,8 +58,10 @@ void ExpectThePlainArithmetic(FftUnits units) {
         std::vector<float> im = zero ? Zeros(n, 2) : kind[0] == 'c' ? Values(n, 0.029) : std::vector<float>(n, 0.0f);
         std::vector<float> wantRe = re, wantIm = im;
         PlainFft(wantRe, wantIm, n, sign);
+        const FftInput input = kind[0] == 'r' ? FftInput::kReal : FftInput::kComplex;
+        if (input == FftInput::kReal) im.assign(n, std::numeric_limits<float>::quiet_NaN());
         std::vector<float> powerRe = re, powerIm = im;
-        DecimateInFrequency(re.data(), im.data(), n, sign, units);
+        DecimateInFrequency(re.data(), im.data(), n, sign, units, input);
         std::vector<float> gotRe(n), gotIm(n);
         ReorderInto(re.data(), gotRe.data(), bits);
         ReorderInto(im.data(), gotIm.data(), bits);
@@ -66,7 +71,7 @@ void ExpectThePlainArithmetic(FftUnits units) {
         // The power spectrum from the same values.
         const float norm = static_cast<float>(n) * static_cast<float>(n) / 2.0f;
         std::vector<float> power(n), wantPower(n);
-        DecimateToPower(powerRe.data(), powerIm.data(), n, norm, units);
+        DecimateToPower(powerRe.data(), powerIm.data(), n, norm, units, input);
         ReorderInto(powerRe.data(), power.data(), bits);
         for (DWORD l = 0; l < n; ++l) wantPower[l] = (wantRe[l] * wantRe[l] + wantIm[l] * wantIm[l]) / norm;
         EXPECT_TRUE(SameBits(power, wantPower)) << "power, " << n << " " << kind << " values";
