@@ -346,7 +346,6 @@ const TORunHooks* Run() { return Hooks().run; }
 LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->InitSim(hostBlock, type, handle);
   if (Run() && Run()->initSim) return Run()->initSim(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (Hooks().initSim) return Hooks().initSim(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalInitSim ? p.globalInitSim() : 0;
@@ -364,7 +363,6 @@ LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
 LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
   if (Run() && Run()->starten) return Run()->starten(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (Hooks().starten) return Hooks().starten(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalStarten ? p.globalStarten() : 0;
@@ -399,7 +397,6 @@ LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, 
 LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Stoppen(hostBlock, type, handle);
   if (Run() && Run()->stoppen) return Run()->stoppen(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (Hooks().stoppen) return Hooks().stoppen(hostBlock, handle, Block(handle));
   if (handle == 0) {
     const TOBlockPackage& p = BlockPackage();
     return p.globalStoppen ? p.globalStoppen() : 1;

@@ -300,11 +300,13 @@ LONG_PTR SetGlobalParsHook(HGLOBAL hPars) {
   return 1;
 }
 
-LONG_PTR InitSimHook(HWND, ACQBLOCK, TOBlock*) { return 1; }
+LONG_PTR InitSimHook(const TORunCall&) { return 1; }
 
 // The global start (host block 0) connects the units the blocks name; a
 // block's own start programs its part of the unit.
-LONG_PTR StartenHook(HWND hostBlock, ACQBLOCK handle, TOBlock* block) {
+LONG_PTR StartenHook(const TORunCall& call) {
+  const HWND hostBlock = call.hostBlock;
+  TOBlock* block = call.block;
   TDriverState& d = Driver();
   d.MeasuringFlag = true;
   if (LiveBlockCount() == 0) return 1;
@@ -316,14 +318,14 @@ LONG_PTR StartenHook(HWND hostBlock, ACQBLOCK handle, TOBlock* block) {
   } else if (block != nullptr) {
     block->Start();
   } else {
-    EdasErrorShow(EdasText(12) + IntText(static_cast<long>(handle)));
+    EdasErrorShow(EdasText(12) + IntText(static_cast<long>(call.handle)));
   }
   return 1;
 }
 
-LONG_PTR StoppenHook(HWND hostBlock, ACQBLOCK, TOBlock*) {
+LONG_PTR StoppenHook(const TORunCall& call) {
   Driver().MeasuringFlag = false;
-  if (LiveBlockCount() > 0 && hostBlock == nullptr) GlobalStop();
+  if (LiveBlockCount() > 0 && call.hostBlock == nullptr) GlobalStop();
   return 1;
 }
 
@@ -339,9 +341,9 @@ TOPackageHooks MakeHooks() {
   h.created = [](TOBlock* block, HWND owner) { Edas(block)->hBlockWnd = owner; };
   h.editNewBlock = true;
   h.restored = [](TOBlock* block) { return Edas(block)->RecordUsable(); };
-  h.initSim = &InitSimHook;
-  h.starten = &StartenHook;
-  h.stoppen = &StoppenHook;
+  // The driver's own run control; Pause and Simulation are the common ones.
+  static const TORunHooks run{&InitSimHook, &StartenHook, nullptr, nullptr, &StoppenHook};
+  h.run = &run;
   // A frame that cannot be locked and a block that is not ready: 0, as for
   // every cycle of the driver.
   h.simulationNoFrame = 0;

@@ -45,10 +45,11 @@ struct TORunCall {
 };
 
 // Run control of a package whose run is its own rather than its blocks'
-// (a board that runs the whole diagram): every run-control export, the
-// global calls and the block calls, goes to it. The frame lock stays the
-// framework's: Simulation locks the frame first and answers
-// simulationNoFrame when it cannot.
+// (a board that runs the whole diagram, a driver that connects its units at
+// the global start): each run-control export with a member here, the global
+// call and the block calls, goes to it; a null member keeps the common one.
+// The frame lock stays the framework's: Simulation locks the frame first and
+// answers simulationNoFrame when it cannot.
 struct TORunHooks {
   LONG_PTR (*initSim)(const TORunCall& call);
   LONG_PTR (*starten)(const TORunCall& call);
@@ -106,11 +107,6 @@ struct TOPackageHooks {
   // After LoadRecord: false refuses the restored block (it is deleted,
   // RestoreParameters answers 0).
   bool (*restored)(TOBlock* block) = nullptr;
-  // Run control of the package (handle 0) and its blocks, in place of the
-  // common one.
-  LONG_PTR (*initSim)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
-  LONG_PTR (*starten)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
-  LONG_PTR (*stoppen)(HWND hostBlock, ACQBLOCK handle, TOBlock* block) = nullptr;
   // Simulation's answers for a frame that cannot be locked and for a block
   // that is not ready.
   LONG_PTR simulationNoFrame = ACQR_ERROR;
@@ -124,8 +120,7 @@ struct TOPackageHooks {
   // of asking the host (ACQM_BLOCKTYPE) and answers the block's
   // RemoteControl; a handle without a live block answers 0.
   bool remoteTypeOfBlock = false;
-  // The package's own run control; null: the common one and the hooks
-  // initSim, starten and stoppen above.
+  // The package's own run control; null, or a null member: the common one.
   const TORunHooks* run = nullptr;
   // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
   // block's last error.
