@@ -14,6 +14,7 @@
 
 #include "file_internal.h"
 #include "internal.h"
+#include "winplat/filetype.h"
 #include "winplat/hooks.h"
 
 using winplat::detail::SetErrorFromErrno;
@@ -300,6 +301,17 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
   if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(size) >> 32);
   SetLastError(ERROR_SUCCESS);  // tells a size whose low part is 0xFFFFFFFF from a failure
   return static_cast<DWORD>(size);
+}
+
+extern "C" DWORD WINAPI GetFileType(HANDLE hFile) {
+  auto f = Find(hFile, Kind::kFile);
+  struct stat st;
+  if (!f || fstat(f->fd, &st) != 0) return FILE_TYPE_UNKNOWN;
+  SetLastError(ERROR_SUCCESS);
+  if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
 }
 
 extern "C" BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {

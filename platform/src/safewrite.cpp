@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "file_internal.h"
@@ -27,6 +29,7 @@ struct Replacement {
   uid_t owner = 0;
   gid_t group = 0;
   int slot = -1;  // in the table the signal handler reads, -1: none
+  bool held = false;  // target is in the set of targets being replaced
 };
 
 }  // namespace winplat::detail
@@ -60,6 +63,22 @@ int ClaimSlot(const std::string& path) {
 
 void ReleaseSlot(int slot) {
   if (slot >= 0) gSlots[slot].state.store(0);
+}
+
+// The targets being replaced in this process: a second writer of one is
+// refused, as the sharing mode of the first would refuse it on Windows
+// (its temporary file would otherwise replace the first one's whole file).
+std::mutex gTargetLock;
+std::set<std::string> gTargets;
+
+bool HoldTarget(const std::string& target) {
+  std::lock_guard<std::mutex> hold(gTargetLock);
+  return gTargets.insert(target).second;
+}
+
+void ReleaseTarget(const std::string& target) {
+  std::lock_guard<std::mutex> hold(gTargetLock);
+  gTargets.erase(target);
 }
 
 constexpr char kNotRegular[] = "not a regular file: devices, FIFOs and sockets are not written";
@@ -150,9 +169,14 @@ HANDLE Begin(const std::string& given) {
   if (!S_ISDIR(ds.st_mode)) return RefuseErrno(ENOTDIR);
   if (!Writable(folder, ds)) return Refuse(ERROR_ACCESS_DENIED, strerrordesc_np(EACCES));
 
+  if (!HoldTarget(target)) return Refuse(ERROR_SHARING_VIOLATION, "the file is being written by another writer");
   std::string temporary = TemporaryPattern(target);
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return RefuseErrno(errno);
+  if (fd < 0) {
+    const int err = errno;
+    ReleaseTarget(target);
+    return RefuseErrno(err);
+  }
   auto object = std::make_shared<KernelObject>();
   object->fd = fd;
   object->canRead = true;
@@ -161,6 +185,7 @@ HANDLE Begin(const std::string& given) {
   Replacement& r = *object->replacement;
   r.temporary = temporary;
   r.target = target;
+  r.held = true;
   r.existed = existed;
   r.mode = existed ? st.st_mode & 07777 : NewFileMode();
   r.owner = existed ? st.st_uid : 0;
@@ -173,7 +198,8 @@ HANDLE Begin(const std::string& given) {
 }
 
 // The steps of a commit after the last write; 0 or the errno of the first
-// that failed (-1: the target stopped being a regular file).
+// that failed (-1: the target stopped being a regular file, EACCES: it
+// became read-only).
 int Finish(KernelObject& f) {
   Replacement& r = *f.replacement;
   int err = f.writeError.load();
@@ -185,8 +211,13 @@ int Finish(KernelObject& f) {
   f.fd = -1;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err != 0) return err;
+  // The target may have changed since the begin: a device, FIFO or
+  // read-only file that took its name is not replaced either.
   struct stat st;
-  if (lstat(r.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  if (lstat(r.target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return -1;
+    if (!Writable(r.target, st)) return EACCES;
+  }
   if (rename(r.temporary.c_str(), r.target.c_str()) != 0) return errno;
   // The rename itself reaches the disk with the folder.
   int dir = open(FolderOf(r.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -204,6 +235,7 @@ namespace winplat::detail {
 void ReplacementDeleter::operator()(Replacement* r) const {
   if (!r->temporary.empty()) unlink(r->temporary.c_str());
   ReleaseSlot(r->slot);
+  if (r->held) ReleaseTarget(r->target);
   delete r;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <kel_file_size_limit.h>
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -6,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
+#include <winplat/filetype.h>
+#include <winplat/lfile.h>
 #include <winplat/safewrite.h>
 
 #include <set>
@@ -154,20 +157,11 @@ TEST(SafeWrite, RefusesADeviceWhenNotRoot) {
 TEST(SafeWrite, AFullDiskLeavesTheOldTargetWholeAndNoTemporaryFile) {
   TempDir dir;
   WriteFileBytes(dir / "t", "old target");
-  // A file-size limit stands for the full disk; its signal is ignored so
-  // that the write fails as on a full disk.
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  struct sigaction ignore = {}, before;
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &before);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
   bool began, wrote, committed;
   DWORD error;
   std::string reason;
   {
+    kel::FileSizeLimit full(4096);
     SafeWriteFile f(dir / "t", SafeWritePath::kHost);
     began = f.IsOpen();
     const std::string block(3000, 'x');
@@ -176,8 +170,6 @@ TEST(SafeWrite, AFullDiskLeavesTheOldTargetWholeAndNoTemporaryFile) {
     error = GetLastError();
     reason = SafeWriteReason();
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &before, nullptr);
   EXPECT_TRUE(began);
   EXPECT_FALSE(wrote);
   EXPECT_FALSE(committed);
@@ -242,4 +234,63 @@ TEST(SafeWrite, ACaughtSignalRemovesTheTemporaryFilesAndEndsTheProcessAsBefore) 
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"t"});
   EXPECT_EQ(ReadFileBytes(dir / "t"), "old");
+}
+
+TEST(SafeWrite, GetFileTypeTellsAFileFromADeviceAndAFifo) {
+  TempDir dir;
+  WriteFileBytes(dir / "file", "x");
+  mkfifo((dir / "fifo").c_str(), 0666);
+  const struct {
+    std::string path;
+    DWORD type;
+  } cases[] = {{dir / "file", FILE_TYPE_DISK}, {dir / "fifo", FILE_TYPE_PIPE}, {"/dev/null", FILE_TYPE_CHAR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    // Read and write: a FIFO opened so does not wait for a peer.
+    HANDLE h = CreateFileA(c.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(h), c.type);
+    CloseHandle(h);
+  }
+  EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), DWORD{FILE_TYPE_UNKNOWN});
+}
+
+TEST(SafeWrite, AnHFileOverTheHandleWritesIntoTheReplacementAndItsCloseLeavesTheHandle) {
+  TempDir dir;
+  WriteFileBytes(dir / "layout", "old");
+  SafeWriteFile f(dir / "layout", SafeWritePath::kHost);
+  HFILE lf = LFileOfHandle(f.Handle());
+  ASSERT_NE(lf, HFILE_ERROR);
+  EXPECT_EQ(_lwrite(lf, "record", 6), 6u);
+  EXPECT_EQ(_lclose(lf), 0);
+  EXPECT_EQ(ReadFileBytes(dir / "layout"), "old");
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(ReadFileBytes(dir / "layout"), "record");
+}
+
+TEST(SafeWrite, ATargetMadeReadOnlyWhileTheFileIsWrittenIsNotReplaced) {
+  TempDir dir;
+  WriteFileBytes(dir / "t", "old");
+  SafeWriteFile f(dir / "t", SafeWritePath::kHost);
+  ASSERT_TRUE(f.Write("new", 3));
+  chmod((dir / "t").c_str(), 0444);
+  EXPECT_FALSE(f.Commit());
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(ReadFileBytes(dir / "t"), "old");
+  EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"t"});
+}
+
+TEST(SafeWrite, ASecondWriterOfATargetBeingReplacedIsRefusedUntilTheFirstEnds) {
+  TempDir dir;
+  SafeWriteFile first(dir / "t", SafeWritePath::kHost);
+  ASSERT_TRUE(first.IsOpen());
+  {
+    SafeWriteFile second(dir / "t", SafeWritePath::kHost);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  }
+  ASSERT_TRUE(first.Write("one", 3));
+  ASSERT_TRUE(first.Commit());
+  EXPECT_EQ(WriteNew(dir / "t").done, true);
+  EXPECT_EQ(ReadFileBytes(dir / "t"), "new contents");
 }

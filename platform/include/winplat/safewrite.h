@@ -10,14 +10,20 @@
 // it); a read-only file and a folder without write permission are refused
 // with ERROR_ACCESS_DENIED ("Permission denied"), also for a process
 // that could write them anyway (root), as Windows refuses a read-only
-// file. The temporary file is "NAME.incomplete-XXXXXX" beside the file it
-// replaces; one left behind by a killed process is safe to delete.
+// file. A target another safe write of the process is replacing is refused
+// with ERROR_SHARING_VIOLATION, as the first writer's sharing mode refuses
+// it on Windows. The temporary file is "NAME.incomplete-XXXXXX" beside the
+// file it replaces; one left behind by a killed process is safe to delete.
 //
 // Files that must grow in place (recordings, journals) do not go through
 // here: they check every WriteFile and report its failure.
 #pragma once
 
 #include <windows.h>
+
+#ifndef ERROR_SHARING_VIOLATION
+#define ERROR_SHARING_VIOLATION 32
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -88,10 +94,12 @@ class SafeWriteFile {
     DWORD done = 0;
     return WriteFile(h_, data, size, &done, nullptr) && done == size;
   }
-  BOOL Commit() {
+  BOOL Commit() { return SafeWriteCommit(Release()); }
+  // Hands the handle over (to a commit or abandon of the caller's).
+  HANDLE Release() {
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
-    return SafeWriteCommit(h);
+    return h;
   }
 
  private:
