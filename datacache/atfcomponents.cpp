@@ -110,7 +110,9 @@ void ChannelHeader(ToDataBaseDa* db, ToInstDa* column, int32_t number, const Com
 }  // namespace
 
 int32_t BinaryComponentsWrite(ToDataBaseDa* database, std::string& text, const DcText& atfPath,
-                              ToAtfComponentTable& table) {
+                              ToAtfComponentTable& table, ToAtfFileSet* staged) {
+  ToAtfFileSet own;
+  ToAtfFileSet& set = staged != nullptr ? *staged : own;
   const std::string stem = atf::PathStem(DcNarrow(atfPath));
   const std::string base = atf::PathBase(stem);
   ToEntityDa* lc = LocalColumnEntity(database);
@@ -152,16 +154,13 @@ int32_t BinaryComponentsWrite(ToDataBaseDa* database, std::string& text, const D
   if (!any) return 0;
   // Without its header file nothing is written as a component: the values
   // then stay in the ATF text.
-  if (!atf::TextFileWrite(stem + ".DAT", header)) {
+  if (!set.Stage(stem + ".DAT", header, true)) {
     text.resize(textStart);
     table.clear();
     return kAtfHeaderFailed;
   }
   for (const auto& [path, bytes] : files) {
-    FILE* f = _fsopen(path.c_str(), "wb", _SH_DENYNO);
-    bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok) {
+    if (!set.Stage(path, bytes, false)) {
       // Columns of a file that could not be written keep their values inline.
       const std::string suffix = path.substr(path.size() - 3);
       for (auto it = table.begin(); it != table.end();) {
@@ -171,6 +170,11 @@ int32_t BinaryComponentsWrite(ToDataBaseDa* database, std::string& text, const D
       size_t at = text.find(line, textStart);
       if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
     }
+  }
+  if (staged == nullptr && !own.Commit()) {
+    text.resize(textStart);
+    table.clear();
+    return kAtfHeaderFailed;
   }
   if (text.find(" COMPONENT ", textStart) == std::string::npos) {
     text.resize(textStart);

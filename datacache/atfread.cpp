@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <memory>
 
 #include "atf_internal.h"
 #include "atfread_internal.h"
@@ -14,6 +15,7 @@
 #include "datacache/database.h"
 #include "datacache/entity.h"
 #include "datacache/inst.h"
+#include "dcreplace.h"
 #include "ods_internal.h"
 
 namespace atf {
@@ -509,10 +511,12 @@ int32_t AtfFileRead(ToDataBaseDa* database, const DcText& fileName, int32_t mode
   ReadState s;
   s.db = database;
   s.folder = PathFolder(path);
+  std::unique_ptr<ToReplacingStreamDa> logFile;  // the log replaces the old one whole
   if (mode == 1 || mode == 3) {
     std::string log = logName.empty() ? s.folder + "atf.log" : DcNarrow(logName);
     if (!logName.empty() && PathFolder(log).empty()) log = s.folder + log;
-    s.log = _fsopen(log.c_str(), "w", _SH_DENYNO);
+    logFile = std::make_unique<ToReplacingStreamDa>(log, "w");
+    s.log = logFile->Stream();
   }
   const auto start = std::chrono::steady_clock::now();
   bool ok = Parser(s, text).File();
@@ -532,7 +536,8 @@ int32_t AtfFileRead(ToDataBaseDa* database, const DcText& fileName, int32_t mode
   if (mode == 2 || mode == 3) AtfRelationsComplete(database);
   if (s.log != nullptr) {
     std::fprintf(s.log, "Status=%ld\n", ok ? 0L : 1L);
-    std::fclose(s.log);
+    logFile->Commit();  // a log the disk cannot take leaves the old one
+    s.log = nullptr;
   }
   if (!ok && s.diag.code == 0) s.diag.code = kAtfParseFailed;
   last = s.diag;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <winplat/numtext.h>
+#include <winplat/safewrite.h>
 
 #include "atf_internal.h"
 #include "datacache/atffile.h"
@@ -55,21 +56,8 @@ const char* DataTypeName(int32_t type, bool logical) {
 }
 
 bool TextFileWrite(const std::string& path, const std::string& text) {
-  FILE* f = _fsopen(path.c_str(), "wb", _SH_DENYNO);
-  if (f == nullptr) return false;
-  std::string chunk;
-  chunk.reserve(1u << 17);
-  bool ok = true;
-  for (size_t i = 0; i < text.size() && ok; ++i) {
-    if (text[i] == '\n') chunk.push_back('\r');
-    chunk.push_back(text[i]);
-    if (chunk.size() >= (1u << 16)) {
-      ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
-      chunk.clear();
-    }
-  }
-  if (ok && !chunk.empty()) ok = std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size();
-  return std::fclose(f) == 0 && ok;
+  ToAtfFileSet files;
+  return files.Stage(path, text, true) && files.Commit();
 }
 
 std::string PathFolder(const std::string& path) {
@@ -473,6 +461,43 @@ bool InAsamModel(ToEntityDa* e) {
 
 }  // namespace
 
+ToAtfFileSet::~ToAtfFileSet() {
+  for (void* h : staged_) SafeWriteAbandon(static_cast<HANDLE>(h));
+}
+
+bool ToAtfFileSet::Stage(const std::string& path, const std::string& bytes, bool crlf) {
+  SafeWriteFile file(path);
+  if (!file.IsOpen()) return false;
+  std::string chunk;
+  chunk.reserve(1u << 17);
+  bool ok = true;
+  for (size_t i = 0; i < bytes.size() && ok; ++i) {
+    if (crlf && bytes[i] == '\n') chunk.push_back('\r');
+    chunk.push_back(bytes[i]);
+    if (chunk.size() >= (1u << 16)) {
+      ok = file.Write(chunk.data(), static_cast<DWORD>(chunk.size()));
+      chunk.clear();
+    }
+  }
+  if (ok && !chunk.empty()) ok = file.Write(chunk.data(), static_cast<DWORD>(chunk.size()));
+  if (!ok) return false;  // the file's temporary goes with it
+  staged_.push_back(file.Release());
+  return true;
+}
+
+bool ToAtfFileSet::Commit() {
+  bool ok = true;
+  for (void* h : staged_) {
+    if (ok) {
+      ok = SafeWriteCommit(static_cast<HANDLE>(h)) != FALSE;
+    } else {
+      SafeWriteAbandon(static_cast<HANDLE>(h));
+    }
+  }
+  staged_.clear();
+  return ok;
+}
+
 int32_t AtfFileWrite(ToDataBaseDa* database, const DcText& fileName, int32_t mode) {
   if (database == nullptr) return kAtfWriteFailed;
   std::string path = DcNarrow(fileName);
@@ -483,7 +508,9 @@ int32_t AtfFileWrite(ToDataBaseDa* database, const DcText& fileName, int32_t mod
     // Only the first two lines; no component file is made for such a model.
     return atf::TextFileWrite(path, w.text) ? kAtfNoAsamModel : kAtfWriteFailed;
   }
-  if (mode == 1) BinaryComponentsWrite(database, w.text, fileName, w.components);
+  // The ATF file and its component files are written whole or not at all.
+  ToAtfFileSet files;
+  if (mode == 1) BinaryComponentsWrite(database, w.text, fileName, w.components, &files);
   for (int32_t e = 1; e <= database->EntityCountGet(); ++e) {
     ToEntityDa* entity = database->EntityByIndexGet(e);
     if (QualifiesAsApplElem(entity, base)) w.ApplElem(entity);
@@ -497,5 +524,5 @@ int32_t AtfFileWrite(ToDataBaseDa* database, const DcText& fileName, int32_t mod
   w.Trailer();
   // A text the file cannot hold leaves the file as it was.
   if (w.failed) return kAtfWriteFailed;
-  return atf::TextFileWrite(path, w.text) ? 0 : kAtfWriteFailed;
+  return files.Stage(path, w.text, true) && files.Commit() ? 0 : kAtfWriteFailed;
 }

@@ -1,6 +1,7 @@
 #include "datacache/journal.h"
 
 #include <windows.h>
+#include <winplat/filetype.h>
 
 #include <cstring>
 #include <new>
@@ -12,10 +13,29 @@
 #include "datacache/instabstract.h"
 #include "datacache/valuetype.h"
 
+namespace {
+
+// A new name, or a regular file that may be written: the journal grows in
+// place, and a device or FIFO would swallow its steps or never end a read.
+bool JournalFileUsable(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    return false;
+  }
+  HANDLE probe = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(probe) == FILE_TYPE_DISK;
+  CloseHandle(probe);
+  return disk;
+}
+
+}  // namespace
+
 ToJournalDa::ToJournalDa(ToDataBaseDa* owner, const DcText& fileName) : m_owner(owner) {
   if (!fileName.empty()) {
     std::string name = DcNarrow(fileName);
-    m_file = _fsopen(name.c_str(), "w+b", _SH_DENYNO);
+    if (JournalFileUsable(name)) m_file = _fsopen(name.c_str(), "w+b", _SH_DENYNO);
     if (m_file != nullptr) m_fileName = fileName;
   }
   if (m_file == nullptr) ModelBuild();
@@ -43,8 +63,8 @@ int32_t ToJournalDa::StepBegin() {
 
 int32_t ToJournalDa::StepEnd() {
   if (!m_stepOpen) return 0;
-  if (m_file != nullptr) FileStepEnd();
   m_stepOpen = 0;
+  if (m_file != nullptr && !FileStepEnd()) return 0;
   return m_step;
 }
 

@@ -4,6 +4,7 @@
 // the values they were; texts in the ANSI code page, with a backslash
 // escape for backslash, line feed, carriage return and every character the
 // code page cannot hold, so that a text reads back whole and unchanged.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "datacache/entity.h"
 #include "datacache/inst.h"
 #include "datacache/journal.h"
+#include "datacache/stepfile.h"
 #include "datacache/valuetype.h"
 
 namespace {
@@ -93,14 +95,17 @@ DcText Decoded(std::string_view s) {
   return out;
 }
 
-// One line of any length, without its line feed; false at the end.
-bool LineRead(std::FILE* f, std::string& line) {
+// One line of any length, without its line feed, from at most `left`
+// bytes (the rest of the step: what the journal wrote, whatever the file
+// holds beyond); false at the end.
+bool LineRead(std::FILE* f, std::string& line, long& left) {
   line.clear();
   char buf[512];
   bool any = false;
-  while (std::fgets(buf, sizeof buf, f) != nullptr) {
+  while (left > 0 && std::fgets(buf, static_cast<int>(std::min<long>(sizeof buf, left + 1)), f) != nullptr) {
     any = true;
     size_t n = std::strlen(buf);
+    left -= static_cast<long>(n);
     if (n > 0 && buf[n - 1] == '\n') {
       line.append(buf, n - 1);
       return true;
@@ -124,7 +129,9 @@ T NumberOf(std::string_view s) {
 
 void ToJournalDa::FileStepBegin() {
   long at = m_fileSteps.empty() ? 0 : m_fileSteps.back().end;
-  std::fseek(m_file, at, SEEK_SET);
+  std::clearerr(m_file);
+  m_stepFailed = std::fseek(m_file, at, SEEK_SET) != 0;
+  m_writeError = 0;
   m_stepBegin = at;
   m_offsets.clear();
   char buf[32];
@@ -132,7 +139,7 @@ void ToJournalDa::FileStepBegin() {
   Put(m_file, buf);
 }
 
-void ToJournalDa::FileStepEnd() {
+bool ToJournalDa::FileStepEnd() {
   char buf[48];
   std::snprintf(buf, sizeof buf, "-END %8.8ld\n%ld\n", static_cast<long>(m_step), static_cast<long>(m_offsets.size()));
   Put(m_file, buf);
@@ -141,13 +148,22 @@ void ToJournalDa::FileStepEnd() {
     // and its place in the file.
     --m_step;
     std::fseek(m_file, m_stepBegin, SEEK_SET);
-    return;
+    return true;
   }
   for (long offset : m_offsets) {
     PutNumber(m_file, offset);
     Put(m_file, "\n");
   }
-  std::fflush(m_file);
+  // Every write of the step is checked: the stream keeps the error of any
+  // that failed, and the flush hands the last ones to the file. A step the
+  // file could not take whole is not kept; the next one takes its place.
+  const bool written = std::fflush(m_file) == 0 && std::ferror(m_file) == 0 && !m_stepFailed;
+  if (!written) {
+    m_writeError = kDcStepWrite;
+    m_offsets.clear();
+    --m_step;  // as a step without records: the last step kept is the one undo takes
+    return false;
+  }
   FileStep step;
   step.number = m_step;
   step.begin = m_stepBegin;
@@ -155,11 +171,15 @@ void ToJournalDa::FileStepEnd() {
   step.offsets = std::move(m_offsets);
   m_offsets.clear();
   m_fileSteps.push_back(std::move(step));
+  return true;
 }
 
 void ToJournalDa::FileRecordWrite(const ToJournalRecordDa& record) {
   long at = std::ftell(m_file);
-  if (at < 0) return;
+  if (at < 0) {
+    m_stepFailed = true;
+    return;
+  }
   m_offsets.push_back(at);
   ++m_stepRecords;
   std::FILE* f = m_file;
@@ -210,15 +230,16 @@ void ToJournalDa::FileRecordWrite(const ToJournalRecordDa& record) {
 bool ToJournalDa::FileRecordRead(size_t k, ToJournalRecordDa& out) {
   if (m_file == nullptr || m_fileSteps.empty() || k >= m_fileSteps.back().offsets.size()) return false;
   if (std::fseek(m_file, m_fileSteps.back().offsets[k], SEEK_SET) != 0) return false;
+  long left = m_fileSteps.back().end - m_fileSteps.back().offsets[k];
   std::string line;
-  if (!LineRead(m_file, line)) return false;
+  if (!LineRead(m_file, line, left)) return false;
   size_t blank = line.rfind(' ');
   out = ToJournalRecordDa();
   out.step = m_fileSteps.back().number;
   out.operation = Decoded(std::string_view(line).substr(0, blank == std::string::npos ? line.size() : blank));
   long count = blank == std::string::npos ? 0 : NumberOf<long>(std::string_view(line).substr(blank + 1));
   for (long item = 0; item < count; ++item) {
-    if (!LineRead(m_file, line)) break;
+    if (!LineRead(m_file, line, left)) break;
     size_t dot = line.find('.');
     size_t x = dot == std::string::npos ? dot : line.find('x', dot);
     size_t colon = x == std::string::npos ? x : line.find(':', x);
@@ -232,7 +253,7 @@ bool ToJournalDa::FileRecordRead(size_t k, ToJournalRecordDa& out) {
     int32_t n = p.length == 0 ? 1 : p.length;
     bool known = p.type >= eTcByte && p.type <= eTcRef;
     for (int32_t i = 0; i < n; ++i) {
-      if (i > 0 && !LineRead(m_file, element)) break;
+      if (i > 0 && !LineRead(m_file, element, left)) break;
       std::string_view e = element;
       switch (p.type) {
         case eTcByte: p.integers.push_back(static_cast<uint8_t>(NumberOf<int64_t>(e))); break;

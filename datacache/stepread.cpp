@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dcreplace.h"
 #include "datacache/charef.h"
 #include "datacache/entity.h"
 #include "datacache/inst.h"
@@ -549,10 +550,10 @@ bool ReadAll(FILE* f, std::string& out) {
   }
 }
 
-FILE* LogOpen(ToDataBaseDa* database, int32_t logFlag) {
+std::unique_ptr<ToReplacingStreamDa> LogOpen(ToDataBaseDa* database, int32_t logFlag) {
   if (logFlag == 0) return nullptr;
   std::string name = DcNarrow(database->SettingsGet().strReadLogName);
-  return name.empty() ? nullptr : _fsopen(name.c_str(), "w", _SH_DENYNO);
+  return name.empty() ? nullptr : std::make_unique<ToReplacingStreamDa>(name, "w");
 }
 
 int32_t ReadText(ToDataBaseDa* database, const char* data, size_t size, FILE* trace, ToStepDiagDa* out) {
@@ -582,10 +583,10 @@ int32_t ReadText(ToDataBaseDa* database, const char* data, size_t size, FILE* tr
 }
 
 int32_t ReadBytes(ToDataBaseDa* database, const std::string& bytes, int32_t logFlag) {
-  FILE* log = database != nullptr ? LogOpen(database, logFlag) : nullptr;
+  std::unique_ptr<ToReplacingStreamDa> log = database != nullptr ? LogOpen(database, logFlag) : nullptr;
   ToStepDiagDa diag;
-  int32_t rc = ReadText(database, bytes.data(), bytes.size(), log, &diag);
-  if (log != nullptr) std::fclose(log);
+  int32_t rc = ReadText(database, bytes.data(), bytes.size(), log != nullptr ? log->Stream() : nullptr, &diag);
+  if (log != nullptr) log->Commit();  // a log the disk cannot take leaves the old one
   if (database != nullptr) database->ReadDiagnosticSet(diag);
   return rc;
 }

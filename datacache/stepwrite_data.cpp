@@ -12,6 +12,7 @@
 #include "datacache/entity.h"
 #include "datacache/inst.h"
 #include "datacache/stepfile.h"
+#include "dcreplace.h"
 #include "stepwrite_internal.h"
 
 namespace {
@@ -347,22 +348,11 @@ int32_t StepWriteStream(ToDataBaseDa* db, FILE* stream, int32_t, const DcText&, 
 int32_t StepWriteReplacingFile(const DcText& path, int32_t (*write)(void*, FILE*), void* context) {
   std::string target = DcNarrow(path);
   if (target.empty()) return kDcStepWrite;
-  size_t slash = target.find_last_of("\\/");
-  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  char temp[MAX_PATH + 1] = {};
-  if (GetTempFileNameA(dir.c_str(), "dc", 0, temp) == 0) return kDcStepWrite;
-  FILE* f = _fsopen(temp, "w", _SH_DENYNO);
-  if (f == nullptr) {
-    DeleteFileA(temp);
-    return kDcStepWrite;
-  }
-  int32_t rc = write(context, f);
-  bool ioError = std::fflush(f) != 0 || std::ferror(f) != 0;
-  ioError = std::fclose(f) != 0 || ioError;
-  if (rc == kDcOk && ioError) rc = kDcStepWrite;
-  if (rc == kDcOk && !MoveFileExA(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING)) rc = kDcStepWrite;
-  if (rc != kDcOk) DeleteFileA(temp);
-  return rc;
+  ToReplacingStreamDa out(target, "w");
+  if (out.Stream() == nullptr) return kDcStepWrite;
+  int32_t rc = write(context, out.Stream());
+  if (rc != kDcOk) return rc;  // the target stays as it was
+  return out.Commit() ? kDcOk : kDcStepWrite;
 }
 
 int32_t StepWriteFile(ToDataBaseDa* db, const DcText& path, int32_t) {

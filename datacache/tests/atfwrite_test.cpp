@@ -1,9 +1,12 @@
 // The ATF writer's texts: element blocks, reference lists, component files
 // and their header file, and the results of a model without ASAM base.
 #include <gtest/gtest.h>
+#include <kel_file_size_limit.h>
 
 #include <winplat/hooks.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -218,3 +221,25 @@ TEST_F(AtfWriteTest, TextsOutsideLatin1FailWithoutTouchingTheFile) {
 }
 
 }  // namespace
+
+TEST_F(AtfWriteTest, AFullDiskLeavesTheAtfFileAndItsComponentFilesAsTheyWere) {
+  ToDataBaseDa db;
+  Read(db, std::string(kColumns) + Column(1, 1, 100) + Column(2, 2, 50) + "ATF_END;\n");
+  for (const char* name : {"out.atf", "out.DAT", "out.R32"}) WriteBytes(dir / name, "old");
+  std::set<std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) before.insert(e.path().filename().string());
+  {
+    // The component files fit; the ATF text does not.
+    kel::FileSizeLimit full(1024);
+    EXPECT_EQ(AtfFileWrite(&db, Wide(dir / "out.atf"), 1), kAtfWriteFailed);
+  }
+  for (const char* name : {"out.atf", "out.DAT", "out.R32"}) EXPECT_EQ(ReadBytes(dir / name), "old") << name;
+  std::set<std::string> after;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) after.insert(e.path().filename().string());
+  EXPECT_EQ(after, before);
+  // With room, all three are replaced together.
+  EXPECT_EQ(AtfFileWrite(&db, Wide(dir / "out.atf"), 1), 0);
+  EXPECT_EQ(ReadBytes(dir / "out.R32").size(), 600u);  // 150 floats
+  EXPECT_NE(ReadBytes(dir / "out.DAT"), "old");
+  EXPECT_NE(ReadBytes(dir / "out.atf"), "old");
+}

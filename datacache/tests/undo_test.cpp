@@ -2,6 +2,8 @@
 // is, field by field, the root before the step.
 #include <gtest/gtest.h>
 
+#include <kel_file_size_limit.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -528,3 +530,47 @@ TEST(JournalMemory, AWriteRecordsWhatItOverwrites) {
 }
 
 }  // namespace
+
+TEST(JournalFile, AStepTheDiskCannotTakeIsNotKeptAndItsEndSaysSo) {
+  const std::string path = JournalPath("full");
+  ToDataBaseDa db;
+  ToEntityDa* e = db.EntityCreate(u"item", 1);
+  e->AttributeCreate(u"label", eTcText, 0, 1, 1);
+  int32_t error = 0;
+  ToInstDa* x = e->CreateInstance(u"x", &error);
+  ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+  db.TransactionBegin();
+  x->SetVal("label", DcText(u"first"), 1, 1);
+  EXPECT_EQ(db.TransactionEnd(), 1);
+  const std::string afterOne = FileText(path);
+  {
+    // The disk takes a little more than the journal holds.
+    kel::FileSizeLimit full(afterOne.size() + 64);
+    db.TransactionBegin();
+    x->SetVal("label", DcText(std::u16string(4000, u'a')), 1, 1);
+    EXPECT_EQ(db.TransactionEnd(), 0);
+    EXPECT_EQ(db.JournalGet()->WriteErrorGet(), 60);
+  }
+  // Undo takes the step that was written whole, and there is no other.
+  EXPECT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(db.JournalUndo(), 0);
+  db.JournalClose(1);
+}
+
+TEST(JournalFile, AFifoOrAReadOnlyFileIsNotTakenAsTheJournal) {
+  const std::string fifo = JournalPath("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string readOnly = JournalPath("readonly");
+  std::ofstream(readOnly) << "keep";
+  chmod(readOnly.c_str(), 0444);
+  for (const std::string& path : {fifo, readOnly}) {
+    SCOPED_TRACE(path);
+    ToDataBaseDa db;
+    ASSERT_EQ(db.JournalOpen(DcWiden(path)), 1);
+    EXPECT_FALSE(db.JournalGet()->FileModeGet());
+    EXPECT_NE(db.JournalGet()->StepModelGet(), nullptr);
+  }
+  EXPECT_EQ(FileText(readOnly), "keep");
+  std::remove(fifo.c_str());
+  std::remove(readOnly.c_str());
+}

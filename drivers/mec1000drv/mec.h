@@ -48,6 +48,7 @@ struct Rings {
   std::atomic<uint8_t> full[kCount];
   std::atomic<uint8_t> writer{0}, reader{0};
   std::atomic<uint8_t> overflow{0};
+  std::atomic<uint8_t> writeFailed{0};  // the recording file took a block only in part (a full disk)
   std::atomic<uint8_t> sync{0};
   std::atomic<uint32_t> interrupts{0};
   uint16_t scratch[kBlockWords] = {};

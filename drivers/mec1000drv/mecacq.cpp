@@ -62,6 +62,7 @@ void ClearRings() {
   r.reader.store(0);
   r.interrupts.store(0);
   r.overflow.store(0);
+  r.writeFailed.store(0);
   g_handlerFault.store(0);
 }
 
@@ -139,6 +140,7 @@ void ResetCounters() {
   s.totalWords = 0;
   s.sampleCount = 0;
   s.rings.overflow.store(0);
+  s.rings.writeFailed.store(0);
 }
 
 const BYTE* TriggerRecord(const void* call, int group, const BYTE** named) {
@@ -455,6 +457,7 @@ void RunBlockMode(const void* call, BYTE* run, BYTE* group, BYTE* board) {
   bool triggered = Get<LONG>(run, 29) != 0;
   uint16_t base = Get<WORD>(board, kBdBase);
   s.rings.overflow.store(0);
+  s.rings.writeFailed.store(0);
   s.totalWords = 0;
   if (triggered) {
     s.rings.sync.store(0);
@@ -473,13 +476,15 @@ void RunBlockMode(const void* call, BYTE* run, BYTE* group, BYTE* board) {
 
 void Drain(const void* call, uint64_t total, bool triggered, uint64_t* written) {
   Rings& r = S().rings;
-  while (*written < total && r.overflow.load(std::memory_order_acquire) == 0 && !StopAsked(call) &&
-         g_handlerFault.load() == 0) {
+  while (*written < total && r.overflow.load(std::memory_order_acquire) == 0 && r.writeFailed.load() == 0 &&
+         !StopAsked(call) && g_handlerFault.load() == 0) {
     uint8_t i = r.reader.load(std::memory_order_relaxed);
     if (r.full[i].load(std::memory_order_acquire) == 0) continue;
     uint16_t fill = r.fill[i].load(std::memory_order_relaxed);
     if (fill > 0 || !triggered) {
-      if (!WriteWords(r.buffer[i], fill)) r.overflow.store(1);
+      // A block the file does not take ends the recording; the board lost
+      // nothing, so this is no overflow.
+      if (!WriteWords(r.buffer[i], fill)) r.writeFailed.store(1);
       *written += fill;
     }
     if (r.writer.load(std::memory_order_acquire) == i && r.full[i].load(std::memory_order_acquire) != 0) {
@@ -511,8 +516,12 @@ void RunRecording(const void* call, BYTE* run, BYTE* group, BYTE* board) {
   drv::SvcNoCookie<void>(call, drv::sIrqRemove, static_cast<DWORD>(S().irq), &g_irqCell1, &g_irqCell2);
   uint8_t w = r.writer.load(std::memory_order_acquire);
   uint16_t fill = r.fill[w].load(std::memory_order_relaxed);
-  if (written < total && fill > 0 && r.full[w].load() == 0) {
-    if (WriteWords(r.buffer[w], fill)) written += fill;
+  if (written < total && fill > 0 && r.full[w].load() == 0 && r.writeFailed.load() == 0) {
+    if (WriteWords(r.buffer[w], fill)) {
+      written += fill;
+    } else {
+      r.writeFailed.store(1);
+    }
     r.fill[w].store(0);
   }
   if (g_handlerFault.load() != 0) SetAbort(call);

@@ -579,7 +579,11 @@ void ChannelProps(BYTE* group) {
     if (mode == 3) {
       CloseRawFile();
       RegisterRawChannels(group, board);
-      if (S().rings.overflow.load(std::memory_order_acquire) != 0) Error(call, 10, BoardName(board));
+      if (S().rings.writeFailed.load() != 0) {
+        Error(call, 16);  // the file took no more: no room for the recording
+      } else if (S().rings.overflow.load(std::memory_order_acquire) != 0) {
+        Error(call, 10, BoardName(board));
+      }
     }
     Put<WORD>(board, kBdFileOpen, 0);
   }

@@ -8,6 +8,7 @@
 // target only once it is complete: a failed export leaves the user's file
 // as it was.
 #include <windows.h>
+#include <winplat/safewrite.h>
 
 #include <host/hostdata.h>
 #include <host/hostmsg.h>
@@ -117,13 +118,12 @@ WORD MakePlan(Plan& plan) {
 }
 
 // The output file, written through a staging buffer the caller provides
-// (blocks of 512 bytes are too small for one write each).
+// (blocks of 512 bytes are too small for one write each) into the
+// platform's safe write: the target is replaced only by a whole file.
 class OutFile {
  public:
-  OutFile(const char* name, std::vector<BYTE>& staging)
-      : m_h(CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
-        m_staging(staging) {}
-  ~OutFile() { Close(); }
+  OutFile(const char* name, std::vector<BYTE>& staging) : m_h(SafeWriteBegin(name)), m_staging(staging) {}
+  ~OutFile() { SafeWriteAbandon(m_h); }
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   bool IsOpen() const { return m_h != INVALID_HANDLE_VALUE && m_h != nullptr; }
@@ -139,13 +139,18 @@ class OutFile {
     }
     return true;
   }
-  // Writes what is staged and closes; false when a write or the close fails.
-  bool Close() {
-    if (!IsOpen()) return true;
+  // Writes what is staged and puts the file in the target's place; false
+  // when a write, the flush to disk or the rename fails (the target is
+  // then as it was).
+  bool Commit() {
     const bool flushed = Flush();
-    const BOOL closed = CloseHandle(m_h);
+    HANDLE h = m_h;
     m_h = INVALID_HANDLE_VALUE;
-    return flushed && closed != FALSE;
+    if (!flushed) {
+      SafeWriteAbandon(h);
+      return false;
+    }
+    return SafeWriteCommit(h) != FALSE;
   }
 
  private:
@@ -213,15 +218,6 @@ bool WriteFileBody(OutFile& out, const Plan& plan, const std::vector<char>& head
 
 bool Exists(const char* file) { return GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES; }
 
-// A new empty file with a unique name in the target's directory.
-bool TempNameBeside(const char* file, char* temp) {
-  char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {}, ext[_MAX_EXT] = {};
-  _splitpath(file, drive, dir, name, ext);
-  std::string folder = std::string(drive) + dir;
-  if (folder.empty()) folder = ".";
-  return GetTempFileNameA(folder.c_str(), "rp3", 0, temp) != 0;
-}
-
 void ExportFile(const MessageModule& messages, const char* file) {
   Plan plan;
   if (WORD number = MakePlan(plan); number != 0) {
@@ -231,31 +227,12 @@ void ExportFile(const MessageModule& messages, const char* file) {
   const std::vector<char> header = MakeHeader(plan);
   std::vector<BYTE> staging(kStagingBytes);
 
-  char temp[MAX_PATH] = {};
-  if (!TempNameBeside(file, temp)) {
+  OutFile out(file, staging);
+  if (!out.IsOpen()) {
     messages.Error(kMsgCannotOpen, file);
     return;
   }
-  bool written;
-  {
-    OutFile out(temp, staging);
-    if (!out.IsOpen()) {
-      DeleteFileA(temp);
-      messages.Error(kMsgCannotOpen, file);
-      return;
-    }
-    written = WriteFileBody(out, plan, header);
-    written = out.Close() && written;
-  }
-  if (!written) {
-    DeleteFileA(temp);
-    messages.Error(kMsgWriteError, file);
-    return;
-  }
-  if (!MoveFileExA(temp, file, MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temp);
-    messages.Error(kMsgCannotOpen, file);
-  }
+  if (!WriteFileBody(out, plan, header) || !out.Commit()) messages.Error(kMsgWriteError, file);
 }
 
 }  // namespace

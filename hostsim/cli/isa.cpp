@@ -89,6 +89,15 @@ bool HasError() {
   return false;
 }
 
+// The text of the driver's error message with this number, "" when it
+// reported none.
+std::string DriverMessage(const std::string& module, LONG number) {
+  for (const auto& m : hostsim::Messages()) {
+    if (m.kind == hostsim::MessageKind::Error && m.module == module && m.number == number) return m.text;
+  }
+  return std::string();
+}
+
 std::vector<uint16_t> FileWords(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -177,6 +186,14 @@ int RunMec(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock)
     host.Call(drv::eDrvStart, host.Run().data());
   }
   host.CallGroup(drv::eDrvChannelProps, rec);
+  // The driver says when its file took no more ("no room for the
+  // recording"): the recording is not done, whatever the board did.
+  if (const std::string why = DriverMessage("mec1000drv", 16); !why.empty()) {
+    std::cout << "not done: cannot write " << file << ": " << why << "\n";
+    host.Call(drv::eDrvRelease, host.BoardList());
+    host.Call(drv::eDrvClose, host.CallRecord());
+    return 2;
+  }
   std::vector<uint16_t> words = FileWords(file);
   if (failures != 0) return 2;
   for (size_t i = 0; i < words.size(); ++i) failures += words[i] != board.WordAt(i);
@@ -229,6 +246,12 @@ int RunDt(const IsaOptions& o, devsim::IsaBus& bus, devsim::ManualClock& clock) 
     host.Call(drv::eDrvStop, host.Run().data());
   }
   host.CallGroup(drv::eDrvChannelProps, rec);
+  if (!host.recordError.empty()) {
+    std::cout << "not done: cannot write " << file << ": " << host.recordError << "\n";
+    host.Call(drv::eDrvRelease, host.BoardList());
+    host.Call(drv::eDrvClose, host.CallRecord());
+    return 2;
+  }
   std::vector<uint16_t> words = FileWords(file);
   int failures = 0;
   for (size_t k = 0; k < words.size(); ++k) failures += words[k] != board.CodeFor(k % 2 == 0 ? 1 : 4, k / 2);

@@ -10,6 +10,7 @@
 #include <winplat/dialogscript.h>
 #include <winplat/gridcommands.h>
 #include <winplat/hooks.h>
+#include <winplat/safewrite.h>
 
 #include <fstream>
 #include <iostream>
@@ -141,6 +142,8 @@ bool QueueDialogScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   using namespace cli;
+  // An interrupted run leaves no temporary file of an output behind.
+  SafeWriteCleanOnSignals();
   Options o;
   std::string why;
   switch (ParseOptions(argc, argv, &o, &why)) {

@@ -7,6 +7,7 @@
 #include <winplat/dialogscript.h>
 #include <winplat/hooks.h>
 #include <winplat/modalanswers.h>
+#include <winplat/safewrite.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,27 +255,15 @@ bool ErrorMessageBoxShown() {
 }
 
 void WriteOutput(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  // A new file of its own beside the target (mkstemp never opens one that
-  // is there), with the permissions a plain new file gets.
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) throw hostsim::HostError("cannot write " + path + ": " + std::strerror(errno));
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  auto fail = [&](const std::string& reason) {
-    std::remove(temporary.c_str());
-    throw hostsim::HostError("cannot write " + path + ": " + reason);
-  };
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) fail(std::strerror(errno));
+  SafeWriteFile file(path, SafeWritePath::kHost);
+  if (file.IsOpen()) {
+    SafeWriteStreamBuf buffer(file.Handle());
+    std::ostream out(&buffer);
     write(out);
-    out.close();
-    if (!out) fail(std::strerror(errno));
+    out.flush();
+    if (file.Commit()) return;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) fail(std::strerror(errno));
+  throw hostsim::HostError("cannot write " + path + ": " + SafeWriteReason());
 }
 
 int Summary(const Options& o) {

@@ -6,6 +6,8 @@
 // record as the block wrote it through SaveParameters.
 #include <hostsim/paramvalues.h>
 #include <winplat/hostwindow.h>
+#include <winplat/lfile.h>
+#include <winplat/safewrite.h>
 
 #include <cfloat>
 #include <cmath>
@@ -208,43 +210,54 @@ bool Diagram::GetParameter(int node, const std::string& name, std::string* value
 // Layout file
 
 bool Diagram::SaveLayout(const std::string& path, std::string* error) {
-  HFILE f = _lcreat(path.c_str(), 0);
+  // The layout replaces the file whole or not at all; the blocks write
+  // their records through an HFILE over the safe write's handle.
+  SafeWriteFile file(path, SafeWritePath::kHost);
+  HFILE f = file.IsOpen() ? LFileOfHandle(file.Handle()) : HFILE_ERROR;
   if (f == HFILE_ERROR) {
-    if (error) *error = "cannot create " + path;
+    if (error) *error = "cannot write " + path + ": " + SafeWriteReason();
     return false;
   }
+  // The words of the first write of the host's own framing the file
+  // refused (a full disk); the blocks' writes are checked by the commit.
+  std::string refused;
+  auto put = [&](const void* bytes, UINT size) {
+    if (_lwrite(f, static_cast<LPCSTR>(bytes), size) != size && refused.empty()) refused = SafeWriteReason();
+  };
   DWORD count = 0;
   for (auto& n : nodes_) count += n->kind == NodeKind::Block ? 1 : 0;
-  _lwrite(f, kLayoutMagic, sizeof kLayoutMagic);
-  _lwrite(f, reinterpret_cast<const char*>(&count), 4);
+  put(kLayoutMagic, sizeof kLayoutMagic);
+  put(&count, 4);
   bool ok = true;
   for (auto& n : nodes_) {
     if (n->kind != NodeKind::Block) continue;
     DWORD type = static_cast<DWORD>(n->type);
     std::string title = n->title.substr(0, 0xFFFF);
     WORD titleLength = static_cast<WORD>(title.size());
-    _lwrite(f, reinterpret_cast<const char*>(&type), 4);
-    _lwrite(f, reinterpret_cast<const char*>(&titleLength), 2);
-    _lwrite(f, title.data(), titleLength);
+    put(&type, 4);
+    put(&titleLength, 2);
+    put(title.data(), titleLength);
     LONG lengthAt = _llseek(f, 0, FILE_CURRENT);
     DWORD length = 0;
-    _lwrite(f, reinterpret_cast<const char*>(&length), 4);
+    put(&length, 4);
     PluginOf(*n).SaveParameters(n->hostId, n->type, n->handle, f);
     LONG end = _llseek(f, 0, FILE_CURRENT);
-    if (lengthAt < 0 || end < lengthAt + 4) {
+    if (!refused.empty() || lengthAt < 0 || end < lengthAt + 4) {
       ok = false;
       break;
     }
     length = static_cast<DWORD>(end - lengthAt - 4);
     _llseek(f, lengthAt, FILE_BEGIN);
-    _lwrite(f, reinterpret_cast<const char*>(&length), 4);
+    put(&length, 4);
     _llseek(f, end, FILE_BEGIN);
   }
-  if (_lclose(f) != 0 || !ok) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  _lclose(f);
+  if (ok && refused.empty() && file.Commit()) return true;
+  // A block that moved the file before its record's start has no reason
+  // of the system.
+  const std::string why = !refused.empty() ? refused : ok ? std::string(SafeWriteReason()) : std::string();
+  if (error) *error = "cannot write " + path + (why.empty() ? "" : ": " + why);
+  return false;
 }
 
 bool Diagram::LoadLayout(const std::string& path, std::string* error) {

@@ -2,6 +2,8 @@
 // half per DMA channel; a finished half goes to the value reader
 // (continuous runs) or to the recording file, and its channel is armed
 // again.
+#include <winplat/safewrite.h>
+
 #include <cstring>
 
 #include "drvhost_internal.h"
@@ -113,6 +115,7 @@ BOOL WINAPI RecOpen(BYTE*, const char* name) {
   d.file = h;
   H().recordings.push_back(name);
   H().recordedBytes = 0;
+  H().recordError.clear();
   return TRUE;
 }
 
@@ -154,8 +157,15 @@ BOOL WINAPI DmaSwitch(DWORD) {
     uint64_t room = d.targetBytes > H().recordedBytes ? d.targetBytes - H().recordedBytes : 0;
     DWORD bytes = static_cast<DWORD>(std::min<uint64_t>(room, h.size() * 2));
     DWORD done = 0;
-    WriteFile(d.file, h.data(), bytes, &done, nullptr);
+    const BOOL wrote = WriteFile(d.file, h.data(), bytes, &done, nullptr);
     H().recordedBytes += done;
+    if (!wrote || done != bytes) {
+      // As the Windows host's service does: a block the file does not take
+      // (a full disk) ends the recording, and the driver's loop with it.
+      H().recordError = SafeWriteReason();
+      d.recordRunning = false;
+      return FALSE;
+    }
     if (H().recordedBytes >= d.targetBytes) {
       d.recordRunning = false;
       return FALSE;

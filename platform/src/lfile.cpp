@@ -11,6 +11,7 @@ namespace {
 struct LFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
   LONG limit = -1;  // reads stop here; -1: no limit
+  bool borrowed = false;  // the handle's owner closes it, not _lclose
 };
 
 struct LFileTable {
@@ -36,13 +37,13 @@ bool Lookup(HFILE h, LFile* file) {
   return true;
 }
 
-HFILE Add(HANDLE handle) {
+HFILE Add(HANDLE handle, bool borrowed = false) {
   if (handle == INVALID_HANDLE_VALUE) return HFILE_ERROR;
   LFileTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   while (t.files.count(t.next) != 0 || t.next < 3) t.next = t.next < 3 ? 3 : t.next + 1;
   HFILE h = t.next++;
-  t.files[h] = LFile{handle, -1};
+  t.files[h] = LFile{handle, -1, borrowed};
   return h;
 }
 
@@ -98,6 +99,7 @@ extern "C" LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
 
 extern "C" HFILE WINAPI _lclose(HFILE hFile) {
   HANDLE handle;
+  bool borrowed;
   {
     LFileTable& t = Table();
     std::lock_guard<std::mutex> guard(t.lock);
@@ -107,10 +109,14 @@ extern "C" HFILE WINAPI _lclose(HFILE hFile) {
       return HFILE_ERROR;
     }
     handle = it->second.handle;
+    borrowed = it->second.borrowed;
     t.files.erase(it);
   }
+  if (borrowed) return 0;
   return CloseHandle(handle) ? 0 : HFILE_ERROR;
 }
+
+extern "C" HFILE WINAPI LFileOfHandle(HANDLE hFile) { return Add(hFile, true); }
 
 namespace winplat {
 

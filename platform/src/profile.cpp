@@ -1,5 +1,6 @@
 // Profile (ini) files, read and written whole through the platform's files.
 #include <windows.h>
+#include <winplat/safewrite.h>
 
 #include <algorithm>
 #include <cctype>
@@ -70,12 +71,9 @@ std::vector<std::string> ReadLines(const std::string& path) {
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  BOOL ok = text.empty() || WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-  CloseHandle(f);
-  return ok && put == text.size();
+  // The file is replaced whole: a failed write leaves the old settings.
+  SafeWriteFile f(path);
+  return f.IsOpen() && (text.empty() || f.Write(text.data(), static_cast<DWORD>(text.size()))) && f.Commit();
 }
 
 // The section's name when the line opens a section.

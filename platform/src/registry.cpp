@@ -16,6 +16,7 @@
 
 #include "internal.h"
 #include "winplat/kernelhooks.h"
+#include "winplat/safewrite.h"
 
 namespace {
 
@@ -222,14 +223,11 @@ bool Save() {
       if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
     }
   }
-  std::string tmp = h.file + ".new." + std::to_string(getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return false;
-    for (int i = 0; i < 3; ++i) SaveKey(out, *h.roots[i], kRootNames[i]);
-    if (!out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), h.file.c_str()) == 0;
+  std::ostringstream text;
+  for (int i = 0; i < 3; ++i) SaveKey(text, *h.roots[i], kRootNames[i]);
+  const std::string bytes = text.str();
+  SafeWriteFile out(h.file, SafeWritePath::kHost);
+  return out.IsOpen() && (bytes.empty() || out.Write(bytes.data(), static_cast<DWORD>(bytes.size()))) && out.Commit();
 }
 
 std::shared_ptr<Key> KeyOf(HKEY hKey) {

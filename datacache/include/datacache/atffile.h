@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "datacache/dctext.h"
 
@@ -65,12 +66,32 @@ int32_t AtfRealFormatExact(double value, bool isFloat, char* buffer);
 // text, consumed when written.
 using ToAtfComponentTable = std::map<const ToInstDa*, std::string>;
 
+// The files of one ATF write, each written whole through the platform's
+// safe write into a temporary file beside its target: they replace their
+// targets together at Commit, and none does when the set goes without it.
+class ToAtfFileSet {
+ public:
+  ToAtfFileSet() = default;
+  ~ToAtfFileSet();
+  ToAtfFileSet(const ToAtfFileSet&) = delete;
+  ToAtfFileSet& operator=(const ToAtfFileSet&) = delete;
+  // Writes the bytes (with `crlf` each line feed as CR LF) for `path`;
+  // false, and nothing of that file kept, when it cannot be made or written.
+  bool Stage(const std::string& path, const std::string& bytes, bool crlf);
+  // Every staged file in its target's place; false when one could not be.
+  bool Commit();
+
+ private:
+  std::vector<void*> staged_;  // the safe-write handles
+};
+
 // Writes the component files (stem.R32, .R64, .I32, .I16) and the header
 // file stem.DAT beside the ATF file, appends the FILES section to `text`
 // and records each column's description. 0, or 80 when the header file
-// cannot be created.
+// cannot be created. With `files` the component files are staged in it
+// (the ATF file's write commits them with itself), else written at once.
 int32_t BinaryComponentsWrite(ToDataBaseDa* database, std::string& text, const DcText& atfPath,
-                              ToAtfComponentTable& table);
+                              ToAtfComponentTable& table, ToAtfFileSet* files = nullptr);
 // 1 when the instance has a description not yet written: it is appended
 // to `text` and consumed; 0 otherwise.
 int32_t ComponentTextWrite(const ToInstDa* instance, std::string& text, ToAtfComponentTable& table);

@@ -61,7 +61,9 @@ struct ToJournalUndoResolveDa {
 
 class ToJournalDa {
  public:
-  // A file name that cannot be created (or none) gives the in-memory mode.
+  // A file name that cannot be created (or none) gives the in-memory mode;
+  // so does one that names a device, a FIFO or a read-only file, which a
+  // journal growing in place must not take.
   ToJournalDa(ToDataBaseDa* owner, const DcText& fileName);
   // No owner, no file and no step model: records go nowhere.
   ToJournalDa();
@@ -127,6 +129,10 @@ class ToJournalDa {
   // undo takes the step before it.
   int32_t Undo();
   int32_t UndoErrorGet() const { return m_undoError; }
+  // 60 when the last step could not be written whole to the journal file
+  // (a full disk): StepEnd then gave 0, the step is not kept (the next
+  // one takes its number), and undo takes the step before it; 0 otherwise.
+  int32_t WriteErrorGet() const { return m_writeError; }
 
  private:
   // Records in memory are kept flat: a header per record, a fixed-size
@@ -199,7 +205,8 @@ class ToJournalDa {
   void StepDrop();
   void FileRecordWrite(const ToJournalRecordDa& record);
   void FileStepBegin();
-  void FileStepEnd();
+  // False when a write of the step failed: the step is not kept.
+  bool FileStepEnd();
   void ModelBuild();
   void ModelStepStore(int32_t step);
   void ModelRecordStore(const ToJournalRecordDa& record);
@@ -245,6 +252,8 @@ class ToJournalDa {
   std::vector<ToJournalRecordDa>* m_capture = nullptr;
 
   std::FILE* m_file = nullptr;
+  int32_t m_writeError = 0;
+  bool m_stepFailed = false;  // a write of the open step failed
   long m_stepBegin = 0;
   std::vector<long> m_offsets;  // the open step's records
   std::vector<FileStep> m_fileSteps;

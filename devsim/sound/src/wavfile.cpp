@@ -1,6 +1,8 @@
 // PCM WAV files: the RIFF container with its "fmt " and "data" chunks.
 #include <devsim/sound.h>
 
+#include <winplat/safewrite.h>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -95,12 +97,12 @@ bool WriteWav(const std::string& path, const WAVEFORMATEX& format, const std::ve
   Put16(head, format.wBitsPerSample);
   head.insert(head.end(), {'d', 'a', 't', 'a'});
   Put32(head, size);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Fail(error, "cannot write " + path);
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (size & 1) out.put('\0');
-  if (!out.flush()) return Fail(error, "cannot write " + path);
+  SafeWriteFile out(path, SafeWritePath::kHost);
+  const char pad = 0;
+  if (!out.IsOpen() || !out.Write(head.data(), static_cast<DWORD>(head.size())) ||
+      !out.Write(bytes.data(), size) || ((size & 1) && !out.Write(&pad, 1)) || !out.Commit()) {
+    return Fail(error, "cannot write " + path + ": " + SafeWriteReason());
+  }
   return true;
 }
 

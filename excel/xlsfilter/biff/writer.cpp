@@ -1,5 +1,7 @@
 #include <biff8/writer.h>
 
+#include <winplat/safewrite.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -9,8 +11,6 @@ namespace {
 
 constexpr DWORD kStorageMode = STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE;  // 0x1012
 constexpr size_t kMaxFileName = 1023;
-// The temporary's name is the target's name, cut to this, and a 16-character tail.
-constexpr size_t kMaxTemporaryStem = 200;
 constexpr uint32_t kRowsPerBlock = 32;
 constexpr size_t kRowDumpSize = 20;
 constexpr size_t kDimensionsDumpSize = 18;
@@ -43,14 +43,6 @@ std::u16string WideFromAnsi(const std::string& text) {
   MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
   wide.pop_back();
   return wide;
-}
-
-// Splits a path after its last separator: the folder part (possibly
-// empty) and the file name.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut == std::string::npos) return {std::string(), path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
 // A sheet name every reader keeps as it is: 1 to 31 characters, none of
@@ -155,29 +147,21 @@ void ToExcelWriter::StorageCreate() {
   DWORD attributes = GetFileAttributesA(target_.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
     throw "BIFF:ToExcelWriter:StorageCreate: the target file is read-only!";
-  // The workbook grows beside the target under a name that says what it
-  // is: "<target>.export-XXXX.tmp", reserved as a new file.
-  auto [folder, name] = SplitPath(target_);
-  name = name.substr(0, kMaxTemporaryStem);
-  unsigned start = GetTickCount();
-  for (unsigned i = 0; i < 0x10000 && temporary_.empty(); ++i) {
-    char tail[24];
-    snprintf(tail, sizeof tail, ".export-%04X.tmp", (start + i) & 0xFFFF);
-    std::string candidate = folder + name + tail;
-    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      temporary_ = candidate;
-    } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-      break;
-    }
+  // The workbook grows in the platform's safe write, beside the target
+  // under a name that says what it is, and replaces the target only whole.
+  replacement_ = SafeWriteBegin(target_.c_str());
+  if (replacement_ == INVALID_HANDLE_VALUE) throw cannot;
+  char temporary[MAX_PATH * 4];
+  DWORD length = SafeWriteTempName(replacement_, temporary, sizeof temporary);
+  if (length == 0 || length >= sizeof temporary) {
+    Cleanup();
+    throw cannot;
   }
-  if (temporary_.empty()) throw cannot;
+  temporary_.assign(temporary, length);
   std::u16string wide = WideFromAnsi(temporary_);
   if (FAILED(StgCreateDocfile(wide.c_str(), kStorageMode, 0, &storage_))) {
     storage_ = nullptr;
-    DeleteFileA(temporary_.c_str());
-    temporary_.clear();
+    Cleanup();
     throw cannot;
   }
 }
@@ -515,11 +499,13 @@ void ToExcelWriter::Finish() {
             "BIFF:ToExcelWriter:Finish: cannot remove a sheet stream!");
     }
     StorageClose();
-    if (!MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    HANDLE replacement = replacement_;
+    replacement_ = INVALID_HANDLE_VALUE;
+    temporary_.clear();
+    if (!SafeWriteCommit(replacement)) {
       failed_ = true;
       throw "BIFF:ToExcelWriter:Finish: cannot replace the target file!";
     }
-    temporary_.clear();
   } catch (...) {
     failed_ = true;
     Cleanup();
@@ -553,7 +539,8 @@ void ToExcelWriter::Cleanup() {
   staging_.clear();
   if (storage_) storage_->Release();
   storage_ = nullptr;
-  if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
+  SafeWriteAbandon(replacement_);  // removes the temporary file
+  replacement_ = INVALID_HANDLE_VALUE;
   temporary_.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "xlsvars.h"
 
 #include <host/hostplug.h>
+#include <winplat/safewrite.h>
 
 namespace xls {
 
@@ -161,16 +162,14 @@ void ToExpPropertyPage1::ExcelFileBrowse() {
   }
 }
 
+// A target the export's safe write can replace; nothing of it is touched.
 bool ToExpPropertyPage1::FileWritableCheck(const CString& path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = SafeWriteBegin(path);
   if (file == INVALID_HANDLE_VALUE) {
     MessageBox(ResourceString(kIdsFileNotWritable), ResourceString(kIdsWarning), MB_ICONEXCLAMATION);
     return false;
   }
-  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  CloseHandle(file);
-  if (created) DeleteFileA(path);
+  SafeWriteAbandon(file);
   return true;
 }
 

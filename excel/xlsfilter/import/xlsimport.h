@@ -215,6 +215,7 @@ class ToTextTargetReceiver final : public ToDataReceiver {
  private:
   // False when the file could not take what was written.
   bool FileClose();
+  void FileAbandon();
   void LineWrite(const std::u16string& text);
   Target target_;
   std::u16string targetName_;
@@ -223,6 +224,7 @@ class ToTextTargetReceiver final : public ToDataReceiver {
   std::vector<std::u16string> texts_;
   std::map<std::u16string, int32_t> index_;
   FILE* file_ = nullptr;
+  HANDLE replacement_ = INVALID_HANDLE_VALUE;  // the safe write file_ writes into
 };
 
 // The source-file properties of a channel (ids 80, 76, 78, 74, 72, 70, 68).

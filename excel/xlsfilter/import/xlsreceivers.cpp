@@ -13,6 +13,7 @@
 #include <host/hostplug.h>
 
 #include <windows.h>
+#include <winplat/safewrite.h>
 
 #include <cmath>
 #include <cstdio>
@@ -285,12 +286,29 @@ std::string TextFilePathGet(const std::u16string& targetName) {
 ToTextTargetReceiver::ToTextTargetReceiver(int32_t index, Target target, const std::u16string& name, double noValue)
     : ToDataReceiver(index, noValue), target_(target), targetName_(name) {}
 
-ToTextTargetReceiver::~ToTextTargetReceiver() { FileClose(); }  // a failure here was reported by Close
+ToTextTargetReceiver::~ToTextTargetReceiver() { FileAbandon(); }  // a file not closed by Close is not complete
 
+// Closes the stream and puts the file in the place of the old one; a
+// failed write, close or commit leaves the old file as it was.
 bool ToTextTargetReceiver::FileClose() {
   const bool closed = file_ == nullptr || std::fclose(file_) == 0;
   file_ = nullptr;
-  return closed;
+  HANDLE replacement = replacement_;
+  replacement_ = INVALID_HANDLE_VALUE;
+  if (replacement == INVALID_HANDLE_VALUE) return closed;
+  if (!closed) {
+    SafeWriteAbandon(replacement);
+    return false;
+  }
+  return SafeWriteCommit(replacement) != FALSE;
+}
+
+// Abandons the file being written (the old one stays as it was).
+void ToTextTargetReceiver::FileAbandon() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  SafeWriteAbandon(replacement_);
+  replacement_ = INVALID_HANDLE_VALUE;
 }
 
 void ToTextTargetReceiver::LineWrite(const std::u16string& text) {
@@ -305,9 +323,18 @@ void ToTextTargetReceiver::Open() {
   if (target_ == eVariable) return;
   path_ = TextFilePathGet(targetName_);
   // The plain file in text mode (CR LF lines), the compressed one in
-  // binary mode (LF lines); no other stream may write it meanwhile.
-  file_ = _fsopen(path_.c_str(), target_ == eFile ? "w" : "wb", _SH_DENYWR);
-  if (file_ != nullptr) return;
+  // binary mode (LF lines), written into the platform's safe write: the
+  // user's file is replaced only when the channel is complete.
+  replacement_ = SafeWriteBegin(path_.c_str());
+  if (replacement_ != INVALID_HANDLE_VALUE) {
+    char temporary[MAX_PATH * 4];
+    const DWORD length = SafeWriteTempName(replacement_, temporary, sizeof temporary);
+    if (length > 0 && length < sizeof temporary) {
+      file_ = _fsopen(temporary, target_ == eFile ? "w" : "wb", _SH_DENYWR);
+    }
+    if (file_ != nullptr) return;
+    FileAbandon();
+  }
   state_ = 2;
   ToAskDlg ask;
   ask.FileNameSet(path_);

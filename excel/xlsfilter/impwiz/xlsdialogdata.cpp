@@ -7,6 +7,7 @@
 #include "xlstext.h"
 
 #include <winplat/grid.h>
+#include <winplat/safewrite.h>
 
 #include <algorithm>
 #include <cctype>
@@ -37,21 +38,13 @@ bool LeadingNumber(const char* text, bool whole, int32_t& value) {
 // The names the host gives a dynamic variable: at most 16 characters.
 constexpr int kVariableNameMax = 16;
 
-// A file that can take the channel's texts: it opens for reading and
-// writing, or it can be created (and is removed again). An existing file
-// is never truncated.
+// A file that can take the channel's texts: one the import's safe write
+// can replace. Nothing of it is touched.
 bool TextFileUsable(const CString& name) {
   const std::string path = TextFilePathGet(Wide(name));
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    SetFilePointer(h, 0, nullptr, FILE_END);
-    CloseHandle(h);
-    return true;
-  }
-  h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h = SafeWriteBegin(path.c_str());
   if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  DeleteFileA(path.c_str());
+  SafeWriteAbandon(h);
   return true;
 }
 

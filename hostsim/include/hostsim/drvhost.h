@@ -123,6 +123,7 @@ class DriverHost {
   std::vector<std::pair<const void*, DWORD>> locked;  // +255
   std::vector<std::string> recordings;                // 0x180 file names
   uint64_t recordedBytes = 0;
+  std::string recordError;  // why the recording file took no more (a full disk); "" when it took all
   int sharedBlocks = 0;  // allocated and not released
   int dmaBuffers = 0;
 

@@ -25,4 +25,7 @@ WINPLAT_API UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes);
 WINPLAT_API LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin);
 // 0, or HFILE_ERROR for a bad handle.
 WINPLAT_API HFILE WINAPI _lclose(HFILE hFile);
+// An HFILE over a file handle its caller keeps (a safe write's, which its
+// commit ends): _lclose of it gives the number back and leaves the handle.
+WINPLAT_API HFILE WINAPI LFileOfHandle(HANDLE hFile);
 }

@@ -193,9 +193,12 @@ TEST(Writer, SheetDescriptionsAreChecked) {
   Workbook b = bifftest::WorkbookRead(file);
   EXPECT_TRUE(b.problems.empty()) << ProblemsOf(b);
   EXPECT_EQ(b.sheets.at(0).indexEntries.size(), 2048u);
-  // Cells outside the rows or against the row order are refused.
-  ToExcelWriter w(file.c_str(), {SheetOf("A", 2, 10)});
-  EXPECT_THROW(Number(w, 0, 10, 0, 1), const char*);
+  // Cells outside the rows or against the row order are refused (one
+  // writer of the file at a time).
+  {
+    ToExcelWriter w(file.c_str(), {SheetOf("A", 2, 10)});
+    EXPECT_THROW(Number(w, 0, 10, 0, 1), const char*);
+  }
   ToExcelWriter w2(file.c_str(), {SheetOf("A", 0, 10)});
   Number(w2, 0, 5, 0, 1);
   EXPECT_THROW(Number(w2, 0, 4, 0, 1), const char*);
@@ -306,9 +309,8 @@ TEST(Writer, TheWorkbookGrowsUnderANameThatSaysWhatItIs) {
   for (uint32_t r = 0; r < 10000; ++r) Number(w, 0, r, 0, r);
   std::vector<std::string> names = dir.Names();
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_EQ(names[0].rfind("Daten.xls.export-", 0), 0u) << names[0];
-  EXPECT_EQ(names[0].size(), std::string("Daten.xls.export-0000.tmp").size()) << names[0];
-  EXPECT_EQ(names[0].substr(names[0].size() - 4), ".tmp");
+  EXPECT_EQ(names[0].rfind("Daten.xls.incomplete-", 0), 0u) << names[0];
+  EXPECT_EQ(names[0].size(), std::string("Daten.xls.incomplete-XXXXXX").size()) << names[0];
   w.Finish();
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"Daten.xls"});
   Workbook b = bifftest::WorkbookRead(file);

@@ -179,15 +179,18 @@ TEST_F(ImportValues, TextFilesKeepOneTextPerLine) {
 TEST_F(ImportValues, TextFilesThatCannotBeWrittenFailTheImport) {
   const std::string file = ColumnBook("two.xls", {Label(0, 0, "a"), Label(0, 1, "b")}, Xf(0));
   for (LONG compress : {0, 1}) {
+    // A device is no file to replace: it is refused as a file that cannot
+    // be made, before anything is read, and the question is answered
+    // "Abbrechen".
     Fresh();
     SetLong("EXCELChnCount", 1);
     SetTextAt("EXCELChnType", 0, "Text");
     SetLongAt("EXCELTextCmprs", 0, compress);
     SetTextAt("EXCELTextFile", 0, "/dev/full");
+    const size_t asked = winplat::DialogLog().size();
     EXPECT_EQ(Load(file), 100) << compress;
-    EXPECT_EQ(Text("EXCELStatText"),
-              "Es ist ein globaler Fehler aufgetreten. Die Textdatei \"/dev/\\full\" konnte nicht geschrieben "
-              "werden.");
+    EXPECT_EQ(winplat::DialogLog().size(), asked + 1);
+    EXPECT_EQ(Text("EXCELStatText"), "Es ist ein globaler Fehler aufgetreten.");
   }
   // Two channels into one file: the second cannot open it while the first
   // writes it, and the question is answered "Abbrechen".

@@ -2,8 +2,8 @@
 // by sheet, row and column become a compound file whose one stream
 // "Workbook" holds the BIFF8 workbook globals and one worksheet per sheet.
 //
-// The workbook is written beside the target under a temporary name
-// ("<target>.export-XXXX.tmp") and takes the target's name only when
+// The workbook is written through the platform's safe write, beside the
+// target ("<target>.incomplete-XXXXXX"), and takes the target's name only when
 // Finish has written and committed all of it: a failed or abandoned export
 // leaves the previous file in place and no temporary. A read-only target
 // is refused. The storage keeps the streams' bytes on disk, so memory
@@ -109,6 +109,7 @@ class ToExcelWriter {
   std::vector<ToSheetDescription> sheets_;
   std::string target_;
   std::string temporary_;
+  HANDLE replacement_ = INVALID_HANDLE_VALUE;  // the safe write whose temporary file is temporary_
   IStorage* storage_ = nullptr;
   IStream* book_ = nullptr;
   std::vector<IStream*> staging_;
