@@ -16,6 +16,7 @@ enum eMmeMessage : WORD {
   eMsgChannelMissing = 6,    // a channel file cannot be opened; the import goes on without it
   eMsgValueMalformed = 7,    // a value line holds no number; the channel ends there
   eMsgNoMemory = 8,          // the memory for the import cannot be had
+  eMsgShortData = 9,         // a channel file's values end before its number of samples; the import goes on
 };
 constexpr LONG kMessageGroup = 2;
 constexpr const char* kMessageModule = "mmeimport";

@@ -623,11 +623,12 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
     long samples;
     std::vector<std::string> lines;
     std::vector<double> values;
+    std::vector<std::string> messages;  // the short-file message's parameter
   } cases[] = {
-      {"more lines than samples", 2, {"1", "2", "3", "4"}, {1, 2}},
-      {"fewer lines than samples", 5, {"1", "2", "3"}, {1, 2, 3}},
-      {"an empty line ends the values", 4, {"1", "2", "", "3"}, {1, 2}},
-      {"text after the last sample is not read", 1, {"7", "end of data"}, {7}},
+      {"more lines than samples", 2, {"1", "2", "3", "4"}, {1, 2}, {}},
+      {"fewer lines than samples", 5, {"1", "2", "3"}, {1, 2, 3}, {"CHANNEL/v.001 (3 von 5 Werten)"}},
+      {"an empty line ends the values", 4, {"1", "2", "", "3"}, {1, 2}, {"CHANNEL/v.001 (2 von 4 Werten)"}},
+      {"text after the last sample is not read", 1, {"7", "end of data"}, {7}, {}},
   };
   for (const auto& c : cases) {
     hostsim::Reset();
@@ -637,7 +638,12 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
     WriteFile(set / "CHANNEL" / "v.CHN", Line("Number of channels", "1"));
     WriteFile(set / "CHANNEL" / "v.001", ChannelText("V", c.samples, c.lines));
     ASSERT_EQ(Import((set / "v.mme").string()), 0);
-    EXPECT_TRUE(hostsim::Messages().empty()) << c.what;
+    std::vector<std::string> messages;
+    for (const hostsim::Message& m : hostsim::Messages()) {
+      EXPECT_EQ(m.number, 9) << c.what;
+      messages.push_back(m.parameter.substr(set.string().size() + 1));
+    }
+    EXPECT_EQ(messages, c.messages) << c.what;
     EXPECT_TRUE(hostsim::StoreRefusals().empty()) << c.what;
     ASSERT_EQ(hostsim::ChannelCount(), 1) << c.what;
     hostsim::Channel ch = hostsim::GetChannel(1);
@@ -656,7 +662,8 @@ TEST_F(MmeImport, ALyingSampleCountSizesTheChannelByTheFile) {
   WriteFile(set / "CHANNEL" / "big.CHN", Line("Number of channels", "1"));
   WriteFile(set / "CHANNEL" / "big.001", ChannelText("X", 2000000000, {"1", "2"}));
   ASSERT_EQ(Import((set / "big.mme").string()), 0);
-  EXPECT_TRUE(hostsim::Messages().empty());
+  ASSERT_EQ(hostsim::Messages().size(), 1u);
+  EXPECT_EQ(hostsim::Messages()[0].parameter, (set / "CHANNEL" / "big.001").string() + " (2 von 2000000000 Werten)");
   EXPECT_TRUE(hostsim::StoreRefusals().empty());
   ASSERT_EQ(hostsim::ChannelCount(), 1);
   const hostsim::Channel ch = hostsim::GetChannel(1);
@@ -765,7 +772,7 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
   const Case cases[] = {
       {"malformed value line", {"1", "2,5", "3"}, true},
       {"text among the values", {"1", "n/a", "3"}, true},
-      {"an empty line", {"1", "", "3"}, false},
+      {"an empty line", {"1", "", "3"}, false},  // the short-file message instead
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -782,7 +789,10 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
       const std::string end = "CHANNEL/run.002 (Zeile 6)";
       EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
     } else {
-      EXPECT_TRUE(messages.empty());
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].number, 9);
+      const std::string end = "CHANNEL/run.002 (1 von 3 Werten)";
+      EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
     }
     ASSERT_EQ(hostsim::ChannelCount(), 3);
     const hostsim::Channel cut = hostsim::GetChannel(2);

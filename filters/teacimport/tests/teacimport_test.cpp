@@ -552,8 +552,9 @@ TEST_F(TeacImport, ChannelSizesFollowTheDataFileNotTheHeader) {
       // Series 2 at 60,000,000 times the rate of series 1: one frame would
       // be 120 MB; the 4-byte file holds two values of it at most.
       {"multirate", "RATE_MULTI 1 60000000\nFILE_TYPE INTEGER\nNUM_SAMPS 1\nDATA\n", 4, {1, 1, 2, 2}},
+      // Series 1 is short already: the load ends before series 2.
       {"sequential", "STORAGE_MODE SEQUENTIAL\nNUM_SERIES 2\nFILE_TYPE INTEGER\nNUM_SAMPS 1000000\nDATA\n", 6,
-       {3, 3, 3}},
+       {3, 3}},
       {"interleaved", "NUM_SERIES 1\nFILE_TYPE DOUBLE\nNUM_SAMPS 50000000\nDATA\n", 16, {2, 2}},
   };
   for (const Case& c : cases) {
