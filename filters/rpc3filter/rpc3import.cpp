@@ -184,7 +184,9 @@ bool OpenFile(const MessageModule& messages, const char* file, FileHandle& f, Op
   LARGE_INTEGER size{};
   if (!rpc3::ParseHeader(source, noValue, h, error) || !GetFileSizeEx(f.Get(), &size)) {
     DebugMessage("rpc3filter: %s: %s", file, error.c_str());
-    messages.Error(kMsgReadError, file);
+    // A count refused is named with its record.
+    const std::string where = h.refusedRecord.empty() ? file : std::string(file) + " (" + h.refusedRecord + ")";
+    messages.Error(kMsgReadError, where.c_str());
     return false;
   }
   const int64_t headerBytes = static_cast<int64_t>(h.numHeaderBlocks) * rpc3::kBlockSize;

@@ -82,6 +82,7 @@ class TeacOperation {
     if (hasExt && _stricmp(full.c_str() + dot, ".hdr") == 0) dataName = base + ".DAT";
 
     header.pStream = _fsopen(headerName.c_str(), "rb", _SH_DENYNO);
+    const bool headerFile = header.pStream != nullptr;
     if (header.pStream == nullptr) {
       error = eTeacErrNoData;
       header.pStream = _fsopen(fullName, "rb", _SH_DENYNO);
@@ -94,7 +95,19 @@ class TeacOperation {
     KelStrCopy(header.szDataSet, shortName.substr(0, kTeacShortTextSize - 1).c_str());
     if (!ParseDadispHeader(&header, &error)) {
       // The ASCII file type has shown its own notice.
-      if (error != 0) Report(error, true);
+      if (error == 0) return false;
+      if (!headerFile && header.bNoHeaderLine) {
+        // Neither a header file beside the data nor a header in them: the
+        // header file is what is missing.
+        const size_t headerSlash = headerName.find_last_of("\\/:");
+        const std::string missing = headerName.substr(headerSlash == std::string::npos ? 0 : headerSlash + 1);
+        Report(eTeacErrNoHeader, true, &missing);
+      } else if (error == eTeacErrUnexpected && !header.sErrorLine.empty()) {
+        const std::string where = shortName + " (" + header.sErrorLine + ")";
+        Report(error, true, &where);
+      } else {
+        Report(error, true);
+      }
       return false;
     }
     CloseHeaderStream();
