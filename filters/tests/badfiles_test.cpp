@@ -126,6 +126,7 @@ struct Case {
   size_t memoryLimit = 0;    // bytes the load may take beyond what is mapped; 0 without a limit
   std::vector<std::pair<const char*, const char*>> variables = {};  // plug-in variables set before the load
   const char* firstText = nullptr;  // the text of channel 1, row 1 (a text channel)
+  bool bareName = false;  // the file named without its folder, from the folder it is in
 };
 
 constexpr char kDifReading[] = "Die DIF-Datei wird gelesen.";
@@ -243,6 +244,23 @@ const Case kCases[] = {
      {"Die Datei @/swapped.DAC ist in der anderen Byte-Reihenfolge (Big-Endian) geschrieben; der Filter liest nur "
       "Dateien in Little-Endian-Reihenfolge."},
      {}},
+    // Files named as they are on this system.
+    {"MmeMissingChannelFileOfAFolderlessName", "mmeimport.so",
+     [](const std::string& dir) {
+       const std::string main = MmeSet(dir, [](const std::string& t) { return t; });
+       if (!main.empty()) fs::remove(dir + "/set/Channel/test.002");
+       return main;
+     },
+     {"Fehlende Kanaldatei(en) \xc3\xbc" "bersprungen: CHANNEL/test.002"},
+     {20, 20},
+     0,
+     {},
+     nullptr,
+     true},
+    {"TeacMissingHeaderFile", "teacimport.so",
+     [](const std::string& dir) { return Written(dir, "headerless.DAT", std::string("\x01\x02\x7f samples\n\x05", 14)); },
+     {"Die Headerdatei headerless.HDR fehlt, und die Datendatei enth\xc3\xa4lt keinen eigenen Header."},
+     {}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -300,6 +318,15 @@ TEST_P(FilterFamily, SaysInWordsWhatTheFileLacksAndKeepsWhatItHolds) {
   const std::string folder = fs::path(file).parent_path().string();
   std::vector<std::string> texts;
   for (const char* t : c.texts) texts.push_back(Expanded(t, folder));
+  if (c.bareName) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const Outcome o = Load(c, fs::path(file).filename().string());
+    fs::current_path(before);
+    EXPECT_EQ(o.texts, texts);
+    EXPECT_EQ(o.values, c.values);
+    return;
+  }
   if (c.memoryLimit == 0) {
     const Outcome o = Load(c, file);
     ASSERT_TRUE(o.loaded);
