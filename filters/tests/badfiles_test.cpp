@@ -273,11 +273,14 @@ struct Outcome {
   bool loaded = false;
 };
 
-Outcome Load(const Case& c, const std::string& file) {
+// The plug-in of a case by its absolute path, which holds in any folder.
+std::string PluginPath(const Case& c) { return fs::absolute(hostsim::testdirs::BinDir() + "/" + c.plugin).string(); }
+
+Outcome Load(const Case& c, const std::string& file, const std::string& plugin) {
   Outcome o;
   hostsim::Reset();
   std::string error;
-  std::unique_ptr<hostsim::Plugin> p = hostsim::Plugin::Load(hostsim::testdirs::BinDir() + "/" + c.plugin, &error);
+  std::unique_ptr<hostsim::Plugin> p = hostsim::Plugin::Load(plugin, &error);
   if (p == nullptr) return o;
   o.loaded = true;
   for (const auto& [name, value] : c.variables) p->VariableSet(name, value);
@@ -319,16 +322,17 @@ TEST_P(FilterFamily, SaysInWordsWhatTheFileLacksAndKeepsWhatItHolds) {
   std::vector<std::string> texts;
   for (const char* t : c.texts) texts.push_back(Expanded(t, folder));
   if (c.bareName) {
+    const std::string plugin = PluginPath(c);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
-    const Outcome o = Load(c, fs::path(file).filename().string());
+    const Outcome o = Load(c, fs::path(file).filename().string(), plugin);
     fs::current_path(before);
     EXPECT_EQ(o.texts, texts);
     EXPECT_EQ(o.values, c.values);
     return;
   }
   if (c.memoryLimit == 0) {
-    const Outcome o = Load(c, file);
+    const Outcome o = Load(c, file, PluginPath(c));
     ASSERT_TRUE(o.loaded);
     EXPECT_EQ(o.texts, texts);
     EXPECT_EQ(o.values, c.values);
@@ -338,7 +342,7 @@ TEST_P(FilterFamily, SaysInWordsWhatTheFileLacksAndKeepsWhatItHolds) {
     return;
   }
   const int rc = kel::RunWithMemoryLimit(c.memoryLimit, [&] {
-    const Outcome o = Load(c, file);
+    const Outcome o = Load(c, file, PluginPath(c));
     if (!o.loaded) return 1;
     if (o.texts != texts) return 2;
     if (o.values != c.values) return 3;
