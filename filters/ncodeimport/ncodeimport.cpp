@@ -21,10 +21,14 @@ constexpr char kCommentPrefix[] = "nCode:";
 constexpr char kMessageTitle[] = "nSoft-File-Filter";
 
 // A failure the user must know of: on the debugger output, and in an error
-// message box unless the host runs silently. Windows-1252 text.
+// message box; a host that runs silently shows no box and is told that the
+// load failed. Windows-1252 text.
 void UserError(const std::string& text) {
   DebugMessage("%s\n", text.c_str());
-  if (!fKelSilentModeGet()) MessageBoxA(nullptr, text.c_str(), kMessageTitle, MB_OK | MB_ICONERROR);
+  if (fKelSilentModeGet())
+    DataLoadAbort();
+  else
+    MessageBoxA(nullptr, text.c_str(), kMessageTitle, MB_OK | MB_ICONERROR);
 }
 
 void NoChannelReport() {

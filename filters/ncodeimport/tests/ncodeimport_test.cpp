@@ -488,7 +488,7 @@ TEST_F(NcodeImport, HeaderWithoutDataMakesNoChannelAndSaysSo) {
                 " (0 von 1000 Werten) endet vor den im Header angek\xc3\xbcndigten Daten; es wurde kein Kanal angelegt.");
 }
 
-TEST_F(NcodeImport, SilentModeKeepsTheShortFileToTheDebuggerOutput) {
+TEST_F(NcodeImport, SilentModeTellsTheShortFileToTheDebuggerOutputAndTheHost) {
   NcodeFileSpec s = NcodeSeries(6);
   s.numValuesV2 = 10;
   hostsim::SetSilentMode(true);
@@ -499,6 +499,7 @@ TEST_F(NcodeImport, SilentModeKeepsTheShortFileToTheDebuggerOutput) {
                      "vorhandenen Werte sind \xc3\xbc" "bernommen.\n"))
       << Diagnostics();
   EXPECT_EQ(hostsim::GetChannel(2).count, 6);
+  EXPECT_EQ(hostsim::DataLoadAborts(), 1);  // the host still learns that the load failed
 }
 
 TEST_F(NcodeImport, TruncatedHistogramKeepsItsPartialLastRow) {
