@@ -370,7 +370,6 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
   StatisticsInit(&stats);
   LONG rows = 0;
   WORD result = 0;
-  bool malformed = false;
   while (rows < lRows) {
     double value;
     eValueKind kind = ReadValueLine(line, &value);
@@ -380,7 +379,6 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
       char where[32];
       QbxSprintf(where, sizeof where, " (Zeile %ld)", static_cast<long>(reader.LineNumber()));
       Report(eMsgValueMalformed, m_sErrorText + where);
-      malformed = true;
       break;
     }
     ++rows;
@@ -403,9 +401,10 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
   ChnPropertyAccess(channel, eChnPropValueCountSet, sizeof count, &count);
   ChnStatisticsSet(channel, &stats);
   if (result != 0) return result;
-  // Values that end early (the file cut short, an empty line) keep the
-  // rows read; the user learns how many of the announced ones they are.
-  if (!malformed && rows < ch.lSamples) {
+  // Values that end early (the file cut short, an empty line, a line that
+  // holds no number) keep the rows read; the user learns how many of the
+  // announced ones they are.
+  if (rows < ch.lSamples) {
     Report(eMsgShortData, ShortDataText(m_sErrorText, rows, ch.lSamples));
   }
   ++m_lChannelIndex;

@@ -99,8 +99,7 @@ class TeacOperation {
       if (!headerFile && header.bNoHeaderLine) {
         // Neither a header file beside the data nor a header in them: the
         // header file is what is missing.
-        const size_t headerSlash = headerName.find_last_of("\\/:");
-        const std::string missing = headerName.substr(headerSlash == std::string::npos ? 0 : headerSlash + 1);
+        const std::string missing = NamePart(headerName);
         Report(eTeacErrNoHeader, true, &missing);
       } else if (error == eTeacErrUnexpected && !header.sErrorLine.empty()) {
         const std::string where = shortName + " (" + header.sErrorLine + ")";
@@ -114,8 +113,7 @@ class TeacOperation {
     if (!data.Open(dataName.c_str())) {
       // The file that is missing, with its extension: the recording's name
       // alone would not say which of its two files it is.
-      const size_t dataSlash = dataName.find_last_of("\\/:");
-      const std::string dataFile = dataName.substr(dataSlash == std::string::npos ? 0 : dataSlash + 1);
+      const std::string dataFile = NamePart(dataName);
       Report(eTeacErrOpenData, true, &dataFile);
       return false;
     }
@@ -125,6 +123,12 @@ class TeacOperation {
     }
     ResetTeacReduce(&reduce);
     return true;
+  }
+
+  // A file's name with its extension, without its folder.
+  static std::string NamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/:");
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
   }
 
   void CloseHeaderStream() {

@@ -175,6 +175,15 @@ const Case kCases[] = {
      "ndigten Anzahl; die Werte bis dahin sind \xc3\xbc"
      "bernommen."},
      {7, 20, 20}},
+    {"MmeTextAmongTheValues", "mmeimport.so",
+     [](const std::string& dir) {
+       return MmeSet(dir, [](const std::string& t) { return ReplaceLine(t, kMmeHeaderLines + 7, "n/a"); });
+     },
+     {"Die Datei @/CHANNEL/test.001 (Zeile 16) enth\xc3\xa4lt einen ung\xc3\xbcltigen Messwert.",
+      "Die Werte der Datei @/CHANNEL/test.001 (7 von 20 Werten) enden vor der im Header angek\xc3\xbc"
+      "ndigten Anzahl; die Werte bis dahin sind \xc3\xbc"
+      "bernommen."},
+     {7, 20, 20}},
     {"TeacSequentialMultiRateShort", "teacimport.so", [](const std::string&) { return Repro("s4.hdr"); },
      {"Die Datei s4 endet vor den im Header angek\xc3\xbc"
      "ndigten Daten."},

@@ -767,12 +767,12 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
   struct Case {
     const char* what;
     std::vector<std::string> values;
-    bool message;  // message 7 names the line
+    bool message;  // message 7 names the line before message 9 gives the count
   };
   const Case cases[] = {
       {"malformed value line", {"1", "2,5", "3"}, true},
       {"text among the values", {"1", "n/a", "3"}, true},
-      {"an empty line", {"1", "", "3"}, false},  // the short-file message instead
+      {"an empty line", {"1", "", "3"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -783,17 +783,17 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
     EXPECT_EQ(Import(main), 0);
     ExpectCleanEnd();
     const auto& messages = hostsim::Messages();
+    ASSERT_EQ(messages.size(), c.message ? 2u : 1u);
     if (c.message) {
-      ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].number, 7);
       const std::string end = "CHANNEL/run.002 (Zeile 6)";
       EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
-    } else {
-      ASSERT_EQ(messages.size(), 1u);
-      EXPECT_EQ(messages[0].number, 9);
-      const std::string end = "CHANNEL/run.002 (1 von 3 Werten)";
-      EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
     }
+    // Then how many of the announced values the channel keeps.
+    const hostsim::Message& kept = messages.back();
+    EXPECT_EQ(kept.number, 9);
+    const std::string end = "CHANNEL/run.002 (1 von 3 Werten)";
+    EXPECT_EQ(kept.parameter.substr(kept.parameter.size() - end.size()), end);
     ASSERT_EQ(hostsim::ChannelCount(), 3);
     const hostsim::Channel cut = hostsim::GetChannel(2);
     EXPECT_EQ(cut.capacity, 3);
