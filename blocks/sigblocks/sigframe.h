@@ -38,6 +38,7 @@ enum : UINT {
   IDS_CENTRE_FREQUENCY = 1013,
   IDS_CUTOFF_FREQUENCY = 1014,
   IDS_CUTOFF_REFUSED = 1015,
+  IDS_CUTOFF_TOO_SMALL = 1016,
   IDS_STAT_FIRST = 1171,  // .. 1185, the statistics function names
   IDS_TYPE_NAMES = 2000,  // long name of type 5000 + i at 2000 + 2 i, short name at 2001 + 2 i
 };
