@@ -162,8 +162,6 @@ class CStatist : public CSigBlock {
 
  protected:
   void DescribeParams(TOParamList& list) override;
-  // Its reset input may stay open.
-  bool RunsWithOpenPins() const override { return true; }
 
  private:
   void ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetState, LONG outputState);
@@ -211,6 +209,7 @@ class COr : public CLogic {
 // The block types 5000 .. 5009.
 constexpr LONG kSigFirstType = 5000;
 constexpr LONG kSigTypeCount = 10;
+constexpr LONG kSigStatisticsType = 5005;  // runs with its reset input open
 constexpr LONG kSpectrumType = 5003;
 
 // The keyword control text (Control export); the block is a live one or null.
