@@ -382,10 +382,12 @@ TEST_F(EdasDiagram, AFailedHighSpeedReadDeliversNoPacketAndIsListed) {
 }
 
 // A high-speed block of 4 channels, then a block of the type on the same
-// unit: the second is refused with the text, the first keeps its channels.
+// unit: a second high-speed block is refused with the text; a single-read
+// block beside it is served by the unit's scheduler, and each delivers its
+// signal as it would alone. The first keeps its channels either way.
 class EdasDiagramTwo : public EdasDiagram {
  public:
-  void Check(LONG second, const std::string& text) {
+  void Check(LONG second, const std::string& refusal) {
     int first = Add(
         5000, "hs1", [](winplat::DialogSession& s) { s.click(1090); },
         {[](winplat::DialogSession& s) {
@@ -400,7 +402,6 @@ class EdasDiagramTwo : public EdasDiagram {
     Connect(first, Sink("s1"));
     Connect(other, Sink("s2"));
     diagram_->Run(20);
-    EXPECT_EQ(SinkOf("s2").packets, 0);
     const auto& out = SinkOf("s1");
     ASSERT_EQ(out.channels, 4);
     ASSERT_GE(out.packets, 3);
@@ -409,12 +410,22 @@ class EdasDiagramTwo : public EdasDiagram {
       for (size_t k = 0; k < out.values[ch].size(); ++k)
         ASSERT_NEAR(out.values[ch][k], edassim::SignalVolts(ch, static_cast<long>(k)), kCount) << ch << " " << k;
     }
-    EXPECT_TRUE(ErrorListed(text));
+    const auto& single = SinkOf("s2");
+    if (!refusal.empty()) {
+      EXPECT_EQ(single.packets, 0);
+      EXPECT_TRUE(ErrorListed(refusal));
+      return;
+    }
+    EXPECT_FALSE(ErrorListed("Mehrere HSAI"));
+    ASSERT_GE(single.packets, 3);
+    ASSERT_EQ(single.channels, 1);
+    for (size_t k = 0; k < single.values[0].size(); ++k)
+      ASSERT_NEAR(single.values[0][k], edassim::SignalVolts(9, static_cast<long>(k)), kCount) << k;
   }
 };
 
 TEST_F(EdasDiagramTwo, ASecondHighSpeedBlockOnAUnitIsRefused) { Check(5000, "Mehrere HSAI-Bl"); }
-TEST_F(EdasDiagramTwo, SingleReadsBesideAHighSpeedBlockAreRefused) { Check(5004, "Mehrere HSAI/AI-Bl"); }
+TEST_F(EdasDiagramTwo, SingleReadsBesideAHighSpeedBlockAreServedToo) { Check(5004, ""); }
 
 TEST_F(EdasDiagram, HighSpeedSingleShotFillsTheRingOnce) {
   int hs = Add(
