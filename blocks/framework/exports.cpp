@@ -398,7 +398,12 @@ LONG_PTR Pause(HWND hostBlock, LONG type, ACQBLOCK handle, LONG pause, LONG b) {
 LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG b) {
   if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) return Hooks().simulationNoFrame;
+  if (frame == nullptr) {
+    TOBlock* block = Hooks().processWithoutFrame ? Block(handle) : nullptr;
+    if (block == nullptr) return Hooks().simulationNoFrame;
+    block->SetHostBlock(hostBlock);
+    return block->Process(nullptr);
+  }
   LONG_PTR result = 0;
   if (Run() && Run()->simulation) {
     result = Run()->simulation(TORunCall{hostBlock, type, handle, Block(handle), 0, b, frame});

@@ -122,6 +122,10 @@ struct TOPackageHooks {
   // that is not ready.
   LONG_PTR simulationNoFrame = ACQR_ERROR;
   LONG_PTR simulationNotReady = ACQR_NODATA;
+  // A frame that cannot be locked still runs the live block's cycle: its
+  // Process with a null frame (it builds no packet then, but its device
+  // work goes on), and Process's result is the answer.
+  bool processWithoutFrame = false;
   // DestroyBlock's answer for handle 0.
   LONG_PTR destroyNullHandle = 1;
   // The package has no named parameters: lRemoteControl answers 0 and asks
