@@ -162,10 +162,12 @@ BlockSlot SlotValue(int slot) {
 // Blocks made while the table is full: their records (by handle) and
 // types. They are not registered (lBlockTypeGet answers 0 and named
 // parameters reach no block), but they run, are saved and DestroyBlock
-// frees them.
+// frees them. The map lives as long as the process: the module's own
+// destructor (after the function statics of a later first call are gone)
+// still empties it.
 std::unordered_map<HLOCAL, LONG>& Unregistered() {
-  static std::unordered_map<HLOCAL, LONG> records;
-  return records;
+  static auto* const records = new std::unordered_map<HLOCAL, LONG>;
+  return *records;
 }
 
 HLOCAL UnregisteredRecord(ACQBLOCK handle) {
