@@ -47,11 +47,9 @@ TAIBlock::TAIBlock() : TEdasBlock(kTypeAI) {
 LONG TAIBlock::SaveRecord(HFILE file) { return SaveWithRecord(file, &Parameters, sizeof Parameters); }
 LONG TAIBlock::LoadRecord(HFILE file) { return LoadWithRecord(file, &Parameters, sizeof Parameters); }
 
+// A high-speed block on the same unit is no obstacle: the unit's
+// scheduler serves both kinds of task.
 bool TAIBlock::Admit(TEdas& unit) {
-  if (unit.uHSAIAccessors > 0) {
-    EdasErrorShow(EdasText(kTextHighSpeedWithAI) + " (" + unit.sgName.Get() + ")");
-    return false;
-  }
   if (unit.nPaketSizeAI < 1 || unit.nPaketSizeAI > kMaxPaketSizeAI) {
     EdasErrorShow(EdasText(kTextPacketSize) + " (" + unit.sgName.Get() + ", " + EdasText(107) + " " +
                   IntText(unit.nPaketSizeAI) + ")");

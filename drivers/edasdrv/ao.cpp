@@ -27,7 +27,7 @@ LONG TAOBlock::Process(TAcqSimFrame* frame) {
 
 void TAOBlock::Transfer(TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
-  HGLOBAL h = frame->ahInput[0];
+  HGLOBAL h = frame != nullptr ? frame->ahInput[0] : nullptr;
   if (h == nullptr) return;
   if (TOPacketLock p(h); p.Locked()) {
     // The two outputs share the buffer word by word: 16000 values of one

@@ -87,6 +87,7 @@ BOOL TEdasBlock::InputsReady(const TAcqSimFrame* f) const {
 }
 
 HGLOBAL TEdasBlock::NewOutput(TAcqSimFrame* frame, long long values) {
+  if (frame == nullptr) return nullptr;  // a cycle without its frame builds no packet
   HGLOBAL h = AllocPacket(values);
   if (h != nullptr) frame->ahOutput[0] = h;
   return h;

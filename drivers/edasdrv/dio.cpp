@@ -170,7 +170,7 @@ LONG TDOBlock::Process(TAcqSimFrame* frame) {
 
 void TDOBlock::TakeInput(const TAcqSimFrame* frame) {
   TEdas& unit = *ConnectedEdas;
-  HGLOBAL h = frame->ahInput[0];
+  HGLOBAL h = frame != nullptr ? frame->ahInput[0] : nullptr;
   if (h != nullptr) {
     if (TOPacketLock p(h); p.Locked()) {
       SIZE_T held = (GlobalSize(h) - sizeof(TAcqPacketHeader)) / sizeof(float);
@@ -187,7 +187,7 @@ void TDOBlock::TakeInput(const TAcqSimFrame* frame) {
 }
 
 void TDOBlock::FreeTakenInput(TAcqSimFrame* frame) {
-  if (frame->ahInput[0] != nullptr) FreeInput(frame, 0);
+  if (frame != nullptr && frame->ahInput[0] != nullptr) FreeInput(frame, 0);
   ++ConnectedEdas->uAccessed;
 }
 

@@ -139,6 +139,13 @@ SHORT TEdas::TaskRequest(SHORT requested, LONG port) {
                        : NpciCall(n.nDIOWrite(lhSession, static_cast<WORD>(current), &uDODaten), "nDIOWrite");
         if (r == kNpciBusy) return kAnswerNothing;
         R = kReady;
+        if (input && r > 0) {
+          // The word holds the last read's value: no packet of it (the
+          // failure is in the run's error list); the port's block counts
+          // as served.
+          ++A;
+          return kAnswerNotNow;
+        }
         return kAnswerServe;
       }
       if (A < (input ? uDIAccessors : uDOAccessors)) {

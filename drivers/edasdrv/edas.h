@@ -205,7 +205,6 @@ TDriverState& Driver();
 // that would overrun the sample buffer or the port list.
 enum : int {
   kTextSeveralHighSpeed = 33,
-  kTextHighSpeedWithAI = 34,
   kTextHighSpeedRate = 35,
   kTextThirdDigital = 153,
   kTextPacketSize = 154,

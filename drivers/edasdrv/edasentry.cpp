@@ -344,8 +344,10 @@ TOPackageHooks MakeHooks() {
   // The driver's own run control; Pause and Simulation are the common ones.
   static const TORunHooks run{&InitSimHook, &StartenHook, nullptr, nullptr, &StoppenHook};
   h.run = &run;
-  // A frame that cannot be locked and a block that is not ready: 0, as for
-  // every cycle of the driver.
+  // A frame that cannot be locked counts as ready: the block's cycle runs
+  // (its unit's scheduler goes on) and builds no packet. A block that is
+  // not ready: 0, as for every cycle of the driver.
+  h.processWithoutFrame = true;
   h.simulationNoFrame = 0;
   h.simulationNotReady = 0;
   h.destroyNullHandle = 0;

@@ -152,11 +152,11 @@ bool THSAIBlock::RecordUsable() const {
 }
 
 bool THSAIBlock::Admit(TEdas& unit) {
-  // The unit keeps one high-speed list: a second block (or one beside
-  // single reads) would get the other's channels.
-  if (unit.uHSAIAccessors > 0 || unit.uAIAccessors > 0) {
-    EdasErrorShow(EdasText(unit.uHSAIAccessors > 0 ? kTextSeveralHighSpeed : kTextHighSpeedWithAI) + " (" +
-                  unit.sgName.Get() + ")");
+  // The unit keeps one high-speed list: a second block would get the
+  // other's channels. Single-read blocks beside it are served by the unit's
+  // scheduler in turn.
+  if (unit.uHSAIAccessors > 0) {
+    EdasErrorShow(EdasText(kTextSeveralHighSpeed) + " (" + unit.sgName.Get() + ")");
     return false;
   }
   long values = static_cast<long>(unit.nPaketSizeAIHS) * (Parameters.nChannelCount + 1);

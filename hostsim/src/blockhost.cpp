@@ -101,7 +101,7 @@ BlockPlugin::~BlockPlugin() {
 
 HGLOBAL Diagram::NewPacket(WPARAM /*kind*/, LPARAM values) {
   // Every value kind is given four bytes a value.
-  constexpr LPARAM kMaxValues = 64 * 1024 * 1024;
+  constexpr LPARAM kMaxValues = kAcqMostPacketValues;
   if (values < 0 || values > kMaxValues) return nullptr;
   if (settings_.failAllocationAt >= 0 && allocated_ >= settings_.failAllocationAt) return nullptr;
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, AcqPacketBytes(static_cast<SIZE_T>(values)));

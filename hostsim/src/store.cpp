@@ -28,9 +28,8 @@ constexpr size_t kReadyRows = 4096;
 // After the table of value rows changed.
 void PublishRows(State& s) { g_rowTable = RowTable{s.rows.data(), s.rows.size()}; }
 
-// A channel larger than this is refused at creation: the stand-in keeps
-// every value in memory.
-constexpr LONG kMaxChannelValues = 64 * 1024 * 1024;
+// A channel larger than the host's limit is refused at creation.
+constexpr LONG kMaxChannelValues = kChnMostValues;
 
 template <size_t N>
 void SetField(char (&field)[N], const std::string& text) {

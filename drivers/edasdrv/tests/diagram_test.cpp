@@ -381,11 +381,51 @@ TEST_F(EdasDiagram, AFailedHighSpeedReadDeliversNoPacketAndIsListed) {
   ExpectFailedReadGivesNoPacket("nAIHSRead", 0, UnitState(), SinkOf("out"));
 }
 
+// The third digital read fails: it gives no packet (the last word is not
+// sent again as new), the words run on and the failure is in the list.
+TEST_F(EdasDiagram, AFailedDigitalReadDeliversNoPacketAndIsListed) {
+  int di = Add(5002, "di");
+  Connect(di, Sink("out"));
+  edassim::FailCall("nDIORead", 3, 802);
+  diagram_->Run(12);
+  const auto& out = SinkOf("out");
+  ASSERT_GE(out.packets, 3);
+  ASSERT_EQ(out.values.size(), 1u);
+  ASSERT_EQ(out.values[0].size(), static_cast<size_t>(out.packets));
+  std::vector<float> want;
+  for (size_t n = 0; n < out.values[0].size(); ++n) want.push_back(static_cast<float>(edassim::DigitalWord(0, n)));
+  EXPECT_EQ(out.values[0], want);
+  EXPECT_LT(out.packets, edassim::Calls("nDIORead"));
+  EXPECT_TRUE(ErrorListed("nDIORead\rError  802"));
+}
+
+// Cycles whose frame cannot be locked still run the block: the unit's reads
+// go on (its other blocks are not held up), no packet is built, the answer
+// is 0.
+TEST_F(EdasDiagram, ACycleWhoseFrameCannotBeLockedStillRunsTheBlock) {
+  int ai = Add(5004, "ai", [](winplat::DialogSession& s) {
+    s.clickListRow(1070, 2);
+    s.selectCombo(1072, "aktiv");
+  });
+  Connect(ai, Sink("out"));
+  hostsim::RunResult r = diagram_->Begin();
+  diagram_->Cycle(r);
+  const long reads = edassim::Calls("nAIRead");
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(plugin_->Simulation(diagram_->HostBlockId(ai), 5004, diagram_->Handle(ai), nullptr, 0), 0);
+  EXPECT_EQ(edassim::Calls("nAIRead"), reads + 2);  // every second cycle reads
+  diagram_->End(r);
+  EXPECT_TRUE(r.violations.empty());
+  EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
 // A high-speed block of 4 channels, then a block of the type on the same
-// unit: the second is refused with the text, the first keeps its channels.
+// unit: a second high-speed block is refused with the text; a single-read
+// block beside it is served by the unit's scheduler, and each delivers its
+// signal as it would alone. The first keeps its channels either way.
 class EdasDiagramTwo : public EdasDiagram {
  public:
-  void Check(LONG second, const std::string& text) {
+  void Check(LONG second, const std::string& refusal) {
     int first = Add(
         5000, "hs1", [](winplat::DialogSession& s) { s.click(1090); },
         {[](winplat::DialogSession& s) {
@@ -400,7 +440,6 @@ class EdasDiagramTwo : public EdasDiagram {
     Connect(first, Sink("s1"));
     Connect(other, Sink("s2"));
     diagram_->Run(20);
-    EXPECT_EQ(SinkOf("s2").packets, 0);
     const auto& out = SinkOf("s1");
     ASSERT_EQ(out.channels, 4);
     ASSERT_GE(out.packets, 3);
@@ -409,12 +448,22 @@ class EdasDiagramTwo : public EdasDiagram {
       for (size_t k = 0; k < out.values[ch].size(); ++k)
         ASSERT_NEAR(out.values[ch][k], edassim::SignalVolts(ch, static_cast<long>(k)), kCount) << ch << " " << k;
     }
-    EXPECT_TRUE(ErrorListed(text));
+    const auto& single = SinkOf("s2");
+    if (!refusal.empty()) {
+      EXPECT_EQ(single.packets, 0);
+      EXPECT_TRUE(ErrorListed(refusal));
+      return;
+    }
+    EXPECT_FALSE(ErrorListed("Mehrere HSAI"));
+    ASSERT_GE(single.packets, 3);
+    ASSERT_EQ(single.channels, 1);
+    for (size_t k = 0; k < single.values[0].size(); ++k)
+      ASSERT_NEAR(single.values[0][k], edassim::SignalVolts(9, static_cast<long>(k)), kCount) << k;
   }
 };
 
 TEST_F(EdasDiagramTwo, ASecondHighSpeedBlockOnAUnitIsRefused) { Check(5000, "Mehrere HSAI-Bl"); }
-TEST_F(EdasDiagramTwo, SingleReadsBesideAHighSpeedBlockAreRefused) { Check(5004, "Mehrere HSAI/AI-Bl"); }
+TEST_F(EdasDiagramTwo, SingleReadsBesideAHighSpeedBlockAreServedToo) { Check(5004, ""); }
 
 TEST_F(EdasDiagram, HighSpeedSingleShotFillsTheRingOnce) {
   int hs = Add(
