@@ -116,6 +116,15 @@ TEST_F(ImportMemory, AWorkbookOf147KBListingOneSheet8000Times) {
   ImportWithinLimit(Path("listed.xls"), "Sh8000", 4);
 }
 
+// Sheet numbers above 32,767 are sheets like any other, by name and by
+// number.
+TEST_F(ImportMemory, AWorkbookOf32770SheetsImportsItsLast) {
+  CompoundWrite(Path("many.xls"), ListedOften(32770, 1));
+  ImportWithinLimit(Path("many.xls"), "Sh32770", 1);
+  Fresh();
+  ImportWithinLimit(Path("many.xls"), "32769", 1);
+}
+
 // Sheet entries pointing into another sheet's records are refused, so the
 // records are read once, not once per entry: the sheet imports whole and
 // an entry says it is damaged, within the limit.
