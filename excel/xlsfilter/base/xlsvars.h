@@ -68,6 +68,7 @@ constexpr WORD kMsgNoMemory = 1;         // a variable without memory
 constexpr WORD kMsgWorkbookDamaged = 2;  // the records of a sheet broke off
 constexpr WORD kMsgValuesLeftOut = 3;    // the exported workbook does not hold every value
 constexpr WORD kMsgNothingWritten = 4;   // the export selects nothing: no workbook
+constexpr WORD kMsgChannelWithoutValues = 5;  // the import went on without a channel
 
 // Text lists.
 using TextList = std::vector<std::string>;

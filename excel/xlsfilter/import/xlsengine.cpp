@@ -289,6 +289,8 @@ class ToDataManager {
   // Closes the receivers still open; a failure to close one ends the
   // import with its reason (the destructor only tidies up).
   void CloseAll();
+  // The channels the user let go without values, in words.
+  std::string WithoutValuesWords() const;
 
  private:
   void ChannelsSet(const ToKelVarShell& variables);
@@ -570,6 +572,17 @@ int32_t ToDataManager::Run(const ToKelVarShell& variables) {
   }
 }
 
+std::string ToDataManager::WithoutValuesWords() const {
+  std::string words;
+  for (const auto& r : receivers_) {
+    const std::string w = r != nullptr ? r->WithoutValuesWords() : std::string();
+    if (w.empty()) continue;
+    if (!words.empty()) words += ' ';
+    words += w;
+  }
+  return words;
+}
+
 void ToDataManager::CloseAll() {
   for (auto& r : receivers_) {
     if (r != nullptr && r->IsOpen()) r->Close();
@@ -605,6 +618,10 @@ int32_t ImportEngineRun(const ToKelVarShell& variables) {
     manager.ConfigurationSet(variables);
     r = manager.Run(variables);
     manager.CloseAll();
+    // The import went on without a channel as the user chose: said.
+    if (const std::string words = manager.WithoutValuesWords(); !words.empty()) {
+      WarningMessageShow(kMsgChannelWithoutValues, words.c_str());
+    }
   }
   if (r == eStatOK) SheetDamageReport();
   return r;

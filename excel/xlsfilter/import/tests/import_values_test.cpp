@@ -176,7 +176,7 @@ TEST_F(ImportValues, TextFilesKeepOneTextPerLine) {
   }
 }
 
-TEST_F(ImportValues, TextFilesThatCannotBeWrittenFailTheImport) {
+TEST_F(ImportValues, TextFilesThatCannotBeWrittenFailTheImportOrLeaveTheirChannelEmptyAsAsked) {
   const std::string file = ColumnBook("two.xls", {Label(0, 0, "a"), Label(0, 1, "b")}, Xf(0));
   for (LONG compress : {0, 1}) {
     Fresh();
@@ -190,16 +190,29 @@ TEST_F(ImportValues, TextFilesThatCannotBeWrittenFailTheImport) {
               "werden.");
   }
   // Two channels into one file: the second cannot open it while the first
-  // writes it, and the question is answered "Abbrechen".
-  Fresh();
-  SetLong("EXCELChnCount", 2);
-  for (LONG c = 0; c < 2; ++c) {
-    SetTextAt("EXCELChnType", c, "Text");
-    SetTextAt("EXCELTextFile", c, (dir_ + "\\one.txt").c_str());
+  // writes it. "Abbrechen" fails the import; "Weiter ohne Kanal" imports
+  // the first channel and says that the second holds no values.
+  for (bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn);
+    Fresh();
+    hostsim::ClearMessages();
+    SetLong("EXCELChnCount", 2);
+    for (LONG c = 0; c < 2; ++c) {
+      SetTextAt("EXCELChnType", c, "Text");
+      SetTextAt("EXCELTextFile", c, (dir_ + "\\one.txt").c_str());
+    }
+    if (goOn) winplat::PushDialogScript([](winplat::DialogSession& s) { s.click(IDOK); });
+    const size_t asked = winplat::DialogLog().size();
+    EXPECT_EQ(Load(file), goOn ? 0 : 100);
+    EXPECT_EQ(winplat::DialogLog().size(), asked + 1);
+    if (!goOn) continue;
+    EXPECT_EQ(Values(1), (std::vector<double>{1}));
+    EXPECT_EQ(Values(2), (std::vector<double>{}));
+    ASSERT_EQ(hostsim::Messages().size(), 1u);
+    EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Warning);
+    EXPECT_EQ(hostsim::Messages()[0].parameter, "Kanal 2 hat keine Werte: die Textdatei \"" + dir_ +
+                                                    "\\one.txt\" konnte nicht angelegt werden.");
   }
-  const size_t asked = winplat::DialogLog().size();
-  EXPECT_EQ(Load(file), 100);
-  EXPECT_EQ(winplat::DialogLog().size(), asked + 1);
 }
 
 TEST_F(ImportValues, ChannelsCountedOnTheSheetGetTheirSettings) {
