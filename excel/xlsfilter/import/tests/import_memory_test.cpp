@@ -12,14 +12,13 @@ using namespace importtest;
 
 constexpr size_t kLimit = 100u << 20;
 
-// A workbook of one sheet substream listed `entries` times (entries named
-// "Sh1", "Sh2", ...), its cells one number in each of `columns` columns of
-// the last row, 65,536.
-Bytes ListedOften(uint32_t entries, uint16_t columns) {
+// The globals of a workbook whose sheet list has `entries` entries named
+// "Sh1", "Sh2", ..., up to its EOF; the offsets of the entries' position
+// fields go into fixups.
+Bytes GlobalsListing(uint32_t entries, std::vector<size_t>* fixups) {
   Bytes head = Bof(0x0005);
   const Bytes xf = Xf(0);
   head.insert(head.end(), xf.begin(), xf.end());
-  std::vector<size_t> fixups;
   for (uint32_t i = 1; i <= entries; ++i) {
     const std::string name = "Sh" + std::to_string(i);
     Bytes body;
@@ -28,12 +27,20 @@ Bytes ListedOften(uint32_t entries, uint16_t columns) {
     body.push_back(static_cast<uint8_t>(name.size()));
     body.push_back(0);
     PutText8(body, name);
-    fixups.push_back(head.size() + 4);
+    fixups->push_back(head.size() + 4);
     const Bytes r = Record(0x0085, body);
     head.insert(head.end(), r.begin(), r.end());
   }
   const Bytes eof = Eof();
   head.insert(head.end(), eof.begin(), eof.end());
+  return head;
+}
+
+// A workbook of one sheet substream listed `entries` times, its cells one
+// number in each of `columns` columns of the last row, 65,536.
+Bytes ListedOften(uint32_t entries, uint16_t columns) {
+  std::vector<size_t> fixups;
+  Bytes head = GlobalsListing(entries, &fixups);
   const uint32_t at = static_cast<uint32_t>(head.size());
   for (size_t f : fixups) std::memcpy(head.data() + f, &at, 4);
   const Bytes bof = Bof(0x0010);
@@ -42,6 +49,7 @@ Bytes ListedOften(uint32_t entries, uint16_t columns) {
     const Bytes n = Number(65535, c, 0, c + 0.5);
     head.insert(head.end(), n.begin(), n.end());
   }
+  const Bytes eof = Eof();
   head.insert(head.end(), eof.begin(), eof.end());
   return head;
 }
@@ -50,24 +58,8 @@ Bytes ListedOften(uint32_t entries, uint16_t columns) {
 // has `entries` further entries, entry k pointing at the k-th NUMBER
 // record inside that sheet.
 Bytes PointingIntoOneSheet(uint32_t entries, uint16_t rows) {
-  Bytes head = Bof(0x0005);
-  const Bytes xf = Xf(0);
-  head.insert(head.end(), xf.begin(), xf.end());
   std::vector<size_t> fixups;
-  for (uint32_t i = 1; i <= entries + 1; ++i) {
-    const std::string name = "Sh" + std::to_string(i);
-    Bytes body;
-    Put32(body, 0);
-    Put16(body, 0);
-    body.push_back(static_cast<uint8_t>(name.size()));
-    body.push_back(0);
-    PutText8(body, name);
-    fixups.push_back(head.size() + 4);
-    const Bytes r = Record(0x0085, body);
-    head.insert(head.end(), r.begin(), r.end());
-  }
-  const Bytes eof = Eof();
-  head.insert(head.end(), eof.begin(), eof.end());
+  Bytes head = GlobalsListing(entries + 1, &fixups);
   const uint32_t sheet = static_cast<uint32_t>(head.size());
   const Bytes bof = Bof(0x0010);
   head.insert(head.end(), bof.begin(), bof.end());
@@ -76,6 +68,7 @@ Bytes PointingIntoOneSheet(uint32_t entries, uint16_t rows) {
     const Bytes n = Number(r, 0, 0, r + 0.5);
     head.insert(head.end(), n.begin(), n.end());
   }
+  const Bytes eof = Eof();
   head.insert(head.end(), eof.begin(), eof.end());
   for (size_t k = 0; k < fixups.size(); ++k) {
     const uint32_t at = k == 0 ? sheet : firstCell + static_cast<uint32_t>(k) * 18;
