@@ -16,6 +16,7 @@ namespace {
 // The last column of a BIFF8 sheet; a cell beyond it is corrupt.
 constexpr uint32_t kLastColumn = 255;
 constexpr uint32_t kNoText = 0xFFFFFFFF;
+constexpr uint16_t kFirstUnknownId = 0x2000;
 }  // namespace
 
 void ToBIFFSheet::CellAdd(ToBIFFCell&& cell) {
@@ -104,6 +105,12 @@ void ToBIFFReader::SubstreamRead(ToBIFFSheet& sheet, bool embedded) {
     if (embedded) {
       cursor_ += 4 + length;
       continue;
+    }
+    // BIFF8 has no record ids from 0x2000 on: such an id is a damaged one
+    // (a cell record whose id lost its value).
+    if (id >= kFirstUnknownId) {
+      Broken(sheet, record);
+      return;
     }
     if (id == kBof || id == kBof2 || id == kBof4) {
       // An embedded substream (a chart): skipped up to its EOF.

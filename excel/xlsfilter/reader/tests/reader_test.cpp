@@ -417,6 +417,7 @@ TEST_F(Reader, DamagedRecordsBreakTheSheetAtTheirRow) {
       {"a LABELSST past the table", oneString, LabelSst(2, 0, 1), 3},
       {"a shared string with reserved option bits", reserved, LabelSst(2, 0, 0), 3},
       {"a shared string whose phonetic data run past the table", phoneticPast, LabelSst(2, 0, 0), 3},
+      {"a record id BIFF8 does not have", {}, cell(0x80BD, 2, 12), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
