@@ -53,6 +53,26 @@ bool IsGeneralWord(View section) {
   return bare == u"general";
 }
 
+// The section with its word "General" (outside literals) as "@", the
+// general number of a section without digits; empty without the word.
+Text GeneralAsText(View section) {
+  for (size_t i = 0; i < section.size(); ++i) {
+    const size_t end = LiteralEnd(section, i);
+    if (end != i) {
+      i = end - 1;
+      continue;
+    }
+    if (section.size() - i < 7) return {};
+    bool word = true;
+    for (size_t k = 0; k < 7 && word; ++k) {
+      const char16_t c = section[i + k];
+      word = (c < 128 ? static_cast<char16_t>(std::tolower(c)) : c) == u"general"[k];
+    }
+    if (word) return Text(section.substr(0, i)) + u"@" + Text(section.substr(i + 7));
+  }
+  return {};
+}
+
 Text FormatValue(double value, View format) {
   if (format.empty()) return GeneralNumber(value);
   const std::vector<View> sections = Sections(format);
@@ -67,6 +87,10 @@ Text FormatValue(double value, View format) {
   if (IsGeneralWord(section)) {
     return GeneralNumber(ownSign ? -value : value);
   }
+  // "General" beside literals ("General_)", "General\" m\"") is the
+  // general number among them.
+  const Text general = GeneralAsText(section);
+  if (!general.empty()) section = general;
   if (IsDateSection(section)) return DateSection(value, section);
   if (ownSign) return NumberSection(-value, section);
   if (value < 0) {
@@ -113,6 +137,12 @@ size_t LiteralEnd(View text, size_t i) {
     }
     default: return i;
   }
+}
+
+Text BracketText(View bracket) {
+  if (bracket.size() < 3 || bracket[1] != u'$') return {};
+  const View inner = bracket.substr(2, bracket.size() - 3);
+  return Text(inner.substr(0, inner.find(u'-')));
 }
 
 Text GeneralNumber(double value) {

@@ -76,7 +76,12 @@ std::vector<Item> DateItems(View s) {
     } else if (c == u'[') {
       const size_t end = LiteralEnd(s, i);
       const View inner = s.substr(i + 1, end - i - 2);
-      if (!inner.empty() && (Lower(inner[0]) == u'h' || Lower(inner[0]) == u'm' || Lower(inner[0]) == u's')) {
+      // Elapsed time is one of h, m, s repeated ([h], [mm]); a colour such
+      // as [Magenta] or a condition is none.
+      bool elapsed = !inner.empty() && (Lower(inner[0]) == u'h' || Lower(inner[0]) == u'm' || Lower(inner[0]) == u's');
+      for (char16_t ch : inner) elapsed = elapsed && Lower(ch) == Lower(inner[0]);
+      if (Text t = BracketText(s.substr(i, end - i)); !t.empty()) literal(std::move(t));
+      if (elapsed) {
         const Code code = Lower(inner[0]) == u'h' ? Code::ElapsedH : Lower(inner[0]) == u'm' ? Code::ElapsedM
                                                                                              : Code::ElapsedS;
         items.push_back({code, static_cast<int>(inner.size()), {}});

@@ -37,5 +37,8 @@ bool DateSplit(double value, double unit, DateParts& parts);
 // The end of a quoted literal, escaped character, blank (_x), fill (*x)
 // or bracket starting at i, or i when none starts there.
 size_t LiteralEnd(View text, size_t i);
+// The text a bracket shows: the currency of "[$€-407]" (the part between
+// "$" and "-"); colours, conditions and elapsed times show none.
+Text BracketText(View bracket);
 
 }  // namespace winplat::varformat

@@ -48,7 +48,10 @@ std::vector<Item> NumberItems(View s) {
     } else if (c == u'*') {
       i += 2;  // the next character fills a cell's width: a text has none
     } else if (c == u'[') {
-      i = LiteralEnd(s, i);  // colours and conditions
+      // Colours and conditions show nothing, a currency its symbol.
+      const size_t end = LiteralEnd(s, i);
+      if (Text t = BracketText(s.substr(i, end - i)); !t.empty()) items.push_back({Kind::Literal, 0, 0, std::move(t)});
+      i = end;
     } else if (c == u'0' || c == u'#' || c == u'?') {
       items.push_back({Kind::Digit, c, 0, {}});
       ++i;

@@ -61,6 +61,12 @@ TEST(VarFormat, SectionsPlaceholdersAndLiterals) {
       {-6.552, u"\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)", u"($6.55)"},
       {1337, u"_(\"$\"* #,##0.00_)", u" $1,337.00 "},  {5, u"0*x;_-0", u"5"},
       {-5, u"0*x;_-0", u" 5"},            {0.75, u"h:mm_)", u"18:00 "},     {5, u"0\"_\"", u"5_"},
+      // A colour is no elapsed time, whatever its first letter; a currency
+      // block shows its symbol; "General" beside literals keeps them.
+      {1, u"[Magenta]0.00", u"1.00"},     {1, u"[Magenta]h:mm", u"0:00"},   {90.0 / 86400, u"[mm]:ss", u"01:30"},
+      {5, u"#,##0.00 [$\u20ac-407]", u"5.00 \u20ac"}, {5, u"[$\u00a3-809]#,##0.00", u"\u00a35.00"},
+      {-5, u"[$$-409]0.00;[Red]([$$-409]0.00)", u"($5.00)"}, {36526, u"[$-409]yyyy-mm-dd", u"2000-01-01"},
+      {5, u"General_)", u"5 "},           {-2.5, u"General\" m\"", u"-2.5 m"}, {5, u"[Red]General", u"5"},
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.value, c.format), c.text) << std::u16string(c.format).size();
 }

@@ -45,6 +45,8 @@ std::u16string WideFromAnsi(const std::string& text) {
   return wide;
 }
 
+}  // namespace
+
 // A sheet name every reader keeps as it is: 1 to 31 characters, none of
 // : \ / ? * [ ], and no apostrophe at either end (readers take one there
 // for the quote of a sheet reference).
@@ -53,8 +55,6 @@ bool SheetNameAllowed(const std::string& name) {
   if (name.front() == '\'' || name.back() == '\'') return false;
   return name.find_first_of(":\\/?*[]") == std::string::npos;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 

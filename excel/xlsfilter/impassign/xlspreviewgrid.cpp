@@ -63,7 +63,7 @@ void ToGridWnd::BeginCellMark(int32_t row, int32_t column) {
 ROWCOL ToGridWnd::SheetExtent(bool rows) const {
   if (sheetNumber_ == -1) return 0;
   ToCashDB* cache = Cache();
-  cache->SheetSelect(static_cast<uint16_t>(sheetNumber_));
+  cache->SheetSelect(sheetNumber_);
   const int32_t n = rows ? cache->RowsCountGet() : cache->ColCountGet();
   return n > 0 ? static_cast<ROWCOL>(n) : 0;
 }
@@ -75,7 +75,7 @@ ROWCOL ToGridWnd::GetColCount() { return SheetExtent(false); }
 BOOL ToGridWnd::GetStyleRowCol(ROWCOL nRow, ROWCOL nCol, CGXStyle& style, GXModifyType mt, int nType) {
   if (nRow == 0 || nCol == 0) return CGXGridWnd::GetStyleRowCol(nRow, nCol, style, mt, nType);
   ToCashDB* cache = Cache();
-  cache->SheetSelect(static_cast<uint16_t>(sheetNumber_));
+  cache->SheetSelect(sheetNumber_);
   std::string text;
   cache->CellTextGet(static_cast<int32_t>(nRow), static_cast<int32_t>(nCol), text);
   style.SetControl(GX_IDS_CTRL_STATIC).SetValue(text.c_str());

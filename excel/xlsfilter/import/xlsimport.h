@@ -149,6 +149,9 @@ class ToDataReceiver {
   void ChannelDelete();
   bool IsOpen() const { return state_ == 1; }
   LONG ChannelGet() const { return channel_; }
+  // Why the channel holds no values when the user let the import go on
+  // without them (Windows-1252); empty otherwise.
+  virtual std::string WithoutValuesWords() const { return {}; }
 
  protected:
   virtual void ChannelCreate();
@@ -211,13 +214,16 @@ class ToTextTargetReceiver final : public ToDataReceiver {
   void Open() override;
   void Close() override;
   void ChannelDataWrite() override;
+  std::string WithoutValuesWords() const override;
 
  private:
   // False when the file could not take what was written.
   bool FileClose();
   void FileAbandon();
   void LineWrite(const std::u16string& text);
+  int32_t number_;  // the channel's, from 1
   Target target_;
+  bool withoutValues_ = false;  // its file could not be created and the user went on
   std::u16string targetName_;
   std::string path_;
   int32_t counter_ = 1;

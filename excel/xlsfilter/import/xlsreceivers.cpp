@@ -284,7 +284,13 @@ std::string TextFilePathGet(const std::u16string& targetName) {
 }
 
 ToTextTargetReceiver::ToTextTargetReceiver(int32_t index, Target target, const std::u16string& name, double noValue)
-    : ToDataReceiver(index, noValue), target_(target), targetName_(name) {}
+    : ToDataReceiver(index, noValue), number_(index + 1), target_(target), targetName_(name) {}
+
+std::string ToTextTargetReceiver::WithoutValuesWords() const {
+  if (!withoutValues_) return {};
+  return "Kanal " + std::to_string(number_) + " hat keine Werte: die Textdatei \"" + path_.substr(0, 160) +
+         "\" konnte nicht angelegt werden.";
+}
 
 ToTextTargetReceiver::~ToTextTargetReceiver() { FileAbandon(); }  // a file not closed by Close is not complete
 
@@ -338,7 +344,10 @@ void ToTextTargetReceiver::Open() {
   state_ = 2;
   ToAskDlg ask;
   ask.FileNameSet(path_);
-  if (ask.DoModal() == IDOK) return;
+  if (ask.DoModal() == IDOK) {
+    withoutValues_ = true;
+    return;
+  }
   throw target_ == eFile ? "ToTextWithoutCompressReceiver::Open: cannot create a file"
                          : "ToTextCompressReceiver::Open: Cannot create file";
 }

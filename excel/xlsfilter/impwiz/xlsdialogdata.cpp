@@ -343,7 +343,7 @@ void ToDialogData::StepPrepare(ToStep2Description& step, ToImportArea& area, boo
       if (cashDB_->SheetCountGet() > 0) {
         int32_t n = cashDB_->SheetIndexGet(step1_.sheetName.str());
         if (n == 0) n = 1;
-        cashDB_->SheetSelect(static_cast<uint16_t>(n));
+        cashDB_->SheetSelect(n);
         rows = cashDB_->RowsCountGet();
         columns = cashDB_->ColCountGet();
       }

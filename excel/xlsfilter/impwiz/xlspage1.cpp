@@ -217,7 +217,7 @@ int32_t ToPropertyPage1::WorkbookOpen(const CString& path) {
   progress_.SetPos(0);
   const int32_t base = GridCountGet();
   for (int32_t i = 0; i < n; ++i) {
-    cache.SheetSelect(static_cast<uint16_t>(i + 1));
+    cache.SheetSelect(i + 1);
     std::string name;
     cache.SheetNameGet(name);
     SheetTabAdd(base + i, CString(name), cache.RowsCountGet(), cache.ColCountGet());

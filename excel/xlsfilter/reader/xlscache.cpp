@@ -108,10 +108,10 @@ void ToCashDB::Disconnect() {
   excelFile_ = sheet_ = column_ = format_ = nullptr;
   file_ = lastSheet_ = lastColumn_ = selectedSheet_ = nullptr;
   AccessorsDrop();
-  selected_ = 0xFFFF;
+  selected_ = -1;
   connected_ = 0;
   sources_.clear();
-  brokenRows_.clear();
+  damages_.clear();
   formatTexts_.clear();
   formatIds_.clear();
 }
@@ -224,8 +224,8 @@ bool ToCashDB::Fill(ToBIFFReader& reader) {
     const int32_t rows = static_cast<int32_t>(reader.SheetRowCountGet(i));
     const int32_t source = reader.SheetSourceGet(i);
     ToInstDa* sheet = SheetAdd(rows, columns, name, source == i);
-    sources_.push_back(static_cast<uint16_t>(source + 1));
-    brokenRows_.push_back(reader.SheetBrokenRowGet(i));
+    sources_.push_back(source + 1);
+    damages_.push_back(reader.SheetDamageGet(i));
     // A sheet listed again is filled once, under its first entry.
     if (source != i) continue;
     if (!reader.SheetSelect(i)) return false;
@@ -242,12 +242,12 @@ void ToCashDB::FileNameGet(std::string& out) { AttrTextGet(file_, "FileName", ou
 void ToCashDB::AuthorGet(std::string& out) { AttrTextGet(file_, "Author", out, 1); }
 void ToCashDB::DateGet(std::string& out) { AttrTextGet(file_, "Date", out, 1); }
 
-int16_t ToCashDB::SheetCountGet() {
+int32_t ToCashDB::SheetCountGet() {
   if (file_ == nullptr) NullInstance();
-  return static_cast<int16_t>(file_->ChannelLengthGet(u"Sheets"));
+  return file_->ChannelLengthGet(u"Sheets");
 }
 
-void ToCashDB::SheetSelect(uint16_t n) {
+void ToCashDB::SheetSelect(int32_t n) {
   if (n == selected_) return;
   selected_ = n;
   selectedSheet_ = AttrListInstGet(file_, "Sheets", n);
@@ -255,7 +255,7 @@ void ToCashDB::SheetSelect(uint16_t n) {
   const int32_t columns = AttrLongGet(selectedSheet_, "ColCount", 1);
   if (columns <= 0) return;
   // The cells of a sheet listed again are those of its first entry.
-  const uint16_t source = n >= 1 && n <= sources_.size() ? sources_[n - 1] : n;
+  const int32_t source = n >= 1 && static_cast<size_t>(n) <= sources_.size() ? sources_[static_cast<size_t>(n) - 1] : n;
   ToInstDa* holder = source == n ? selectedSheet_ : AttrListInstGet(file_, "Sheets", source);
   ToChaRefDa* colList = holder != nullptr ? holder->ChannelGet(colList_) : nullptr;
   if (colList == nullptr) NullInstance();
@@ -281,8 +281,11 @@ void ToCashDB::SheetSelect(uint16_t n) {
   columnCount_ = columns;
 }
 
-int32_t ToCashDB::SheetBrokenRowGet() const {
-  return selected_ >= 1 && selected_ <= brokenRows_.size() ? brokenRows_[selected_ - 1] : -1;
+int32_t ToCashDB::SheetBrokenRowGet() const { return SheetDamageGet().row; }
+
+ToSheetDamage ToCashDB::SheetDamageGet() const {
+  return selected_ >= 1 && static_cast<size_t>(selected_) <= damages_.size() ? damages_[static_cast<size_t>(selected_) - 1]
+                                                                             : ToSheetDamage{};
 }
 
 int32_t ToCashDB::Position(int32_t row, int32_t column) const {
@@ -295,7 +298,7 @@ int32_t ToCashDB::Position(int32_t row, int32_t column) const {
 bool ToCashDB::SheetSelectByName(const std::string& name) {
   const int32_t n = SheetIndexGet(name);
   if (n == 0) return false;
-  SheetSelect(static_cast<uint16_t>(n));
+  SheetSelect(n);
   return true;
 }
 

@@ -13,6 +13,8 @@
 // (a second entry for the same records) shares the columns of the first.
 #pragma once
 
+#include "biffreader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,6 @@ class ToChaRefDa;
 
 namespace xls {
 
-class ToBIFFReader;
 
 enum TcCellType : uint32_t { eCellNumber = 1, eCellDate = 2, eCellText = 3, eCellEmpty = 4 };
 
@@ -84,14 +85,16 @@ class ToCashDB : public ToEntity {
   void FileNameGet(std::string& out);
   void AuthorGet(std::string& out);
   void DateGet(std::string& out);
-  int16_t SheetCountGet();
-  void SheetSelect(uint16_t n);
+  int32_t SheetCountGet();
+  void SheetSelect(int32_t n);
   bool SheetSelectByName(const std::string& name);
   int32_t SheetIndexGet(const std::string& name);
   void SheetNameGet(std::string& out);
   int32_t RowsCountGet();
   int32_t ColCountGet();
-  uint16_t SheetSelectedGet() const { return selected_; }
+  int32_t SheetSelectedGet() const { return selected_; }
+  // What of the selected sheet could not be read.
+  ToSheetDamage SheetDamageGet() const;
   // The 1-based row where the records of the selected sheet broke off (0
   // before any row), -1 when they are intact.
   int32_t SheetBrokenRowGet() const;
@@ -125,12 +128,12 @@ class ToCashDB : public ToEntity {
   ToInstDa* selectedSheet_ = nullptr;
   int32_t columnCount_ = 0;
   std::vector<std::vector<int32_t>> rows_;  // per column of the selected sheet, its cells' rows
-  std::vector<uint16_t> sources_;           // per sheet, the sheet holding its cells (1-based)
-  std::vector<int32_t> brokenRows_;         // per sheet, as SheetBrokenRowGet
+  std::vector<int32_t> sources_;            // per sheet, the sheet holding its cells (1-based)
+  std::vector<ToSheetDamage> damages_;      // per sheet
   std::vector<ToChaRefDa*> typeFormats_;
   std::vector<ToChaRefDa*> strings_;
   std::vector<ToChaRefDa*> binaries_;
-  uint16_t selected_ = 0xFFFF;
+  int32_t selected_ = -1;  // none
   int32_t connected_ = 0;
   std::vector<std::string> formatTexts_;
   std::vector<uint16_t> formatIds_;

@@ -73,12 +73,21 @@ bool EndsWith(const std::string& text, const char* tail) {
   return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
+// 1 January 10000 of the 1900 system.
+constexpr double kSerialEnd = 2958466.0;
+
 // Day 60 of the 1900 system does not exist; the days before it are one
 // day early against the platform's dates. True when formatting is done.
 bool DateShift(double& value, std::string& out) {
   const double day = std::floor(value);
   if (day == 60.0) {
     out = "NOVALUE";
+    return true;
+  }
+  // A serial the host's dates cannot hold (below 0, from 10000-01-01 on)
+  // has no date to show: an empty text, as its date channel holds NoValue.
+  if (!(value >= 0.0 && value < kSerialEnd)) {
+    out.clear();
     return true;
   }
   if (day >= 0.0 && day < 60.0) value += 1.0;
@@ -182,7 +191,9 @@ bool FormatBuiltinApply(double value, uint32_t formatIndex, std::string& out) {
 }
 
 bool FormatCustomApply(double value, const std::string& formatText, std::string& out) {
-  const std::string text = IsGeneralFormat(formatText) ? std::string() : formatText;
+  // "General" goes to the platform with the rest of its format, which
+  // keeps the literals beside it ("General_)" has its blank).
+  const std::string& text = formatText;
   int32_t denominator = 0;
   const int32_t r = FractionDenominatorFind(text, &denominator);
   if (r == -1) {
@@ -204,6 +215,10 @@ bool FormatCustomApply(double value, const std::string& formatText, std::string&
 }
 
 void SerialDateText(double value, std::string& out) {
+  if (!(value >= 0.0 && value < kSerialEnd)) {
+    out.clear();  // no date the host can hold: as DateShift
+    return;
+  }
   int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   double fraction = 0.0;
   if (!ExcelSerialToParts(&value, &year, &month, &day, &hour, &minute, &second, &fraction, true)) {

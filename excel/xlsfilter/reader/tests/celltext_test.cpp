@@ -60,6 +60,13 @@ TEST(CellText, WorkbookFormats) {
       {"h:mm:ss.00", 0.5 + 0.25 / 86400, "12:00:00.25", true}, {"dddd", 36526, "Saturday", true},
       {"yyyy-mm-dd", 60, "NOVALUE", true},      {"yyyy-mm-dd", 59, "1900-02-28", true},
       {"000-0000", 5551234, "555-1234", false}, {"_(0_)", 5, " 5 ", false},
+      // As a spreadsheet shows them: a colour is no elapsed time, a currency
+      // block its symbol, "General" keeps its blank; a date the host's
+      // dates cannot hold is an empty text.
+      {"[Magenta]0.00", 1.0, "1.00", false},     {"#,##0.00 [$\x80-407]", 5, "5.00 \x80", false},
+      {"[$\xa3-809]#,##0.00", 5, "\xa3" "5.00", false}, {"[$$-409]#,##0.00", 5, "$5.00", false},
+      {"General_)", 5, "5 ", false},             {"yyyy-mm-dd", -1, "", true},
+      {"yyyy-mm-dd", 2958466, "", true},
   };
   for (const auto& c : cases) {
     std::string out = "stale";
@@ -95,6 +102,9 @@ TEST(CellText, SerialDates) {
       {0.5 + 0.5 / 86400, "12:00:01 PM"},  // a half second shows as the next
       {0.5 + 0.3 / 86400, "12:00:00 PM"},
       {1.25, "1/1/1900 6:00:00 AM"},
+      {-0.5, ""},         // no date the host can hold
+      {2958466.0, ""},    // 1 January 10000
+      {2958465.5, "12/31/9999 12:00:00 PM"},
   };
   for (const auto& c : cases) {
     std::string out = "stale";
