@@ -41,12 +41,12 @@ class ToExpressReaderDa {
   bool AttributeDecl(bool inverse);
   bool Aggregate(ToAggregateDa& aggregate, bool& found);
   bool BaseType(ToBaseTypeDa& base);
-  // Nested aggregates (innermost kept), bounded in depth, then the base type.
-  bool AggregatedType(ToAggregateDa& aggregate, bool& hasAggregate, ToBaseTypeDa& base);
+  // Nested aggregates, outermost first, bounded in depth, then the base type.
+  bool AggregatedType(std::vector<ToAggregateLevelDa>& levels, ToBaseTypeDa& base);
   bool TypeDecl();
   bool SkipStatement();
   bool SkipTo(const char* endKeyword, const char* const* nested);
-  void AttributeBuild(const std::string& name, bool optional, bool hasAggregate, const ToAggregateDa& aggregate,
+  void AttributeBuild(const std::string& name, bool optional, const std::vector<ToAggregateLevelDa>& levels,
                       const ToBaseTypeDa& base, bool inverse, const std::string& inverseFor);
   ToEntityDa* EntityNamed(const std::string& name);
   bool Word() const { return r.Is(StepTok::Word); }
@@ -432,10 +432,9 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
     optional = true;
     r.Advance();
   }
-  ToAggregateDa aggregate;
-  bool hasAggregate = false;
+  std::vector<ToAggregateLevelDa> levels;
   ToBaseTypeDa base;
-  if (!AggregatedType(aggregate, hasAggregate, base)) return false;
+  if (!AggregatedType(levels, base)) return false;
   std::string inverseFor;
   if (r.IsWord("FOR")) {
     r.Advance();
@@ -455,35 +454,39 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();
   if (db != nullptr && m_entity != nullptr) {
-    for (const std::string& n : names) AttributeBuild(n, optional, hasAggregate, aggregate, base, inverse, inverseFor);
+    for (const std::string& n : names) AttributeBuild(n, optional, levels, base, inverse, inverseFor);
   }
   return r.diagnostic.code == 0;
 }
 
-bool ToExpressReaderDa::AggregatedType(ToAggregateDa& aggregate, bool& hasAggregate, ToBaseTypeDa& base) {
-  int32_t levels = 0;
-  for (int32_t i = 0; i < ToStepReadDa::kMaxDepth; ++i) {
+bool ToExpressReaderDa::AggregatedType(std::vector<ToAggregateLevelDa>& levels, ToBaseTypeDa& base) {
+  for (;;) {
+    ToAggregateDa aggregate;
     bool found = false;
     if (!Aggregate(aggregate, found)) return false;
     if (!found) break;
-    hasAggregate = true;
-    ++levels;
+    // Deeper nesting than a parameter may hold cannot be read from a file.
+    if (levels.size() + 1 >= static_cast<size_t>(ToStepReadDa::kMaxDepth)) {
+      return r.Fail("aggregates nested deeper than " + std::to_string(ToStepReadDa::kMaxDepth - 2) + " levels");
+    }
+    levels.push_back({aggregate.keyword, aggregate.lower, aggregate.upper});
   }
-  // A list of lists keeps its values one after the other: every inner
-  // list's values, so no bound of the innermost list limits them.
-  if (levels > 1) aggregate.upper = 0;
   return BaseType(base);
 }
 
-void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional, bool hasAggregate,
-                                       const ToAggregateDa& aggregate, const ToBaseTypeDa& base, bool inverse,
-                                       const std::string& inverseFor) {
+void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional,
+                                       const std::vector<ToAggregateLevelDa>& levels, const ToBaseTypeDa& base,
+                                       bool inverse, const std::string& inverseFor) {
   DcText name = DcWiden(name8);
   bool existed = m_entity->AttributeIndexGet(name) != 0;
   if (existed) m_entity->RedefinitionAllowedSet(1);
+  const bool hasAggregate = !levels.empty();
+  const bool nested = levels.size() > 1;
+  // The values of a list of lists follow each other in one array, which
+  // no bound of one level limits.
   int32_t kind = hasAggregate ? 1 : 0;
-  int32_t lower = hasAggregate ? aggregate.lower : 0;
-  int32_t upper = hasAggregate ? aggregate.upper : 1;
+  int32_t lower = hasAggregate && !nested ? levels[0].lower : 0;
+  int32_t upper = !hasAggregate ? 1 : nested ? 0 : levels[0].upper;
   int32_t rc = 0;
   if (base.reference) {
     ToEntityDa* target = EntityNamed(base.name);
@@ -503,7 +506,8 @@ void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional, 
     m_entity->AttributePropertySet(n, kSlotInverse, 1);
     m_entity->InverseSet(name, DcWiden(inverseFor));
   }
-  if (hasAggregate) m_entity->AttributePropertySet(n, kSlotAggrType, aggregate.keyword);
+  if (hasAggregate) m_entity->AttributePropertySet(n, kSlotAggrType, levels[0].keyword);
+  if (nested) m_entity->AttributeGet(n)->LevelsSet(levels);
   if (base.logical != 0) m_entity->AttributePropertySet(n, kSlotLogical, base.logical);
 }
 
@@ -531,18 +535,24 @@ bool ToExpressReaderDa::TypeDecl() {
       }
     }
   } else {
-    ToAggregateDa aggregate;
-    bool hasAggregate = false;
+    std::vector<ToAggregateLevelDa> levels;
     ToBaseTypeDa base;
-    if (!AggregatedType(aggregate, hasAggregate, base)) return false;
+    if (!AggregatedType(levels, base)) return false;
     words.push_back(base.name);
-    if (base.width || hasAggregate) {
-      words.push_back(hasAggregate ? std::to_string(aggregate.lower) : "0");
-      words.push_back(hasAggregate ? std::to_string(aggregate.upper) : "0");
+    if (base.width || !levels.empty()) {
+      words.push_back(!levels.empty() ? std::to_string(levels[0].lower) : "0");
+      words.push_back(!levels.empty() ? std::to_string(levels[0].upper) : "0");
     }
-    // A defined aggregate type: its values are a list of the base type.
+    // A defined aggregate type: its values are a list of the base type;
+    // each further level follows as bounds and keyword.
     static const char* const kKinds[] = {"SET", "LIST", "BAG", "ARRAY"};
-    if (hasAggregate) words.push_back(kKinds[aggregate.keyword]);
+    for (size_t l = 0; l < levels.size(); ++l) {
+      if (l > 0) {
+        words.push_back(std::to_string(levels[l].lower));
+        words.push_back(std::to_string(levels[l].upper));
+      }
+      words.push_back(kKinds[levels[l].keyword]);
+    }
   }
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();

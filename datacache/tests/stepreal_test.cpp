@@ -16,6 +16,7 @@
 #include "datacache/inst.h"
 #include "datacache/entity.h"
 #include "datacache/stepfile.h"
+#include "p21records.h"
 #include "steptestutil.h"
 
 namespace {
@@ -355,6 +356,80 @@ TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
   }
   winplat::SetLocalTimeSource(nullptr);
   EXPECT_GT(loaded, 0);
+}
+
+TEST(StepRealFiles, EveryFileThatLoadsIsWrittenBackRecordForRecord) {
+  // Compared by an independent reader of the two texts: every record of
+  // the file comes back with its entity and its parameters as written,
+  // enumerations, "$", "*", typed values and nested lists included.
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  std::map<std::string, std::filesystem::path> schemas = SchemasByName();
+  steptest::ScratchDir dir;
+  int32_t compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(StepDataDir())) {
+    std::string ext = entry.path().extension().string();
+    if (ext == ".exp" || ext == ".md") continue;
+    DcText named;
+    if (StepFileSchemaGet(entry.path().string().c_str(), &named) != 0) continue;
+    std::string schemaName = UpperText(named);
+    auto schema = schemas.find(schemaName.substr(0, schemaName.find_first_of(" {")));
+    if (schema == schemas.end()) continue;
+    const std::string file = entry.path().filename().string();
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(schema->second), 0, DcText()), 0);
+    if (db.StepFileRead(Wide(entry.path()), 0, DcText()) != 0) continue;
+    ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
+    const std::string original = steptest::ReadBytes(entry.path());
+    const std::string copy = steptest::ReadBytes(dir / "copy.stp");
+    p21::File a = p21::Reader(original).Read();
+    p21::File b = p21::Reader(copy).Read();
+    ASSERT_EQ(a.error, "") << file;
+    ASSERT_EQ(b.error, "") << file;
+    ASSERT_GT(a.records.size(), 0u) << file;
+    for (const std::string& d : p21::Compare(a, b)) ADD_FAILURE() << file << ": " << d;
+    ++compared;
+  }
+  winplat::SetLocalTimeSource(nullptr);
+  EXPECT_GE(compared, 6);
+}
+
+struct ToReproCase {
+  const char* schema;  // in the repro folder, else in the shared STEP data
+  const char* file;    // in the repro folder
+  int32_t code;
+  int32_t line;
+  const char* message;
+};
+
+std::filesystem::path SchemaPath(const char* name) {
+  std::filesystem::path here = steptest::ReproDir() / name;
+  return std::filesystem::exists(here) ? here : StepDataDir() / name;
+}
+
+TEST(StepReproFiles, ValuesOfTheWrongKindAreRefusedWithTheirInstanceAndLine) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  const ToReproCase cases[] = {
+      {"n.exp", "m10.stp", 65, 8, "#1=P: the typed value CNT('x') is not a value of its type"},
+      {"n.exp", "n6.stp", 65, 8, "#1=P: the typed value CNT(2.5) is not a value of its type"},
+      {"n.exp", "n4.stp", 65, 8, "#1=P: a list nested 3 deep where attribute 'd' takes 2 levels of lists"},
+      {"n.exp", "n5.stp", 65, 8, "#1=P: a value at list depth 1 where attribute 'c' takes 2 levels of lists"},
+      {"IFC4.exp", "typed_ifclabel_empty.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "typed_ifclabel_unset.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "ref_0.ifc", 66, 9, "reference to #0, which the file does not hold"},
+      {"IFC4.exp", "ref_90.ifc", 65, 9,
+       "#91=IFCQUANTITYCOUNT: the reference to #90, an instance of IFCQUANTITYCOUNT, which attribute 'Unit' cannot keep"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
 }
 
 }  // namespace
