@@ -46,7 +46,8 @@ class ToExpressReaderDa {
   bool TypeDecl();
   bool SkipStatement();
   bool SkipTo(const char* endKeyword, const char* const* nested);
-  void AttributeBuild(const std::string& name, bool optional, const std::vector<ToAggregateLevelDa>& levels,
+  void AttributeBuild(const std::string& name, const std::string& qualifier, bool optional,
+                      const std::vector<ToAggregateLevelDa>& levels,
                       const ToBaseTypeDa& base, bool inverse, const std::string& inverseFor);
   ToEntityDa* EntityNamed(const std::string& name);
   bool Word() const { return r.Is(StepTok::Word); }
@@ -58,8 +59,14 @@ class ToExpressReaderDa {
 
   ToEntityDa* m_entity = nullptr;
   int32_t m_declarations = 0;
-  // Supertype attributes an entity derives: (entity, attribute name).
-  std::vector<std::pair<ToEntityDa*, std::string>> m_derived;
+  // Supertype attributes an entity derives: the entity, the supertype the
+  // redeclaration names, the attribute name.
+  struct ToDerivedDa {
+    ToEntityDa* entity;
+    std::string supertype;
+    std::string name;
+  };
+  std::vector<ToDerivedDa> m_derived;
 };
 
 // The simple data types of EXPRESS, whose names, as every keyword of the
@@ -291,10 +298,11 @@ bool ToExpressReaderDa::DerivedRedeclaration() {
   r.Advance();
   if (r.Is(StepTok::Other) && r.token.text == "\\") {
     r.Advance();
+    std::string supertype = Word() ? r.token.text : std::string();
     if (Word()) r.Advance();
     if (r.Is(StepTok::Point)) {
       r.Advance();
-      if (Word() && m_entity != nullptr) m_derived.emplace_back(m_entity, r.token.text);
+      if (Word() && m_entity != nullptr) m_derived.push_back({m_entity, supertype, r.token.text});
     }
   }
   return SkipStatement();
@@ -304,9 +312,19 @@ void ToExpressReaderDa::DerivedMark() {
   // After the inheritance is flattened: the entity and its subtypes.
   for (int32_t e = 1; e <= db->EntityCountGet(); ++e) {
     ToEntityDa* entity = db->EntityByIndexGet(e);
-    for (const auto& [owner, name] : m_derived) {
-      if (entity != owner && entity->IsSubtypeOf(owner) == 0) continue;
-      int32_t n = entity->AttributeIndexGet(DcWiden(name));
+    for (const ToDerivedDa& d : m_derived) {
+      if (entity != d.entity && entity->IsSubtypeOf(d.entity) == 0) continue;
+      // The attribute of that name the named supertype has: of two
+      // supertypes' attributes of one name, the right one.
+      ToEntityDa* through = db->EntityGet(DcWiden(d.supertype));
+      int32_t n = 0;
+      for (int32_t a = 1; a <= entity->AttributeCount() && n == 0; ++a) {
+        const ToAttributeDa* attribute = entity->AttributeGet(a);
+        if (!DcEqual8(attribute->NameGet(), d.name, 0)) continue;
+        ToEntityDa* origin = attribute->OriginGet();
+        if (through == nullptr || origin == nullptr || through->IsSubtypeOf(origin) != 0) n = a;
+      }
+      if (n == 0) n = entity->AttributeIndexGet(DcWiden(d.name));
       if (n != 0) entity->AttributeGet(n)->DerivedSet(true);
     }
   }
@@ -395,6 +413,7 @@ bool ToExpressReaderDa::BaseType(ToBaseTypeDa& base) {
 
 bool ToExpressReaderDa::AttributeDecl(bool inverse) {
   std::vector<std::string> names;
+  std::vector<std::string> qualifiers;  // the supertype a redeclaration names, or empty
   for (;;) {
     if (r.IsWord("SELF")) {
       // SELF\supertype.attribute [RENAMED name]: a redeclaration.
@@ -402,6 +421,8 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
       if (!(r.Is(StepTok::Other) && r.token.text == "\\")) return r.Fail("expected '\\' after SELF");
       r.Advance();
       if (!Word()) return r.Fail("expected the supertype of a redeclaration");
+      qualifiers.resize(names.size());
+      qualifiers.push_back(r.token.text);
       r.Advance();
       if (!r.Is(StepTok::Point)) return r.Fail("expected '.' in a redeclaration");
       r.Advance();
@@ -454,7 +475,10 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();
   if (db != nullptr && m_entity != nullptr) {
-    for (const std::string& n : names) AttributeBuild(n, optional, levels, base, inverse, inverseFor);
+    qualifiers.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      AttributeBuild(names[i], qualifiers[i], optional, levels, base, inverse, inverseFor);
+    }
   }
   return r.diagnostic.code == 0;
 }
@@ -474,7 +498,7 @@ bool ToExpressReaderDa::AggregatedType(std::vector<ToAggregateLevelDa>& levels, 
   return BaseType(base);
 }
 
-void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional,
+void ToExpressReaderDa::AttributeBuild(const std::string& name8, const std::string& qualifier, bool optional,
                                        const std::vector<ToAggregateLevelDa>& levels, const ToBaseTypeDa& base,
                                        bool inverse, const std::string& inverseFor) {
   DcText name = DcWiden(name8);
@@ -498,6 +522,8 @@ void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional,
   int32_t n = m_entity->AttributeIndexGet(name);
   if (rc != kDcOk || n == 0) return;
   if (existed) m_entity->AttributePropertySet(n, kSlotInherited, 2);
+  m_entity->AttributeGet(n)->OriginSet(m_entity);
+  if (!qualifier.empty()) m_entity->AttributeGet(n)->RedeclaresSet(EntityNamed(qualifier));
   if (optional) {
     m_entity->AttributePropertySet(n, kSlotOptional, 1);
     if (kind == 0) m_entity->AttributeGet(n)->BoundsSet(0, 1);

@@ -159,14 +159,23 @@ void EntityText(ToDataBaseDa* db, ToEntityDa* entity, std::set<std::string>& don
   bool derive = true;
   for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
     if (!entity->AttributeGet(a)->DerivedGet()) continue;
+    // The supertype the attribute comes through (of two supertypes'
+    // attributes of one name, the one that declares this one).
     ToEntityDa* owner = nullptr;
     bool inherited = false;
+    const ToAttributeDa* derived = entity->AttributeGet(a);
     for (int32_t k = 1; k <= entity->SupertypeCount(); ++k) {
       ToEntityDa* super = entity->SupertypeGet(k);
-      int32_t there = super->AttributeIndexGet(DcWiden(entity->AttributeNameGet(a)));
-      if (there == 0) continue;
-      owner = owner != nullptr ? owner : super;
-      inherited = inherited || super->AttributeGet(there)->DerivedGet();
+      for (int32_t there = 1; there <= super->AttributeCount(); ++there) {
+        const ToAttributeDa* candidate = super->AttributeGet(there);
+        if (candidate->NameGet() != derived->NameGet()) continue;
+        if (derived->OriginGet() != nullptr && candidate->OriginGet() != derived->OriginGet() &&
+            !(candidate->OriginGet() == nullptr && super == derived->OriginGet())) {
+          continue;
+        }
+        owner = owner != nullptr ? owner : super;
+        inherited = inherited || candidate->DerivedGet();
+      }
     }
     if (owner == nullptr || inherited) continue;
     if (derive) out.Put(" DERIVE\n");
@@ -275,6 +284,8 @@ void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEnt
   old->BoundsGet(&lower, &upper);
   int32_t kind = old->KindGet();
   std::vector<ToAggregateLevelDa> levels = old->LevelsGet();
+  ToEntityDa* origin = old->OriginGet();
+  ToEntityDa* redeclares = old->RedeclaresGet();
   if (!shape.empty() && (kind == 0 || kind == 1)) {
     if (kind == 1 && levels.empty()) levels.push_back({slots[kSlotAggrType], lower, upper});
     levels.insert(levels.end(), shape.begin(), shape.end());
@@ -290,6 +301,8 @@ void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEnt
   entity->RedefinitionAllowedSet(0);
   for (int32_t s = 0; s < kSlotCount; ++s) entity->AttributePropertySet(n, s, slots[s]);
   entity->AttributeGet(n)->InverseNameSet(inverse);
+  entity->AttributeGet(n)->OriginSet(origin);
+  entity->AttributeGet(n)->RedeclaresSet(redeclares);
   if (levels.size() > 1) entity->AttributeGet(n)->LevelsSet(std::move(levels));
 }
 

@@ -432,4 +432,65 @@ TEST(StepReproFiles, ValuesOfTheWrongKindAreRefusedWithTheirInstanceAndLine) {
   }
 }
 
+TEST(StepReproFiles, AttributesOfOneNameFromTwoSupertypesStayApart) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  const ToReproCase cases[] = {
+      {"mi.exp", "mi6.stp", 0, 0, ""},
+      {"mi.exp", "mi4.stp", 65, 8, "#1=C: 2 parameters where the entity has 4"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
+  // a.name, a.description, b.name, b.description; in d the third is the
+  // one the schema derives (SELF\b.name).
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(SchemaPath("mi.exp")), 0, DcText()), 0);
+  ToEntityDa* d = db.EntityGet(u"d");
+  ASSERT_EQ(d->AttributeCount(), 4);
+  for (int32_t a = 1; a <= 4; ++a) EXPECT_EQ(d->AttributeGet(a)->DerivedGet(), a == 3) << a;
+  const std::string data =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('MI'));\nENDSEC;\nDATA;\n#1=C('an','ad','bn','bd');\n#2=D('an',$,*,'bd');\nENDSEC;\n"
+      "END-ISO-10303-21;\n";
+  ASSERT_EQ(StepReadText(&db, data.data(), data.size(), nullptr), 0) << db.ReadDiagnosticGet().message;
+  steptest::ScratchDir dir;
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  ASSERT_EQ(db.ModelAndDataWrite(Wide(dir / "mi"), 0), 0);
+  winplat::SetLocalTimeSource(nullptr);
+  const std::string written = steptest::ReadBytes(dir / "mi.stp");
+  EXPECT_NE(written.find("#1=C('an','ad','bn','bd');"), std::string::npos) << written;
+  EXPECT_NE(written.find("#2=D('an',$,*,'bd');"), std::string::npos) << written;
+  EXPECT_NE(steptest::ReadBytes(dir / "mi.exp").find("  SELF\\b.name : STRING := ?;"), std::string::npos)
+      << steptest::ReadBytes(dir / "mi.exp");
+}
+
+TEST(StepRealFiles, TheAutomotiveSchemaKeepsSameNamedAttributesOfTwoSupertypes) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "10303-214-aim-long.exp"), 0, DcText()), 0);
+  const struct {
+    const char16_t* entity;
+    int32_t attributes;  // explicit ones, as a record gives them
+  } cases[] = {
+      // document (id, name, description, kind), characterized_object (name, description)
+      {u"document_file", 6},
+      // geometric_representation_item (name), functionally_defined_transformation
+      // (name, description), then axis1, axis2, local_origin, scale, axis3
+      {u"cartesian_transformation_operator_3d", 8},
+  };
+  for (const auto& c : cases) {
+    ToEntityDa* e = db.EntityGet(c.entity);
+    ASSERT_NE(e, nullptr);
+    int32_t explicitAttributes = 0;
+    for (int32_t a = 1; a <= e->AttributeCount(); ++a) {
+      explicitAttributes += e->AttributePropertyGet(a, kSlotInverse) != 1 ? 1 : 0;
+    }
+    EXPECT_EQ(explicitAttributes, c.attributes) << DcNarrow(c.entity);
+  }
+}
+
 }  // namespace

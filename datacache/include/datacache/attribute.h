@@ -93,6 +93,17 @@ class ToAttributeDa {
     return m_levels.size() > 1 ? static_cast<int32_t>(m_levels.size()) : 1;
   }
 
+  // The entity that declares the attribute (null: the one that holds it,
+  // for attributes made by a caller). Inherited copies keep it, so that
+  // two supertypes' attributes of one name are told apart unless both
+  // come from one common supertype.
+  ToEntityDa* OriginGet() const { return m_origin; }
+  void OriginSet(ToEntityDa* entity) { m_origin = entity; }
+  // For an own attribute that redeclares an inherited one (SELF\a.x): the
+  // supertype it names; null when it names none.
+  ToEntityDa* RedeclaresGet() const { return m_redeclares; }
+  void RedeclaresSet(ToEntityDa* entity) { m_redeclares = entity; }
+
   // 0; 23 for a slot outside 0 to 8.
   int32_t PropertySet(int32_t slot, int32_t value);
   // 0 for a slot outside 0 to 8.
@@ -109,5 +120,7 @@ class ToAttributeDa {
   int32_t m_properties[kSlotCount] = {};
   bool m_derived = false;
   std::vector<ToAggregateLevelDa> m_levels;
+  ToEntityDa* m_origin = nullptr;
+  ToEntityDa* m_redeclares = nullptr;
   std::unique_ptr<ToAttrExtensionDa> m_format;
 };
