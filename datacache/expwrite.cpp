@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datacache/database.h"
@@ -453,38 +454,69 @@ int32_t ExpressInheritanceFlatten(ToDataBaseDa* db) {
   int32_t count = db->EntityCountGet();
   std::vector<int32_t> keys(static_cast<size_t>(count));
   std::vector<int32_t> level(static_cast<size_t>(count));
-  auto index = [&](ToEntityDa* e) { return db->EntityIndexGet(e) - 1; };
+  std::unordered_map<const ToEntityDa*, int32_t> positions;
+  positions.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) positions.emplace(db->EntityByIndexGet(i + 1), i);
+  auto index = [&](ToEntityDa* e) {
+    auto it = positions.find(e);
+    return it != positions.end() ? it->second : -1;
+  };
   for (int32_t i = 0; i < count; ++i) {
     ToEntityDa* e = db->EntityByIndexGet(i + 1);
     keys[static_cast<size_t>(i)] = e->IdGet();
     level[static_cast<size_t>(i)] = e->SupertypeCount() == 0 ? 1 : 0;
   }
-  int32_t highest = count > 0 ? 1 : 0;
-  for (int32_t L = 1; L < 500; ++L) {
-    bool changed = false;
-    for (int32_t i = 0; i < count; ++i) {
-      if (level[static_cast<size_t>(i)] != 0) continue;
-      ToEntityDa* e = db->EntityByIndexGet(i + 1);
+  // Levels in one walk over the supertype graph (an entity one above its
+  // highest supertype), however deep the chain; an entity on a cycle of
+  // supertypes keeps no level and inherits nothing.
+  enum : int32_t { kOpen = -1, kCycle = -2 };
+  for (int32_t i = 0; i < count; ++i) {
+    if (level[static_cast<size_t>(i)] == 0) level[static_cast<size_t>(i)] = kOpen;
+  }
+  std::vector<bool> onStack(static_cast<size_t>(count), false);
+  for (int32_t i = 0; i < count; ++i) {
+    if (level[static_cast<size_t>(i)] != kOpen) continue;
+    std::vector<std::pair<int32_t, int32_t>> stack{{i, 1}};  // entity, next supertype
+    onStack[static_cast<size_t>(i)] = true;
+    while (!stack.empty()) {
+      auto& [e, k] = stack.back();
+      ToEntityDa* entity = db->EntityByIndexGet(e + 1);
+      if (k <= entity->SupertypeCount()) {
+        int32_t s = index(entity->SupertypeGet(k++));
+        if (s < 0) continue;
+        if (level[static_cast<size_t>(s)] == kOpen) {
+          if (onStack[static_cast<size_t>(s)]) {
+            level[static_cast<size_t>(s)] = kCycle;
+            continue;
+          }
+          onStack[static_cast<size_t>(s)] = true;
+          stack.emplace_back(s, 1);
+        }
+        continue;
+      }
       int32_t top = 0;
-      bool all = true;
-      for (int32_t k = 1; k <= e->SupertypeCount(); ++k) {
-        int32_t s = index(e->SupertypeGet(k));
-        int32_t l = s >= 0 ? level[static_cast<size_t>(s)] : 0;
-        if (l == 0) all = false;
-        top = std::max(top, l);
+      for (int32_t j = 1; j <= entity->SupertypeCount(); ++j) {
+        int32_t s = index(entity->SupertypeGet(j));
+        int32_t l = s >= 0 ? level[static_cast<size_t>(s)] : kCycle;
+        top = (l <= 0 || top < 0) ? kCycle : std::max(top, l);
       }
-      if (all && top == L) {
-        level[static_cast<size_t>(i)] = L + 1;
-        highest = std::max(highest, L + 1);
-        changed = true;
-      }
+      if (level[static_cast<size_t>(e)] == kOpen) level[static_cast<size_t>(e)] = top < 0 ? kCycle : top + 1;
+      onStack[static_cast<size_t>(e)] = false;
+      stack.pop_back();
     }
-    if (!changed && L >= highest) break;
+  }
+  int32_t highest = 0;
+  std::vector<std::vector<int32_t>> byLevel;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t l = level[static_cast<size_t>(i)];
+    if (l <= 0) continue;
+    highest = std::max(highest, l);
+    if (byLevel.size() <= static_cast<size_t>(l)) byLevel.resize(static_cast<size_t>(l) + 1);
+    byLevel[static_cast<size_t>(l)].push_back(i);
   }
   DcText schema = db->SchemaNameGet();
   for (int32_t L = 2; L <= highest; ++L) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (level[static_cast<size_t>(i)] != L) continue;
+    for (int32_t i : byLevel[static_cast<size_t>(L)]) {
       ToEntityDa* e = db->EntityByIndexGet(i + 1);
       if (e->SchemaNameGet() != schema) continue;
       for (int32_t k = e->SupertypeCount(); k >= 1; --k) {

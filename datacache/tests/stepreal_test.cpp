@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <winplat/hooks.h>
 
+#include <chrono>
 #include <cstring>
 
 
@@ -491,6 +492,33 @@ TEST(StepRealFiles, TheAutomotiveSchemaKeepsSameNamedAttributesOfTwoSupertypes) 
     }
     EXPECT_EQ(explicitAttributes, c.attributes) << DcNarrow(c.entity);
   }
+}
+
+TEST(StepReproFiles, DeepSchemasReadInTimeAndNestingBeyondTheBoundIsRefused) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  // A subtype chain 500 deep and an enumeration of 20,000 items: the
+  // flattening and the type lists cost what the text holds. The bound is
+  // generous for a sanitizer build on a loaded machine; the work once
+  // took 26 s and 3 s.
+  for (const char* file : {"chain_500.exp", "enum_20000.exp"}) {
+    ToDataBaseDa db;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / file), 0, DcText()), 0) << file;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << file;
+  }
+  ToDataBaseDa chain;
+  ASSERT_EQ(chain.StepFileRead(Wide(steptest::ReproDir() / "chain_500.exp"), 0, DcText()), 0);
+  ToEntityDa* deepest = chain.EntityGet(u"zc0");
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(deepest->AttributeCount(), 500);
+  EXPECT_EQ(deepest->AttributeNameGet(1), "a499");
+  EXPECT_EQ(deepest->AttributeNameGet(500), "a0");
+  EXPECT_EQ(deepest->AttributeKeyLengthGet(), 4);  // a49 and a499 share three characters
+  ToDataBaseDa lists;
+  EXPECT_EQ(lists.StepFileRead(Wide(steptest::ReproDir() / "listof257.exp"), 0, DcText()), 65);
+  EXPECT_EQ(lists.ReadDiagnosticGet().message, "aggregates nested deeper than 98 levels");
+  EXPECT_EQ(lists.ReadDiagnosticGet().line, 1);
 }
 
 }  // namespace
