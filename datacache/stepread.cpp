@@ -536,8 +536,9 @@ bool ToStepPhysicalDa::TypedParameter(int32_t level) {
   if (m_capture) return RecordFail("a typed value inside the typed value " + m_captureName, r.token.line);
   if (Storing() && !m_header) {
     if (!DepthCheck(level, false)) return false;
-    if (m_attribute != nullptr && m_type == eTcText &&
-        m_attribute->PropertyGet(kSlotDefType) == kDefTypeTypedSelect) {
+    const int32_t kind = m_attribute != nullptr ? m_attribute->PropertyGet(kSlotDefType) : 0;
+    if ((m_type == eTcText && kind == kDefTypeTypedSelect) ||
+        (m_type == eTcRef && kind == kDefTypeSelect && m_attribute->PropertyGet(kSlotTypeList) != 0)) {
       return TypedValueKeep(level);
     }
     return Keep(false, ("a typed value " + r.token.text).c_str());
@@ -569,7 +570,14 @@ bool ToStepPhysicalDa::TypedValueKeep(int32_t level) {
                       " values where its type takes one", r.token.line);
   }
   std::string text(r.scanner.DataGet() + start, r.previousEnd - start);
-  if (!Keep(Put(Widen(text)), "a typed value")) return false;
+  // Line ends are no part of a physical file's values, inside texts
+  // neither: the value is kept without them, whatever lines it spanned.
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+  // In a select of entities and defined types the value stands beside the
+  // references, at its position.
+  bool kept = m_type == eTcRef ? m_accessor != nullptr : Put(Widen(text));
+  if (m_type == eTcRef && kept) m_accessor->TypedValueSet(m_valuePos, Widen(text));
+  if (!Keep(kept, "a typed value")) return false;
   if (level > 1) ++m_valuePos;
   return true;
 }

@@ -2,6 +2,7 @@
 // existing one without losing it on failure.
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -155,7 +156,7 @@ int32_t ToStepDataWriterDa::Record(ToInstDa* instance, int64_t number) {
     first = false;
     int32_t type = acc->ElementTypeGet();
     bool aggregate = attribute->KindGet() == 1 || attribute->KindGet() == 2;
-    int32_t n = acc->HighestSetGet();
+    const int32_t n = std::max(acc->HighestSetGet(), acc->TypedHighestGet());
     const std::vector<int32_t>* shape = aggregate ? acc->ListShapeGet() : nullptr;
     if (shape != nullptr && ShapeLeaves(*shape, attribute->NestingGet()) >= n) {
       // The lists as the file gave them.
@@ -212,6 +213,12 @@ int32_t ToStepDataWriterDa::Nested(ToChaRefDa* acc, int32_t type, const ToAttrib
 }
 
 int32_t ToStepDataWriterDa::Value(ToChaRefDa* acc, int32_t type, int32_t position, const ToAttributeDa* attribute) {
+  if (const DcText* typed = acc->IsSet(position) ? nullptr : acc->TypedValueGet(position)) {
+    Break(typed->size());
+    m_out.Put(DcNarrow(*typed));
+    m_column += static_cast<int32_t>(typed->size()) + 1;
+    return kDcOk;
+  }
   if (!acc->IsSet(position)) {
     // A hole inside a list keeps its place.
     Dollar();

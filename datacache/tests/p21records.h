@@ -27,6 +27,7 @@ struct Record {
 
 struct File {
   std::map<long long, Record> records;
+  std::vector<long long> order;  // the record numbers in the order of the text
   std::string error;  // empty when the data sections were read whole
 };
 
@@ -152,6 +153,7 @@ class Reader {
       f.error = "#" + std::to_string(number) + " twice";
       return false;
     }
+    f.order.push_back(number);
     return true;
   }
   std::string Word() {
@@ -202,7 +204,9 @@ class Reader {
         if (Peek() != '\'') break;
         ++pos_;
       }
-      raw.push_back(c);
+      if (c == '\n') ++line_;
+      // Line ends inside a text are no part of it.
+      if (c != '\r' && c != '\n') raw.push_back(c);
     }
     for (size_t i = 0; i < raw.size(); ++i) {
       if (raw.compare(i, 3, "/X/") == 0 && i + 4 < raw.size()) {
@@ -269,8 +273,9 @@ inline const char* KindName(Node::Kind k) {
   return kNames[k];
 }
 
-// Two files whose records of each entity are matched in their order:
-// the k-th record of an entity in one with the k-th in the other. The
+// Two files whose records of each entity are matched in the order of
+// their texts: the k-th record of an entity in one with the k-th in the
+// other. The
 // parameters compare literally (texts, enumerations, "$", "*", nesting,
 // type names), numbers by value, references by the entity and rank of the
 // record they name. Returns the differences, at most `limit`.
@@ -279,13 +284,16 @@ inline std::vector<std::string> Compare(const File& a, const File& b, size_t lim
   auto ranks = [](const File& f) {
     std::map<long long, std::pair<std::string, int>> at;
     std::map<std::string, int> counts;
-    for (const auto& [n, r] : f.records) at[n] = {r.entity, counts[r.entity]++};
+    for (long long n : f.order) {
+      const std::string& entity = f.records.at(n).entity;
+      at[n] = {entity, counts[entity]++};
+    }
     return at;
   };
   auto ra = ranks(a), rb = ranks(b);
   std::map<std::string, std::vector<long long>> ea, eb;
-  for (const auto& [n, r] : a.records) ea[r.entity].push_back(n);
-  for (const auto& [n, r] : b.records) eb[r.entity].push_back(n);
+  for (long long n : a.order) ea[a.records.at(n).entity].push_back(n);
+  for (long long n : b.order) eb[b.records.at(n).entity].push_back(n);
   if (ea.size() != eb.size() || a.records.size() != b.records.size()) {
     out.push_back(std::to_string(a.records.size()) + " records against " + std::to_string(b.records.size()));
   }

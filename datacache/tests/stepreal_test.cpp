@@ -135,16 +135,23 @@ TEST(StepRealFiles, FilesOfRepresentableSchemasLoadWithTheirInstanceCounts) {
   }
 }
 
-TEST(StepRealFiles, ATypedValueInASelectOfEntitiesAndDefinedTypesRejectsTheLoad) {
+TEST(StepRealFiles, ATypedValueInASelectOfEntitiesAndDefinedTypesIsKeptBesideTheReferences) {
   // preferred_name is a SELECT of the defined type label and the entity
-  // translated_label: a reference attribute, which cannot keep LABEL('..').
+  // translated_label: a reference attribute that keeps LABEL('..') at its
+  // position with its type's name.
   KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
   ToDataBaseDa db;
   ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "ISO13584_g_m_iim_library_implicit_schema.exp"), 0, DcText()), 0);
-  EXPECT_EQ(db.StepFileLoad(Wide(StepDataDir() / "EX1_Explicit_gem_ModLIIM24_1.spf"), 0, DcText()), 65);
-  EXPECT_EQ(db.ReadDiagnosticGet().message,
-            "#3=ITEM_NAMES: a typed value LABEL that attribute 'preferred_name' cannot keep");
-  EXPECT_EQ(db.ReadDiagnosticGet().line, 19);
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "EX1_Explicit_gem_ModLIIM24_1.spf"), 0, DcText()), 0)
+      << db.ReadDiagnosticGet().line << ": " << db.ReadDiagnosticGet().message;
+  ToEntityDa* names = db.EntityGet(u"item_names");
+  ASSERT_NE(names, nullptr);
+  ToInstDa* x = names->InstanceGet(1);
+  ToChaRefDa* preferred = x->ChannelGet(names->AttributeIndexGet(u"preferred_name"));
+  ASSERT_NE(preferred, nullptr);
+  EXPECT_FALSE(preferred->IsSet(1));
+  ASSERT_NE(preferred->TypedValueGet(1), nullptr);
+  EXPECT_EQ(DcNarrow(*preferred->TypedValueGet(1)).substr(0, 6), "LABEL(");
 }
 
 TEST(StepRealFiles, AnEntityTheSchemaLacksRejectsTheLoadAndIsNamed) {
@@ -234,7 +241,10 @@ int64_t ValuesInRoot(ToDataBaseDa& db) {
       ToInstDa* x = entity->InstanceGet(j);
       for (int32_t a = 1; x != nullptr && a <= entity->AttributeCount(); ++a) {
         if (entity->AttributePropertyGet(a, kSlotInverse) == 1) continue;
-        if (ToChaRefDa* acc = x->ChannelGet(a)) n += acc->ValueCountGet();
+        ToChaRefDa* acc = x->ChannelGet(a);
+        if (acc == nullptr) continue;
+        n += acc->ValueCountGet();
+        for (int32_t p = 1; p <= acc->TypedHighestGet(); ++p) n += acc->TypedValueGet(p) != nullptr ? 1 : 0;
       }
     }
   }
@@ -275,7 +285,13 @@ void ExpectSameValues(ToDataBaseDa& first, ToDataBaseDa& second, const std::stri
         ToChaRefDa* c2 = x2[j]->ChannelGet(a);
         int32_t n1 = c1 != nullptr ? c1->HighestSetGet() : 0;
         int32_t n2 = c2 != nullptr ? c2->HighestSetGet() : 0;
-        bool same = n1 == n2;
+        bool same = n1 == n2 && (c1 == nullptr) == (c2 == nullptr) &&
+                    (c1 == nullptr || c1->TypedHighestGet() == c2->TypedHighestGet());
+        for (int32_t p = 1; same && c1 != nullptr && p <= c1->TypedHighestGet(); ++p) {
+          const DcText* t1 = c1->TypedValueGet(p);
+          const DcText* t2 = c2->TypedValueGet(p);
+          same = (t1 == nullptr) == (t2 == nullptr) && (t1 == nullptr || *t1 == *t2);
+        }
         for (int32_t p = 1; same && p <= n1; ++p) {
           same = c1->IsSet(p) == c2->IsSet(p);
           if (!same || !c1->IsSet(p)) continue;
@@ -519,6 +535,36 @@ TEST(StepReproFiles, DeepSchemasReadInTimeAndNestingBeyondTheBoundIsRefused) {
   EXPECT_EQ(lists.StepFileRead(Wide(steptest::ReproDir() / "listof257.exp"), 0, DcText()), 65);
   EXPECT_EQ(lists.ReadDiagnosticGet().message, "aggregates nested deeper than 98 levels");
   EXPECT_EQ(lists.ReadDiagnosticGet().line, 1);
+}
+
+TEST(StepReproFiles, TypedValuesInASelectOfEntitiesAndDefinedTypesLoadAndComeBack) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "IFC4.exp"), 0, DcText()), 0);
+  const std::filesystem::path file = steptest::ReproDir() / "ifc_trim_param.ifc";
+  ASSERT_EQ(db.StepFileRead(Wide(file), 0, DcText()), 0)
+      << db.ReadDiagnosticGet().line << ": " << db.ReadDiagnosticGet().message;
+  ToEntityDa* curve = db.EntityGet(u"IfcTrimmedCurve");
+  ASSERT_NE(curve, nullptr);
+  ToChaRefDa* trim = curve->InstanceGet(1)->ChannelGet(curve->AttributeIndexGet(u"Trim1"));
+  ASSERT_NE(trim, nullptr);
+  ASSERT_NE(trim->TypedValueGet(1), nullptr);
+  EXPECT_EQ(*trim->TypedValueGet(1), u"IFCPARAMETERVALUE(0.)");
+  steptest::ScratchDir dir;
+  ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.ifc"), 0), 0);
+  const std::string original = steptest::ReadBytes(file);
+  const std::string copy = steptest::ReadBytes(dir / "copy.ifc");
+  for (const std::string& d : p21::Compare(p21::Reader(original).Read(), p21::Reader(copy).Read())) ADD_FAILURE() << d;
+  // A typed value of a type the select does not name stays refused.
+  std::string wrong = original;
+  wrong.replace(wrong.find("IFCPARAMETERVALUE(90.)"), 17, "IFCLENGTHMEASURE");
+  ToDataBaseDa other;
+  ASSERT_EQ(other.StepFileRead(Wide(StepDataDir() / "IFC4.exp"), 0, DcText()), 0);
+  EXPECT_EQ(StepReadText(&other, wrong.data(), wrong.size(), nullptr), 65);
+  EXPECT_EQ(other.ReadDiagnosticGet().message,
+            "#5=IFCTRIMMEDCURVE: a typed value of IFCLENGTHMEASURE, none of the select's types, that attribute "
+            "'Trim2' cannot keep");
 }
 
 }  // namespace

@@ -78,6 +78,14 @@ class ToChaRefDa {
   // pay nothing for them.
   const std::vector<int32_t>* ListShapeGet() const;
   void ListShapeSet(std::vector<int32_t> shape);
+  // A typed value a file gave at a position of a reference array whose
+  // select also names defined types ("IFCPARAMETERVALUE(0.5)", the type's
+  // name with the value as the file has it); the position itself holds no
+  // reference. Null when there is none.
+  const DcText* TypedValueGet(int32_t position) const;
+  void TypedValueSet(int32_t position, const DcText& text);
+  // The highest position with a typed value, 0 when none has one.
+  int32_t TypedHighestGet() const;
 
   // Flags of the attribute as a whole (element 0); any other element
   // changes nothing and answers 1.
@@ -116,6 +124,6 @@ class ToChaRefDa {
   ToAttributeDa* m_attribute;
   uint8_t m_modified = 0;
   uint8_t m_given = 0;
-  bool m_shaped = false;
+  bool m_extras = false;  // the entity keeps extras of this array
   uint16_t m_flags = 0;
 };

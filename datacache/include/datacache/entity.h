@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -159,9 +160,14 @@ class ToEntityDa {
   DcText EnumerationItemTextGet(int32_t n, int32_t index, int32_t* error) const;
   int32_t AttributeKeyLengthCompute();
 
-  // The list lengths of the instances' aggregates of aggregates, by value
-  // array (ToChaRefDa::ListShapeGet).
-  std::unordered_map<const ToChaRefDa*, std::vector<int32_t>>& ListShapes() { return m_listShapes; }
+  // What a file gave beside the values of the instances' arrays, by value
+  // array: the list lengths of aggregates of aggregates and the typed
+  // values in selects of entities and defined types (ToChaRefDa).
+  struct ToValueExtrasDa {
+    std::vector<int32_t> shape;
+    std::map<int32_t, DcText> typed;
+  };
+  std::unordered_map<const ToChaRefDa*, ToValueExtrasDa>& ValueExtras() { return m_valueExtras; }
 
  private:
   // The journal records of a deletion: the instance's values, run by run
@@ -198,5 +204,5 @@ class ToEntityDa {
   int32_t m_externalInstanceCount = 0;
   std::unique_ptr<ToFilterDa> m_filter;
   int32_t m_modified = 0;
-  std::unordered_map<const ToChaRefDa*, std::vector<int32_t>> m_listShapes;
+  std::unordered_map<const ToChaRefDa*, ToValueExtrasDa> m_valueExtras;
 };
