@@ -172,6 +172,18 @@ struct ToBadRecordCase {
   const char* message;
 };
 
+// Each case read into a new root of the schema: its code, line and message.
+template <size_t N>
+void ExpectRefused(const char* schema, const ToBadRecordCase (&cases)[N]) {
+  for (const ToBadRecordCase& c : cases) {
+    ToDataBaseDa root;
+    ASSERT_EQ(ReadText(root, schema), 0);
+    EXPECT_EQ(ReadText(root, DataFile(c.records)), c.code) << c.records;
+    EXPECT_EQ(root.ReadDiagnosticGet().line, c.line) << c.records;
+    EXPECT_EQ(root.ReadDiagnosticGet().message, c.message) << c.records;
+  }
+}
+
 TEST_F(StepValues, MalformedRecordsAreRefusedWithTheInstanceAndItsLine) {
   const ToBadRecordCase cases[] = {
       {"#1=P(1,$,$,$,$,7);\n", 65, 8, "#1=P: more parameters than the entity's 5"},
@@ -196,13 +208,7 @@ TEST_F(StepValues, MalformedRecordsAreRefusedWithTheInstanceAndItsLine) {
       {"#1=P(1,$,$,$,$);\n#1=P(2,$,$,$,$);\n", 65, 9, "instance #1 is defined twice"},
       {"#1=HOLDER(\n#7);\n", 66, 9, "reference to #7, which the file does not hold"},
   };
-  for (const ToBadRecordCase& c : cases) {
-    ToDataBaseDa root;
-    ASSERT_EQ(ReadText(root, kSchema), 0);
-    EXPECT_EQ(ReadText(root, DataFile(c.records)), c.code) << c.records;
-    EXPECT_EQ(root.ReadDiagnosticGet().line, c.line) << c.records;
-    EXPECT_EQ(root.ReadDiagnosticGet().message, c.message) << c.records;
-  }
+  ExpectRefused(kSchema, cases);
 }
 
 TEST_F(StepValues, TheFormatsHeaderRecordsHaveTheirParametersAndOthersPassOver) {
@@ -324,13 +330,7 @@ TEST(StepShapes, ValuesOutsideTheDeclaredShapeOrItemsAreRefused) {
       {"#1=P((LEN(1.)),(),((1.,2.)),(),$,$);\n", 65, 8, "#1=P: a list nested 1 deep where attribute 'a' takes one value"},
       {"#1=Q(.RED.,$,((1,2)));\n", 65, 8, "#1=Q: a value at list depth 2 where attribute 'm' takes 3 levels of lists"},
   };
-  for (const ToBadRecordCase& c : cases) {
-    ToDataBaseDa root;
-    ASSERT_EQ(ReadText(root, kShapes), 0);
-    EXPECT_EQ(ReadText(root, DataFile(c.records)), c.code) << c.records;
-    EXPECT_EQ(root.ReadDiagnosticGet().line, c.line) << c.records;
-    EXPECT_EQ(root.ReadDiagnosticGet().message, c.message) << c.records;
-  }
+  ExpectRefused(kShapes, cases);
 }
 
 }  // namespace

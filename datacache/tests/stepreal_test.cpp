@@ -333,25 +333,33 @@ std::map<std::string, std::filesystem::path> SchemasByName() {
   return out;
 }
 
-TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
-  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
-  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+// The physical files of the folder whose FILE_SCHEMA names a schema of the
+// folder, each with that schema.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> FilesWithSchemas() {
   std::map<std::string, std::filesystem::path> schemas = SchemasByName();
-  steptest::ScratchDir dir;
-  int32_t loaded = 0;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
   for (const auto& entry : std::filesystem::directory_iterator(StepDataDir())) {
     std::string ext = entry.path().extension().string();
     if (ext == ".exp" || ext == ".md") continue;
     DcText named;
     if (StepFileSchemaGet(entry.path().string().c_str(), &named) != 0) continue;
     std::string schemaName = UpperText(named);
-    schemaName = schemaName.substr(0, schemaName.find_first_of(" {"));
-    auto schema = schemas.find(schemaName);
-    if (schema == schemas.end()) continue;
-    std::string file = entry.path().filename().string();
+    auto schema = schemas.find(schemaName.substr(0, schemaName.find_first_of(" {")));
+    if (schema != schemas.end()) out.emplace_back(entry.path(), schema->second);
+  }
+  return out;
+}
+
+TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  steptest::ScratchDir dir;
+  int32_t loaded = 0;
+  for (const auto& [path, schema] : FilesWithSchemas()) {
+    std::string file = path.filename().string();
     ToDataBaseDa first;
-    ASSERT_EQ(first.StepFileRead(Wide(schema->second), 0, DcText()), 0);
-    int32_t rc = first.StepFileRead(Wide(entry.path()), 0, DcText());
+    ASSERT_EQ(first.StepFileRead(Wide(schema), 0, DcText()), 0);
+    int32_t rc = first.StepFileRead(Wide(path), 0, DcText());
     if (rc != 0) {
       // Refused whole, with its line and cause.
       EXPECT_TRUE(rc == 65 || rc == 66) << file << " " << rc;
@@ -362,10 +370,10 @@ TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
     }
     ++loaded;
     std::printf("[ loaded   ] %s\n", file.c_str());
-    EXPECT_EQ(ValuesInRoot(first), ValuesInRecords(steptest::ReadBytes(entry.path()))) << file;
+    EXPECT_EQ(ValuesInRoot(first), ValuesInRecords(steptest::ReadBytes(path))) << file;
     ASSERT_EQ(first.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
     ToDataBaseDa second;
-    ASSERT_EQ(second.StepFileRead(Wide(schema->second), 0, DcText()), 0);
+    ASSERT_EQ(second.StepFileRead(Wide(schema), 0, DcText()), 0);
     ASSERT_EQ(second.StepFileRead(Wide(dir / "copy.stp"), 0, DcText()), 0)
         << file << " line " << second.ReadDiagnosticGet().line << ": " << second.ReadDiagnosticGet().message;
     ExpectSameValues(first, second, file);
@@ -381,23 +389,15 @@ TEST(StepRealFiles, EveryFileThatLoadsIsWrittenBackRecordForRecord) {
   // enumerations, "$", "*", typed values and nested lists included.
   KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
   winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
-  std::map<std::string, std::filesystem::path> schemas = SchemasByName();
   steptest::ScratchDir dir;
   int32_t compared = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(StepDataDir())) {
-    std::string ext = entry.path().extension().string();
-    if (ext == ".exp" || ext == ".md") continue;
-    DcText named;
-    if (StepFileSchemaGet(entry.path().string().c_str(), &named) != 0) continue;
-    std::string schemaName = UpperText(named);
-    auto schema = schemas.find(schemaName.substr(0, schemaName.find_first_of(" {")));
-    if (schema == schemas.end()) continue;
-    const std::string file = entry.path().filename().string();
+  for (const auto& [path, schema] : FilesWithSchemas()) {
+    const std::string file = path.filename().string();
     ToDataBaseDa db;
-    ASSERT_EQ(db.StepFileRead(Wide(schema->second), 0, DcText()), 0);
-    if (db.StepFileRead(Wide(entry.path()), 0, DcText()) != 0) continue;
+    ASSERT_EQ(db.StepFileRead(Wide(schema), 0, DcText()), 0);
+    if (db.StepFileRead(Wide(path), 0, DcText()) != 0) continue;
     ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
-    const std::string original = steptest::ReadBytes(entry.path());
+    const std::string original = steptest::ReadBytes(path);
     const std::string copy = steptest::ReadBytes(dir / "copy.stp");
     p21::File a = p21::Reader(original).Read();
     p21::File b = p21::Reader(copy).Read();
