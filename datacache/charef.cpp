@@ -56,6 +56,40 @@ ToChaRefDa::~ToChaRefDa() {
   if (IsReference() && bulkDeletion == 0) {
     for (int32_t p = m_channel->HighestSetGet(); p >= 1; --p) Release(p);
   }
+  if (m_extras) m_instance->EntityGet()->ValueExtras().erase(this);
+}
+
+const std::vector<int32_t>* ToChaRefDa::ListShapeGet() const {
+  if (!m_extras) return nullptr;
+  auto& extras = m_instance->EntityGet()->ValueExtras();
+  auto it = extras.find(this);
+  return it != extras.end() && !it->second.shape.empty() ? &it->second.shape : nullptr;
+}
+
+void ToChaRefDa::ListShapeSet(std::vector<int32_t> shape) {
+  m_instance->EntityGet()->ValueExtras()[this].shape = std::move(shape);
+  m_extras = true;
+}
+
+const DcText* ToChaRefDa::TypedValueGet(int32_t position) const {
+  if (!m_extras) return nullptr;
+  auto& extras = m_instance->EntityGet()->ValueExtras();
+  auto it = extras.find(this);
+  if (it == extras.end()) return nullptr;
+  auto at = it->second.typed.find(position);
+  return at != it->second.typed.end() ? &at->second : nullptr;
+}
+
+void ToChaRefDa::TypedValueSet(int32_t position, const DcText& text) {
+  m_instance->EntityGet()->ValueExtras()[this].typed[position] = text;
+  m_extras = true;
+}
+
+int32_t ToChaRefDa::TypedHighestGet() const {
+  if (!m_extras) return 0;
+  auto& extras = m_instance->EntityGet()->ValueExtras();
+  auto it = extras.find(this);
+  return it != extras.end() && !it->second.typed.empty() ? it->second.typed.rbegin()->first : 0;
 }
 
 bool ToChaRefDa::IsReference() const { return m_channel && m_attribute->TypeGet() == eTcRef; }

@@ -186,6 +186,7 @@ int32_t ToDataBaseDa::EntityDelete(ToEntityDa* entity) {
   m_entities.erase(m_entities.begin() + (position - 1));
   if (m_entities.empty()) {
     m_typeListTexts.clear();
+    m_typeListBlanks.clear();
     m_typeListKinds.clear();
     m_lTypeListCapacity = 0;
     m_lDriverTypeList = 0;
@@ -229,10 +230,12 @@ int32_t ToDataBaseDa::TypeListAdd(int32_t kind) {
   if (TypeListCountGet() >= m_lTypeListCapacity) {
     size_t capacity = static_cast<size_t>(m_lTypeListCapacity) + static_cast<size_t>(m_settings.lListGrowth);
     m_typeListTexts.reserve(capacity);
+    m_typeListBlanks.reserve(capacity);
     m_typeListKinds.reserve(capacity);
     m_lTypeListCapacity = static_cast<int32_t>(capacity);
   }
   m_typeListTexts.push_back(u" ");
+  m_typeListBlanks.push_back({0});
   m_typeListKinds.push_back(kind);
   return TypeListCountGet();
 }
@@ -246,57 +249,56 @@ int32_t ToDataBaseDa::TypeListKindGet(int32_t list) const {
   return ValidList(list) ? m_typeListKinds[static_cast<size_t>(list - 1)] : 0;
 }
 
+void ToDataBaseDa::TypeListBlanksFind(int32_t list) {
+  const DcText& text = m_typeListTexts[static_cast<size_t>(list - 1)];
+  std::vector<uint32_t>& blanks = m_typeListBlanks[static_cast<size_t>(list - 1)];
+  blanks.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u' ') blanks.push_back(static_cast<uint32_t>(i));
+  }
+}
+
 int32_t ToDataBaseDa::TypeListWordAdd(int32_t list, DcText word) {
   if (!ValidList(list)) return 0;
   DcText& text = m_typeListTexts[static_cast<size_t>(list - 1)];
-  int32_t spaces = static_cast<int32_t>(std::count(text.begin(), text.end(), u' '));
+  std::vector<uint32_t>& blanks = m_typeListBlanks[static_cast<size_t>(list - 1)];
+  const int32_t spaces = static_cast<int32_t>(blanks.size());
   text += word;
   text += u' ';
+  if (word.find(u' ') != DcText::npos) TypeListBlanksFind(list);
+  else blanks.push_back(static_cast<uint32_t>(text.size() - 1));
   return spaces;
 }
 
-namespace {
-// Start and end of word w (from 1) of a list text: the characters after the
-// w-th space up to the next one.
-bool WordSpan(const DcText& text, int32_t w, size_t* begin, size_t* end) {
-  if (w < 1) return false;
-  size_t at = 0;
-  int32_t seen = 0;
-  for (; at < text.size(); ++at) {
-    if (text[at] == u' ' && ++seen == w) break;
-  }
-  if (at >= text.size()) return false;
-  size_t next = text.find(u' ', at + 1);
-  if (next == DcText::npos) return false;
-  *begin = at + 1;
-  *end = next;
-  return true;
-}
-}  // namespace
-
+// Word w (from 1) of a list text is the text after its w-th blank up to
+// the next one.
 int32_t ToDataBaseDa::TypeListWordDelete(int32_t list, int32_t word) {
   if (!ValidList(list)) return 0;
   DcText& text = m_typeListTexts[static_cast<size_t>(list - 1)];
+  const std::vector<uint32_t>& blanks = m_typeListBlanks[static_cast<size_t>(list - 1)];
   int32_t before = 0;
   TypeListWordCount(list, &before);
-  size_t b = 0, e = 0;
-  if (!WordSpan(text, word, &b, &e)) return before;
+  if (word < 1 || static_cast<size_t>(word) >= blanks.size()) return before;
+  const size_t b = blanks[static_cast<size_t>(word - 1)] + 1, e = blanks[static_cast<size_t>(word)];
   text.erase(b - 1, e - b + 1);
+  TypeListBlanksFind(list);
   return before - 1;
 }
 
 DcText ToDataBaseDa::TypeListWordGet(int32_t list, int32_t word) const {
   if (!ValidList(list)) return DcText();
-  const DcText& text = m_typeListTexts[static_cast<size_t>(list - 1)];
-  size_t b = 0, e = 0;
-  return WordSpan(text, word, &b, &e) ? text.substr(b, e - b) : DcText();
+  const std::vector<uint32_t>& blanks = m_typeListBlanks[static_cast<size_t>(list - 1)];
+  if (word < 1 || static_cast<size_t>(word) >= blanks.size()) return DcText();
+  const size_t b = blanks[static_cast<size_t>(word - 1)] + 1, e = blanks[static_cast<size_t>(word)];
+  return m_typeListTexts[static_cast<size_t>(list - 1)].substr(b, e - b);
 }
 
 int32_t ToDataBaseDa::TypeListWordCount(int32_t list, int32_t* count) const {
   int32_t n = 0;
   if (ValidList(list)) {
     const DcText& text = m_typeListTexts[static_cast<size_t>(list - 1)];
-    if (!text.empty()) n = static_cast<int32_t>(std::count(text.begin() + 1, text.end(), u' '));
+    const size_t blanks = m_typeListBlanks[static_cast<size_t>(list - 1)].size();
+    if (!text.empty()) n = static_cast<int32_t>(blanks) - (text[0] == u' ' ? 1 : 0);
   }
   if (count) *count = n;
   return TypeListCountGet();
@@ -307,7 +309,9 @@ DcText ToDataBaseDa::TypeListTextGet(int32_t list) const {
 }
 
 void ToDataBaseDa::TypeListTextSet(int32_t list, const DcText& text) {
-  if (ValidList(list)) m_typeListTexts[static_cast<size_t>(list - 1)] = text;
+  if (!ValidList(list)) return;
+  m_typeListTexts[static_cast<size_t>(list - 1)] = text;
+  TypeListBlanksFind(list);
 }
 
 int32_t ToDataBaseDa::FlagSet(int32_t flag) {

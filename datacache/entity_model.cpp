@@ -3,6 +3,8 @@
 // and the attribute key length.
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "datacache/database.h"
 #include "datacache/entity.h"
@@ -106,8 +108,33 @@ int32_t ToEntityDa::KeyLengthStep(int32_t k, const std::string& name) const {
 }
 
 int32_t ToEntityDa::AttributeKeyLengthCompute() {
+  // One more than the longest common prefix of two different names (their
+  // first 199 characters, by the case rule), which two names next to each
+  // other in sorted order have: n log n instead of a walk over all pairs.
   int32_t k = 1;
-  for (const auto& attribute : m_attributes) k = std::max(k, KeyLengthStep(k, attribute->NameGet()));
+  if (m_database->SettingsGet().lShortNames == 0) {
+    for (const auto& attribute : m_attributes) k = std::max(k, static_cast<int32_t>(attribute->NameGet().size()));
+    return m_attributeKeyLength = k;
+  }
+  const bool exact = CaseSensitive() != 0;
+  std::vector<std::string> names;
+  names.reserve(m_attributes.size());
+  for (const auto& attribute : m_attributes) {
+    std::string name = attribute->NameGet().substr(0, kKeyNameCap);
+    if (!exact) {
+      for (char& c : name) c = DcFoldByte(c);
+    }
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (size_t i = 1; i < names.size(); ++i) {
+    const std::string& a = names[i - 1];
+    const std::string& b = names[i];
+    size_t common = 0;
+    while (common < a.size() && common < b.size() && a[common] == b[common]) ++common;
+    k = std::max(k, static_cast<int32_t>(common) + 1);
+  }
   return m_attributeKeyLength = k;
 }
 
@@ -178,14 +205,40 @@ int32_t ToEntityDa::AttributesInherit(const ToEntityDa* supertype, int32_t count
   } catch (const std::bad_alloc&) {
     return kDcNoMemory;
   }
+  // The attributes held now by name, so that each of the supertype's is
+  // matched without a walk over all of them.
+  std::unordered_multimap<std::string_view, size_t> byName;
+  byName.reserve(m_attributes.size());
+  for (size_t k = 0; k < m_attributes.size(); ++k) byName.emplace(m_attributes[k]->NameGet(), k);
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& name = supertype->AttributeGet(i)->NameGet();
-    auto own = std::find_if(m_attributes.begin(), m_attributes.end(), [&](const auto& a) { return a && a->NameGet() == name; });
-    if (own != m_attributes.end()) {
+    const ToAttributeDa& from = *supertype->AttributeGet(i);
+    const std::string& name = from.NameGet();
+    ToEntityDa* origin = from.OriginGet() != nullptr ? from.OriginGet() : const_cast<ToEntityDa*>(supertype);
+    // The same attribute reached through another supertype (a common
+    // supertype of both) is one attribute; an own attribute that
+    // redeclares it takes its place.
+    std::unique_ptr<ToAttributeDa>* same = nullptr;
+    std::unique_ptr<ToAttributeDa>* own = nullptr;
+    auto [first, last] = byName.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+      std::unique_ptr<ToAttributeDa>& a = m_attributes[it->second];
+      if (!a) continue;
+      if (a->OriginGet() == origin) same = &a;
+      else if (own == nullptr && (a->OriginGet() == nullptr || a->OriginGet() == this) &&
+               a->PropertyGet(kSlotInherited) != 1 &&
+               (a->RedeclaresGet() == nullptr || supertype->IsSubtypeOf(a->RedeclaresGet()) != 0)) {
+        own = &a;
+      }
+    }
+    if (same != nullptr) {
+      merged.push_back(std::move(*same));
+    } else if (own != nullptr) {
       (*own)->PropertySet(kSlotInherited, 2);
+      (*own)->OriginSet(origin);
       merged.push_back(std::move(*own));
     } else {
       copies[static_cast<size_t>(i - 1)]->PropertySet(kSlotInherited, 1);
+      copies[static_cast<size_t>(i - 1)]->OriginSet(origin);
       merged.push_back(std::move(copies[static_cast<size_t>(i - 1)]));
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <winplat/hooks.h>
 
+#include <chrono>
 #include <cstring>
 
 
@@ -16,6 +17,7 @@
 #include "datacache/inst.h"
 #include "datacache/entity.h"
 #include "datacache/stepfile.h"
+#include "p21records.h"
 #include "steptestutil.h"
 
 namespace {
@@ -133,16 +135,23 @@ TEST(StepRealFiles, FilesOfRepresentableSchemasLoadWithTheirInstanceCounts) {
   }
 }
 
-TEST(StepRealFiles, ATypedValueInASelectOfEntitiesAndDefinedTypesRejectsTheLoad) {
+TEST(StepRealFiles, ATypedValueInASelectOfEntitiesAndDefinedTypesIsKeptBesideTheReferences) {
   // preferred_name is a SELECT of the defined type label and the entity
-  // translated_label: a reference attribute, which cannot keep LABEL('..').
+  // translated_label: a reference attribute that keeps LABEL('..') at its
+  // position with its type's name.
   KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
   ToDataBaseDa db;
   ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "ISO13584_g_m_iim_library_implicit_schema.exp"), 0, DcText()), 0);
-  EXPECT_EQ(db.StepFileLoad(Wide(StepDataDir() / "EX1_Explicit_gem_ModLIIM24_1.spf"), 0, DcText()), 65);
-  EXPECT_EQ(db.ReadDiagnosticGet().message,
-            "#3=ITEM_NAMES: a typed value LABEL that attribute 'preferred_name' cannot keep");
-  EXPECT_EQ(db.ReadDiagnosticGet().line, 19);
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "EX1_Explicit_gem_ModLIIM24_1.spf"), 0, DcText()), 0)
+      << db.ReadDiagnosticGet().line << ": " << db.ReadDiagnosticGet().message;
+  ToEntityDa* names = db.EntityGet(u"item_names");
+  ASSERT_NE(names, nullptr);
+  ToInstDa* x = names->InstanceGet(1);
+  ToChaRefDa* preferred = x->ChannelGet(names->AttributeIndexGet(u"preferred_name"));
+  ASSERT_NE(preferred, nullptr);
+  EXPECT_FALSE(preferred->IsSet(1));
+  ASSERT_NE(preferred->TypedValueGet(1), nullptr);
+  EXPECT_EQ(DcNarrow(*preferred->TypedValueGet(1)).substr(0, 6), "LABEL(");
 }
 
 TEST(StepRealFiles, AnEntityTheSchemaLacksRejectsTheLoadAndIsNamed) {
@@ -232,7 +241,10 @@ int64_t ValuesInRoot(ToDataBaseDa& db) {
       ToInstDa* x = entity->InstanceGet(j);
       for (int32_t a = 1; x != nullptr && a <= entity->AttributeCount(); ++a) {
         if (entity->AttributePropertyGet(a, kSlotInverse) == 1) continue;
-        if (ToChaRefDa* acc = x->ChannelGet(a)) n += acc->ValueCountGet();
+        ToChaRefDa* acc = x->ChannelGet(a);
+        if (acc == nullptr) continue;
+        n += acc->ValueCountGet();
+        for (int32_t p = 1; p <= acc->TypedHighestGet(); ++p) n += acc->TypedValueGet(p) != nullptr ? 1 : 0;
       }
     }
   }
@@ -273,7 +285,13 @@ void ExpectSameValues(ToDataBaseDa& first, ToDataBaseDa& second, const std::stri
         ToChaRefDa* c2 = x2[j]->ChannelGet(a);
         int32_t n1 = c1 != nullptr ? c1->HighestSetGet() : 0;
         int32_t n2 = c2 != nullptr ? c2->HighestSetGet() : 0;
-        bool same = n1 == n2;
+        bool same = n1 == n2 && (c1 == nullptr) == (c2 == nullptr) &&
+                    (c1 == nullptr || c1->TypedHighestGet() == c2->TypedHighestGet());
+        for (int32_t p = 1; same && c1 != nullptr && p <= c1->TypedHighestGet(); ++p) {
+          const DcText* t1 = c1->TypedValueGet(p);
+          const DcText* t2 = c2->TypedValueGet(p);
+          same = (t1 == nullptr) == (t2 == nullptr) && (t1 == nullptr || *t1 == *t2);
+        }
         for (int32_t p = 1; same && p <= n1; ++p) {
           same = c1->IsSet(p) == c2->IsSet(p);
           if (!same || !c1->IsSet(p)) continue;
@@ -315,25 +333,33 @@ std::map<std::string, std::filesystem::path> SchemasByName() {
   return out;
 }
 
-TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
-  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
-  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+// The physical files of the folder whose FILE_SCHEMA names a schema of the
+// folder, each with that schema.
+std::vector<std::pair<std::filesystem::path, std::filesystem::path>> FilesWithSchemas() {
   std::map<std::string, std::filesystem::path> schemas = SchemasByName();
-  steptest::ScratchDir dir;
-  int32_t loaded = 0;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> out;
   for (const auto& entry : std::filesystem::directory_iterator(StepDataDir())) {
     std::string ext = entry.path().extension().string();
     if (ext == ".exp" || ext == ".md") continue;
     DcText named;
     if (StepFileSchemaGet(entry.path().string().c_str(), &named) != 0) continue;
     std::string schemaName = UpperText(named);
-    schemaName = schemaName.substr(0, schemaName.find_first_of(" {"));
-    auto schema = schemas.find(schemaName);
-    if (schema == schemas.end()) continue;
-    std::string file = entry.path().filename().string();
+    auto schema = schemas.find(schemaName.substr(0, schemaName.find_first_of(" {")));
+    if (schema != schemas.end()) out.emplace_back(entry.path(), schema->second);
+  }
+  return out;
+}
+
+TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  steptest::ScratchDir dir;
+  int32_t loaded = 0;
+  for (const auto& [path, schema] : FilesWithSchemas()) {
+    std::string file = path.filename().string();
     ToDataBaseDa first;
-    ASSERT_EQ(first.StepFileRead(Wide(schema->second), 0, DcText()), 0);
-    int32_t rc = first.StepFileRead(Wide(entry.path()), 0, DcText());
+    ASSERT_EQ(first.StepFileRead(Wide(schema), 0, DcText()), 0);
+    int32_t rc = first.StepFileRead(Wide(path), 0, DcText());
     if (rc != 0) {
       // Refused whole, with its line and cause.
       EXPECT_TRUE(rc == 65 || rc == 66) << file << " " << rc;
@@ -344,10 +370,10 @@ TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
     }
     ++loaded;
     std::printf("[ loaded   ] %s\n", file.c_str());
-    EXPECT_EQ(ValuesInRoot(first), ValuesInRecords(steptest::ReadBytes(entry.path()))) << file;
+    EXPECT_EQ(ValuesInRoot(first), ValuesInRecords(steptest::ReadBytes(path))) << file;
     ASSERT_EQ(first.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
     ToDataBaseDa second;
-    ASSERT_EQ(second.StepFileRead(Wide(schema->second), 0, DcText()), 0);
+    ASSERT_EQ(second.StepFileRead(Wide(schema), 0, DcText()), 0);
     ASSERT_EQ(second.StepFileRead(Wide(dir / "copy.stp"), 0, DcText()), 0)
         << file << " line " << second.ReadDiagnosticGet().line << ": " << second.ReadDiagnosticGet().message;
     ExpectSameValues(first, second, file);
@@ -355,6 +381,190 @@ TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
   }
   winplat::SetLocalTimeSource(nullptr);
   EXPECT_GT(loaded, 0);
+}
+
+TEST(StepRealFiles, EveryFileThatLoadsIsWrittenBackRecordForRecord) {
+  // Compared by an independent reader of the two texts: every record of
+  // the file comes back with its entity and its parameters as written,
+  // enumerations, "$", "*", typed values and nested lists included.
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  steptest::ScratchDir dir;
+  int32_t compared = 0;
+  for (const auto& [path, schema] : FilesWithSchemas()) {
+    const std::string file = path.filename().string();
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(schema), 0, DcText()), 0);
+    if (db.StepFileRead(Wide(path), 0, DcText()) != 0) continue;
+    ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
+    const std::string original = steptest::ReadBytes(path);
+    const std::string copy = steptest::ReadBytes(dir / "copy.stp");
+    p21::File a = p21::Reader(original).Read();
+    p21::File b = p21::Reader(copy).Read();
+    ASSERT_EQ(a.error, "") << file;
+    ASSERT_EQ(b.error, "") << file;
+    ASSERT_GT(a.records.size(), 0u) << file;
+    for (const std::string& d : p21::Compare(a, b)) ADD_FAILURE() << file << ": " << d;
+    ++compared;
+  }
+  winplat::SetLocalTimeSource(nullptr);
+  EXPECT_GE(compared, 6);
+}
+
+struct ToReproCase {
+  const char* schema;  // in the repro folder, else in the shared STEP data
+  const char* file;    // in the repro folder
+  int32_t code;
+  int32_t line;
+  const char* message;
+};
+
+std::filesystem::path SchemaPath(const char* name) {
+  std::filesystem::path here = steptest::ReproDir() / name;
+  return std::filesystem::exists(here) ? here : StepDataDir() / name;
+}
+
+TEST(StepReproFiles, ValuesOfTheWrongKindAreRefusedWithTheirInstanceAndLine) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  const ToReproCase cases[] = {
+      {"n.exp", "m10.stp", 65, 8, "#1=P: the typed value CNT('x') is not a value of its type"},
+      {"n.exp", "n6.stp", 65, 8, "#1=P: the typed value CNT(2.5) is not a value of its type"},
+      {"n.exp", "n4.stp", 65, 8, "#1=P: a list nested 3 deep where attribute 'd' takes 2 levels of lists"},
+      {"n.exp", "n5.stp", 65, 8, "#1=P: a value at list depth 1 where attribute 'c' takes 2 levels of lists"},
+      {"IFC4.exp", "typed_ifclabel_empty.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "typed_ifclabel_unset.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "ref_0.ifc", 66, 9, "reference to #0, which the file does not hold"},
+      {"IFC4.exp", "ref_90.ifc", 65, 9,
+       "#91=IFCQUANTITYCOUNT: the reference to #90, an instance of IFCQUANTITYCOUNT, which attribute 'Unit' cannot keep"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
+}
+
+TEST(StepReproFiles, AttributesOfOneNameFromTwoSupertypesStayApart) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  const ToReproCase cases[] = {
+      {"mi.exp", "mi6.stp", 0, 0, ""},
+      {"mi.exp", "mi4.stp", 65, 8, "#1=C: 2 parameters where the entity has 4"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
+  // a.name, a.description, b.name, b.description; in d the third is the
+  // one the schema derives (SELF\b.name).
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(SchemaPath("mi.exp")), 0, DcText()), 0);
+  ToEntityDa* d = db.EntityGet(u"d");
+  ASSERT_EQ(d->AttributeCount(), 4);
+  for (int32_t a = 1; a <= 4; ++a) EXPECT_EQ(d->AttributeGet(a)->DerivedGet(), a == 3) << a;
+  const std::string data =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('MI'));\nENDSEC;\nDATA;\n#1=C('an','ad','bn','bd');\n#2=D('an',$,*,'bd');\nENDSEC;\n"
+      "END-ISO-10303-21;\n";
+  ASSERT_EQ(StepReadText(&db, data.data(), data.size(), nullptr), 0) << db.ReadDiagnosticGet().message;
+  steptest::ScratchDir dir;
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  ASSERT_EQ(db.ModelAndDataWrite(Wide(dir / "mi"), 0), 0);
+  winplat::SetLocalTimeSource(nullptr);
+  const std::string written = steptest::ReadBytes(dir / "mi.stp");
+  EXPECT_NE(written.find("#1=C('an','ad','bn','bd');"), std::string::npos) << written;
+  EXPECT_NE(written.find("#2=D('an',$,*,'bd');"), std::string::npos) << written;
+  EXPECT_NE(steptest::ReadBytes(dir / "mi.exp").find("  SELF\\b.name : STRING := ?;"), std::string::npos)
+      << steptest::ReadBytes(dir / "mi.exp");
+}
+
+TEST(StepRealFiles, TheAutomotiveSchemaKeepsSameNamedAttributesOfTwoSupertypes) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "10303-214-aim-long.exp"), 0, DcText()), 0);
+  const struct {
+    const char16_t* entity;
+    int32_t attributes;  // explicit ones, as a record gives them
+  } cases[] = {
+      // document (id, name, description, kind), characterized_object (name, description)
+      {u"document_file", 6},
+      // geometric_representation_item (name), functionally_defined_transformation
+      // (name, description), then axis1, axis2, local_origin, scale, axis3
+      {u"cartesian_transformation_operator_3d", 8},
+  };
+  for (const auto& c : cases) {
+    ToEntityDa* e = db.EntityGet(c.entity);
+    ASSERT_NE(e, nullptr);
+    int32_t explicitAttributes = 0;
+    for (int32_t a = 1; a <= e->AttributeCount(); ++a) {
+      explicitAttributes += e->AttributePropertyGet(a, kSlotInverse) != 1 ? 1 : 0;
+    }
+    EXPECT_EQ(explicitAttributes, c.attributes) << DcNarrow(c.entity);
+  }
+}
+
+TEST(StepReproFiles, DeepSchemasReadInTimeAndNestingBeyondTheBoundIsRefused) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  // A subtype chain 500 deep and an enumeration of 20,000 items: the
+  // flattening and the type lists cost what the text holds. The bound is
+  // generous for a sanitizer build on a loaded machine; the work once
+  // took 26 s and 3 s.
+  for (const char* file : {"chain_500.exp", "enum_20000.exp"}) {
+    ToDataBaseDa db;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / file), 0, DcText()), 0) << file;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0) << file;
+  }
+  ToDataBaseDa chain;
+  ASSERT_EQ(chain.StepFileRead(Wide(steptest::ReproDir() / "chain_500.exp"), 0, DcText()), 0);
+  ToEntityDa* deepest = chain.EntityGet(u"zc0");
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(deepest->AttributeCount(), 500);
+  EXPECT_EQ(deepest->AttributeNameGet(1), "a499");
+  EXPECT_EQ(deepest->AttributeNameGet(500), "a0");
+  EXPECT_EQ(deepest->AttributeKeyLengthGet(), 4);  // a49 and a499 share three characters
+  ToDataBaseDa lists;
+  EXPECT_EQ(lists.StepFileRead(Wide(steptest::ReproDir() / "listof257.exp"), 0, DcText()), 65);
+  EXPECT_EQ(lists.ReadDiagnosticGet().message, "aggregates nested deeper than 98 levels");
+  EXPECT_EQ(lists.ReadDiagnosticGet().line, 1);
+}
+
+TEST(StepReproFiles, TypedValuesInASelectOfEntitiesAndDefinedTypesLoadAndComeBack) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "IFC4.exp"), 0, DcText()), 0);
+  const std::filesystem::path file = steptest::ReproDir() / "ifc_trim_param.ifc";
+  ASSERT_EQ(db.StepFileRead(Wide(file), 0, DcText()), 0)
+      << db.ReadDiagnosticGet().line << ": " << db.ReadDiagnosticGet().message;
+  ToEntityDa* curve = db.EntityGet(u"IfcTrimmedCurve");
+  ASSERT_NE(curve, nullptr);
+  ToChaRefDa* trim = curve->InstanceGet(1)->ChannelGet(curve->AttributeIndexGet(u"Trim1"));
+  ASSERT_NE(trim, nullptr);
+  ASSERT_NE(trim->TypedValueGet(1), nullptr);
+  EXPECT_EQ(*trim->TypedValueGet(1), u"IFCPARAMETERVALUE(0.)");
+  steptest::ScratchDir dir;
+  ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.ifc"), 0), 0);
+  const std::string original = steptest::ReadBytes(file);
+  const std::string copy = steptest::ReadBytes(dir / "copy.ifc");
+  for (const std::string& d : p21::Compare(p21::Reader(original).Read(), p21::Reader(copy).Read())) ADD_FAILURE() << d;
+  // A typed value of a type the select does not name stays refused.
+  std::string wrong = original;
+  wrong.replace(wrong.find("IFCPARAMETERVALUE(90.)"), 17, "IFCLENGTHMEASURE");
+  ToDataBaseDa other;
+  ASSERT_EQ(other.StepFileRead(Wide(StepDataDir() / "IFC4.exp"), 0, DcText()), 0);
+  EXPECT_EQ(StepReadText(&other, wrong.data(), wrong.size(), nullptr), 65);
+  EXPECT_EQ(other.ReadDiagnosticGet().message,
+            "#5=IFCTRIMMEDCURVE: a typed value of IFCLENGTHMEASURE, none of the select's types, that attribute "
+            "'Trim2' cannot keep");
 }
 
 }  // namespace

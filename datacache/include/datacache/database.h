@@ -220,7 +220,11 @@ class ToDataBaseDa {
   int32_t m_lFilterActive = 0;
   int32_t m_lTypeListCapacity = 0;
   std::vector<DcText> m_typeListTexts;
+  // Where the blanks of each list text stand, so that a word is found
+  // without a walk over the text.
+  std::vector<std::vector<uint32_t>> m_typeListBlanks;
   std::vector<int32_t> m_typeListKinds;
+  void TypeListBlanksFind(int32_t list);
   uint16_t m_wFlagMask = 0;
   std::unique_ptr<ToJournalDa> m_pJournal;
   int32_t m_lModified = 0;

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datacache/attribute.h"
 #include "datacache/dctext.h"
 
+class ToChaRefDa;
 class ToDataBaseDa;
 class ToInstDa;
 class ToFilterDa;
@@ -157,6 +160,15 @@ class ToEntityDa {
   DcText EnumerationItemTextGet(int32_t n, int32_t index, int32_t* error) const;
   int32_t AttributeKeyLengthCompute();
 
+  // What a file gave beside the values of the instances' arrays, by value
+  // array: the list lengths of aggregates of aggregates and the typed
+  // values in selects of entities and defined types (ToChaRefDa).
+  struct ToValueExtrasDa {
+    std::vector<int32_t> shape;
+    std::map<int32_t, DcText> typed;
+  };
+  std::unordered_map<const ToChaRefDa*, ToValueExtrasDa>& ValueExtras() { return m_valueExtras; }
+
  private:
   // The journal records of a deletion: the instance's values, run by run
   // of set positions, then its entity, name, id and handle.
@@ -192,4 +204,5 @@ class ToEntityDa {
   int32_t m_externalInstanceCount = 0;
   std::unique_ptr<ToFilterDa> m_filter;
   int32_t m_modified = 0;
+  std::unordered_map<const ToChaRefDa*, ToValueExtrasDa> m_valueExtras;
 };
