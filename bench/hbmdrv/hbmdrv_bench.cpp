@@ -78,7 +78,7 @@ struct Rig {
     }
     sim.Install();
     std::string error;
-    plugin = hostsim::Plugin::Load("./hbmdrv.so", &error);
+    plugin = hostsim::Plugin::Load(hostsim::testdirs::ProgramDir() + "/hbmdrv.so", &error);
     if (!plugin) fprintf(stderr, "%s\n", error.c_str());
   }
   ~Rig() {
