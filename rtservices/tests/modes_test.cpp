@@ -1,7 +1,8 @@
 // The threaded modes of the library through its exports: the thread timer
 // at its rates, SafeMPMode, the online loop in every trailer mode stopped
-// from its own loop routine, stops that race a due tick, and faults inside
-// the host's routines. Every wait is bounded.
+// from its own loop routine or from another thread, timers stopped from
+// their own routine, stops that race a due tick, and faults inside the
+// host's routines. Every wait is bounded.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winplat/hooks.h>
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../osal.h"
 #include "rtlib.h"
 
 namespace {
@@ -371,6 +374,134 @@ TEST_F(Modes, StartStopFreeOfEveryTimerType) {
           << "type " << type << ", cycle " << i << ", error " << l.Error();
     }
   }
+}
+
+// A foreground online loop stopped from another thread while its routine
+// runs: the loop ends, the stop returns, the routine is never called twice
+// at once nor again after the stop.
+std::atomic<int> gInRoutine{0};
+std::atomic<int> gMostAtOnce{0};
+std::atomic<int> gCallsAfterStop{0};
+int32_t SlowRoutine(int32_t) {
+  int in = gInRoutine.fetch_add(1) + 1;
+  int most = gMostAtOnce.load();
+  while (in > most && !gMostAtOnce.compare_exchange_weak(most, in)) {
+  }
+  if (gStopped.load()) gCallsAfterStop.fetch_add(1);
+  gCalls.fetch_add(1);
+  Sleep(5);
+  gInRoutine.fetch_sub(1);
+  return 0;
+}
+
+TEST_F(Modes, ForegroundLoopStoppedFromAnotherThread) {
+  for (const Mode& m : kModes) {
+    if (!m.foreground) continue;
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(rtlib::SetSetting("Thread", m.thread));
+    ASSERT_TRUE(rtlib::SetSetting("CPUTraffic", m.cpuTraffic));
+    for (int round = 0; round < 5; ++round) {
+      gCalls = 0;
+      gStopped = 0;
+      gInRoutine = 0;
+      gMostAtOnce = 0;
+      gCallsAfterStop = 0;
+      gStopMs = -1;
+      uint64_t t = l.Allocate(m.timerType, 0, 0, 0);
+      ASSERT_NE(t, 0u);
+      ASSERT_EQ(l.TimerInit(t, 1000, CountTick), 1);
+      std::thread stopper([&] {
+        auto t0 = Clock::now();
+        while ((gCalls.load() < 3 || gInRoutine.load() == 0) && MsSince(t0) < 10000) {
+        }
+        auto s0 = Clock::now();
+        l.LoopStop();
+        gStopMs = MsSince(s0);
+        gStopped = 1;
+      });
+      EXPECT_EQ(l.LoopStart(t, 2, SlowRoutine, m.trailerFrequency, 0, 0, 0, 0), 1) << l.Error();
+      stopper.join();
+      Sleep(20);
+      EXPECT_EQ(gStopped.load(), 1);
+      EXPECT_LT(gStopMs.load(), 2000);
+      EXPECT_EQ(gMostAtOnce.load(), 1);
+      EXPECT_LE(gCallsAfterStop.load(), 1);  // at most the call the stop came into
+      EXPECT_EQ(l.Free(t), 1);
+    }
+  }
+}
+
+// The library built into this program, whose hook holds the trailer
+// between the start of its internal timer and the keeping of that
+// timer's handle, while the loop routine stops the loop on the timer's
+// first tick.
+std::atomic<int> gHeldStopped{0};
+std::mutex gTidLock;
+std::set<DWORD> gTids;
+int gStopOnCall = 0;
+int32_t StopOnCall(int32_t) {
+  {
+    std::lock_guard<std::mutex> g(gTidLock);
+    gTids.insert(GetCurrentThreadId());
+  }
+  if (gCalls.fetch_add(1) + 1 == gStopOnCall) {
+    fStopVorlanOnlineLoopWithTimer();
+    gHeldStopped = 1;
+  }
+  return 0;
+}
+void HoldUntilStopped() { WaitFor(gHeldStopped, std::chrono::seconds(5)); }
+
+int32_t CountRecord(void*) {
+  gCalls.fetch_add(1);
+  return 1;
+}
+int DebugTimersLeft() {
+  gCalls = 0;
+  rts::fHandleAction(1, 3, nullptr, CountRecord);
+  return gCalls.load();
+}
+
+TEST_F(Modes, LoopStoppedBeforeTheTrailerKeptItsTimerEndsThatTimer) {
+  l.DeInit();  // the copy built in instead
+  TOsalInitParams p{};
+  p.lInterfaceVersion = 20060928;
+  ASSERT_EQ(fQbxOSALInit(&p), 1);
+  ASSERT_TRUE(rtlib::SetSetting("Thread", 1));
+  ASSERT_TRUE(rtlib::SetSetting("CPUTraffic", 0));
+  for (int32_t background : {0, 1}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    uint64_t t = hServiTimerAllocate(3, 0, 0, 0);
+    ASSERT_EQ(fServiTimerInit(t, 1000, CountTick), 1);
+    gCalls = 0;
+    gHeldStopped = 0;
+    gStopOnCall = 2;  // the first pass, on the internal timer's first tick
+    rts::gTrailerTimerStartedHook = HoldUntilStopped;
+    EXPECT_EQ(fStartVorlanOnlineLoopWithTimer(t, 2, StopOnCall, -1, 0, background, 0, 0), 1);
+    rts::gTrailerTimerStartedHook = nullptr;
+    ASSERT_TRUE(WaitFor(gHeldStopped, std::chrono::seconds(10)));
+    Sleep(50);
+    EXPECT_EQ(DebugTimersLeft(), 0);
+    // The next loop's routine runs on one thread: no timer of the last
+    // loop runs passes beside it.
+    gCalls = 0;
+    gHeldStopped = 0;
+    gStopOnCall = 100;
+    {
+      std::lock_guard<std::mutex> g(gTidLock);
+      gTids.clear();
+    }
+    EXPECT_EQ(fStartVorlanOnlineLoopWithTimer(t, 2, StopOnCall, -1, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(WaitFor(gHeldStopped, std::chrono::seconds(10)));
+    Sleep(50);
+    {
+      std::lock_guard<std::mutex> g(gTidLock);
+      gTids.erase(GetCurrentThreadId());  // the call before the start
+      EXPECT_EQ(gTids.size(), 1u);
+    }
+    EXPECT_EQ(fServiTimerFree(t), 1);
+  }
+  EXPECT_EQ(fQbxOSALDeInit(), 1);
 }
 
 }  // namespace
