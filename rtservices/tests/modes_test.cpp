@@ -376,6 +376,83 @@ TEST_F(Modes, StartStopFreeOfEveryTimerType) {
   }
 }
 
+// A routine that stops (or frees) its own timer: the call returns at once
+// and no tick follows, with or without SafeMPMode (which holds the
+// starting thread during each tick); the fast case stops on the first
+// tick, which may come before the start has returned.
+struct SelfStop {
+  const char* name;
+  uint32_t type;
+  double hz;
+  long onTick;
+  bool free;
+  DWORD safeMp;
+};
+const SelfStop kSelfStops[] = {
+    {"debug timer stops itself", 3, 1000, 10, false, 0},
+    {"thread timer stops itself", 4, 1000, 10, false, 0},
+    {"thread timer frees itself", 4, 1000, 10, true, 0},
+    {"thread timer stops itself, SafeMPMode", 4, 1000, 10, false, 1},
+    {"thread timer frees itself, SafeMPMode", 4, 1000, 10, true, 1},
+    {"thread timer at 500 kHz stops itself on its first tick", 4, 500000, 1, false, 0},
+    {"debug timer frees itself on its first tick", 3, 1000, 1, true, 0},
+};
+std::atomic<uint64_t> gSelf{0};
+std::atomic<long> gSelfOnTick{0};
+std::atomic<int> gSelfFree{0};
+std::atomic<int> gSelfResult{-1};
+std::atomic<double> gSelfMs{-1};
+rtlib::Lib* gLib = nullptr;
+int32_t StopSelf(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
+  if (gTicks.fetch_add(1) + 1 == gSelfOnTick.load()) {
+    auto t0 = Clock::now();
+    gSelfResult = gSelfFree.load() ? gLib->Free(gSelf.load()) : gLib->Stop(gSelf.load());
+    gSelfMs = MsSince(t0);
+  }
+  return 0;
+}
+
+TEST_F(Modes, TimerStoppedOrFreedFromItsOwnRoutine) {
+  gLib = &l;
+  for (const SelfStop& c : kSelfStops) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", c.safeMp));
+    gTicks = 0;
+    gSelfOnTick = c.onTick;
+    gSelfFree = c.free;
+    gSelfResult = -1;
+    gSelfMs = -1;
+    uint64_t t = l.Allocate(c.type, 0, 0, 0);
+    ASSERT_NE(t, 0u);
+    gSelf = t;
+    ASSERT_EQ(l.TimerInit(t, c.hz, StopSelf), 1);
+    auto t0 = Clock::now();
+    ASSERT_EQ(l.Start(t), 1);
+    // The starting thread keeps turning while the routine's call runs.
+    double longestGap = 0;
+    auto last = Clock::now();
+    while (gSelfResult.load() == -1 && MsSince(t0) < 20000) {
+      double gap = MsSince(last);
+      if (gap > longestGap) longestGap = gap;
+      last = Clock::now();
+    }
+    EXPECT_EQ(gSelfResult.load(), 1);
+    EXPECT_LT(gSelfMs.load(), 1000);
+    EXPECT_LT(longestGap, 1000);
+    Sleep(50);
+    long ticks = gTicks.load();
+    Sleep(100);
+    EXPECT_EQ(gTicks.load(), ticks);  // no tick after the stop
+    EXPECT_EQ(ticks, c.onTick);
+    if (c.free) {
+      EXPECT_EQ(l.Free(t), 0);  // gone already
+    } else {
+      EXPECT_EQ(l.Free(t), 1);
+    }
+  }
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 0));
+}
+
 // A foreground online loop stopped from another thread while its routine
 // runs: the loop ends, the stop returns, the routine is never called twice
 // at once nor again after the stop.
