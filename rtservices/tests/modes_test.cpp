@@ -4,6 +4,10 @@
 // their own routine, stops that race a due tick, and faults inside the
 // host's routines. Every wait is bounded.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <windows.h>
 #include <winplat/hooks.h>
 #include <winplat/kernelhooks.h>
@@ -17,6 +21,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "../osal.h"
 #include "rtlib.h"
@@ -450,6 +458,46 @@ TEST_F(Modes, TimerStoppedOrFreedFromItsOwnRoutine) {
       EXPECT_EQ(l.Free(t), 1);
     }
   }
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 0));
+}
+
+// SafeMPMode with a starting thread the platform did not make, which ends
+// without passing its thread-exit hooks (a raw exit): the timer goes on at
+// its rate once the holds find the thread gone.
+std::atomic<uint64_t> gOrphanTimer{0};
+std::atomic<pid_t> gOrphanTid{0};
+void* StartAndVanish(void* lib) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();  // what this thread's exit would have freed stays
+#endif
+  auto* l = static_cast<rtlib::Lib*>(lib);
+  uint64_t t = l->Allocate(4, 0, 0, 0);
+  if (t != 0 && l->TimerInit(t, 1000, CountTick) && l->Start(t)) gOrphanTimer = t;
+  gOrphanTid = static_cast<pid_t>(syscall(SYS_gettid));
+  Sleep(20);
+  syscall(SYS_exit, 0);
+  return nullptr;
+}
+
+TEST_F(Modes, SafeMpModeGoesOnAfterAForeignStarterVanished) {
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 1));
+  gOrphanTimer = 0;
+  gOrphanTid = 0;
+  pthread_t starter;
+  ASSERT_EQ(pthread_create(&starter, nullptr, StartAndVanish, &l), 0);
+  pthread_detach(starter);
+  auto t0 = Clock::now();
+  while (gOrphanTid.load() == 0 && MsSince(t0) < 10000) Sleep(1);
+  std::string task = "/proc/self/task/" + std::to_string(gOrphanTid.load());
+  while (access(task.c_str(), F_OK) == 0 && MsSince(t0) < 10000) Sleep(1);
+  ASSERT_NE(access(task.c_str(), F_OK), 0);
+  uint64_t t = gOrphanTimer.load();
+  ASSERT_NE(t, 0u);
+  long before = gTicks.load();
+  Sleep(1000);
+  EXPECT_GT(gTicks.load() - before, 500);  // 1000 due
+  EXPECT_EQ(l.Stop(t), 1);
+  EXPECT_EQ(l.Free(t), 1);
   ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 0));
 }
 
