@@ -67,6 +67,11 @@ class Modes : public ::testing::Test {
     if (system(cmd.c_str()) != 0) {
     }
   }
+  // A timer of the type at 1 kHz that counts its ticks; 0 when a call failed.
+  uint64_t CountingTimer(uint32_t type) {
+    uint64_t t = l.Allocate(type, 0, 0, 0);
+    return t != 0 && l.TimerInit(t, 1000, CountTick) ? t : 0;
+  }
   rtlib::Lib l;
   std::string dir_;
 };
@@ -211,9 +216,8 @@ TEST_F(Modes, OnlineLoopStopsFromItsLoopRoutineInEveryMode) {
     gCalls = 0;
     gStopped = 0;
     gStopMs = -1;
-    uint64_t t = l.Allocate(m.timerType, 0, 0, 0);
+    uint64_t t = CountingTimer(m.timerType);
     ASSERT_NE(t, 0u);
-    ASSERT_EQ(l.TimerInit(t, 1000, CountTick), 1);
     auto t0 = Clock::now();
     ASSERT_EQ(l.LoopStart(t, 2, StopOnFifthCall, m.trailerFrequency, 0, m.background, 0, 0), 1) << l.Error();
     if (m.foreground) {
@@ -532,9 +536,8 @@ TEST_F(Modes, ForegroundLoopStoppedFromAnotherThread) {
       gMostAtOnce = 0;
       gCallsAfterStop = 0;
       gStopMs = -1;
-      uint64_t t = l.Allocate(m.timerType, 0, 0, 0);
+      uint64_t t = CountingTimer(m.timerType);
       ASSERT_NE(t, 0u);
-      ASSERT_EQ(l.TimerInit(t, 1000, CountTick), 1);
       std::thread stopper([&] {
         auto t0 = Clock::now();
         while ((gCalls.load() < 3 || gInRoutine.load() == 0) && MsSince(t0) < 10000) {
