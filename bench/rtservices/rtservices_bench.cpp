@@ -77,7 +77,14 @@ void ThreadTimer(benchmark::State& state) {
   }
   deinit();
 }
-BENCHMARK(ThreadTimer)->Arg(100000)->Arg(500000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ThreadTimer)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 long ResidentKiB() {
   std::ifstream in("/proc/self/statm");
