@@ -2,6 +2,7 @@
 // command-line host's --from-csv).
 #include "internal.h"
 
+#include <winplat/decimal.h>
 #include <winplat/hooks.h>
 
 #include <algorithm>
@@ -64,7 +65,7 @@ std::string JsonNumber(double v) {
 bool CsvValue(const std::string& f, double* v) {
   *v = kNoValue;
   if (f.empty()) return true;
-  auto r = std::from_chars(f.data(), f.data() + f.size(), *v);
+  auto r = winplat::ParseDecimal(f.data(), f.data() + f.size(), *v);
   return r.ec == std::errc() && r.ptr == f.data() + f.size();
 }
 
