@@ -108,12 +108,28 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
   const std::string triggerDialog = Samples("trigger.dialog");
   const std::string tone = Samples("sound/tone.wav");
   const std::string bad = "\xe6\x97\xa5\xe6\x9c\xac.min";  // two CJK characters: outside Windows-1252
+  const std::string xls = Bin("xlsfilter.so");
+  const std::string rpc3 = Bin("rpc3filter.so");
+  // The driver refuses a list beyond its channels and keeps "0", a
+  // beginning of the list asked for.
+  const std::string dapList = f.Write("dap 0-32.diagram", "cycles 2\nblock adc 5002 DAPChanList=0-32 DAPClockRate=5000\n"
+                                                          "sink out\nconnect adc out\n");
+  // The channel distributor in control mode: the first control packet
+  // names one channel, the second two, so the extracted packets change
+  // their channel count.
+  const std::string split = f.Write("split.diagram", "cycles 3\nsource data channels=3 values=4\n"
+                                                     "source ctl channels=1 sizes=1,2 wave=levels levels=1,2,3\n"
+                                                     "block split 5003\nedit split\nsink out\n"
+                                                     "connect data split\nconnect ctl split.1\nconnect split.1 out\n");
+  const std::string splitDialog = f.Write("split.dialog", "dialog 112\nclick 1401\nok\n");
+  const std::string noType = f.Write("no type.diagram", "block b 4999\n");
 
   const std::vector<Row> rows = {
       // Help and usage.
       {"help lists acquire", 0, {"--help"}, 0, "hostsim [options] acquire <plugin.so> [--config file]"},
       {"help lists isa", 0, {"--help"}, 0, "hostsim [options] isa <plugin.so> [--seconds S] [--out DIR]"},
       {"help lists command", 0, {"--help"}, 0, "hostsim [options] command <plugin.so> <command> [arguments...]"},
+      {"command's help names --set-var", 0, {"command", "--help"}, 0, "  --set-var "},
       {"help lists timer", 0, {"-h"}, 0, "hostsim [options] timer <plugin.so> [--type 3|4] [--rate HZ] [--seconds S]"},
       {"import help", 0, {"import", "--help"}, 0, "  --csv a file: writes what was stored"},
       {"acquire help", 0, {"--help", "acquire"}, 0, "  --cycles a number from 0: measurement cycles (default 5)"},
@@ -159,7 +175,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0, "sink out: no packets"},
       {"host message of the channel writer", 64,
        {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
-       "info [host 0/1] the host works out the channel's characteristic values\n"},
+       "info [host 0/1] the host works out the channel's characteristic values"},
       {"server that cannot listen", 64, {"diagram", flow, server, "--dialog-script", serverDialog}, 2,
        "not done: a server block could not listen on port " + std::to_string(1025 + held.offset()) +
            ": the port is in use"},
@@ -175,7 +191,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       {"acquire of no cycle", 64, {"acquire", hbm, "--cycles", "0"}, 2, "nothing measured: --cycles 0 runs no cycle"},
       {"acquire refused", 64, {"acquire", hbm, "--mode", "single", "--rate", "100"}, 2,
        "error: Please Reduce Single Value Sampling Rate"},
-      {"command", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "command SetHBMDebugLevel done"},
+      {"command", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "command SetHBMDebugLevel ran\n"},
       {"unknown command", 64, {"command", hbm, "NoSuch"}, 1, "no command NoSuch"},
       {"command with a word for a number", 64, {"command", hbm, "SetHBMDebugLevel", "zwei"}, 1,
        "argument 1 is not a number: zwei"},
@@ -183,6 +199,44 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        "the file name has characters a Windows plug-in cannot receive"},
       {"isa", 32, {"isa", mec, "--seconds", "1", "--out", f.path()}, 0, "words, 0 differ from the board"},
       {"isa on 64 bits", 64, {"isa", "mec1000drv.so"}, 3, "the ISA board drivers are 32-bit deliverables"},
+      // A text parameter the block refuses is refused, though it keeps a
+      // beginning of it.
+      {"text parameter the driver refuses", 32, {"diagram", dap, dapList}, 2,
+       "not done: the diagram was not run: line 2: block adc refuses DAPChanList=0-32 (it keeps 0;"},
+      // A command's result and what it set; a failure it reports in its
+      // status is no success.
+      {"command that reports a failure", 32, {"command", xls, "ExcelReadConfig", "/x/nothere.stp", "0"}, 2,
+       "not done: the command reported EXCELStat "},
+      {"command of a file that is not there", 32, {"command", xls, "ExcelImport", "/no/such.xls", "Tabelle1", "0", ""},
+       2, "not done: the command reported EXCELStat "},
+      {"command prints what it set", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "  no variable changed\n"},
+      {"command takes --set-var", 64, {"--set-var", "DataDrvUser=/tmp/", "command", hbm, "SetHBMDebugLevel", "2"}, 0,
+       "host variable DataDrvUser = /tmp/\n"},
+      // Packets a sink cannot take are no success.
+      {"sink that drops packets", 64, {"diagram", flow, split, "--dialog-script", splitDialog}, 2,
+       "not done: sink out did not take 1 packet (packet 2 does not fit: 8 values, 2 channels after packets of 1)"},
+      // set refuses what the accessor's range refuses.
+      {"set beyond the range", 0, {"set", mini, "MiniDouble", "200"}, 1,
+       "set MiniDouble 200: MiniDouble takes 0 to 100"},
+      {"set-var beyond the range", 0, {"--set-var", "MiniDouble=-1", "get", mini, "MiniDouble"}, 1,
+       "--set-var MiniDouble=-1: MiniDouble takes 0 to 100"},
+      {"set of a channel number below the range", 32, {"set", rpc3, "RPC3ChannelNo", "-5"}, 1,
+       "set RPC3ChannelNo -5: RPC3ChannelNo takes "},
+      {"set lives for one run", 0, {"set", "--help"}, 0, "The value lives for this run only"},
+      // One rule for the exit codes.
+      {"set of a word for a number", 0, {"set", mini, "MiniLong", "abc"}, 1,
+       "set MiniLong abc: the plug-in refused the value"},
+      {"block type the plug-in does not give", 0, {"diagram", pass, noType}, 2,
+       "not done: the diagram was not run: line 1: the plug-in gives no block of type 4999"},
+      {"info of a driver that reports an error", 32, {"info", edas}, 2, "not done: "},
+      {"timer that ticks too slowly", 64, {"timer", rt, "--rate", "0.5", "--seconds", "0.5"}, 2,
+       "not done: no tick in 0.5 s: at 1 Hz the first tick is due after 1 s"},
+      // Raw codes are named.
+      {"a block's Simulation result", 0, {"diagram", pass, Samples("pass.diagram")}, 0, "Simulation ok (1) x4"},
+      {"the DAP driver's global start", 32, {"diagram", dap, Samples("dapacq.diagram")}, 0, "Starten started (1)"},
+      {"a repeated host message said once", 64,
+       {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
+       "info [host 0/1] the host works out the channel's characteristic values ("},
   };
   RunRows(f, rows);
 }
@@ -334,7 +388,7 @@ TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
   Result r = f.Host({"import", mini, empty, "--csv", csv, "--json", json});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "message box \"Fehler\": Die Datei ist leer")) << r.out;
-  EXPECT_TRUE(Has(r.out, csv + " not written\n" + json + " not written\nnothing stored\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, csv + " not written\n" + json + " not written\nnot done: nothing stored\n")) << r.out;
   EXPECT_EQ(clirun::ReadAll(csv), "old,csv\n");
   EXPECT_EQ(clirun::ReadAll(json), "{\"old\": 1}\n");
 
@@ -361,6 +415,20 @@ TEST(HostCliVerbs, WhatDiagramCsvWritesReadsBackWithFromCsv) {
   EXPECT_TRUE(Has(back.out, "  1 \"x\" unit \"s\" comment \"\" values 32 min 0 max 0.31\n    0 0.01 0.02 ...\n"))
       << back.out;
   EXPECT_TRUE(Has(back.out, "  2 \"out.1\" unit \"V\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
+}
+
+// Numbers of a CSV file are read as their nearest doubles in both builds:
+// the store written back gives the same texts (the shortest that read back
+// exactly), these five among them, which a reader rounding twice gets one
+// unit in the last place off.
+TEST(HostCliVerbs, FromCsvReadsEveryNumberExactly) {
+  Folder f;
+  const std::string text = "a,b\nV,V\n6.95935418357545e+26,1\n-3.754662830499567e+24,2\n6.537026629096991e+25,3\n"
+                           "-5.667521634205481e+23,4\n4.404625619788538e+22,5\n";
+  const std::string in = f.Write("ulp.csv", text), out = f.File("store.csv");
+  Result r = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram"), "--from-csv", in, "--store-csv", out});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(clirun::ReadAll(out), text);
 }
 
 // Each sink is a block of its own in the CSV, with its x column and units:
@@ -412,7 +480,7 @@ TEST(HostCliVerbs, AWizardWithoutADialogScriptIsNamedWithHowItEnded) {
   Folder f;
   Result r = f.Host({"import", Bin("xlsfilter.so"), book});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
-  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnothing stored\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnot done: nothing stored\n")) << r.out;
 }
 
 }  // namespace
