@@ -123,6 +123,15 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
                                                      "connect data split\nconnect ctl split.1\nconnect split.1 out\n");
   const std::string splitDialog = f.Write("split.dialog", "dialog 112\nclick 1401\nok\n");
   const std::string noType = f.Write("no type.diagram", "block b 4999\n");
+  const std::string gaps = f.Write("gaps.diagram", "cycles 1\nsource s channels=1 values=4 wave=levels "
+                                                  "levels=nan,0.001,-inf,1e-45\nblock k 5011\nsink out\n"
+                                                  "connect s k\nconnect k out\n");
+  // A 600 Hz low-pass is above half the host's default rate of 1000 Hz.
+  const std::string fast = f.Write("10 kHz.diagram", "rate 10000\ncycles 2\nsource g channels=1 values=256 rate=10000 "
+                                                     "wave=sine frequency=50\nblock f 5004 PkFltrFrequency=600\n"
+                                                     "sink o\nconnect g f\nconnect f o\n");
+  const std::string paused = f.Write("pause.diagram", "cycles 2\nsource gen channels=1 values=8\nblock a 5000\nsink out\n"
+                                                      "connect gen a\nconnect a out\npause 1\n");
 
   const std::vector<Row> rows = {
       // Help and usage.
@@ -234,6 +243,19 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       // Raw codes are named.
       {"a block's Simulation result", 0, {"diagram", pass, Samples("pass.diagram")}, 0, "Simulation ok (1) x4"},
       {"the DAP driver's global start", 32, {"diagram", dap, Samples("dapacq.diagram")}, 0, "Starten started (1)"},
+      // NoValue of a packet is named so.
+      {"NoValue in a sink", 64, {"diagram", flow, gaps}, 0, "first NoValue 39.2127151 NoValue 19.9659519\n"},
+      // The host's rate from the diagram.
+      {"a rate statement", 64, {"diagram", Bin("sigblocks.so"), fast}, 0, "sink o: 2 packets"},
+      {"a rate of no Hz", 0, {"diagram", pass, f.Write("rate 0.diagram", "rate 0\n")}, 3,
+       "line 1: rate takes a number of Hz above 0"},
+      // A pause reaches the plug-in's global Pause and every block's.
+      {"pause", 0, {"diagram", pass, paused}, 0, "Stoppen ok (1), Pause ok (1) x2\nblock a: "},
+      // A layout holds the diagram's own blocks only: one of a further
+      // plug-in is not saved for a load to refuse.
+      {"save-layout of a further plug-in's block", 64,
+       {"diagram", sound, Samples("sound.diagram"), "--save-layout", f.File("sound.layout")}, 3,
+       "block half is of a further plug-in, and a layout holds blocks of the diagram's own plug-in only"},
       {"a repeated host message said once", 64,
        {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
        "info [host 0/1] the host works out the channel's characteristic values ("},
@@ -451,6 +473,22 @@ TEST(HostCliVerbs, DiagramCsvHasOneBlockPerSinkWithItsX) {
   EXPECT_TRUE(Has(clirun::ReadAll(json), "\"xUnit\": \"s\", \"yUnit\": \"V\", \"xUnitCode\": 1, \"yUnitCode\": 5, "
                                          "\"channelNames\": [\"1\"], \"packetValues\": [1, 2], "
                                          "\"xStarts\": [0, 0.01]")) << clirun::ReadAll(json);
+}
+
+// A packet's NoValue (the thermocouple block's answer outside its range)
+// is an empty cell in the sinks' CSV and null in their JSON.
+TEST(HostCliVerbs, NoValueOfAPacketIsAGapInTheSinksOutputs) {
+  if (kBits != 64) GTEST_SKIP() << "the packet-handling package is a 64-bit deliverable";
+  Folder f;
+  const std::string gaps = f.Write("gaps.diagram", "cycles 1\nsource s channels=1 values=4 wave=levels "
+                                                  "levels=nan,0.001,-inf,1e-45\nblock k 5011\nsink out\n"
+                                                  "connect s k\nconnect k out\n");
+  const std::string csv = f.File("gaps.csv"), json = f.File("gaps.json");
+  Result r = f.Host({"diagram", Bin("flowblocks.so"), gaps, "--csv", csv, "--json", json});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(clirun::ReadAll(csv), "\n0,\n0.001,39.2127151\n0.002,\n0.003,19.9659519\n")) << clirun::ReadAll(csv);
+  EXPECT_TRUE(Has(clirun::ReadAll(json), "\"values\": [[null, 39.2127151, null, 19.9659519]]")) << clirun::ReadAll(json);
+  EXPECT_TRUE(Has(r.out, "min 19.9659519 max 39.2127151")) << r.out;
 }
 
 // The statistics block's five figures are named in the report, the CSV and
