@@ -263,6 +263,8 @@ void PrintStore(long rows) {
 // The button a wizard's Finish ends it with.
 constexpr INT_PTR kWizardFinish = 0x3025;
 
+// Without a script the host confirms a dialog as Enter would; a plug-in
+// may end it with an answer of its own (a block record's handle, 0).
 void ReportUnscriptedDialogs() {
   for (const auto& r : winplat::DialogLog()) {
     if (r.scripted) continue;
@@ -271,8 +273,9 @@ void ReportUnscriptedDialogs() {
                             : r.result == IDCANCEL      ? "was cancelled"
                             : r.result == kWizardFinish ? "was finished"
                             : r.result == -1            ? "could not be opened (-1)"
-                                                        : "was closed by the plug-in with " + std::to_string(r.result) +
-                                                              ", neither OK nor Cancel";
+                                                        : "was confirmed with Enter and ended with the plug-in's own "
+                                                          "answer " + std::to_string(r.result) +
+                                                              " (neither IDOK nor IDCANCEL)";
     std::cout << what << " " << how << ": no dialog script\n";
   }
 }

@@ -256,6 +256,9 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       {"save-layout of a further plug-in's block", 64,
        {"diagram", sound, Samples("sound.diagram"), "--save-layout", f.File("sound.layout")}, 3,
        "block half is of a further plug-in, and a layout holds blocks of the diagram's own plug-in only"},
+      {"a dialog the plug-in ends with its own answer", 64, {"diagram", Bin("sigblocks.so"), Samples("signal.diagram")}, 0,
+       "the dialog \"Fenster\" was confirmed with Enter and ended with the plug-in's own answer 0 (neither IDOK nor "
+       "IDCANCEL): no dialog script\n"},
       {"a repeated host message said once", 64,
        {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
        "info [host 0/1] the host works out the channel's characteristic values ("},
