@@ -456,6 +456,43 @@ TEST(HostCliVerbs, FromCsvReadsEveryNumberExactly) {
   EXPECT_EQ(clirun::ReadAll(out), text);
 }
 
+// --from-csv as files of other programs are written: a byte-order mark,
+// CR LF, blanks around numbers, empty lines at the end; row 2 is the
+// units only when none of its fields reads as a number, and a first row
+// of values with a word in it is an error, not units. The store written
+// back shows what was read.
+TEST(HostCliVerbs, FromCsvTakesUnitsOnlyFromARowWithoutNumbers) {
+  const struct {
+    const char* what;
+    const char* in;
+    int code;
+    const char* store;  // the store's CSV, or a part of the error
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFtime,b\ns,V\n0,20\n", 0, "time,b\ns,V\n0,20\n"},
+      {"mark, quotes, CR LF, no units", "\xEF\xBB\xBF\"time\",\"b\"\r\n0,20\r\n0.5,21\r\n", 0,
+       "time,b\n,\n0,20\n0.5,21\n"},
+      {"empty lines at the end", "v\nV\n1\n2\n\n\n", 0, "v\nV\n1\n2\n"},
+      {"an empty line among the values", "v\nV\n1\n\n3\n", 0, "v\nV\n1\n\n3\n"},
+      {"blanks around numbers", "a,b\n1 , 2\n", 0, "a,b\n,\n1,2\n"},
+      {"a word in the first row", "a,b\n1,NA\n2,3\n", 3, "row 2: not a number: NA"},
+      {"quoted numbers are values", "a\n\"1\"\n\"2\"\n", 0, "a\n\n1\n2\n"},
+      {"an empty row 2 is units", "a,b\n,\n1,2\n", 0, "a,b\n,\n1,2\n"},
+  };
+  Folder f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = f.Write("in.csv", c.in), out = f.File("store.csv");
+    std::filesystem::remove(out);
+    Result r = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram"), "--from-csv", in, "--store-csv", out});
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    if (c.code == 0) {
+      EXPECT_EQ(clirun::ReadAll(out), c.store);
+    } else {
+      EXPECT_TRUE(Has(r.err, c.store)) << r.err;
+    }
+  }
+}
+
 // Each sink is a block of its own in the CSV, with its x column and units:
 // a shorter sink ends where its values end, no empty cells below it. The
 // x of every value comes from its own packet's start and step.
