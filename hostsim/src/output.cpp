@@ -254,7 +254,8 @@ void WriteJson(std::ostream& out) {
     TRangePair range = ChannelRange(i);
     out << (first ? "\n" : ",\n") << "    {\"number\": " << c.number << ", \"name\": " << JsonString(c.name)
         << ", \"unit\": " << JsonString(c.unit) << ", \"comment\": " << JsonString(c.comment)
-        << ", \"count\": " << c.count << ", \"min\": " << JsonNumber(range.dMin)
+        << ", \"date\": " << (c.header.lDateFlag == 1 ? "true" : "false") << ", \"count\": " << c.count
+        << ", \"min\": " << JsonNumber(range.dMin)
         << ", \"max\": " << JsonNumber(range.dMax) << ",\n      \"values\": [";
     for (size_t r = 0; r < static_cast<size_t>(c.count); ++r) {
       if (r > 0) out << ", ";
