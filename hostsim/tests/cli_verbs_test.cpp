@@ -29,6 +29,11 @@ std::string Samples(const std::string& name) {
   return clirun::Absolute(hostsim::testdirs::BinDir() + "/../samples/" + name);
 }
 
+// The thermocouple block's answer outside its ranges is NoValue: values
+// 1 and 3 of its one packet are gaps.
+constexpr char kGapsDiagram[] = "cycles 1\nsource s channels=1 values=4 wave=levels levels=nan,0.001,-inf,1e-45\n"
+                                "block k 5011\nsink out\nconnect s k\nconnect k out\n";
+
 struct Row {
   const char* what;
   int bits;  // 0: both builds, else the build the plug-ins exist in
@@ -123,9 +128,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
                                                      "connect data split\nconnect ctl split.1\nconnect split.1 out\n");
   const std::string splitDialog = f.Write("split.dialog", "dialog 112\nclick 1401\nok\n");
   const std::string noType = f.Write("no type.diagram", "block b 4999\n");
-  const std::string gaps = f.Write("gaps.diagram", "cycles 1\nsource s channels=1 values=4 wave=levels "
-                                                  "levels=nan,0.001,-inf,1e-45\nblock k 5011\nsink out\n"
-                                                  "connect s k\nconnect k out\n");
+  const std::string gaps = f.Write("gaps.diagram", kGapsDiagram);
   // A 600 Hz low-pass is above half the host's default rate of 1000 Hz.
   const std::string fast = f.Write("10 kHz.diagram", "rate 10000\ncycles 2\nsource g channels=1 values=256 rate=10000 "
                                                      "wave=sine frequency=50\nblock f 5004 PkFltrFrequency=600\n"
@@ -520,9 +523,7 @@ TEST(HostCliVerbs, DiagramCsvHasOneBlockPerSinkWithItsX) {
 TEST(HostCliVerbs, NoValueOfAPacketIsAGapInTheSinksOutputs) {
   if (kBits != 64) GTEST_SKIP() << "the packet-handling package is a 64-bit deliverable";
   Folder f;
-  const std::string gaps = f.Write("gaps.diagram", "cycles 1\nsource s channels=1 values=4 wave=levels "
-                                                  "levels=nan,0.001,-inf,1e-45\nblock k 5011\nsink out\n"
-                                                  "connect s k\nconnect k out\n");
+  const std::string gaps = f.Write("gaps.diagram", kGapsDiagram);
   const std::string csv = f.File("gaps.csv"), json = f.File("gaps.json");
   Result r = f.Host({"diagram", Bin("flowblocks.so"), gaps, "--csv", csv, "--json", json});
   ASSERT_EQ(r.code, 0) << r.out << r.err;
