@@ -133,6 +133,14 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
   const std::string fast = f.Write("10 kHz.diagram", "rate 10000\ncycles 2\nsource g channels=1 values=256 rate=10000 "
                                                      "wave=sine frequency=50\nblock f 5004 PkFltrFrequency=600\n"
                                                      "sink o\nconnect g f\nconnect f o\n");
+  // The two-point scaling makes a packet each cycle, the shift register
+  // that advances by one value takes one every 256th: the packets between
+  // wait in the blocks' output slots, not on the connections.
+  const std::string queue = f.Write("queue.diagram", "cycles 300\nsource gen channels=4 values=256 wave=sine "
+                                                     "frequency=7 amplitude=5\nblock two 5013\n"
+                                                     "block shift 5015 PkPckSz=300\nblock trig 5002 PkThreshold=1000\n"
+                                                     "sink out\nconnect gen two\nconnect two shift\n"
+                                                     "connect shift trig\nconnect trig out\n");
   const std::string paused = f.Write("pause.diagram", "cycles 2\nsource gen channels=1 values=8\nblock a 5000\nsink out\n"
                                                       "connect gen a\nconnect a out\npause 1\n");
 
@@ -252,6 +260,9 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       {"a rate statement", 64, {"diagram", Bin("sigblocks.so"), fast}, 0, "sink o: 2 packets"},
       {"a rate of no Hz", 0, {"diagram", pass, f.Write("rate 0.diagram", "rate 0\n")}, 3,
        "line 1: rate takes a number of Hz above 0"},
+      // A block's output waits for its connection.
+      {"a chain that takes less than its start makes", 64, {"diagram", flow, queue}, 0,
+       "packets: 308 allocated, 303 given back, 5 waiting in the host at the end"},
       // A pause reaches the plug-in's global Pause and every block's.
       {"pause", 0, {"diagram", pass, paused}, 0, "Stoppen ok (1), Pause ok (1) x2\nblock a: "},
       // A layout holds the diagram's own blocks only: one of a further
