@@ -1,5 +1,7 @@
 #include "rpc3format.h"
 
+#include <winplat/decimal.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -81,7 +83,7 @@ bool ScanReal(const std::string& text, double& value) {
   const char* end = text.c_str() + text.size();
   if (p >= end || *p == '-' || *p == '+') return false;
   double v = 0;
-  auto [q, ec] = std::from_chars(p, end, v, std::chars_format::general);
+  auto [q, ec] = winplat::ParseDecimal(p, end, v);
   if (ec != std::errc() || q == p) return false;
   value = negative ? -v : v;
   return true;

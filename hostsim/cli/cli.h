@@ -122,6 +122,9 @@ bool ParseVarSetting(const std::string& text, VarSetting* setting);
 // Prints messages and message boxes as they come, and the progress bar on
 // a terminal.
 void InstallEcho();
+// Prints a message held back to count its repeats; every report calls it
+// before its own lines.
+void FlushMessages();
 // The line of a long-running verb on a terminal: what it does, its
 // elapsed and planned time, redrawn in place; nothing when standard error
 // is not a terminal. The line ends when the object goes.
@@ -168,7 +171,8 @@ void SetProgressLabel(const std::string& label);
 void PrintStore(long rows);
 // The closing lines every verb prints (dialog log, how each dialog without
 // a script ended, refusals), and the exit code they imply: kNotDone after
-// an error message, an error message box or a refused write.
+// an error message, an error message box or a refused write, each reason
+// on a "not done:" line.
 int Summary(const Options& o);
 // A line for each dialog that opened without a dialog script and how it
 // ended ("the wizard "Import" was cancelled: no dialog script").
@@ -182,6 +186,8 @@ void WriteOutput(const std::string& path, const std::function<void(std::ostream&
 // The plug-in's debug output, to standard error.
 void PrintDebugOutput();
 std::string Number(double value);
+// "1 packet", "3 packets".
+std::string Count(long n, const char* one, const char* many);
 std::string Field(const char* field, size_t size);
 const char* TypeName(SHORT type);
 // "single value", "vector of 100", "matrix of 500 x 50".
@@ -190,6 +196,19 @@ std::string ShapeText(LONG rows, LONG columns);
 std::string DriverCodes(LONG flags);
 
 // variables.cpp
+// The range a numeric variable's accessor gives (eKelVARGETMIN and
+// eKelVARGETMAX); a limit it does not write stays empty.
+struct VariableRange {
+  std::optional<double> low, high;
+  bool Given() const { return low || high; }
+  // "0 to 100", "... to 100".
+  std::string Text() const;
+};
+VariableRange RangeOf(const hostsim::Plugin& plugin, const hostsim::PluginItem& item);
+// Every variable's first element as the plug-in holds it now ([1,0] of a
+// vector, [1,1] of a matrix), by name; a variable whose accessor refuses
+// the read is left out.
+std::vector<std::pair<std::string, std::string>> VariableValues(const hostsim::Plugin& plugin);
 // Sets each --set-var: through the plug-in's accessor when it has a
 // variable of that name, else as a host variable (with a warning when the
 // host knows no variable of that name). Prints what it set; a value the

@@ -24,27 +24,15 @@ std::string ResultText(LONG_PTR result) {
   static const struct {
     LONG_PTR result;
     const char* words;
-  } names[] = {{ACQR_UNCONNECTED, "unconnected"}, {ACQR_NODATA, "no data"}, {ACQR_ERROR, "refused"}};
+  } names[] = {{0, "done"},
+               {ACQR_OK, "ok"},
+               {ACQR_UNCONNECTED, "unconnected"},
+               {ACQR_NODATA, "no data"},
+               {ACQR_ERROR, "refused"}};
   for (const auto& n : names) {
     if (n.result == result) return std::string(n.words) + " (" + std::to_string(result) + ")";
   }
   return std::to_string(result);
-}
-
-void PrintReport(const std::string& path, const hostsim::Diagram& d, const hostsim::RunResult& r,
-                 const std::vector<cli::SinkView>& sinks) {
-  std::cout << "diagram " << path << ": " << r.cycles << " cycles\n";
-  std::cout << "global: InitSim " << ResultText(r.globalInitSim) << ", Starten " << ResultText(r.globalStarten)
-            << ", Stoppen " << ResultText(r.globalStoppen) << "\n";
-  for (const auto& b : r.blocks) {
-    std::cout << "block " << b.name << ": InitSim " << ResultText(b.initSim) << ", Starten " << ResultText(b.starten)
-              << ", Stoppen " << ResultText(b.stoppen) << ", Simulation";
-    for (const auto& [result, count] : b.simulation) std::cout << " " << ResultText(result) << " x" << count;
-    std::cout << "\n";
-  }
-  PrintSinks(sinks);
-  std::cout << "packets: " << d.PacketsAllocated() << " allocated, " << d.PacketsFreed() << " given back\n";
-  for (const auto& v : r.violations) std::cout << "packet rule broken: " << v << "\n";
 }
 
 // Plug-ins whose global Starten answers something else than ACQR_ERROR
@@ -60,6 +48,48 @@ bool GlobalStartRefused(const std::string& pluginPath, LONG_PTR result) {
     if (name == p.plugin) return result != p.started;
   }
   return result == ACQR_ERROR;
+}
+
+// The global Starten's answer as the plug-in means it: a package that
+// answers a value of its own when it starts refused the diagram with any
+// other; for the others ACQR_ERROR is the refusal and 0 their neutral
+// answer.
+std::string GlobalStartText(const std::string& pluginPath, LONG_PTR result) {
+  if (GlobalStartRefused(pluginPath, result)) return "refused the diagram (" + std::to_string(result) + ")";
+  const std::string name = BaseNameNoExt(pluginPath);
+  for (const auto& p : kGlobalStartDone) {
+    if (name == p.plugin) return "started (" + std::to_string(result) + ")";
+  }
+  return ResultText(result);
+}
+
+void PrintReport(const std::string& path, const std::string& pluginPath, const hostsim::Diagram& d,
+                 const hostsim::RunResult& r, const std::vector<cli::SinkView>& sinks) {
+  cli::FlushMessages();
+  std::cout << "diagram " << path << ": " << r.cycles << " cycles\n";
+  std::cout << "global: InitSim " << ResultText(r.globalInitSim) << ", Starten "
+            << GlobalStartText(pluginPath, r.globalStarten) << ", Stoppen " << ResultText(r.globalStoppen);
+  auto counts = [](const char* what, const std::map<LONG_PTR, long>& results) {
+    if (results.empty()) return;
+    std::cout << ", " << what;
+    for (const auto& [result, count] : results) std::cout << " " << ResultText(result) << " x" << count;
+  };
+  counts("Pause", r.globalPause);
+  std::cout << "\n";
+  for (const auto& b : r.blocks) {
+    std::cout << "block " << b.name << ": InitSim " << ResultText(b.initSim) << ", Starten " << ResultText(b.starten)
+              << ", Stoppen " << ResultText(b.stoppen);
+    counts("Simulation", b.simulation);
+    counts("Pause", b.pause);
+    std::cout << "\n";
+  }
+  PrintSinks(sinks);
+  // What the host still holds at the end (on the connections and in the
+  // frames) goes back with the diagram; what blocks kept is a violation.
+  std::cout << "packets: " << d.PacketsAllocated() << " allocated, " << d.PacketsFreed() << " given back";
+  if (r.heldByHost > 0) std::cout << ", " << r.heldByHost << " waiting in the host at the end (given back with the diagram)";
+  std::cout << "\n";
+  for (const auto& v : r.violations) std::cout << "packet rule broken: " << v << "\n";
 }
 
 // Dialogs in which a driver lists the errors of a run: the template, a
@@ -112,6 +142,12 @@ std::vector<std::string> Failures(const std::string& pluginPath, const hostsim::
     why.push_back("no cycle ran");
   } else if (!r.blocks.empty() && !worked && !packets) {
     why.push_back("nothing ran: every block answered no data in every cycle");
+  }
+  for (const auto& s : d.Sinks()) {
+    if (s.refused > 0) {
+      why.push_back("sink " + s.name + " did not take " + cli::Count(s.refused, "packet", "packets") + " (" +
+                    s.problems.front() + ")");
+    }
   }
   for (const auto& b : hostsim::MessageBoxes()) {
     if ((b.type & MB_ICONMASK) == MB_ICONERROR) {
@@ -293,14 +329,20 @@ int RunDiagramVerb(const cli::Options& o) {
     hostsim::Diagram diagram(*plugin);
     if (std::string why = BuildWithLayouts(file, diagram, o, &code); !why.empty()) {
       std::cerr << "hostsim: " << diagramPath << ": " << why << "\n";
-      std::cout << "the diagram was not run: " << why << "\n";
+      std::cout << (code == cli::kNotDone ? "not done: " : "") << "the diagram was not run: " << why << "\n";
       return code;
     }
     diagram.Settings().socketWaitMs = static_cast<DWORD>(o.socketWait);
+    // A sink keeps its packets' records and values for the outputs that
+    // write them; the report alone needs the first values and the totals.
+    if (csv.empty() && json.empty()) {
+      diagram.Settings().sinkKeepsPackets = false;
+      diagram.Settings().sinkKeepLimit = cli::kSinkValuesShown;
+    }
     const int refusedBinds = winplat_RefusedBinds(nullptr, nullptr);
     hostsim::RunResult r = RunCycles(diagram, file.cycles, o);
     const std::vector<cli::SinkView> sinks = cli::ViewSinks(diagram, file, pluginPath);
-    PrintReport(diagramPath, diagram, r, sinks);
+    PrintReport(diagramPath, pluginPath, diagram, r, sinks);
     if (o.verbose) cli::PrintDebugOutput();  // what the plug-in and the simulated devices reported, e.g. a board program
     if (hostsim::ChannelCount() > 0) cli::PrintStore(o.rows);
     bool values = false;

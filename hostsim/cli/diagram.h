@@ -35,6 +35,8 @@ struct SinkView {
   std::string xUnit, yUnit;
   std::vector<std::string> channelNames;
 };
+// The first values of each sink channel the report shows.
+constexpr size_t kSinkValuesShown = 8;
 std::vector<SinkView> ViewSinks(hostsim::Diagram& d, const hostsim::DiagramFile& file, const std::string& pluginPath);
 // The x of every value kept, packet by packet from its start and step.
 std::vector<double> SinkX(const hostsim::SinkResult& s);
@@ -48,6 +50,8 @@ std::string Num(double v);
 // NoValue is null; the values JSON has no number for are "inf", "-inf", "nan".
 std::string JsonNum(double v);
 std::string JsonText(const std::string& s);
+// A packet holds NoValue as a float: 9.9e34 rounded to single precision.
+bool IsNoValue(float v);
 std::string BaseNameNoExt(const std::string& path);
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 // hostsim command <plugin> <command> [arguments...]
 //   Runs a command the plug-in offers; numbers for its long and double
-//   parameters, texts for its string parameters.
+//   parameters, texts for its string parameters. Prints each variable the
+//   command changed (a command answers in its variables); a failure the
+//   plug-in's status variable reports is no success.
 // hostsim acquire <plugin> [--config file] [--mode block|single]
 //                          [--rate Hz] [--cycles n]
 //   Runs an acquisition driver (user-interface and measurement function) on
@@ -11,8 +13,9 @@
 //   cycle.
 //
 // Both print the driver's messages and message boxes; the exit code is 2
-// when it reported an error (a message, a message box with the error icon)
-// or the measurement brought no value, 1 for a command line the verb cannot
+// when it reported an error (a message, a message box with the error icon,
+// a failure status) or the measurement brought no value, each reason on a
+// "not done:" line, 1 for a command line the verb cannot
 // take, 3 when the verb could not run, else 0.
 #include "driver_verbs.h"
 
@@ -51,13 +54,56 @@ int Fail(const std::string& why, int code = cli::kHostError) {
   return code;
 }
 
-// The exit code after the driver ran: kNotDone after an error it reported.
+// The exit code after the driver ran: kNotDone after an error it reported,
+// said on a "not done:" line.
 int Outcome() {
   if (cli::ErrorMessageBoxShown()) {
-    std::cout << "the driver showed an error message box\n";
-    gError = true;
+    std::cout << "not done: the driver showed an error message box\n";
+    return cli::kNotDone;
   }
+  if (gError) std::cout << "not done: the driver reported an error\n";
   return gError ? cli::kNotDone : cli::kDone;
+}
+
+// Plug-ins that answer a command in a status variable: the variable, its
+// value for success and the variable of its text.
+const struct {
+  const char* plugin;
+  const char* status;
+  const char* done;
+  const char* text;
+} kCommandStatus[] = {{"xlsfilter", "EXCELStat", "0", "EXCELStatText"}};
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+// What the command set: each variable whose first element changed, and
+// the failure its plug-in's status variable reports (empty when none).
+std::string PrintWhatChanged(const hostsim::Plugin& plugin,
+                             const std::vector<std::pair<std::string, std::string>>& before) {
+  std::string failure;
+  const auto after = cli::VariableValues(plugin);
+  bool changed = false;
+  for (const auto& [name, value] : after) {
+    bool same = false;
+    for (const auto& [oldName, oldValue] : before) same = same || (oldName == name && oldValue == value);
+    if (!same) std::cout << "  set " << name << " = " << value << "\n";
+    changed = changed || !same;
+  }
+  if (!changed) std::cout << "  no variable changed\n";
+  for (const auto& s : kCommandStatus) {
+    if (BaseName(plugin.Path()) != s.plugin) continue;
+    std::string status, text;
+    for (const auto& [name, value] : after) {
+      if (name == s.status) status = value;
+      if (name == s.text) text = value;
+    }
+    if (!status.empty() && status != s.done) failure = std::string(s.status) + " " + status + ": " + text;
+  }
+  return failure;
 }
 
 // The simulated HBM devices on a simulated clock (waits end at once), for
@@ -86,6 +132,8 @@ int Command(const cli::Options& o) {
   std::string error;
   auto plugin = hostsim::Plugin::Load(o.positional[1], &error);
   if (!plugin) return Fail(error);
+  cli::Run run{o, *plugin, {}};
+  cli::ApplyVarSettings(run);
   const hostsim::PluginItem* item = plugin->FindItem(eKelCOMMAND, name);
   if (item == nullptr) return Fail("no command " + name, cli::kUsage);
   if (static_cast<int>(given.size()) != item->cmd.nNumOfParams) {
@@ -105,14 +153,23 @@ int Command(const cli::Options& o) {
       args.push_back(static_cast<LONG_PTR>(v));
     }
   }
+  // A command declares no result (the family's are void functions): it
+  // answers in the variables it sets, which are its result here.
+  const auto before = cli::VariableValues(*plugin);
   try {
     plugin->CommandArgs(name, args);
   } catch (const hostsim::HostError& e) {
     return Fail(e.what());
   }
-  std::cout << "command " << name << " done\n";
+  std::cout << "command " << name << " ran\n";
+  const std::string failure = PrintWhatChanged(*plugin, before);
   plugin.reset();
-  return Outcome();
+  const int code = Outcome();
+  if (!failure.empty()) {
+    std::cout << "not done: the command reported " << failure << "\n";
+    return cli::kNotDone;
+  }
+  return code;
 }
 
 // The acquisition-driver item of the plug-in.
@@ -248,7 +305,7 @@ int Acquire(const cli::Options& o) {
 
 int RunCommandVerb(const cli::Options& o) {
   Echo();
-  return Command(o);
+  return cli::Guarded(o, [&] { return Command(o); });
 }
 
 int RunAcquireVerb(const cli::Options& o) {

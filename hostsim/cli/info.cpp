@@ -19,33 +19,6 @@ const char* KindName(SHORT kind) {
   }
 }
 
-// A limit the accessor gives (eKelVARGETMIN, eKelVARGETMAX) as text; empty
-// when it gives none. An accessor may answer the action without writing
-// a value: the buffer is asked twice, filled differently, and only a value
-// written both times counts.
-std::string Limit(const hostsim::Plugin& plugin, const hostsim::PluginItem& item, UINT action) {
-  const std::string function = Field(item.var.szFunction, sizeof item.var.szFunction);
-  unsigned char first[8], second[8];
-  std::memset(first, 0xAA, sizeof first);
-  std::memset(second, 0x55, sizeof second);
-  try {
-    if (plugin.CallExport(function, plugin.Instance(), item.id, action, 0, 0, first) != 1) return "";
-    if (plugin.CallExport(function, plugin.Instance(), item.id, action, 0, 0, second) != 1) return "";
-  } catch (const hostsim::HostError&) {
-    return "";
-  }
-  const size_t size = item.var.nType == eKelVARTYPEDOUBLE ? sizeof(double) : sizeof(LONG);
-  if (std::memcmp(first, second, size) != 0) return "";
-  if (size == sizeof(double)) {
-    double v;
-    std::memcpy(&v, first, sizeof v);
-    return Number(v);
-  }
-  LONG v;
-  std::memcpy(&v, first, sizeof v);
-  return std::to_string(v);
-}
-
 // The first element's value as the plug-in holds it now, and the range
 // its accessor gives.
 void PrintVariableValues(const hostsim::Plugin& plugin, const hostsim::PluginItem& item) {
@@ -58,10 +31,8 @@ void PrintVariableValues(const hostsim::Plugin& plugin, const hostsim::PluginIte
   } catch (const hostsim::HostError& e) {
     std::cout << ", no value (" << e.what() << ")";
   }
-  const bool numeric = v.nType == eKelVARTYPEDOUBLE || v.nType == eKelVARTYPELONG;
-  const std::string low = numeric ? Limit(plugin, item, eKelVARGETMIN) : "";
-  const std::string high = numeric ? Limit(plugin, item, eKelVARGETMAX) : "";
-  if (!low.empty() || !high.empty()) std::cout << ", range " << (low.empty() ? "..." : low) << " to " << (high.empty() ? "..." : high);
+  const VariableRange range = RangeOf(plugin, item);
+  if (range.Given()) std::cout << ", range " << range.Text();
 }
 
 void PrintItem(const hostsim::Plugin& plugin, const hostsim::PluginItem& item) {

@@ -36,7 +36,9 @@ const std::vector<Verb>& Verbs() {
       {"get", {1, 3}, false, "<variable> [row column]", {"--set-var"}, "Reads one element of a plug-in variable.",
        RunGet},
       {"set", {2, 4}, false, "<variable> [row column] <value>", {"--set-var"},
-       "Writes one element of a plug-in variable and reads it back.", RunSet},
+       "Writes one element of a plug-in variable and reads it back: a value outside the range the accessor\n"
+       "gives is refused. The value lives for this run only: the plug-in is unloaded after it.",
+       RunSet},
       {"diagram", {1}, false,
        "<file.diagram> [--csv out.csv] [--json out.json] [--from-csv in.csv] [--store-csv out.csv] "
        "[--save-layout FILE] [--load-layout FILE] [--until-packets N] "
@@ -46,9 +48,9 @@ const std::vector<Verb>& Verbs() {
         "--time-limit", "--socket-wait", "--sound-devices", "--sound-in", "--sound-out"},
        "Runs a block diagram with the blocks of a block plug-in and prints what reached each sink.", nullptr,
        RunDiagram},
-      {"command", {1}, true, "<command> [arguments...]", {},
-       "Runs a command the plug-in offers: numbers for its long and double parameters, texts for its string "
-       "parameters.",
+      {"command", {1}, true, "<command> [arguments...]", {"--set-var"},
+       "Runs a command the plug-in offers: numbers for its long and double parameters, texts for its string\n"
+       "parameters; prints what it returned and each variable it changed.",
        nullptr, RunCommand},
       {"acquire", {0}, false, "[--config file] [--mode block|single] [--rate HZ] [--cycles N]",
        {"--config", "--mode", "--rate", "--cycles"},

@@ -51,6 +51,10 @@ std::string Number(double v) {
   return buffer;
 }
 
+std::string Count(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Field(const char* field, size_t size) { return winplat::AnsiToUtf8(std::string(field, strnlen(field, size))); }
 
 const char* TypeName(SHORT type) {
@@ -165,13 +169,37 @@ std::string MessageText(const hostsim::Message& m) {
 
 }  // namespace
 
+namespace {
+
+// A message repeated at once is said once with its count: the line waits
+// until another message, a message box or the verb's own report comes.
+std::string gPendingMessage;
+long gPendingCount = 0;
+
+}  // namespace
+
+void FlushMessages() {
+  if (gPendingCount == 0) return;
+  std::cout << gPendingMessage << (gPendingCount > 1 ? " (" + std::to_string(gPendingCount) + " times)" : "") << "\n";
+  gPendingMessage.clear();
+  gPendingCount = 0;
+}
+
 void InstallEcho() {
   hostsim::SetMessageListener([](const hostsim::Message& m) {
-    std::cout << (m.kind == hostsim::MessageKind::Error ? "error" : "info") << " ["
-              << (m.module.empty() ? "host" : m.module) << " " << m.group << "/" << m.number << "] "
-              << MessageText(m) << "\n";
+    const std::string line = std::string(m.kind == hostsim::MessageKind::Error ? "error" : "info") + " [" +
+                             (m.module.empty() ? "host" : m.module) + " " + std::to_string(m.group) + "/" +
+                             std::to_string(m.number) + "] " + MessageText(m);
+    if (gPendingCount > 0 && line == gPendingMessage) {
+      ++gPendingCount;
+      return;
+    }
+    FlushMessages();
+    gPendingMessage = line;
+    gPendingCount = 1;
   });
   hostsim::SetMessageBoxListener([](const hostsim::MessageBoxRecord& b) {
+    FlushMessages();
     std::cout << "message box \"" << b.caption << "\": " << b.text << " -> " << AnswerName(b.answer)
               << (b.silent ? " (silent mode)" : "") << "\n";
   });
@@ -193,6 +221,7 @@ void InstallEcho() {
 // The store as the host holds it, read in place; minimum and maximum as
 // the import's statistics set them.
 void PrintStore(long rows) {
+  FlushMessages();
   TDataSetHeader d = hostsim::DataSet();
   std::cout << "data set\n"
             << "  title   " << Field(d.szTitle, sizeof d.szTitle) << "\n"
@@ -235,6 +264,8 @@ void PrintStore(long rows) {
 // The button a wizard's Finish ends it with.
 constexpr INT_PTR kWizardFinish = 0x3025;
 
+// Without a script the host confirms a dialog as Enter would; a plug-in
+// may end it with an answer of its own (a block record's handle, 0).
 void ReportUnscriptedDialogs() {
   for (const auto& r : winplat::DialogLog()) {
     if (r.scripted) continue;
@@ -242,7 +273,10 @@ void ReportUnscriptedDialogs() {
     const std::string how = r.result == IDOK            ? "was confirmed"
                             : r.result == IDCANCEL      ? "was cancelled"
                             : r.result == kWizardFinish ? "was finished"
-                                                        : "ended with result " + std::to_string(r.result);
+                            : r.result == -1            ? "could not be opened (-1)"
+                                                        : "was confirmed with Enter and ended with the plug-in's own "
+                                                          "answer " + std::to_string(r.result) +
+                                                              " (neither IDOK nor IDCANCEL)";
     std::cout << what << " " << how << ": no dialog script\n";
   }
 }
@@ -267,6 +301,7 @@ void WriteOutput(const std::string& path, const std::function<void(std::ostream&
 }
 
 int Summary(const Options& o) {
+  FlushMessages();
   if (o.dialogLog) {
     for (const auto& record : winplat::DialogLog()) std::cout << winplat::FormatDialogRecord(record);
     for (const auto& record : winplat::FileDialogLog()) std::cout << winplat::FormatFileDialogRecord(record);
@@ -276,12 +311,18 @@ int Summary(const Options& o) {
   for (const auto& r : hostsim::StoreRefusals()) {
     std::cout << "refused: " << r.function << " channel " << r.channel << " row " << r.row << ": " << r.reason << "\n";
   }
-  bool failed = !hostsim::StoreRefusals().empty() || ErrorMessageBoxShown();
-  for (const auto& m : hostsim::Messages()) {
-    if (m.kind == hostsim::MessageKind::Error) failed = true;
+  // Each reason the run did not do its work on a line of its own.
+  std::vector<std::string> why;
+  long errors = 0;
+  for (const auto& m : hostsim::Messages()) errors += m.kind == hostsim::MessageKind::Error ? 1 : 0;
+  if (errors > 0) why.push_back("the plug-in reported " + Count(errors, "error message", "error messages"));
+  if (ErrorMessageBoxShown()) why.push_back("the plug-in showed an error message box");
+  if (const size_t n = hostsim::StoreRefusals().size(); n > 0) {
+    why.push_back("the store refused " + Count(static_cast<long>(n), "request", "requests"));
   }
+  for (const std::string& w : why) std::cout << "not done: " << w << "\n";
   if (o.verbose) PrintDebugOutput();
-  return failed ? kNotDone : kDone;
+  return why.empty() ? kDone : kNotDone;
 }
 
 void PrintDebugOutput() {

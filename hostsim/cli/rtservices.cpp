@@ -105,7 +105,7 @@ struct Layer {
   bool Check(bool ok, const char* call) {
     if (!ok) {
       int64_t error = lastError();
-      std::cout << "failed: " << call << ", last error " << error << ", last action " << lastAction() << "\n";
+      std::cout << "not done: " << call << " failed, last error " << error << ", last action " << lastAction() << "\n";
       std::cerr << "hostsim: " << call << " refused: " << ReasonOf(error) << " (error " << error << ")\n";
     }
     return ok;
@@ -247,7 +247,12 @@ int RunTimer(const Options& o) {
         std::cout << "rate: requested " << Number(o.rate) << " Hz, timer " << Number(rate) << " Hz, measured "
                   << Fixed(seconds > 0 ? ticks / seconds : 0) << " Hz\n";
         std::cout << "ticks: " << ticks << " in " << Number(o.seconds) << " s\n";
-        if (ticks == 0) ok = false;
+        if (ticks == 0) {
+          std::cout << "not done: no tick in " << Number(o.seconds) << " s";
+          if (rate > 0) std::cout << ": at " << Number(rate) << " Hz the first tick is due after " << Number(1 / rate) << " s";
+          std::cout << "\n";
+          ok = false;
+        }
       } else {
         ok = false;
       }

@@ -79,6 +79,10 @@ std::string Num(double v) {
   return buffer;
 }
 
+bool IsNoValue(float v) { return v == static_cast<float>(hostsim::kNoValue); }
+
+std::string SinkValueText(float v) { return IsNoValue(v) ? "NoValue" : Num(v); }
+
 std::string JsonNum(double v) {
   if (v == hostsim::kNoValue) return "null";
   if (std::isnan(v)) return "\"nan\"";
@@ -142,8 +146,11 @@ void PrintSinks(const std::vector<SinkView>& views) {
       std::cout << "  channel " << c + 1;
       if (v.channelNames[c] != std::to_string(c + 1)) std::cout << " " << v.channelNames[c];
       if (!v.yUnit.empty()) std::cout << " [" << v.yUnit << "]";
-      std::cout << ": min " << Num(s.minimum[c]) << " max " << Num(s.maximum[c]) << ", first";
-      for (size_t k = 0; k < s.values[c].size() && k < 8; ++k) std::cout << " " << Num(s.values[c][k]);
+      // Only gaps: no minimum or maximum.
+      const bool gaps = s.minimum[c] > s.maximum[c];
+      std::cout << ": min " << (gaps ? "NoValue" : Num(s.minimum[c])) << " max "
+                << (gaps ? "NoValue" : Num(s.maximum[c])) << ", first";
+      for (size_t k = 0; k < s.values[c].size() && k < kSinkValuesShown; ++k) std::cout << " " << SinkValueText(s.values[c][k]);
       std::cout << "\n";
     }
     for (const auto& p : s.problems) std::cout << "  " << p << "\n";
@@ -165,7 +172,10 @@ void WriteSinksCsv(std::ostream& out, const std::vector<SinkView>& views) {
     const std::vector<double> x = SinkX(s);
     for (size_t k = 0; k < x.size(); ++k) {
       out << Num(x[k]);
-      for (const auto& channel : s.values) out << "," << (k < channel.size() ? Num(channel[k]) : "");
+      // NoValue is an empty cell, as in the store's CSV.
+      for (const auto& channel : s.values) {
+        out << "," << (k < channel.size() && !IsNoValue(channel[k]) ? Num(channel[k]) : "");
+      }
       out << "\n";
     }
   }
@@ -187,10 +197,14 @@ void WriteSinksJson(std::ostream& out, const std::vector<SinkView>& views) {
     for (size_t p = 0; p < s.xStarts.size(); ++p) out << (p ? ", " : "") << JsonNum(s.xStarts[p]);
     out << "], \"xDeltas\": [";
     for (size_t p = 0; p < s.xDeltas.size(); ++p) out << (p ? ", " : "") << JsonNum(s.xDeltas[p]);
+    out << "], \"refused\": " << s.refused << ", \"problems\": [";
+    for (size_t p = 0; p < s.problems.size(); ++p) out << (p ? ", " : "") << JsonText(s.problems[p]);
     out << "], \"values\": [";
     for (size_t c = 0; c < s.values.size(); ++c) {
       out << (c ? ", " : "") << "[";
-      for (size_t k = 0; k < s.values[c].size(); ++k) out << (k ? ", " : "") << JsonNum(s.values[c][k]);
+      for (size_t k = 0; k < s.values[c].size(); ++k) {
+        out << (k ? ", " : "") << (IsNoValue(s.values[c][k]) ? "null" : JsonNum(s.values[c][k]));
+      }
       out << "]";
     }
     out << "]}";

@@ -27,10 +27,33 @@ const hostsim::PluginItem& Driver(const Run& r, LONG code, const char* what) {
   return *driver;
 }
 
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void PrintHeader(const Run& r, const hostsim::PluginItem& driver) {
   std::cout << "file     " << r.args[0] << "\n"
             << "plug-in  " << r.plugin.Path() << "\n"
             << "driver   " << driver.name << " (" << DriverCodes(driver.file.lFlags) << ")\n";
+}
+
+// What an options code answered besides 0 (go on): 1 is the family's
+// "cancelled"; a plug-in with answers of its own names them here.
+const struct {
+  const char* plugin;
+  LONG result;
+  const char* words;
+} kOptionsAnswers[] = {{"xlsfilter", 9999, "cancelled"}, {"xlsfilter", 1, "failed"}};
+
+std::string OptionsAnswer(const std::string& pluginPath, LONG result) {
+  std::string name = BaseName(pluginPath);
+  name = name.substr(0, name.rfind('.'));
+  for (const auto& a : kOptionsAnswers) {
+    if (name == a.plugin && result == a.result) return std::string(a.words) + " (" + std::to_string(result) + ")";
+  }
+  if (result == 1) return "cancelled";
+  return "failed with the answer " + std::to_string(result) + ", which the family does not name";
 }
 
 // Runs the options code when the driver offers it and the user did not ask
@@ -38,17 +61,13 @@ void PrintHeader(const Run& r, const hostsim::PluginItem& driver) {
 bool OptionsStep(Run& r, const hostsim::PluginItem& driver, LONG code, const char* what) {
   if (r.options.noOptions || (driver.file.lFlags & code) == 0) return true;
   LONG result = r.plugin.FileFct(static_cast<UINT>(code), r.args[0], driver.name);
+  FlushMessages();
   if (result == 0) return true;
-  std::cout << what << (result == 1 ? " cancelled" : " ended with result " + std::to_string(result)) << "\n";
+  std::cout << what << " " << OptionsAnswer(r.plugin.Path(), result) << "\n";
   return false;
 }
 
 std::string Reason() { return std::strerror(errno); }
-
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 LONG LongestChannel() {
   LONG rows = 0;
@@ -80,7 +99,7 @@ void NothingStored(const Options& o) {
   for (const std::string* output : {&o.csv, &o.json}) {
     if (!output->empty()) std::cout << *output << " not written\n";
   }
-  std::cout << "nothing stored\n";
+  std::cout << "not done: nothing stored\n";
 }
 
 }  // namespace
@@ -98,12 +117,13 @@ int RunImport(Run& r) {
   }
   SetProgressLabel(BaseName(r.args[0]));
   r.plugin.FileFct(eKelFILELOAD, r.args[0], driver.name);
+  FlushMessages();
   const LONG channels = hostsim::ChannelCount();
   if (channels > 0) PrintStore(o.rows);
   const bool interrupted = hostsim::BreakAnswered();
   const bool aborted = hostsim::DataLoadAborts() > 0;
-  if (interrupted) std::cout << "interrupted after " << LongestChannel() << " rows\n";
-  if (aborted) std::cout << "load aborted by the plug-in\n";
+  if (interrupted) std::cout << "not done: interrupted after " << LongestChannel() << " rows\n";
+  if (aborted) std::cout << "not done: load aborted by the plug-in\n";
   const bool stored = LongestChannel() > 0;
   // Only what was stored goes out: a failed load leaves the user's files.
   if (stored) {
@@ -135,15 +155,16 @@ int RunExport(Run& r) {
   ApplyVarSettings(r);
   if (!OptionsStep(r, driver, eKelFILESAVEDLG, "save options")) {
     Summary(o);
-    std::cout << "nothing written\n";
+    std::cout << "not done: nothing written\n";
     return kNotDone;
   }
   const FileStamp before = StampOf(r.args[0]);
   r.plugin.FileFct(eKelFILESAVE, r.args[0], driver.name);
+  FlushMessages();
   const FileStamp after = StampOf(r.args[0]);
   int code = Summary(o);
   if (!after.exists || after == before) {
-    std::cout << "nothing written to " << r.args[0] << "\n";
+    std::cout << "not done: nothing written to " << r.args[0] << "\n";
     return kNotDone;
   }
   std::cout << "wrote " << r.args[0] << " (" << after.size << " bytes)\n";

@@ -62,7 +62,8 @@ std::vector<TAcqParamDesc> Diagram::DescribeParameters(int node) {
   return out;
 }
 
-bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error) {
+bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error,
+                          LONG_PTR* answer) {
   Node& n = *nodes_.at(static_cast<size_t>(node));
   if (PluginOf(n).RemoteControl == nullptr) {
     if (error) *error = "the plug-in has no named parameters";
@@ -79,7 +80,8 @@ bool Diagram::RemoteValue(int node, const std::string& name, WORD code, void* va
     std::strncpy(v->szName, name.c_str(), sizeof v->szName - 1);
     v->pValue = value;
   });
-  PluginOf(n).RemoteControl(n.hostId, n.handle, record.get(), code, request.get());
+  const LONG_PTR result = PluginOf(n).RemoteControl(n.hostId, n.handle, record.get(), code, request.get());
+  if (answer) *answer = result;
   // A parameter may change the block's pins.
   if (code == eACQPARAMSET) RefreshPorts(n);
   return true;
@@ -130,8 +132,9 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
         std::strncpy(set, value.c_str(), sizeof set - 1);
         char text[kAcqParamTextSize];
         std::memcpy(text, set, sizeof text);
-        if (!RemoteValue(node, name, eACQPARAMSET, text, error)) return false;
-        return TookValue(node, d, set, value, error, refused);
+        LONG_PTR answer = 0;
+        if (!RemoteValue(node, name, eACQPARAMSET, text, error, &answer)) return false;
+        return TookValue(node, d, set, value, error, refused, answer == 0);
       }
       default:
         if (error) *error = "parameter " + name + " has the unknown type " + std::to_string(d.nType);
@@ -146,9 +149,10 @@ bool Diagram::SetParameter(int node, const std::string& name, const std::string&
 
 // The value read back after a set: a block that kept another value refused
 // the set. Doubles compare by value (not a number equals not a number),
-// or at single precision.
+// or at single precision; a text read back shortened counts as taken only
+// when the set itself answered success (setAnswered).
 bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value,
-                        std::string* error, bool* refused) {
+                        std::string* error, bool* refused, bool setAnswered) {
   std::string name(d.szName, strnlen(d.szName, sizeof d.szName));
   char got[kAcqParamTextSize] = {};
   if (!RemoteValue(node, name, eACQPARAMGET, got, error)) return false;
@@ -163,9 +167,12 @@ bool Diagram::TookValue(int node, const TAcqParamDesc& d, const char* set, const
            (std::isfinite(b) && std::fabs(a) <= FLT_MAX && static_cast<float>(a) == static_cast<float>(b));
   } else if (d.nType == eACQTYPETEXT) {
     // A block may cut a text to its own field: a beginning of the text is
-    // the text taken.
+    // the text taken, when the set answered success. A block that refused
+    // the text and kept its own value may keep a beginning of it too (the
+    // channel list "0" of "0-32").
     const size_t n = strnlen(got, kAcqParamTextSize);
-    same = std::strncmp(set, got, kAcqParamTextSize) == 0 || (n > 0 && std::strncmp(set, got, n) == 0);
+    same = std::strncmp(set, got, kAcqParamTextSize) == 0 ||
+           (setAnswered && n > 0 && std::strncmp(set, got, n) == 0);
   } else {
     same = std::memcmp(set, got, sizeof(LONG)) == 0;
   }
@@ -210,6 +217,17 @@ bool Diagram::GetParameter(int node, const std::string& name, std::string* value
 // Layout file
 
 bool Diagram::SaveLayout(const std::string& path, std::string* error) {
+  // The file names no plug-in: a load restores every block from the
+  // diagram's own, so a block of another one is not written at all.
+  for (const auto& n : nodes_) {
+    if (n->kind == NodeKind::Block && n->plugin != nullptr) {
+      if (error) {
+        *error = "cannot save " + path + ": block " + n->name +
+                 " is of a further plug-in, and a layout holds blocks of the diagram's own plug-in only";
+      }
+      return false;
+    }
+  }
   // The layout replaces the file whole or not at all; the blocks write
   // their records through an HFILE over the safe write's handle.
   SafeWriteFile file(path, SafeWritePath::kHost);

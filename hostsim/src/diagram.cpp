@@ -248,6 +248,28 @@ void Diagram::Deliver(int node, int out, HGLOBAL packet, std::vector<std::string
   links_[static_cast<size_t>(link)].queue.push_back(packet);
 }
 
+// A connection holds one packet at a time. A block's packet that finds its
+// connection taken waits in the block's output slot, as a source's packet
+// waits to be made: the block sees the slot occupied and does not run, and
+// the packet goes on as soon as the other end takes the one before.
+void Diagram::Forward(Node& n, TAcqSimFrame& f, int out) {
+  HGLOBAL& slot = f.ahOutput[out];
+  if (slot == nullptr) return;
+  const int link = out < static_cast<int>(n.outputLink.size()) ? n.outputLink[static_cast<size_t>(out)] : -1;
+  if (link >= 0 && !links_[static_cast<size_t>(link)].queue.empty()) return;
+  Deliver(n.index, out, std::exchange(slot, nullptr), *violations_);
+}
+
+// The connection is free again: the packet waiting at its start goes on.
+void Diagram::Refill(int link) {
+  Node& from = *nodes_[static_cast<size_t>(links_[static_cast<size_t>(link)].from)];
+  if (from.kind != NodeKind::Block || from.frame == nullptr) return;
+  auto* f = static_cast<TAcqSimFrame*>(GlobalLock(from.frame));
+  if (f == nullptr) return;
+  Forward(from, *f, links_[static_cast<size_t>(link)].out);
+  GlobalUnlock(from.frame);
+}
+
 void Diagram::RunSource(Node& n, std::vector<std::string>& violations) {
   int link = n.outputLink.empty() ? -1 : n.outputLink[0];
   if (link < 0 || !links_[static_cast<size_t>(link)].queue.empty()) return;  // waits until taken
@@ -318,9 +340,13 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
   while (!queue.empty()) {
     HGLOBAL h = queue.front();
     queue.pop_front();
+    Refill(link);
     auto* p = static_cast<const TAcqPacket*>(GlobalLock(h));
     if (p == nullptr) {
-      r.problems.push_back("packet " + std::to_string(r.packets + 1) + " cannot be locked");
+      ++r.refused;
+      if (r.problems.size() < kSinkProblems) {
+        r.problems.push_back("packet " + std::to_string(r.packets + r.refused) + " cannot be locked");
+      }
       FreeHostPacket(h);
       continue;
     }
@@ -328,8 +354,12 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
     bool fits = hd.nChannels >= 1 && hd.nValues >= 0 && hd.nValues % hd.nChannels == 0 &&
                 AcqPacketBytes(static_cast<SIZE_T>(hd.nValues)) <= GlobalSize(h);
     if (!fits || (r.packets > 0 && hd.nChannels != r.channels)) {
-      r.problems.push_back("packet " + std::to_string(r.packets + 1) + " does not fit: " +
-                           std::to_string(hd.nValues) + " values, " + std::to_string(hd.nChannels) + " channels");
+      ++r.refused;
+      if (r.problems.size() < kSinkProblems) {
+        r.problems.push_back("packet " + std::to_string(r.packets + r.refused) + " does not fit: " +
+                             std::to_string(hd.nValues) + " values, " + std::to_string(hd.nChannels) + " channels" +
+                             (fits ? " after packets of " + std::to_string(r.channels) : ""));
+      }
     } else {
       if (r.packets == 0) {
         r.channels = hd.nChannels;
@@ -344,15 +374,18 @@ void Diagram::RunSink(Node& n, std::vector<std::string>& violations) {
       r.valueKind = hd.nValueKind;
       r.yOffset = hd.dYOffset;
       r.yRange = hd.dYRange;
-      r.xStarts.push_back(hd.dXStart);
-      r.xDeltas.push_back(hd.dXDelta);
       long per = hd.nValues / hd.nChannels;
-      r.packetValues.push_back(per);
+      if (settings_.sinkKeepsPackets) {
+        r.xStarts.push_back(hd.dXStart);
+        r.xDeltas.push_back(hd.dXDelta);
+        r.packetValues.push_back(per);
+      }
       for (long k = 0; k < per && settings_.sinkKeepsValues; ++k) {
         for (LONG c = 0; c < hd.nChannels; ++c) {
           float v = p->afValues[static_cast<size_t>(k) * static_cast<size_t>(hd.nChannels) + static_cast<size_t>(c)];
           auto ci = static_cast<size_t>(c);
-          if (r.values[ci].size() < kSinkKeep) r.values[ci].push_back(v);
+          if (r.values[ci].size() < settings_.sinkKeepLimit) r.values[ci].push_back(v);
+          if (v == static_cast<float>(kNoValue)) continue;  // a gap: no minimum or maximum
           r.minimum[ci] = std::min(r.minimum[ci], static_cast<double>(v));
           r.maximum[ci] = std::max(r.maximum[ci], static_cast<double>(v));
         }
@@ -377,6 +410,7 @@ void Diagram::RunBlock(Node& n, BlockRunResult& r, std::vector<std::string>& vio
     if (link >= 0 && f->ahInput[i] == nullptr && !links_[static_cast<size_t>(link)].queue.empty()) {
       f->ahInput[i] = links_[static_cast<size_t>(link)].queue.front();
       links_[static_cast<size_t>(link)].queue.pop_front();
+      Refill(link);
     }
     int olink = i < n.outputLink.size() ? n.outputLink[i] : -1;
     f->anOutputState[i] = olink < 0 ? -1 : links_[static_cast<size_t>(olink)].id;
@@ -386,16 +420,16 @@ void Diagram::RunBlock(Node& n, BlockRunResult& r, std::vector<std::string>& vio
   ++r.simulation[result];
   f = static_cast<TAcqSimFrame*>(GlobalLock(n.frame));
   if (f == nullptr) return;
-  HGLOBAL emitted[kAcqMaxPins];
-  for (int j = 0; j < kAcqMaxPins; ++j) emitted[j] = std::exchange(f->ahOutput[j], nullptr);
   for (int j = 0; j < kAcqMaxPins; ++j) {
-    if (emitted[j] == nullptr) continue;
-    bool alsoInput = std::find(std::begin(f->ahInput), std::end(f->ahInput), emitted[j]) != std::end(f->ahInput);
+    HGLOBAL emitted = f->ahOutput[j];
+    if (emitted == nullptr) continue;
+    bool alsoInput = std::find(std::begin(f->ahInput), std::end(f->ahInput), emitted) != std::end(f->ahInput);
     if (alsoInput) {
       violations.push_back(n.name + ": a packet sits in an input and an output slot at once");
+      f->ahOutput[j] = nullptr;
       continue;
     }
-    Deliver(n.index, j, emitted[j], violations);
+    Forward(n, *f, j);
   }
   GlobalUnlock(n.frame);
 }
@@ -451,10 +485,14 @@ void Diagram::Cycle(RunResult& result) {
   violations_ = nullptr;
 }
 
-// The user pauses the running diagram and lets it go on: every block hears
-// of both, in the order the blocks were added.
+// The user pauses the running diagram and lets it go on: each plug-in
+// hears of both in its global Pause (block handle 0, where a driver stops
+// and restarts its device), then every block, in the order the blocks
+// were added.
 void Diagram::PauseBlocks(RunResult& result) {
   for (LONG flag : {1, 0}) {
+    ++result.globalPause[plugin_.Pause(nullptr, 0, 0, flag, 0)];
+    for (auto& [name, p] : extraPlugins_) p->Pause(nullptr, 0, 0, flag, 0);
     size_t b = 0;
     for (auto& n : nodes_) {
       if (n->kind != NodeKind::Block) continue;
@@ -483,8 +521,10 @@ void Diagram::End(RunResult& result) {
     auto* f = static_cast<const TAcqSimFrame*>(GlobalLock(n->frame));
     if (f == nullptr) continue;
     for (HGLOBAL p : f->ahInput) hostHeld += p != nullptr ? 1 : 0;
+    for (HGLOBAL p : f->ahOutput) hostHeld += p != nullptr ? 1 : 0;
     GlobalUnlock(n->frame);
   }
+  result.heldByHost = std::min(hostHeld, live_.size());
   if (live_.size() > hostHeld)
     result.violations.push_back(std::to_string(live_.size() - hostHeld) + " packets still held by blocks after Stoppen");
   violations_ = nullptr;

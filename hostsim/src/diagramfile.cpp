@@ -134,6 +134,12 @@ bool Statement(const std::vector<std::string>& w, int line, DiagramFile* f, std:
     f->cycles = n;
     return true;
   }
+  if (verb == "rate") {
+    double hz;
+    if (w.size() != 2 || !Number(w[1], &hz) || !(hz > 0)) return *why = "rate takes a number of Hz above 0", false;
+    f->rate = hz;
+    return true;
+  }
   if (verb == "connect") {
     DiagramFile::Connection c;
     c.line = line;
@@ -255,6 +261,9 @@ bool RestoreBlocks(const DiagramFile& file, Diagram& diagram, const std::string&
 bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error, const BuildOptions& options,
                   BuildFailure* failure) {
   if (failure) *failure = BuildFailure::None;
+  // The rate the host reports to blocks, before they are made: a block may
+  // check its parameters against it.
+  if (file.rate > 0) diagram.Settings().rate.dRate = file.rate;
   auto fail = [&](int line, const std::string& why) {
     if (error) *error = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
     if (failure && *failure == BuildFailure::None) *failure = BuildFailure::Diagram;
@@ -285,7 +294,10 @@ bool BuildDiagram(const DiagramFile& file, Diagram& diagram, std::string* error,
           return fail(n.line, "no plug-in " + n.plugin);
         }
         node = diagram.AddBlock(n.type, n.name, n.title, plugin);
-        if (node < 0) return fail(n.line, "the plug-in gives no block of type " + std::to_string(n.type));
+        if (node < 0) {
+          if (failure) *failure = BuildFailure::Refused;
+          return fail(n.line, "the plug-in gives no block of type " + std::to_string(n.type));
+        }
         for (const auto& [name, value] : n.parameters) {
           std::string why;
           bool refused = false;

@@ -2,6 +2,7 @@
 // command-line host's --from-csv).
 #include "internal.h"
 
+#include <winplat/decimal.h>
 #include <winplat/hooks.h>
 
 #include <algorithm>
@@ -60,24 +61,28 @@ std::string JsonNumber(double v) {
   return FormatNumber(v);
 }
 
-// A CSV field as a value: NoValue when empty; false when not a number.
-bool CsvValue(const std::string& f, double* v) {
+// A CSV field as a value, blanks around it ignored: NoValue when empty;
+// false when not a number.
+bool CsvValue(const std::string& field, double* v) {
   *v = kNoValue;
-  if (f.empty()) return true;
-  auto r = std::from_chars(f.data(), f.data() + f.size(), *v);
-  return r.ec == std::errc() && r.ptr == f.data() + f.size();
+  const size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return true;
+  const size_t last = field.find_last_not_of(' ') + 1;
+  auto r = winplat::ParseDecimal(field.data() + first, field.data() + last, *v);
+  return r.ec == std::errc() && r.ptr == field.data() + last;
 }
 
-// A row of numbers: every field empty or a number, and one at least.
-bool NumberRow(const std::vector<std::string>& fields) {
-  bool any = false;
+// Whether some field of the row reads as a number: such a row is a row of
+// values (a wrong field in it is then an error, not a unit).
+bool HasNumber(const std::vector<std::string>& fields) {
   for (const std::string& f : fields) {
     double v;
-    if (!CsvValue(f, &v)) return false;
-    any = any || !f.empty();
+    if (CsvValue(f, &v) && v != kNoValue) return true;
   }
-  return any;
+  return false;
 }
+
+bool Blank(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 std::string FieldText(const char* field, size_t size) { return AnsiToUtf8(std::string(field, strnlen(field, size))); }
 
@@ -170,23 +175,36 @@ bool ReadCsv(std::istream& in, std::string* error) {
     if (error) *error = "a CSV file needs a row of names";
     return false;
   }
+  // A byte-order mark is no part of the first name.
+  static constexpr char kBom[] = "\xEF\xBB\xBF";
+  if (!names.empty() && names[0].rfind(kBom, 0) == 0) names[0].erase(0, 3);
   std::vector<std::vector<double>> columns(names.size());
   int row = 1;
-  // Line 2 holds the units unless it is a row of numbers (a file with one
-  // header line): then it is the first row of values.
+  // Line 2 holds the units unless a field of it reads as a number (a file
+  // with one header line, a first row with a gap): then it is the first
+  // row of values.
   bool pending = CsvRecord(in, &fields);
-  if (pending && !NumberRow(fields)) {
+  if (pending && !HasNumber(fields)) {
     units = fields;
     ++row;
     pending = CsvRecord(in, &fields);
   }
+  // An empty line among the values is a row of NoValues (a gap in a
+  // one-channel file); empty lines at the end of the file are none.
+  size_t blanks = 0;
   for (; pending; pending = CsvRecord(in, &fields)) {
     ++row;
+    if (Blank(fields)) {
+      ++blanks;
+      continue;
+    }
+    for (; blanks > 0; --blanks) {
+      for (auto& column : columns) column.push_back(kNoValue);
+    }
     if (fields.size() > names.size()) {
       if (error) *error = "row " + std::to_string(row) + ": more fields than names";
       return false;
     }
-    // An empty line is a row of NoValues, as a gap in a one-channel file.
     for (size_t k = 0; k < names.size(); ++k) {
       const std::string f = k < fields.size() ? fields[k] : std::string();
       double v;
@@ -236,7 +254,8 @@ void WriteJson(std::ostream& out) {
     TRangePair range = ChannelRange(i);
     out << (first ? "\n" : ",\n") << "    {\"number\": " << c.number << ", \"name\": " << JsonString(c.name)
         << ", \"unit\": " << JsonString(c.unit) << ", \"comment\": " << JsonString(c.comment)
-        << ", \"count\": " << c.count << ", \"min\": " << JsonNumber(range.dMin)
+        << ", \"date\": " << (c.header.lDateFlag == 1 ? "true" : "false") << ", \"count\": " << c.count
+        << ", \"min\": " << JsonNumber(range.dMin)
         << ", \"max\": " << JsonNumber(range.dMax) << ",\n      \"values\": [";
     for (size_t r = 0; r < static_cast<size_t>(c.count); ++r) {
       if (r > 0) out << ", ";

@@ -84,7 +84,7 @@ TEST(HostCliFilters, TheOptionsStepRunsBeforeTheLoadAndIsAnsweredByScriptVariabl
       {"confirmed", {}, 0, "  1 \"Spalte_1\" unit \" \" comment \"DIF-Import aus " + dif + "\" values 3\n    \"Kraft\""},
       {"script", {"--dialog-script", names}, 0, named},
       {"variables without the dialog", {"--no-options", "--set-var", "DifChanelN=1"}, 0, named},
-      {"cancelled", {"--dialog-script", cancel}, 2, "load options cancelled\nnothing stored\n"},
+      {"cancelled", {"--dialog-script", cancel}, 2, "load options cancelled\nnot done: nothing stored\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +111,7 @@ TEST(HostCliFilters, AVariableSetForTheRunReachesTheImport) {
   Result empty = f.Host({"--no-options", "--set-var", "TEACReduceFlag=1", "import", Bin("teacimport.so"), file});
   EXPECT_EQ(empty.code, 2) << empty.out << empty.err;
   EXPECT_TRUE(Has(empty.out, "values 0 min NoValue max NoValue\n")) << empty.out;
-  EXPECT_TRUE(Has(empty.out, "\nnothing stored\n")) << empty.out;
+  EXPECT_TRUE(Has(empty.out, "\nnot done: nothing stored\n")) << empty.out;
   EXPECT_TRUE(Has(r.out, "\"CH1_LX-10_DC100K\" unit \"V\" comment \"Sample recordings for unit_testing taffmat.py\" "
                          "values 100 min -1.39072 max 1.39144\n    0.23672 1.19464 "))
       << r.out;
@@ -121,7 +121,7 @@ TEST(HostCliFilters, AnInterruptedLoadIsNotASuccess) {
   Folder f;
   Result r = f.Host({"--break-after", "2", "import", Bin("rpc3filter.so"), Sample()});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
-  EXPECT_TRUE(Has(r.out, "\ninterrupted after 2048 rows\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "\nnot done: interrupted after 2048 rows\n")) << r.out;
 }
 
 TEST(HostCliFilters, AnImportThatStoresNothingShowsThePlugInsDebugOutput) {

@@ -29,6 +29,11 @@ std::string Samples(const std::string& name) {
   return clirun::Absolute(hostsim::testdirs::BinDir() + "/../samples/" + name);
 }
 
+// The thermocouple block's answer outside its ranges is NoValue: values
+// 1 and 3 of its one packet are gaps.
+constexpr char kGapsDiagram[] = "cycles 1\nsource s channels=1 values=4 wave=levels levels=nan,0.001,-inf,1e-45\n"
+                                "block k 5011\nsink out\nconnect s k\nconnect k out\n";
+
 struct Row {
   const char* what;
   int bits;  // 0: both builds, else the build the plug-ins exist in
@@ -108,12 +113,43 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
   const std::string triggerDialog = Samples("trigger.dialog");
   const std::string tone = Samples("sound/tone.wav");
   const std::string bad = "\xe6\x97\xa5\xe6\x9c\xac.min";  // two CJK characters: outside Windows-1252
+  const std::string xls = Bin("xlsfilter.so");
+  const std::string rpc3 = Bin("rpc3filter.so");
+  // The driver refuses a list beyond its channels and keeps "0", a
+  // beginning of the list asked for.
+  const std::string dapList = f.Write("dap 0-32.diagram", "cycles 2\nblock adc 5002 DAPChanList=0-32 DAPClockRate=5000\n"
+                                                          "sink out\nconnect adc out\n");
+  // The channel distributor in control mode: the first control packet
+  // names one channel, the second two, so the extracted packets change
+  // their channel count.
+  const std::string split = f.Write("split.diagram", "cycles 3\nsource data channels=3 values=4\n"
+                                                     "source ctl channels=1 sizes=1,2 wave=levels levels=1,2,3\n"
+                                                     "block split 5003\nedit split\nsink out\n"
+                                                     "connect data split\nconnect ctl split.1\nconnect split.1 out\n");
+  const std::string splitDialog = f.Write("split.dialog", "dialog 112\nclick 1401\nok\n");
+  const std::string noType = f.Write("no type.diagram", "block b 4999\n");
+  const std::string gaps = f.Write("gaps.diagram", kGapsDiagram);
+  // A 600 Hz low-pass is above half the host's default rate of 1000 Hz.
+  const std::string fast = f.Write("10 kHz.diagram", "rate 10000\ncycles 2\nsource g channels=1 values=256 rate=10000 "
+                                                     "wave=sine frequency=50\nblock f 5004 PkFltrFrequency=600\n"
+                                                     "sink o\nconnect g f\nconnect f o\n");
+  // The two-point scaling makes a packet each cycle, the shift register
+  // that advances by one value takes one every 256th: the packets between
+  // wait in the blocks' output slots, not on the connections.
+  const std::string queue = f.Write("queue.diagram", "cycles 300\nsource gen channels=4 values=256 wave=sine "
+                                                     "frequency=7 amplitude=5\nblock two 5013\n"
+                                                     "block shift 5015 PkPckSz=300\nblock trig 5002 PkThreshold=1000\n"
+                                                     "sink out\nconnect gen two\nconnect two shift\n"
+                                                     "connect shift trig\nconnect trig out\n");
+  const std::string paused = f.Write("pause.diagram", "cycles 2\nsource gen channels=1 values=8\nblock a 5000\nsink out\n"
+                                                      "connect gen a\nconnect a out\npause 1\n");
 
   const std::vector<Row> rows = {
       // Help and usage.
       {"help lists acquire", 0, {"--help"}, 0, "hostsim [options] acquire <plugin.so> [--config file]"},
       {"help lists isa", 0, {"--help"}, 0, "hostsim [options] isa <plugin.so> [--seconds S] [--out DIR]"},
       {"help lists command", 0, {"--help"}, 0, "hostsim [options] command <plugin.so> <command> [arguments...]"},
+      {"command's help names --set-var", 0, {"command", "--help"}, 0, "  --set-var "},
       {"help lists timer", 0, {"-h"}, 0, "hostsim [options] timer <plugin.so> [--type 3|4] [--rate HZ] [--seconds S]"},
       {"import help", 0, {"import", "--help"}, 0, "  --csv a file: writes what was stored"},
       {"acquire help", 0, {"--help", "acquire"}, 0, "  --cycles a number from 0: measurement cycles (default 5)"},
@@ -159,7 +195,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        {"diagram", flow, quiet, "--from-csv", csv, "--dialog-script", triggerDialog}, 0, "sink out: no packets"},
       {"host message of the channel writer", 64,
        {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
-       "info [host 0/1] the host works out the channel's characteristic values\n"},
+       "info [host 0/1] the host works out the channel's characteristic values"},
       {"server that cannot listen", 64, {"diagram", flow, server, "--dialog-script", serverDialog}, 2,
        "not done: a server block could not listen on port " + std::to_string(1025 + held.offset()) +
            ": the port is in use"},
@@ -175,7 +211,7 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
       {"acquire of no cycle", 64, {"acquire", hbm, "--cycles", "0"}, 2, "nothing measured: --cycles 0 runs no cycle"},
       {"acquire refused", 64, {"acquire", hbm, "--mode", "single", "--rate", "100"}, 2,
        "error: Please Reduce Single Value Sampling Rate"},
-      {"command", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "command SetHBMDebugLevel done"},
+      {"command", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "command SetHBMDebugLevel ran\n"},
       {"unknown command", 64, {"command", hbm, "NoSuch"}, 1, "no command NoSuch"},
       {"command with a word for a number", 64, {"command", hbm, "SetHBMDebugLevel", "zwei"}, 1,
        "argument 1 is not a number: zwei"},
@@ -183,6 +219,63 @@ TEST(HostCliVerbs, EachVerbTellsInItsExitCodeAndInWordsWhetherItWorked) {
        "the file name has characters a Windows plug-in cannot receive"},
       {"isa", 32, {"isa", mec, "--seconds", "1", "--out", f.path()}, 0, "words, 0 differ from the board"},
       {"isa on 64 bits", 64, {"isa", "mec1000drv.so"}, 3, "the ISA board drivers are 32-bit deliverables"},
+      // A text parameter the block refuses is refused, though it keeps a
+      // beginning of it.
+      {"text parameter the driver refuses", 32, {"diagram", dap, dapList}, 2,
+       "not done: the diagram was not run: line 2: block adc refuses DAPChanList=0-32 (it keeps 0;"},
+      // A command's result and what it set; a failure it reports in its
+      // status is no success.
+      {"command that reports a failure", 32, {"command", xls, "ExcelReadConfig", "/x/nothere.stp", "0"}, 2,
+       "not done: the command reported EXCELStat "},
+      {"command of a file that is not there", 32, {"command", xls, "ExcelImport", "/no/such.xls", "Tabelle1", "0", ""},
+       2, "not done: the command reported EXCELStat "},
+      {"command prints what it set", 64, {"command", hbm, "SetHBMDebugLevel", "2"}, 0, "  no variable changed\n"},
+      {"command takes --set-var", 64, {"--set-var", "DataDrvUser=/tmp/", "command", hbm, "SetHBMDebugLevel", "2"}, 0,
+       "host variable DataDrvUser = /tmp/\n"},
+      // Packets a sink cannot take are no success.
+      {"sink that drops packets", 64, {"diagram", flow, split, "--dialog-script", splitDialog}, 2,
+       "not done: sink out did not take 1 packet (packet 2 does not fit: 8 values, 2 channels after packets of 1)"},
+      // set refuses what the accessor's range refuses.
+      {"set beyond the range", 0, {"set", mini, "MiniDouble", "200"}, 1,
+       "set MiniDouble 200: MiniDouble takes 0 to 100"},
+      {"set-var beyond the range", 0, {"--set-var", "MiniDouble=-1", "get", mini, "MiniDouble"}, 1,
+       "--set-var MiniDouble=-1: MiniDouble takes 0 to 100"},
+      {"set of a channel number below the range", 32, {"set", rpc3, "RPC3ChannelNo", "-5"}, 1,
+       "set RPC3ChannelNo -5: RPC3ChannelNo takes "},
+      {"set lives for one run", 0, {"set", "--help"}, 0, "The value lives for this run only"},
+      // One rule for the exit codes.
+      {"set of a word for a number", 0, {"set", mini, "MiniLong", "abc"}, 1,
+       "set MiniLong abc: the plug-in refused the value"},
+      {"block type the plug-in does not give", 0, {"diagram", pass, noType}, 2,
+       "not done: the diagram was not run: line 1: the plug-in gives no block of type 4999"},
+      {"info of a driver that reports an error", 32, {"info", edas}, 2, "not done: "},
+      {"timer that ticks too slowly", 64, {"timer", rt, "--rate", "0.5", "--seconds", "0.5"}, 2,
+       "not done: no tick in 0.5 s: at 1 Hz the first tick is due after 1 s"},
+      // Raw codes are named.
+      {"a block's Simulation result", 0, {"diagram", pass, Samples("pass.diagram")}, 0, "Simulation ok (1) x4"},
+      {"the DAP driver's global start", 32, {"diagram", dap, Samples("dapacq.diagram")}, 0, "Starten started (1)"},
+      // NoValue of a packet is named so.
+      {"NoValue in a sink", 64, {"diagram", flow, gaps}, 0, "first NoValue 39.2127151 NoValue 19.9659519\n"},
+      // The host's rate from the diagram.
+      {"a rate statement", 64, {"diagram", Bin("sigblocks.so"), fast}, 0, "sink o: 2 packets"},
+      {"a rate of no Hz", 0, {"diagram", pass, f.Write("rate 0.diagram", "rate 0\n")}, 3,
+       "line 1: rate takes a number of Hz above 0"},
+      // A block's output waits for its connection.
+      {"a chain that takes less than its start makes", 64, {"diagram", flow, queue}, 0,
+       "packets: 308 allocated, 303 given back, 5 waiting in the host at the end"},
+      // A pause reaches the plug-in's global Pause and every block's.
+      {"pause", 0, {"diagram", pass, paused}, 0, "Stoppen ok (1), Pause ok (1) x2\nblock a: "},
+      // A layout holds the diagram's own blocks only: one of a further
+      // plug-in is not saved for a load to refuse.
+      {"save-layout of a further plug-in's block", 64,
+       {"diagram", sound, Samples("sound.diagram"), "--save-layout", f.File("sound.layout")}, 3,
+       "block half is of a further plug-in, and a layout holds blocks of the diagram's own plug-in only"},
+      {"a dialog the plug-in ends with its own answer", 64, {"diagram", Bin("sigblocks.so"), Samples("signal.diagram")}, 0,
+       "the dialog \"Fenster\" was confirmed with Enter and ended with the plug-in's own answer 0 (neither IDOK nor "
+       "IDCANCEL): no dialog script\n"},
+      {"a repeated host message said once", 64,
+       {"diagram", flow, Samples("trigger.diagram"), "--from-csv", csv, "--dialog-script", triggerDialog}, 0,
+       "info [host 0/1] the host works out the channel's characteristic values ("},
   };
   RunRows(f, rows);
 }
@@ -334,7 +427,7 @@ TEST(HostCliVerbs, AnImportThatStoresNothingLeavesTheOutputsAsTheyWere) {
   Result r = f.Host({"import", mini, empty, "--csv", csv, "--json", json});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "message box \"Fehler\": Die Datei ist leer")) << r.out;
-  EXPECT_TRUE(Has(r.out, csv + " not written\n" + json + " not written\nnothing stored\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, csv + " not written\n" + json + " not written\nnot done: nothing stored\n")) << r.out;
   EXPECT_EQ(clirun::ReadAll(csv), "old,csv\n");
   EXPECT_EQ(clirun::ReadAll(json), "{\"old\": 1}\n");
 
@@ -363,6 +456,57 @@ TEST(HostCliVerbs, WhatDiagramCsvWritesReadsBackWithFromCsv) {
   EXPECT_TRUE(Has(back.out, "  2 \"out.1\" unit \"V\" comment \"\" values 32 min 0 max 62\n    0 2 4 ...\n")) << back.out;
 }
 
+// Numbers of a CSV file are read as their nearest doubles in both builds:
+// the store written back gives the same texts (the shortest that read back
+// exactly), these five among them, which a reader rounding twice gets one
+// unit in the last place off.
+TEST(HostCliVerbs, FromCsvReadsEveryNumberExactly) {
+  Folder f;
+  const std::string text = "a,b\nV,V\n6.95935418357545e+26,1\n-3.754662830499567e+24,2\n6.537026629096991e+25,3\n"
+                           "-5.667521634205481e+23,4\n4.404625619788538e+22,5\n";
+  const std::string in = f.Write("ulp.csv", text), out = f.File("store.csv");
+  Result r = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram"), "--from-csv", in, "--store-csv", out});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(clirun::ReadAll(out), text);
+}
+
+// --from-csv as files of other programs are written: a byte-order mark,
+// CR LF, blanks around numbers, empty lines at the end; row 2 is the
+// units only when none of its fields reads as a number, and a first row
+// of values with a word in it is an error, not units. The store written
+// back shows what was read.
+TEST(HostCliVerbs, FromCsvTakesUnitsOnlyFromARowWithoutNumbers) {
+  const struct {
+    const char* what;
+    const char* in;
+    int code;
+    const char* store;  // the store's CSV, or a part of the error
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFtime,b\ns,V\n0,20\n", 0, "time,b\ns,V\n0,20\n"},
+      {"mark, quotes, CR LF, no units", "\xEF\xBB\xBF\"time\",\"b\"\r\n0,20\r\n0.5,21\r\n", 0,
+       "time,b\n,\n0,20\n0.5,21\n"},
+      {"empty lines at the end", "v\nV\n1\n2\n\n\n", 0, "v\nV\n1\n2\n"},
+      {"an empty line among the values", "v\nV\n1\n\n3\n", 0, "v\nV\n1\n\n3\n"},
+      {"blanks around numbers", "a,b\n1 , 2\n", 0, "a,b\n,\n1,2\n"},
+      {"a word in the first row", "a,b\n1,NA\n2,3\n", 3, "row 2: not a number: NA"},
+      {"quoted numbers are values", "a\n\"1\"\n\"2\"\n", 0, "a\n\n1\n2\n"},
+      {"an empty row 2 is units", "a,b\n,\n1,2\n", 0, "a,b\n,\n1,2\n"},
+  };
+  Folder f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = f.Write("in.csv", c.in), out = f.File("store.csv");
+    std::filesystem::remove(out);
+    Result r = f.Host({"diagram", Bin("passblocks.so"), Samples("pass.diagram"), "--from-csv", in, "--store-csv", out});
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    if (c.code == 0) {
+      EXPECT_EQ(clirun::ReadAll(out), c.store);
+    } else {
+      EXPECT_TRUE(Has(r.err, c.store)) << r.err;
+    }
+  }
+}
+
 // Each sink is a block of its own in the CSV, with its x column and units:
 // a shorter sink ends where its values end, no empty cells below it. The
 // x of every value comes from its own packet's start and step.
@@ -383,6 +527,20 @@ TEST(HostCliVerbs, DiagramCsvHasOneBlockPerSinkWithItsX) {
   EXPECT_TRUE(Has(clirun::ReadAll(json), "\"xUnit\": \"s\", \"yUnit\": \"V\", \"xUnitCode\": 1, \"yUnitCode\": 5, "
                                          "\"channelNames\": [\"1\"], \"packetValues\": [1, 2], "
                                          "\"xStarts\": [0, 0.01]")) << clirun::ReadAll(json);
+}
+
+// A packet's NoValue (the thermocouple block's answer outside its range)
+// is an empty cell in the sinks' CSV and null in their JSON.
+TEST(HostCliVerbs, NoValueOfAPacketIsAGapInTheSinksOutputs) {
+  if (kBits != 64) GTEST_SKIP() << "the packet-handling package is a 64-bit deliverable";
+  Folder f;
+  const std::string gaps = f.Write("gaps.diagram", kGapsDiagram);
+  const std::string csv = f.File("gaps.csv"), json = f.File("gaps.json");
+  Result r = f.Host({"diagram", Bin("flowblocks.so"), gaps, "--csv", csv, "--json", json});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(clirun::ReadAll(csv), "\n0,\n0.001,39.2127151\n0.002,\n0.003,19.9659519\n")) << clirun::ReadAll(csv);
+  EXPECT_TRUE(Has(clirun::ReadAll(json), "\"values\": [[null, 39.2127151, null, 19.9659519]]")) << clirun::ReadAll(json);
+  EXPECT_TRUE(Has(r.out, "min 19.9659519 max 39.2127151")) << r.out;
 }
 
 // The statistics block's five figures are named in the report, the CSV and
@@ -412,7 +570,7 @@ TEST(HostCliVerbs, AWizardWithoutADialogScriptIsNamedWithHowItEnded) {
   Folder f;
   Result r = f.Host({"import", Bin("xlsfilter.so"), book});
   EXPECT_EQ(r.code, 2) << r.out << r.err;
-  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnothing stored\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "the wizard \"Excel-Filter\" was cancelled: no dialog script\nnot done: nothing stored\n")) << r.out;
 }
 
 }  // namespace

@@ -806,7 +806,7 @@ TEST_F(Store, CsvRoundTripAndJsonCarryNamesUnitsAndGaps) {
   EXPECT_FALSE(hostsim::ReadCsv(word, &error));
 }
 
-TEST_F(Store, CsvLineTwoIsUnitsOnlyWhenItIsNoRowOfNumbersAndEmptyLinesAreGaps) {
+TEST_F(Store, CsvLineTwoIsUnitsOnlyWithoutANumberAndEmptyLinesAmongTheValuesAreGaps) {
   const double nv = kNoValue;
   const struct Case {
     const char* text;
@@ -818,8 +818,9 @@ TEST_F(Store, CsvLineTwoIsUnitsOnlyWhenItIsNoRowOfNumbersAndEmptyLinesAreGaps) {
       {"t,x\n1,2\n3,4\n", "", {1, 3}},
       {"t,x\n,5\n", "", {nv}},
       {"t\n-2.5e1\n", "", {-25}},
-      // A one-channel file keeps its gaps, also at the end.
-      {"x\nkN\n1\n\n3\n\n", "kN", {1, nv, 3, nv}},
+      // A one-channel file keeps its gaps among the values; empty lines at
+      // the end of the file are none.
+      {"x\nkN\n1\n\n3\n\n", "kN", {1, nv, 3}},
       {"x\n1\n\n3\n", "", {1, nv, 3}},
       // An empty line 2 is the units of a channel that has none.
       {"x\n\n7\n", "", {7}},

@@ -1,4 +1,5 @@
 #include "winplat/numtext.h"
+#include "winplat/decimal.h"
 
 #include <charconv>
 #include <cmath>
@@ -90,9 +91,9 @@ const char* NumTextParseDouble(const char* first, const char* last, double* valu
     negative = *p == '-';
     ++p;
   }
-  // from_chars takes no sign of its own beyond '-', and no leading '+'.
+  // The reader takes no sign of its own beyond '-', and no leading '+'.
   double v = 0.0;
-  auto r = std::from_chars(p, last, v, std::chars_format::general);
+  auto r = winplat::ParseDecimal(p, last, v);
   if (r.ec == std::errc::invalid_argument) return nullptr;
   if (r.ec == std::errc::result_out_of_range) {
     // The digits were read; the value under- or overflows the double.

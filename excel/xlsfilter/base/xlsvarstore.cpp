@@ -3,6 +3,7 @@
 
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
+#include <winplat/decimal.h>
 
 #include <charconv>
 #include <cmath>
@@ -18,7 +19,7 @@ double ReadDouble(const char* text) {
   const char* end = text + std::strlen(text);
   while (text < end && *text == ' ') ++text;
   if (text < end && *text == '+') ++text;
-  std::from_chars(text, end, v);
+  winplat::ParseDecimal(text, end, v);
   return v;
 }
 

@@ -90,6 +90,12 @@ struct HostSettings {
   // no minimum and maximum (a benchmark's timing then holds no scan of
   // the host's own).
   bool sinkKeepsValues = true;
+  // False: a sink keeps no record per packet (x start, step, value count),
+  // only its totals, so that a long run's memory does not grow with it.
+  bool sinkKeepsPackets = true;
+  // The values a sink keeps per channel (its minimum and maximum cover
+  // every value).
+  size_t sinkKeepLimit = size_t{1} << 20;
 };
 
 // What reached a sink.
@@ -104,14 +110,16 @@ struct SinkResult {
   LONG yUnit = 0;
   WORD valueKind = 0;  // of the last packet
   double yOffset = 0, yRange = 0;  // of the last packet
-  std::vector<double> xStarts;     // of every packet
-  std::vector<double> xDeltas;     // of every packet
-  std::vector<long> packetValues;  // values per channel of every packet
-  std::vector<std::vector<float>> values;  // per channel, up to kSinkKeep values each
+  // Of every packet, when HostSettings::sinkKeepsPackets.
+  std::vector<double> xStarts;
+  std::vector<double> xDeltas;
+  std::vector<long> packetValues;  // values per channel
+  std::vector<std::vector<float>> values;  // per channel, up to HostSettings::sinkKeepLimit values each
   std::vector<double> minimum, maximum;
-  std::vector<std::string> problems;  // packets that did not fit
+  long refused = 0;                   // packets that did not fit, not taken
+  std::vector<std::string> problems;  // the first kSinkProblems of them, each with its reason
 };
-constexpr size_t kSinkKeep = 1u << 20;
+constexpr size_t kSinkProblems = 8;
 
 // Waveforms of a host-side source: value n (from 0, per channel) of channel c.
 // Levels: value n of every channel is levels[n % levels.size()].
@@ -146,7 +154,11 @@ struct RunResult {
   LONG_PTR globalInitSim = 0;
   LONG_PTR globalStoppen = 0;
   LONG_PTR globalStarten = 0;
+  std::map<LONG_PTR, long> globalPause;  // results of the global Pause, both flags
   std::vector<BlockRunResult> blocks;
+  // Packets the host still held after the last Stoppen (on the
+  // connections, in the frames); it gives them back with the diagram.
+  size_t heldByHost = 0;
   // Breaches of the packet rules: locks left, packets freed twice or not
   // the host's, packets lost.
   std::vector<std::string> violations;
@@ -270,15 +282,19 @@ class HOSTSIM_API Diagram {
   void RunSource(Node& n, std::vector<std::string>& violations);
   void RunSink(Node& n, std::vector<std::string>& violations);
   void RunBlock(Node& n, BlockRunResult& r, std::vector<std::string>& violations);
+  void Forward(Node& n, TAcqSimFrame& f, int out);
+  void Refill(int link);
   Node* ByHostId(WPARAM id);
   LONG PinConnection(const Node& n, LPARAM pin) const;
   HGLOBAL NewPacket(WPARAM kind, LPARAM values);
   void FreeHostPacket(HGLOBAL packet);
   void ParsePorts(Node& n);
   void RefreshPorts(Node& n);
-  bool RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error);
+  // answer: what lRemoteControl returned (0 success).
+  bool RemoteValue(int node, const std::string& name, WORD code, void* value, std::string* error,
+                   LONG_PTR* answer = nullptr);
   bool TookValue(int node, const TAcqParamDesc& d, const char* set, const std::string& value, std::string* error,
-                 bool* refused);
+                 bool* refused, bool setAnswered = true);
   void PauseBlocks(RunResult& result);
 
   BlockPlugin& PluginOf(const Node& n) const;
@@ -320,8 +336,12 @@ namespace hostsim {
 //   plugin NAME FILE                        (a further block plug-in, for the
 //                                            blocks that name it with
 //                                            plugin=NAME)
-//   pause N                                 (after cycle N the run pauses
-//                                            and goes on; repeatable)
+//   pause N                                 (after cycle N the run pauses:
+//                                            the global Pause and every
+//                                            block's; repeatable)
+//   rate HZ                                 (the sampling rate the host
+//                                            reports to blocks, 1000 Hz
+//                                            when left out)
 struct DiagramFile {
   struct Node {
     enum Kind { Block, Source, Sink } kind = Block;
@@ -339,6 +359,7 @@ struct DiagramFile {
     int line = 0;
   };
   long cycles = 1;
+  double rate = 0;  // the host's rate; 0: HostSettings' own
   std::vector<Node> nodes;
   std::vector<Connection> connections;
   struct Edit {
@@ -363,7 +384,8 @@ struct BuildOptions {
   std::string loadLayout;
 };
 // Why BuildDiagram failed: the file does not fit the plug-in (no such
-// block type, pin or parameter), or a block refused a parameter value.
+// pin or parameter), or the plug-in refused it (it gives no block of the
+// type, a block refused a parameter value).
 enum class BuildFailure { None, Diagram, Refused };
 
 // False with "line N: why" for a statement the format does not know.

@@ -350,10 +350,13 @@ HOSTSIM_API TChnInfoBlock ComputeInfoBlock(LONG number);
 // values by row (NoValue and rows beyond a channel's count empty; text
 // channels quoted).
 HOSTSIM_API void WriteCsv(std::ostream& out);
-// Reads that format: row 1 names, row 2 units (unless it is a row of
-// numbers: a file with one header line, as `diagram --csv` writes), then
-// numbers (empty = NoValue; an empty line is a row of NoValues) into new
-// numeric channels. False with a reason on a malformed file.
+// Reads that format: row 1 names (a UTF-8 byte-order mark before them
+// dropped), row 2 units unless a field of it reads as a number (a file
+// with one header line, as `diagram --csv` writes: then it is the first
+// row of values, and a field of it that is no number an error), then
+// numbers, blanks around them ignored (empty = NoValue; an empty line
+// among the values is a row of NoValues, empty lines at the end are none)
+// into new numeric channels. False with a reason on a malformed file.
 HOSTSIM_API bool ReadCsv(std::istream& in, std::string* error);
 // {"dataset": {title, author, date, time, texts}, "attributes": [...],
 //  "channels": [{number, name, unit, comment, count, min, max, values}]};
