@@ -26,7 +26,10 @@ ToAttributeDa::ToAttributeDa(const ToAttributeDa& other)
       m_upperBound(other.m_upperBound),
       m_targets(other.m_targets),
       m_inverseName(other.m_inverseName),
-      m_derived(other.m_derived) {
+      m_derived(other.m_derived),
+      m_levels(other.m_levels),
+      m_origin(other.m_origin),
+      m_redeclares(other.m_redeclares) {
   std::copy(std::begin(other.m_properties), std::end(other.m_properties), std::begin(m_properties));
   m_format = std::make_unique<ToAttrExtensionDa>(DcText(), 4);
   m_format->CopyFrom(other.m_format.get());

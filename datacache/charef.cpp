@@ -56,6 +56,19 @@ ToChaRefDa::~ToChaRefDa() {
   if (IsReference() && bulkDeletion == 0) {
     for (int32_t p = m_channel->HighestSetGet(); p >= 1; --p) Release(p);
   }
+  if (m_shaped) m_instance->EntityGet()->ListShapes().erase(this);
+}
+
+const std::vector<int32_t>* ToChaRefDa::ListShapeGet() const {
+  if (!m_shaped) return nullptr;
+  auto& shapes = m_instance->EntityGet()->ListShapes();
+  auto it = shapes.find(this);
+  return it != shapes.end() ? &it->second : nullptr;
+}
+
+void ToChaRefDa::ListShapeSet(std::vector<int32_t> shape) {
+  m_instance->EntityGet()->ListShapes()[this] = std::move(shape);
+  m_shaped = true;
 }
 
 bool ToChaRefDa::IsReference() const { return m_channel && m_attribute->TypeGet() == eTcRef; }

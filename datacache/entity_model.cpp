@@ -179,13 +179,29 @@ int32_t ToEntityDa::AttributesInherit(const ToEntityDa* supertype, int32_t count
     return kDcNoMemory;
   }
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& name = supertype->AttributeGet(i)->NameGet();
-    auto own = std::find_if(m_attributes.begin(), m_attributes.end(), [&](const auto& a) { return a && a->NameGet() == name; });
+    const ToAttributeDa& from = *supertype->AttributeGet(i);
+    const std::string& name = from.NameGet();
+    ToEntityDa* origin = from.OriginGet() != nullptr ? from.OriginGet() : const_cast<ToEntityDa*>(supertype);
+    // The same attribute reached through another supertype (a common
+    // supertype of both): one attribute.
+    auto same = std::find_if(m_attributes.begin(), m_attributes.end(), [&](const auto& a) {
+      return a && a->NameGet() == name && a->OriginGet() == origin;
+    });
+    // An own attribute that redeclares it: in its place.
+    auto own = same != m_attributes.end() ? same : std::find_if(m_attributes.begin(), m_attributes.end(), [&](const auto& a) {
+      return a && a->NameGet() == name && (a->OriginGet() == nullptr || a->OriginGet() == this) &&
+             a->PropertyGet(kSlotInherited) != 1 &&
+             (a->RedeclaresGet() == nullptr || supertype->IsSubtypeOf(a->RedeclaresGet()) != 0);
+    });
     if (own != m_attributes.end()) {
-      (*own)->PropertySet(kSlotInherited, 2);
+      if (same == m_attributes.end()) {
+        (*own)->PropertySet(kSlotInherited, 2);
+        (*own)->OriginSet(origin);
+      }
       merged.push_back(std::move(*own));
     } else {
       copies[static_cast<size_t>(i - 1)]->PropertySet(kSlotInherited, 1);
+      copies[static_cast<size_t>(i - 1)]->OriginSet(origin);
       merged.push_back(std::move(copies[static_cast<size_t>(i - 1)]));
     }
   }

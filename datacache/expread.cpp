@@ -41,12 +41,13 @@ class ToExpressReaderDa {
   bool AttributeDecl(bool inverse);
   bool Aggregate(ToAggregateDa& aggregate, bool& found);
   bool BaseType(ToBaseTypeDa& base);
-  // Nested aggregates (innermost kept), bounded in depth, then the base type.
-  bool AggregatedType(ToAggregateDa& aggregate, bool& hasAggregate, ToBaseTypeDa& base);
+  // Nested aggregates, outermost first, bounded in depth, then the base type.
+  bool AggregatedType(std::vector<ToAggregateLevelDa>& levels, ToBaseTypeDa& base);
   bool TypeDecl();
   bool SkipStatement();
   bool SkipTo(const char* endKeyword, const char* const* nested);
-  void AttributeBuild(const std::string& name, bool optional, bool hasAggregate, const ToAggregateDa& aggregate,
+  void AttributeBuild(const std::string& name, const std::string& qualifier, bool optional,
+                      const std::vector<ToAggregateLevelDa>& levels,
                       const ToBaseTypeDa& base, bool inverse, const std::string& inverseFor);
   ToEntityDa* EntityNamed(const std::string& name);
   bool Word() const { return r.Is(StepTok::Word); }
@@ -58,8 +59,14 @@ class ToExpressReaderDa {
 
   ToEntityDa* m_entity = nullptr;
   int32_t m_declarations = 0;
-  // Supertype attributes an entity derives: (entity, attribute name).
-  std::vector<std::pair<ToEntityDa*, std::string>> m_derived;
+  // Supertype attributes an entity derives: the entity, the supertype the
+  // redeclaration names, the attribute name.
+  struct ToDerivedDa {
+    ToEntityDa* entity;
+    std::string supertype;
+    std::string name;
+  };
+  std::vector<ToDerivedDa> m_derived;
 };
 
 // The simple data types of EXPRESS, whose names, as every keyword of the
@@ -291,10 +298,11 @@ bool ToExpressReaderDa::DerivedRedeclaration() {
   r.Advance();
   if (r.Is(StepTok::Other) && r.token.text == "\\") {
     r.Advance();
+    std::string supertype = Word() ? r.token.text : std::string();
     if (Word()) r.Advance();
     if (r.Is(StepTok::Point)) {
       r.Advance();
-      if (Word() && m_entity != nullptr) m_derived.emplace_back(m_entity, r.token.text);
+      if (Word() && m_entity != nullptr) m_derived.push_back({m_entity, supertype, r.token.text});
     }
   }
   return SkipStatement();
@@ -304,9 +312,19 @@ void ToExpressReaderDa::DerivedMark() {
   // After the inheritance is flattened: the entity and its subtypes.
   for (int32_t e = 1; e <= db->EntityCountGet(); ++e) {
     ToEntityDa* entity = db->EntityByIndexGet(e);
-    for (const auto& [owner, name] : m_derived) {
-      if (entity != owner && entity->IsSubtypeOf(owner) == 0) continue;
-      int32_t n = entity->AttributeIndexGet(DcWiden(name));
+    for (const ToDerivedDa& d : m_derived) {
+      if (entity != d.entity && entity->IsSubtypeOf(d.entity) == 0) continue;
+      // The attribute of that name the named supertype has: of two
+      // supertypes' attributes of one name, the right one.
+      ToEntityDa* through = db->EntityGet(DcWiden(d.supertype));
+      int32_t n = 0;
+      for (int32_t a = 1; a <= entity->AttributeCount() && n == 0; ++a) {
+        const ToAttributeDa* attribute = entity->AttributeGet(a);
+        if (!DcEqual8(attribute->NameGet(), d.name, 0)) continue;
+        ToEntityDa* origin = attribute->OriginGet();
+        if (through == nullptr || origin == nullptr || through->IsSubtypeOf(origin) != 0) n = a;
+      }
+      if (n == 0) n = entity->AttributeIndexGet(DcWiden(d.name));
       if (n != 0) entity->AttributeGet(n)->DerivedSet(true);
     }
   }
@@ -395,6 +413,7 @@ bool ToExpressReaderDa::BaseType(ToBaseTypeDa& base) {
 
 bool ToExpressReaderDa::AttributeDecl(bool inverse) {
   std::vector<std::string> names;
+  std::vector<std::string> qualifiers;  // the supertype a redeclaration names, or empty
   for (;;) {
     if (r.IsWord("SELF")) {
       // SELF\supertype.attribute [RENAMED name]: a redeclaration.
@@ -402,6 +421,8 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
       if (!(r.Is(StepTok::Other) && r.token.text == "\\")) return r.Fail("expected '\\' after SELF");
       r.Advance();
       if (!Word()) return r.Fail("expected the supertype of a redeclaration");
+      qualifiers.resize(names.size());
+      qualifiers.push_back(r.token.text);
       r.Advance();
       if (!r.Is(StepTok::Point)) return r.Fail("expected '.' in a redeclaration");
       r.Advance();
@@ -432,10 +453,9 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
     optional = true;
     r.Advance();
   }
-  ToAggregateDa aggregate;
-  bool hasAggregate = false;
+  std::vector<ToAggregateLevelDa> levels;
   ToBaseTypeDa base;
-  if (!AggregatedType(aggregate, hasAggregate, base)) return false;
+  if (!AggregatedType(levels, base)) return false;
   std::string inverseFor;
   if (r.IsWord("FOR")) {
     r.Advance();
@@ -455,35 +475,42 @@ bool ToExpressReaderDa::AttributeDecl(bool inverse) {
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();
   if (db != nullptr && m_entity != nullptr) {
-    for (const std::string& n : names) AttributeBuild(n, optional, hasAggregate, aggregate, base, inverse, inverseFor);
+    qualifiers.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      AttributeBuild(names[i], qualifiers[i], optional, levels, base, inverse, inverseFor);
+    }
   }
   return r.diagnostic.code == 0;
 }
 
-bool ToExpressReaderDa::AggregatedType(ToAggregateDa& aggregate, bool& hasAggregate, ToBaseTypeDa& base) {
-  int32_t levels = 0;
-  for (int32_t i = 0; i < ToStepReadDa::kMaxDepth; ++i) {
+bool ToExpressReaderDa::AggregatedType(std::vector<ToAggregateLevelDa>& levels, ToBaseTypeDa& base) {
+  for (;;) {
+    ToAggregateDa aggregate;
     bool found = false;
     if (!Aggregate(aggregate, found)) return false;
     if (!found) break;
-    hasAggregate = true;
-    ++levels;
+    // Deeper nesting than a parameter may hold cannot be read from a file.
+    if (levels.size() + 1 >= static_cast<size_t>(ToStepReadDa::kMaxDepth)) {
+      return r.Fail("aggregates nested deeper than " + std::to_string(ToStepReadDa::kMaxDepth - 2) + " levels");
+    }
+    levels.push_back({aggregate.keyword, aggregate.lower, aggregate.upper});
   }
-  // A list of lists keeps its values one after the other: every inner
-  // list's values, so no bound of the innermost list limits them.
-  if (levels > 1) aggregate.upper = 0;
   return BaseType(base);
 }
 
-void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional, bool hasAggregate,
-                                       const ToAggregateDa& aggregate, const ToBaseTypeDa& base, bool inverse,
-                                       const std::string& inverseFor) {
+void ToExpressReaderDa::AttributeBuild(const std::string& name8, const std::string& qualifier, bool optional,
+                                       const std::vector<ToAggregateLevelDa>& levels, const ToBaseTypeDa& base,
+                                       bool inverse, const std::string& inverseFor) {
   DcText name = DcWiden(name8);
   bool existed = m_entity->AttributeIndexGet(name) != 0;
   if (existed) m_entity->RedefinitionAllowedSet(1);
+  const bool hasAggregate = !levels.empty();
+  const bool nested = levels.size() > 1;
+  // The values of a list of lists follow each other in one array, which
+  // no bound of one level limits.
   int32_t kind = hasAggregate ? 1 : 0;
-  int32_t lower = hasAggregate ? aggregate.lower : 0;
-  int32_t upper = hasAggregate ? aggregate.upper : 1;
+  int32_t lower = hasAggregate && !nested ? levels[0].lower : 0;
+  int32_t upper = !hasAggregate ? 1 : nested ? 0 : levels[0].upper;
   int32_t rc = 0;
   if (base.reference) {
     ToEntityDa* target = EntityNamed(base.name);
@@ -495,6 +522,8 @@ void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional, 
   int32_t n = m_entity->AttributeIndexGet(name);
   if (rc != kDcOk || n == 0) return;
   if (existed) m_entity->AttributePropertySet(n, kSlotInherited, 2);
+  m_entity->AttributeGet(n)->OriginSet(m_entity);
+  if (!qualifier.empty()) m_entity->AttributeGet(n)->RedeclaresSet(EntityNamed(qualifier));
   if (optional) {
     m_entity->AttributePropertySet(n, kSlotOptional, 1);
     if (kind == 0) m_entity->AttributeGet(n)->BoundsSet(0, 1);
@@ -503,7 +532,8 @@ void ToExpressReaderDa::AttributeBuild(const std::string& name8, bool optional, 
     m_entity->AttributePropertySet(n, kSlotInverse, 1);
     m_entity->InverseSet(name, DcWiden(inverseFor));
   }
-  if (hasAggregate) m_entity->AttributePropertySet(n, kSlotAggrType, aggregate.keyword);
+  if (hasAggregate) m_entity->AttributePropertySet(n, kSlotAggrType, levels[0].keyword);
+  if (nested) m_entity->AttributeGet(n)->LevelsSet(levels);
   if (base.logical != 0) m_entity->AttributePropertySet(n, kSlotLogical, base.logical);
 }
 
@@ -531,18 +561,24 @@ bool ToExpressReaderDa::TypeDecl() {
       }
     }
   } else {
-    ToAggregateDa aggregate;
-    bool hasAggregate = false;
+    std::vector<ToAggregateLevelDa> levels;
     ToBaseTypeDa base;
-    if (!AggregatedType(aggregate, hasAggregate, base)) return false;
+    if (!AggregatedType(levels, base)) return false;
     words.push_back(base.name);
-    if (base.width || hasAggregate) {
-      words.push_back(hasAggregate ? std::to_string(aggregate.lower) : "0");
-      words.push_back(hasAggregate ? std::to_string(aggregate.upper) : "0");
+    if (base.width || !levels.empty()) {
+      words.push_back(!levels.empty() ? std::to_string(levels[0].lower) : "0");
+      words.push_back(!levels.empty() ? std::to_string(levels[0].upper) : "0");
     }
-    // A defined aggregate type: its values are a list of the base type.
+    // A defined aggregate type: its values are a list of the base type;
+    // each further level follows as bounds and keyword.
     static const char* const kKinds[] = {"SET", "LIST", "BAG", "ARRAY"};
-    if (hasAggregate) words.push_back(kKinds[aggregate.keyword]);
+    for (size_t l = 0; l < levels.size(); ++l) {
+      if (l > 0) {
+        words.push_back(std::to_string(levels[l].lower));
+        words.push_back(std::to_string(levels[l].upper));
+      }
+      words.push_back(kKinds[levels[l].keyword]);
+    }
   }
   if (!r.Is(StepTok::Semi) && !SkipStatement()) return false;
   if (r.Is(StepTok::Semi)) r.Advance();

@@ -28,6 +28,15 @@ std::string Lower(const DcText& text) { return DcLower8(DcNarrow(text)); }
 
 int32_t TypeEntryFind(ToDataBaseDa* db, const DcText& name);
 int32_t WordCount(ToDataBaseDa* db, int32_t list);
+std::vector<ToAggregateLevelDa> AggregateShape(ToDataBaseDa* db, int32_t entry);
+
+// "LIST [1:?] OF " and the like.
+std::string AggregateText(const ToAggregateLevelDa& level) {
+  static const char* const kAggr[] = {"SET [", "LIST [", "BAG [", "ARRAY ["};
+  std::string t = level.keyword >= 0 && level.keyword <= 3 ? kAggr[level.keyword] : "";
+  return t + (level.lower > 0 ? std::to_string(level.lower) : "0") + ":" +
+         (level.upper > 0 ? std::to_string(level.upper) : "?") + "] OF ";
+}
 
 // The declarations of a select of defined types and of the types it names
 // (selects inside it, enumerations, and defined types down to their
@@ -54,11 +63,7 @@ void TypedSelectDeclarations(ToDataBaseDa* db, int32_t list, int32_t depth, std:
     text += ");";
   } else {
     // name, base, and for an aggregate its bounds and keyword
-    if (words >= 5) {
-      text += DcNarrow(db->TypeListWordGet(list, 5)) + " [" + DcNarrow(db->TypeListWordGet(list, 3)) + ":" +
-              (db->TypeListWordGet(list, 4) == u"0" ? std::string("?") : DcNarrow(db->TypeListWordGet(list, 4))) +
-              "] OF ";
-    }
+    for (const ToAggregateLevelDa& level : AggregateShape(db, list)) text += AggregateText(level);
     text += DcLower8(DcNarrow(db->TypeListWordGet(list, 2))) + ";";
     named.push_back(TypeEntryFind(db, db->TypeListWordGet(list, 2)));
   }
@@ -154,14 +159,23 @@ void EntityText(ToDataBaseDa* db, ToEntityDa* entity, std::set<std::string>& don
   bool derive = true;
   for (int32_t a = 1; a <= entity->AttributeCount(); ++a) {
     if (!entity->AttributeGet(a)->DerivedGet()) continue;
+    // The supertype the attribute comes through (of two supertypes'
+    // attributes of one name, the one that declares this one).
     ToEntityDa* owner = nullptr;
     bool inherited = false;
+    const ToAttributeDa* derived = entity->AttributeGet(a);
     for (int32_t k = 1; k <= entity->SupertypeCount(); ++k) {
       ToEntityDa* super = entity->SupertypeGet(k);
-      int32_t there = super->AttributeIndexGet(DcWiden(entity->AttributeNameGet(a)));
-      if (there == 0) continue;
-      owner = owner != nullptr ? owner : super;
-      inherited = inherited || super->AttributeGet(there)->DerivedGet();
+      for (int32_t there = 1; there <= super->AttributeCount(); ++there) {
+        const ToAttributeDa* candidate = super->AttributeGet(there);
+        if (candidate->NameGet() != derived->NameGet()) continue;
+        if (derived->OriginGet() != nullptr && candidate->OriginGet() != derived->OriginGet() &&
+            !(candidate->OriginGet() == nullptr && super == derived->OriginGet())) {
+          continue;
+        }
+        owner = owner != nullptr ? owner : super;
+        inherited = inherited || candidate->DerivedGet();
+      }
     }
     if (owner == nullptr || inherited) continue;
     if (derive) out.Put(" DERIVE\n");
@@ -252,15 +266,13 @@ void SelectMembers(ToDataBaseDa* db, int32_t list, int32_t depth, std::vector<To
   }
 }
 
-struct ToShapeDa {
-  int32_t kind = -1;  // -1 the attribute's own; else its aggregate kind, bounds and keyword
-  int32_t lower = 0;
-  int32_t upper = 0;
-  int32_t keyword = 0;
-};
+// The aggregate levels a defined type gives an attribute of it, outermost
+// first; empty for a type that is no aggregate.
+using ToShapeDa = std::vector<ToAggregateLevelDa>;
 
 // Re-creates attribute n in place with a new type, keeping its flags; a
-// shape makes it the aggregate a defined type declares.
+// shape makes it the aggregate a defined type declares, inside the
+// attribute's own aggregate levels when it has any.
 void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEntityDa*>& targets,
             const ToShapeDa& shape = {}) {
   ToAttributeDa* old = entity->AttributeGet(n);
@@ -271,11 +283,17 @@ void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEnt
   int32_t lower = 0, upper = 0;
   old->BoundsGet(&lower, &upper);
   int32_t kind = old->KindGet();
-  if (shape.kind >= 0 && kind == 0) {
-    kind = shape.kind;
-    lower = shape.lower;
-    upper = shape.upper;
-    slots[kSlotAggrType] = shape.keyword;
+  std::vector<ToAggregateLevelDa> levels = old->LevelsGet();
+  ToEntityDa* origin = old->OriginGet();
+  ToEntityDa* redeclares = old->RedeclaresGet();
+  if (!shape.empty() && (kind == 0 || kind == 1)) {
+    if (kind == 1 && levels.empty()) levels.push_back({slots[kSlotAggrType], lower, upper});
+    levels.insert(levels.end(), shape.begin(), shape.end());
+    kind = 1;
+    slots[kSlotAggrType] = levels[0].keyword;
+    const bool nested = levels.size() > 1;
+    lower = nested ? 0 : levels[0].lower;
+    upper = nested ? 0 : levels[0].upper;
   }
   entity->RedefinitionAllowedSet(1);
   if (type == eTcRef) entity->SelectAttributeCreate(name, targets.data(), static_cast<int32_t>(targets.size()), kind, lower, upper);
@@ -283,21 +301,25 @@ void Retype(ToEntityDa* entity, int32_t n, int32_t type, const std::vector<ToEnt
   entity->RedefinitionAllowedSet(0);
   for (int32_t s = 0; s < kSlotCount; ++s) entity->AttributePropertySet(n, s, slots[s]);
   entity->AttributeGet(n)->InverseNameSet(inverse);
+  entity->AttributeGet(n)->OriginSet(origin);
+  entity->AttributeGet(n)->RedeclaresSet(redeclares);
+  if (levels.size() > 1) entity->AttributeGet(n)->LevelsSet(std::move(levels));
 }
 
-// The aggregate a defined type's entry declares (words: name, base, lower,
-// upper, keyword), else kind -1.
+// The levels a defined type's entry declares (words: name, base, then per
+// level lower bound, upper bound and keyword).
 ToShapeDa AggregateShape(ToDataBaseDa* db, int32_t entry) {
   ToShapeDa shape;
-  if (WordCount(db, entry) < 5) return shape;
   static const char16_t* const kKinds[] = {u"SET", u"LIST", u"BAG", u"ARRAY"};
-  DcText keyword = db->TypeListWordGet(entry, 5);
-  for (int32_t k = 0; k < 4; ++k) {
-    if (keyword == kKinds[k]) shape.keyword = k, shape.kind = 1;
+  const int32_t words = WordCount(db, entry);
+  for (int32_t w = 3; w + 2 <= words; w += 3) {
+    DcText keyword = db->TypeListWordGet(entry, w + 2);
+    int32_t k = 0;
+    while (k < 4 && keyword != kKinds[k]) ++k;
+    if (k == 4) break;
+    shape.push_back({k, static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, w)).c_str(), nullptr, 10)),
+                     static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, w + 1)).c_str(), nullptr, 10))});
   }
-  if (shape.kind < 0) return shape;
-  shape.lower = static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, 3)).c_str(), nullptr, 10));
-  shape.upper = static_cast<int32_t>(std::strtol(DcNarrow(db->TypeListWordGet(entry, 4)).c_str(), nullptr, 10));
   return shape;
 }
 
@@ -320,11 +342,11 @@ DcText ExpressAttributeText(ToDataBaseDa* db, ToEntityDa* entity, int32_t n, int
   int32_t lower = 0, upper = 0;
   entity->AttributeBoundsGet(n, &lower, &upper);
   int32_t kind = entity->AttributeKindGet(n);
-  if (kind == 1) {
-    static const char* const kAggr[] = {"SET [", "LIST [", "BAG [", "ARRAY ["};
-    int32_t k = entity->AttributePropertyGet(n, kSlotAggrType);
-    if (k >= 0 && k <= 3) t += kAggr[k];
-    t += (lower > 0 ? std::to_string(lower) : "0") + ":" + (upper > 0 ? std::to_string(upper) : "?") + "] OF ";
+  const std::vector<ToAggregateLevelDa>& levels = entity->AttributeGet(n)->LevelsGet();
+  if (kind == 1 && levels.size() > 1) {
+    for (const ToAggregateLevelDa& level : levels) t += AggregateText(level);
+  } else if (kind == 1) {
+    t += AggregateText({entity->AttributePropertyGet(n, kSlotAggrType), lower, upper});
   } else if (kind == 2) {
     t += "LIST [1:" + (lower != 0 ? std::to_string(lower) : std::string("?")) + "] OF LIST [1:" +
          (upper != 0 ? std::to_string(upper) : std::string("?")) + "] OF ";
@@ -380,7 +402,10 @@ int32_t ExpressTypesResolve(ToDataBaseDa* db) {
       if (next == 0 || next == entry) break;
       entry = next;
       kind = db->TypeListKindGet(next);
-      if (shape.kind < 0 && kind == 3) shape = AggregateShape(db, next);
+      if (kind == 3) {
+        ToShapeDa inner = AggregateShape(db, next);
+        shape.insert(shape.end(), inner.begin(), inner.end());
+      }
     }
     for (int32_t e = 1; e <= db->EntityCountGet(); ++e) {
       ToEntityDa* entity = db->EntityByIndexGet(e);
@@ -388,7 +413,9 @@ int32_t ExpressTypesResolve(ToDataBaseDa* db) {
         ToAttributeDa* attribute = entity->AttributeGet(a);
         if (attribute->TypeGet() != eTcRef || !attribute->TargetListed(placeholder)) continue;
         if (kind == 1) {
+          // Written back as enumeration values (.ITEM.), as read.
           Retype(entity, a, eTcText, {}, shape);
+          entity->AttributePropertySet(a, kSlotDefType, kDefTypeEnumeration);
           entity->AttributePropertySet(a, kSlotTypeList, entry);
           entity->AttributePropertySet(a, kSlotItemCount, WordCount(db, entry) - 1);
         } else if (kind == 2) {

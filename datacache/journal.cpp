@@ -342,6 +342,34 @@ int32_t ToJournalDa::ValuesRecord(ToInstDa* instance, const ToChaRefDa& values, 
   PendingDrop();
   const int32_t type = values.ElementTypeGet();
   if (!Recording() || type < eTcByte || type > eTcRef || count < 0) return kDcOk;
+  // One record when every position holds a value, else one per run of
+  // set and of unset positions.
+  int32_t p = start;
+  while (p < start + count && values.IsSet(p)) ++p;
+  if (p == start + count) return ValuesRunRecord(instance, values, start, count, wideIndices);
+  for (p = start; p < start + count;) {
+    const bool set = values.IsSet(p);
+    int32_t end = p + 1;
+    while (end < start + count && values.IsSet(end) == set) ++end;
+    if (set) {
+      if (int32_t rc = ValuesRunRecord(instance, values, p, end - p, wideIndices); rc != kDcOk) return rc;
+    } else {
+      DcText name = values.AttributeNameGet();
+      ParamAdd(&instance);
+      ParamAdd(&name);
+      ParamAdd(static_cast<int64_t>(p));
+      ParamAdd(static_cast<int64_t>(end - p));
+      OperationRecord(u"UnsetVal");
+    }
+    p = end;
+  }
+  return kDcOk;
+}
+
+int32_t ToJournalDa::ValuesRunRecord(ToInstDa* instance, const ToChaRefDa& values, int32_t start, int32_t count,
+                                     bool wideIndices) {
+  const int32_t type = values.ElementTypeGet();
+  if (!Recording() || type < eTcByte || type > eTcRef || count < 0) return kDcOk;
   if (m_capture != nullptr || m_file != nullptr || m_owner == nullptr) {
     // The file and an undo's inverses take the record as parameters.
     ToValueBufferDa old(type, count);

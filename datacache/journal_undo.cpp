@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "datacache/charef.h"
 #include "datacache/database.h"
 #include "datacache/entity.h"
 #include "datacache/inst.h"
@@ -78,6 +79,17 @@ int32_t ToJournalDa::Replay(const ToJournalRecordDa& r) {
     return i32(2) != 0 ? kDcOk : rc;
   }
   if (op == u"SetFlag") return kDcOk;
+  if (op == u"UnsetVal" && r.params.size() >= 4) {
+    // Positions that held no value before the step: none again (the
+    // inverse recorded first, while an undo records one).
+    ToChaRefDa* values = inst->ChannelGet(inst->AttributeIndexFind(DcNarrow(Text(r, 1)).c_str()));
+    if (values == nullptr) return kDcNoChannel;
+    const int32_t from = i32(2), count = i32(3);
+    if (Recording()) ValuesRecord(inst, *values, from, std::min(count, std::max(values->LengthGet() - from + 1, 0)), true);
+    for (int32_t p = from; p < from + count && p <= values->LengthGet(); ++p) values->Unset(p);
+    values->ModifiedSet();
+    return kDcOk;
+  }
   if (op == u"SetVal" && r.params.size() >= 6) {
     const ToJournalParamDa& values = r.params[4];
     int32_t type = i32(5);

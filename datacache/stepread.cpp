@@ -34,6 +34,16 @@ struct ToPendingRefDa {
   int32_t position;
   int64_t number;
   int32_t line;
+  int64_t record;  // the number of the record that holds the reference
+};
+
+// What the value of a typed parameter NAME(...) must be: the simple type
+// (or enumeration) its defined type ends in, inside as many lists as the
+// type's aggregates declare.
+struct ToValueSpecDa {
+  enum Leaf { kAny, kInteger, kReal, kText, kLogical, kEnumeration, kBinary, kNone } leaf = kAny;
+  int32_t depth = 0;
+  int32_t enumeration = 0;  // type list of the items
 };
 
 // The parameters a record of an entity has: the attribute of each, 0 for
@@ -63,6 +73,10 @@ class ToStepPhysicalDa {
   bool Parameter(int32_t level);
   bool TypedParameter(int32_t level);
   bool TypedValueKeep(int32_t level);
+  bool DepthCheck(int32_t level, bool list);
+  bool CapturedLeaf(int32_t level);
+  const ToValueSpecDa& ValueSpecGet(const std::string& upperName);
+  bool EnumerationItem(int32_t list, const std::string& item);
   bool RecordBegin(ToEntityDa* entity, const DcText& name, bool header);
   bool ParameterBegin();
   bool ParameterCountCheck();
@@ -92,6 +106,9 @@ class ToStepPhysicalDa {
   ToEntityDa* m_lastEntity = nullptr;
   std::unordered_map<const ToEntityDa*, ToRecordLayoutDa> m_layouts;
   std::unordered_map<int32_t, std::vector<std::string>> m_selectTypes;
+  std::unordered_map<std::string, ToValueSpecDa> m_valueSpecs;
+  std::unordered_map<int32_t, std::vector<std::string>> m_enumerations;
+  std::unordered_map<const ToAttributeDa*, std::unordered_map<const ToEntityDa*, bool>> m_targetsAllowed;
   std::unordered_map<int64_t, ToInstDa*> m_instances;
   std::vector<ToPendingRefDa> m_pending;
   ToInstDa* m_instance = nullptr;
@@ -104,6 +121,13 @@ class ToStepPhysicalDa {
   bool m_headerCounted = false;  // a header record of the three the format defines
   bool m_inRecord = false;  // in the parameters of a data record
   bool m_capture = false;   // in a typed value kept as its text
+  int32_t m_captureLevel = 0;  // the list level outside the typed value's list
+  int32_t m_captureCount = 0;  // parameters of the typed value's list
+  const ToValueSpecDa* m_captureSpec = nullptr;
+  std::string m_captureName;
+  int32_t m_nesting = 0;        // lists the current parameter nests (its attribute's)
+  std::vector<int32_t> m_shape;  // list lengths of a parameter of nested lists
+  std::vector<size_t> m_shapeOpen;
   size_t m_parameter = 0;   // parameters begun in the record
   int32_t m_attributePos = 0;
   int32_t m_valuePos = 1;
@@ -261,6 +285,8 @@ bool ToStepPhysicalDa::ParameterBegin() {
   m_attribute = nullptr;
   m_attributePos = 0;
   m_type = 0;
+  m_nesting = 0;
+  m_shape.clear();
   const size_t expected = m_layout->attributes.size();
   if (m_parameter >= expected) {
     ++m_parameter;
@@ -270,6 +296,7 @@ bool ToStepPhysicalDa::ParameterBegin() {
   m_attributePos = m_layout->attributes[m_parameter++];
   if (m_attributePos == 0) return true;
   m_attribute = m_entity->AttributeGet(m_attributePos);
+  m_nesting = m_attribute->NestingGet();
   m_accessor = m_instance->ChannelGet(m_attributePos);
   m_type = m_accessor != nullptr ? m_accessor->ElementTypeGet() : 0;
   return true;
@@ -339,28 +366,61 @@ bool ToStepPhysicalDa::ComplexRecord(int64_t number) {
 }
 
 bool ToStepPhysicalDa::ParameterList(int32_t level) {
-  // At the opening parenthesis; `level` is the list level outside it.
+  // At the opening parenthesis; `level` is the list level outside it, so
+  // a list that is a record's parameter has level 1.
   if (level >= ToStepReadDa::kMaxDepth) return r.Fail("lists nested too deeply");
   if (!r.Is(StepTok::Open)) return r.Fail("expected '('");
+  const bool data = Storing() && !m_header && level >= 1;
+  if (data && !DepthCheck(level, true)) return false;
+  const bool shaping = data && m_nesting >= 2;
+  const size_t counted = m_shape.size();
+  if (shaping) m_shape.push_back(0);
+  if (data && level == 1 && m_accessor != nullptr) m_accessor->GivenSet(ToChaRefDa::kGivenList);
+  const bool typedList = m_capture && level == m_captureLevel;
+  if (m_capture && level > m_captureLevel && level - m_captureLevel > m_captureSpec->depth) {
+    return RecordFail("a typed value " + m_captureName + " nested deeper than its type", r.token.line);
+  }
   r.Advance();
   const int32_t inner = level + 1;
+  bool ok = true;
   if (r.Is(StepTok::Close)) {
     r.Advance();
-    return r.diagnostic.code == 0;
-  }
-  for (;;) {
-    if (inner == 1 && Storing() && !ParameterBegin()) return false;
-    if (!Parameter(inner)) return false;
-    if (r.Is(StepTok::Close)) {
+    ok = r.diagnostic.code == 0;
+  } else {
+    for (;;) {
+      if (inner == 1 && Storing() && !ParameterBegin()) return false;
+      if (shaping) ++m_shape[counted];
+      if (typedList) ++m_captureCount;
+      if (!Parameter(inner)) return false;
+      if (r.Is(StepTok::Close)) {
+        r.Advance();
+        ok = r.diagnostic.code == 0;
+        break;
+      }
+      if (!r.Is(StepTok::Comma)) {
+        return r.Fail(r.Is(StepTok::End) ? "text ends inside a list" : "expected ',' or ')' in a list");
+      }
       r.Advance();
-      return r.diagnostic.code == 0;
     }
-    if (!r.Is(StepTok::Comma)) {
-      return r.Fail(r.Is(StepTok::End) ? "text ends inside a list" : "expected ',' or ')' in a list");
-    }
-    r.Advance();
-    if (inner > 1 && Storing()) ++m_valuePos;
   }
+  if (ok && shaping && level == 1 && m_accessor != nullptr) {
+    m_accessor->ListShapeSet(std::move(m_shape));
+    m_shape.clear();
+  }
+  return ok;
+}
+
+bool ToStepPhysicalDa::DepthCheck(int32_t level, bool list) {
+  // A parameter nests exactly as many lists as its attribute declares:
+  // values only in the innermost lists, no list deeper than those.
+  if (m_attribute == nullptr) return true;
+  const int32_t depth = list ? level : level - 1;
+  if (list ? depth <= m_nesting : depth == m_nesting) return true;
+  std::string want = m_nesting == 0 ? "one value" : m_nesting == 1 ? "a list of values"
+                                                                   : std::to_string(m_nesting) + " levels of lists";
+  std::string got = list ? "a list nested " + std::to_string(depth) + " deep"
+                         : depth == 0 ? "a single value" : "a value at list depth " + std::to_string(depth);
+  return RecordFail(got + " where attribute '" + m_attribute->NameGet() + "' takes " + want, r.token.line);
 }
 
 bool ToStepPhysicalDa::Keep(bool stored, const char* what) {
@@ -372,10 +432,70 @@ bool ToStepPhysicalDa::Keep(bool stored, const char* what) {
                 m_attribute->NameGet() + "' cannot keep");
 }
 
+bool ToStepPhysicalDa::CapturedLeaf(int32_t level) {
+  // A token inside a typed value: the one value its defined type takes, at
+  // the depth of the type's lists.
+  const ToValueSpecDa& spec = *m_captureSpec;
+  bool fits = false;
+  switch (r.token.kind) {
+    case StepTok::Integer: fits = spec.leaf == ToValueSpecDa::kInteger || spec.leaf == ToValueSpecDa::kReal; break;
+    case StepTok::Real: fits = spec.leaf == ToValueSpecDa::kReal; break;
+    case StepTok::String: fits = spec.leaf == ToValueSpecDa::kText; break;
+    case StepTok::Logical: fits = spec.leaf == ToValueSpecDa::kLogical; break;
+    case StepTok::Binary: fits = spec.leaf == ToValueSpecDa::kBinary; break;
+    case StepTok::Enum:
+      fits = spec.leaf == ToValueSpecDa::kEnumeration && EnumerationItem(spec.enumeration, r.token.text);
+      break;
+    case StepTok::Instance: return RecordFail("a reference inside the typed value " + m_captureName, r.token.line);
+    default: break;
+  }
+  if (spec.leaf == ToValueSpecDa::kAny && r.token.kind != StepTok::Dollar && r.token.kind != StepTok::Star) fits = true;
+  const int32_t depth = level - m_captureLevel - 1;
+  if (fits && depth == spec.depth) return true;
+  std::string token = r.token.kind == StepTok::Dollar ? "$" : r.token.kind == StepTok::Star ? "*" : r.token.text;
+  if (r.token.kind == StepTok::Integer) token = std::to_string(r.token.integer);
+  if (r.token.kind == StepTok::Real) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", r.token.real);
+    token = text;
+  }
+  if (r.token.kind == StepTok::String) token = "'" + token + "'";
+  if (r.token.kind == StepTok::Enum) token = "." + token + ".";
+  return RecordFail("the typed value " + m_captureName + "(" + token + ") is not a value of its type", r.token.line);
+}
+
 bool ToStepPhysicalDa::Parameter(int32_t level) {
   const bool store = Storing();
+  const bool data = store && !m_header;
+  if (m_capture && r.token.kind != StepTok::Open && r.token.kind != StepTok::Word && r.token.kind != StepTok::End &&
+      r.token.kind != StepTok::Error && !CapturedLeaf(level)) {
+    return false;
+  }
   bool kept = true;
   const char* what = "a value";
+  switch (r.token.kind) {
+    case StepTok::Open:
+      return ParameterList(level);
+    case StepTok::Word:
+      return TypedParameter(level);
+    case StepTok::End: return r.Fail("text ends inside a record");
+    case StepTok::Error: return false;
+    case StepTok::Dollar:
+      // Unset: the whole parameter, or a hole inside a list.
+      if (data && level == 1 && m_accessor != nullptr) m_accessor->GivenSet(ToChaRefDa::kGivenUnset);
+      else if (data && !DepthCheck(level, false)) return false;
+      break;
+    case StepTok::Star:
+      // "*": the value is derived by the schema, so only a derived
+      // attribute takes it.
+      if (data && (level != 1 || m_attribute == nullptr || !m_attribute->DerivedGet())) {
+        return Keep(false, "'*' (a derived value)");
+      }
+      break;
+    default:
+      if (data && !DepthCheck(level, false)) return false;
+      break;
+  }
   switch (r.token.kind) {
     case StepTok::Integer:
       if (store) kept = StoreInteger(r.token.integer), what = "an integer";
@@ -394,43 +514,32 @@ bool ToStepPhysicalDa::Parameter(int32_t level) {
       break;
     case StepTok::Instance:
       if (store) kept = StoreReference(r.token.integer), what = "a reference";
-      else if (db == nullptr && m_inRecord) m_pending.push_back({nullptr, 0, 0, r.token.integer, r.token.line});
-      else if (m_capture) return r.Fail("#" + std::to_string(m_number) + "=" + m_lastName + ": a reference inside a typed value");
+      else if (db == nullptr && m_inRecord) m_pending.push_back({nullptr, 0, 0, r.token.integer, r.token.line, m_number});
       break;
     case StepTok::Binary:
       if (store) kept = false, what = "a binary value";
       break;
     case StepTok::Dollar:
-      break;
     case StepTok::Star:
-      // "*": the value is derived by the schema, so only a derived
-      // attribute takes it.
-      if (store && !m_header && (m_attribute == nullptr || !m_attribute->DerivedGet())) {
-        return Keep(false, "'*' (a derived value)");
-      }
       break;
-    case StepTok::Open:
-      return ParameterList(level);
-    case StepTok::Word:
-      return TypedParameter(level);
-    case StepTok::End: return r.Fail("text ends inside a record");
-    case StepTok::Error: return false;
     default: return r.Fail("unexpected '" + r.token.text + "' in a parameter list");
   }
   if (!Keep(kept, what)) return false;
+  if (store && level > 1) ++m_valuePos;
   r.Advance();
   return r.diagnostic.code == 0;
 }
 
 bool ToStepPhysicalDa::TypedParameter(int32_t level) {
-  // NAME(value): in a select of defined types the value is kept with its
-  // type's name; in an attribute of that defined type the value goes to
-  // the attribute.
-  if (Storing() && !m_header && m_attribute != nullptr && m_type == eTcText &&
-      m_attribute->PropertyGet(kSlotDefType) == kDefTypeTypedSelect) {
-    return TypedValueKeep(level);
-  }
-  if (Storing() && !m_header && m_type == eTcRef) {
+  // NAME(value): only a select of defined types keeps it, with its type's
+  // name; elsewhere in a data record it has no place.
+  if (m_capture) return RecordFail("a typed value inside the typed value " + m_captureName, r.token.line);
+  if (Storing() && !m_header) {
+    if (!DepthCheck(level, false)) return false;
+    if (m_attribute != nullptr && m_type == eTcText &&
+        m_attribute->PropertyGet(kSlotDefType) == kDefTypeTypedSelect) {
+      return TypedValueKeep(level);
+    }
     return Keep(false, ("a typed value " + r.token.text).c_str());
   }
   r.Advance();
@@ -445,14 +554,80 @@ bool ToStepPhysicalDa::TypedValueKeep(int32_t level) {
     return Keep(false, ("a typed value of " + r.token.text + ", none of the select's types,").c_str());
   }
   const size_t start = r.scanner.PosGet() - r.token.text.size();
+  m_captureName = r.token.text;
+  m_captureSpec = &ValueSpecGet(name);
   r.Advance();
   if (!r.Is(StepTok::Open)) return r.Fail("expected '(' after the type name of a typed parameter");
   m_capture = true;
+  m_captureLevel = level;
+  m_captureCount = 0;
   bool ok = ParameterList(level);
   m_capture = false;
   if (!ok) return false;
+  if (m_captureCount != 1) {
+    return RecordFail("the typed value " + m_captureName + " holds " + std::to_string(m_captureCount) +
+                      " values where its type takes one", r.token.line);
+  }
   std::string text(r.scanner.DataGet() + start, r.previousEnd - start);
-  return Keep(Put(Widen(text)), "a typed value");
+  if (!Keep(Put(Widen(text)), "a typed value")) return false;
+  if (level > 1) ++m_valuePos;
+  return true;
+}
+
+const ToValueSpecDa& ToStepPhysicalDa::ValueSpecGet(const std::string& upperName) {
+  auto it = m_valueSpecs.find(upperName);
+  if (it != m_valueSpecs.end()) return it->second;
+  auto entry = [&](const std::string& word) {
+    for (int32_t t = 1; t <= db->TypeListCountGet(); ++t) {
+      if (Upper(DcNarrow(db->TypeListWordGet(t, 1))) == word) return t;
+    }
+    return 0;
+  };
+  ToValueSpecDa spec;
+  std::string word = upperName;
+  for (int32_t step = 0; step < 20; ++step) {
+    int32_t t = entry(word);
+    if (t == 0) break;
+    int32_t kind = db->TypeListKindGet(t);
+    if (kind == 1) {
+      spec.leaf = ToValueSpecDa::kEnumeration;
+      spec.enumeration = t;
+      break;
+    }
+    if (kind != 3) {
+      spec.leaf = ToValueSpecDa::kNone;  // a select is no value of its own
+      break;
+    }
+    // name, base, then per aggregate level its bounds and keyword
+    int32_t words = 0;
+    db->TypeListWordCount(t, &words);
+    for (int32_t w = 5; w <= words; w += 3) {
+      DcText k = db->TypeListWordGet(t, w);
+      if (k == u"SET" || k == u"LIST" || k == u"BAG" || k == u"ARRAY") ++spec.depth;
+    }
+    word = Upper(DcNarrow(db->TypeListWordGet(t, 2)));
+    if (word == "INTEGER") spec.leaf = ToValueSpecDa::kInteger;
+    else if (word == "REAL" || word == "NUMBER") spec.leaf = ToValueSpecDa::kReal;
+    else if (word == "STRING") spec.leaf = ToValueSpecDa::kText;
+    else if (word == "BOOLEAN" || word == "LOGICAL") spec.leaf = ToValueSpecDa::kLogical;
+    else if (word == "BINARY") spec.leaf = ToValueSpecDa::kBinary;
+    else continue;
+    break;
+  }
+  return m_valueSpecs.emplace(upperName, spec).first->second;
+}
+
+bool ToStepPhysicalDa::EnumerationItem(int32_t list, const std::string& item) {
+  auto it = m_enumerations.find(list);
+  if (it == m_enumerations.end()) {
+    int32_t words = 0;
+    db->TypeListWordCount(list, &words);
+    std::vector<std::string> items;
+    for (int32_t w = 2; w <= words; ++w) items.push_back(Upper(DcNarrow(db->TypeListWordGet(list, w))));
+    std::sort(items.begin(), items.end());
+    it = m_enumerations.emplace(list, std::move(items)).first;
+  }
+  return std::binary_search(it->second.begin(), it->second.end(), Upper(item));
 }
 
 bool ToStepPhysicalDa::StoreInteger(int64_t v) {
@@ -477,6 +652,13 @@ bool ToStepPhysicalDa::StoreReal(double v) {
 }
 
 bool ToStepPhysicalDa::StoreText(const std::string& text, bool enumeration) {
+  // An enumeration value only in an enumeration of its items, and only
+  // there: a text would lose its kind on the way back.
+  if (m_type == eTcText && m_attribute != nullptr && !m_header) {
+    const bool items = m_attribute->PropertyGet(kSlotDefType) == kDefTypeEnumeration;
+    if (items != enumeration) return false;
+    if (items && !EnumerationItem(m_attribute->PropertyGet(kSlotTypeList), text)) return false;
+  }
   if (m_type == eTcText) return Put(Widen(text));
   return m_type == eTcTime && !enumeration && Put(DataCache::ToTimeDa(Widen(text)));
 }
@@ -490,7 +672,7 @@ bool ToStepPhysicalDa::StoreLogical(int64_t v) {
 
 bool ToStepPhysicalDa::StoreReference(int64_t number) {
   if (m_type != eTcRef || m_accessor == nullptr) return false;
-  m_pending.push_back({m_instance, m_attributePos, m_valuePos, number, r.token.line});
+  m_pending.push_back({m_instance, m_attributePos, m_valuePos, number, r.token.line, m_number});
   return true;
 }
 
@@ -515,13 +697,23 @@ void ToStepPhysicalDa::InverseLink(ToInstDa* source, int32_t attribute, ToInstDa
 bool ToStepPhysicalDa::ReferencesResolve() {
   const ToPendingRefDa* missing = nullptr;
   for (const ToPendingRefDa& p : m_pending) {
-    if (p.number == 0) continue;
     auto it = m_instances.find(p.number);
     if (it == m_instances.end()) {
       if (missing == nullptr) missing = &p;
       continue;
     }
     if (p.instance == nullptr) continue;
+    // The target must be of an entity the attribute names (or a subtype).
+    ToEntityDa* from = p.instance->EntityGet();
+    const ToAttributeDa* attribute = from->AttributeGet(p.attribute);
+    auto [allowed, added] = m_targetsAllowed[attribute].emplace(it->second->EntityGet(), false);
+    if (added) allowed->second = from->ReferenceTargetAllowed(p.attribute, it->second->EntityGet()) != 0;
+    if (!allowed->second) {
+      r.token.line = p.line;
+      return r.Fail("#" + std::to_string(p.record) + "=" + Upper(DcNarrow(from->NameGet())) + ": the reference to #" +
+                    std::to_string(p.number) + ", an instance of " + Upper(DcNarrow(it->second->EntityGet()->NameGet())) +
+                    ", which attribute '" + attribute->NameGet() + "' cannot keep");
+    }
     ToChaRefDa* acc = p.instance->ChannelGet(p.attribute);
     if (acc == nullptr || acc->SetVal(p.position, it->second) != kDcOk) {
       r.token.line = p.line;

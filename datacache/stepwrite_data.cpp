@@ -47,6 +47,26 @@ bool IsTypedValueText(const DcText& text) {
   return i > 0 && i < text.size() && text[i] == u'(' && text.back() == u')';
 }
 
+// The values a shape of list lengths holds, -1 when it does not describe
+// lists of that depth exactly.
+int64_t ShapeLeaves(const std::vector<int32_t>& shape, int32_t depth) {
+  size_t at = 0;
+  auto walk = [&](auto& self, int32_t d) -> int64_t {
+    if (at >= shape.size() || shape[at] < 0) return -1;
+    int32_t count = shape[at++];
+    if (d == 1) return count;
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      int64_t inner = self(self, d - 1);
+      if (inner < 0) return -1;
+      total += inner;
+    }
+    return total;
+  };
+  int64_t total = depth >= 2 ? walk(walk, depth) : -1;
+  return at == shape.size() ? total : -1;
+}
+
 class ToStepDataWriterDa {
  public:
   ToStepDataWriterDa(ToDataBaseDa* db, ToStepOutDa& out, const DcText& schema) : m_db(db), m_out(out), m_schema(schema) {}
@@ -60,6 +80,8 @@ class ToStepDataWriterDa {
   }
   int32_t Record(ToInstDa* instance, int64_t number);
   int32_t Value(ToChaRefDa* acc, int32_t type, int32_t position, const ToAttributeDa* attribute);
+  int32_t Nested(ToChaRefDa* acc, int32_t type, const ToAttributeDa* attribute, const std::vector<int32_t>& shape,
+                 size_t& at, int32_t depth, int32_t& position);
   void Break(size_t extra = 0) {
     if (m_column > 60 || (extra > 0 && m_column + static_cast<int32_t>(extra) > 76)) {
       m_out.Put('\n');
@@ -134,7 +156,17 @@ int32_t ToStepDataWriterDa::Record(ToInstDa* instance, int64_t number) {
     int32_t type = acc->ElementTypeGet();
     bool aggregate = attribute->KindGet() == 1 || attribute->KindGet() == 2;
     int32_t n = acc->HighestSetGet();
-    if (aggregate) {
+    const std::vector<int32_t>* shape = aggregate ? acc->ListShapeGet() : nullptr;
+    if (shape != nullptr && ShapeLeaves(*shape, attribute->NestingGet()) >= n) {
+      // The lists as the file gave them.
+      size_t at = 0;
+      int32_t position = 1;
+      if (int32_t rc = Nested(acc, type, attribute, *shape, at, attribute->NestingGet(), position); rc != kDcOk) {
+        return rc;
+      }
+    } else if (aggregate && n == 0 && acc->GivenGet() == ToChaRefDa::kGivenUnset) {
+      Dollar();
+    } else if (aggregate) {
       m_out.Put('(');
       for (int32_t p = 1; p <= n; ++p) {
         if (p > 1) {
@@ -159,6 +191,23 @@ int32_t ToStepDataWriterDa::Record(ToInstDa* instance, int64_t number) {
     }
   }
   m_out.Put(");\n");
+  return kDcOk;
+}
+
+int32_t ToStepDataWriterDa::Nested(ToChaRefDa* acc, int32_t type, const ToAttributeDa* attribute,
+                                   const std::vector<int32_t>& shape, size_t& at, int32_t depth, int32_t& position) {
+  const int32_t count = shape[at++];
+  m_out.Put('(');
+  for (int32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      m_out.Put(',');
+      Break();
+    }
+    int32_t rc = depth > 1 ? Nested(acc, type, attribute, shape, at, depth - 1, position)
+                           : Value(acc, type, position++, attribute);
+    if (rc != kDcOk) return rc;
+  }
+  m_out.Put(')');
   return kDcOk;
 }
 

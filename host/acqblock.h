@@ -52,6 +52,9 @@ struct TAcqPacket {
 constexpr WORD kAcqValueKindThirdOctave = 1u << 3;
 constexpr WORD kAcqValueKindOctave = 1u << 4;
 
+// The most values of a packet the host hands out (ACQM_PACKETALLOC).
+constexpr LONG kAcqMostPacketValues = 64 * 1024 * 1024;
+
 // Bytes of a packet of n float32 values.
 constexpr SIZE_T AcqPacketBytes(SIZE_T nValues) { return sizeof(TAcqPacketHeader) + 4 * nValues; }
 

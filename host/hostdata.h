@@ -5,6 +5,9 @@
 
 #include <host/hostrecords.h>
 
+// The most rows the host gives a channel.
+constexpr LONG kChnMostValues = 64 * 1024 * 1024;
+
 extern "C" {
 
 void WINAPI ChnValueGet(LONG lChannel, LONG lRow, double* pValue);                 // ord 10
@@ -15,8 +18,8 @@ void WINAPI ChnHeaderGet(LONG lChannel, TChnHeader* pHeader);                   
 void WINAPI ChnHeaderSet(LONG lChannel, const TChnHeader* pHeader);                // ord 15
 void WINAPI ChnDelete(LONG lChannel);                                              // ord 18
 // Creates lCount channels of lValues rows each; the first new channel's
-// number, the others follow. Below 1: failed. lReference is 0, 1 or the last
-// created channel.
+// number, the others follow. Below 1: failed, as for more than
+// kChnMostValues rows. lReference is 0, 1 or the last created channel.
 LONG WINAPI lChnCreate(const char* szName, LONG lValues, LONG lCount, LONG lReference);    // ord 20
 void WINAPI ChnTextValueSet(LONG lChannel, LONG lRow, const WCHAR* szValue);       // ord 26
 LONG WINAPI lChnTextCreate(const WCHAR* szName, LONG lValues, LONG lCount, LONG lReference);  // ord 27

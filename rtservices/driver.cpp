@@ -29,6 +29,16 @@ struct TPoolBlock {
 static_assert(sizeof(TPoolBlock) == 32);
 #pragma pack(pop)
 
+// The most a pool block may take: the machine's physical memory, which a
+// block that never pages out must fit in. Larger sizes are refused before
+// any allocation is tried.
+uint64_t PoolLimit() {
+  MEMORYSTATUSEX m{};
+  m.dwLength = sizeof m;
+  uint64_t limit = GlobalMemoryStatusEx(&m) ? m.ullTotalPhys : 0;
+  return limit < SIZE_MAX ? limit : SIZE_MAX;
+}
+
 bool OpenQbxDev() {
   gDevice = CreateFileA("\\\\.\\Dev_QbxDev", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (gDevice == INVALID_HANDLE_VALUE) {
@@ -262,7 +272,7 @@ extern "C" uint64_t hQbxOSALAllocateNonPagedPool(void** block, uint64_t size) {
     OsalSetError("hQbxOSALAllocateNonPagedPool", 159);
     return call.Done<uint64_t>(640, false, 0);
   }
-  void* p = size <= SIZE_MAX ? std::calloc(1, size ? static_cast<size_t>(size) : 1) : nullptr;
+  void* p = size <= PoolLimit() ? std::calloc(1, size ? static_cast<size_t>(size) : 1) : nullptr;
   if (p == nullptr) {
     OsalSetError("hQbxOSALAllocateNonPagedPool", 10);
     return call.Done<uint64_t>(641, false, 0);

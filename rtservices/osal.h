@@ -282,6 +282,9 @@ int32_t fEventTrailerSetEventInput(uint64_t tag);
 int32_t fEventTrailerStart(double timerFrequency, double trailerFrequency, int32_t background, uint64_t timer);
 int32_t fEventTrailerStop();
 void TrailerReset();
+// Test hook: called between the start of the trailer's internal timer
+// and the keeping of its handle (null: none).
+extern void (*gTrailerTimerStartedHook)();
 
 // A routine ended by an exception: the Windows exception code and where.
 struct TFault {

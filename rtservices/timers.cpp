@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "osal.h"
 
@@ -91,55 +92,78 @@ double dDebugTimerLatency(uint16_t v) { return v; }
 // ---------------------------------------------------------------------------
 // Thread timer
 
-struct ThreadTimer {
-  std::atomic<int> running{0};
+// One start of the thread timer; its address is the run value. The
+// thread that stops it from outside releases it; stopped from its own
+// routine, its thread releases it as it leaves.
+struct ThreadTimerRun {
+  std::atomic<int> running{1};
   std::atomic<int> started{0};
   std::atomic<int> released{0};
   std::atomic<int> finished{0};
-  std::atomic<int> holding{0};  // the starting thread is held for a routine call
+  std::atomic<int> holding{0};   // the starting thread is held for a routine call
+  std::atomic<int> ownStop{0};   // stopped from its own routine
   uint64_t period = 0;
   bool safeMp = false;
   TServiTimerIsr isr = nullptr;
   HANDLE thread = nullptr;
+  DWORD threadId = 0;
   HANDLE starter = nullptr;
-} gThreadTimer;
+};
+
+// The run whose ticks go (one thread timer at a time); never read through.
+std::atomic<ThreadTimerRun*> gThreadTimer{nullptr};
+
+void EndTicks(ThreadTimerRun* r) {
+  r->running = 0;
+  ThreadTimerRun* current = r;
+  gThreadTimer.compare_exchange_strong(current, nullptr);
+}
+
+void ReleaseRun(ThreadTimerRun* r) {
+  if (r->thread) CloseHandle(r->thread);
+  if (r->starter) CloseHandle(r->starter);
+  delete r;
+}
 
 // The ticks on their grid until the timer stops; with SafeMPMode the
 // starting thread is held for the length of each routine call.
-void TickLoop(void*) {
-  ThreadTimer& t = gThreadTimer;
+void TickLoop(void* p) {
+  auto* r = static_cast<ThreadTimerRun*>(p);
   uint64_t start = ReadTsc();
-  while (t.running.load(std::memory_order_relaxed)) {
-    while (ReadTsc() - start < t.period) {
-      if (!t.running.load(std::memory_order_relaxed)) break;
+  while (r->running.load(std::memory_order_relaxed)) {
+    while (ReadTsc() - start < r->period) {
+      if (!r->running.load(std::memory_order_relaxed)) break;
     }
-    if (!t.running.load(std::memory_order_relaxed)) break;
-    if (t.safeMp) {
-      SuspendThread(t.starter);
-      t.holding = 1;
+    if (!r->running.load(std::memory_order_relaxed)) break;
+    if (r->safeMp) {
+      SuspendThread(r->starter);
+      r->holding = 1;
     }
-    start += t.period;
-    t.isr(start, 0, 0, 0, 0);
-    if (t.safeMp) {
-      t.holding = 0;
-      ResumeThread(t.starter);
+    start += r->period;
+    r->isr(start, 0, 0, 0, 0);
+    if (r->safeMp) {
+      r->holding = 0;
+      ResumeThread(r->starter);
     }
   }
 }
 
-DWORD WINAPI ThreadTimerLoop(LPVOID) {
-  ThreadTimer& t = gThreadTimer;
-  t.started = 1;
-  while (!t.released.load()) Sleep(1);
+DWORD WINAPI ThreadTimerLoop(LPVOID p) {
+  auto* r = static_cast<ThreadTimerRun*>(p);
+  r->started = 1;
+  while (!r->released.load()) Sleep(1);
   TFault fault;
-  fault.address = reinterpret_cast<const void*>(t.isr);
-  bool ok = RunGuarded(TickLoop, nullptr, &fault);
+  fault.address = reinterpret_cast<const void*>(r->isr);
+  bool ok = RunGuarded(TickLoop, r, &fault);
   if (!ok) {
     // This timer stops; the host goes on.
-    if (t.holding.exchange(0)) ResumeThread(t.starter);
-    t.running = 0;
+    if (r->holding.exchange(0)) ResumeThread(r->starter);
+    EndTicks(r);
   }
-  t.finished = 1;
+  // Set on this thread only: nobody else waits for the run then.
+  bool own = r->ownStop.load() != 0;
+  r->finished = 1;
+  if (own) ReleaseRun(r);
   if (!ok) ShowMeasurementException("Thread-Timing", fault);
   return 0;
 }
@@ -147,53 +171,94 @@ DWORD WINAPI ThreadTimerLoop(LPVOID) {
 bool Flag(void* p) { return static_cast<std::atomic<int>*>(p)->load() != 0; }
 
 uint64_t fThreadTimerStart(double frequency, TServiTimerIsr isr) {
-  ThreadTimer& t = gThreadTimer;
-  if (t.running.load()) return 0;
+  if (gThreadTimer.load() != nullptr) return 0;
   double f = ThreadTimerFrequencyRule(frequency);
   if (f <= 0 || gSysInfo.cpuClock <= 0) return 0;
-  t.period = static_cast<uint64_t>(gSysInfo.cpuClock / f);
-  if (t.period == 0) t.period = 1;
-  t.isr = isr;
-  t.starter = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetCurrentThreadId());
+  auto* r = new (std::nothrow) ThreadTimerRun;
+  if (r == nullptr) return 0;
+  r->period = static_cast<uint64_t>(gSysInfo.cpuClock / f);
+  if (r->period == 0) r->period = 1;
+  r->isr = isr;
+  r->starter = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetCurrentThreadId());
   TOsalSettings s;
   fSettingsRead(&s, nullptr);
-  t.safeMp = s.SafeMPMode == 1 && t.starter != nullptr;
-  t.started = 0;
-  t.released = 0;
-  t.finished = 0;
-  t.holding = 0;
-  t.running = 1;
-  t.thread = CreateThread(nullptr, 0, ThreadTimerLoop, nullptr, 0, nullptr);
-  if (t.thread == nullptr) {
-    t.running = 0;
-    if (t.starter) CloseHandle(t.starter);
+  r->safeMp = s.SafeMPMode == 1 && r->starter != nullptr;
+  r->thread = CreateThread(nullptr, 0, ThreadTimerLoop, r, 0, &r->threadId);
+  if (r->thread == nullptr) {
+    ReleaseRun(r);
     return 0;
   }
-  PumpUntil(Flag, &t.started, 5000);
+  PumpUntil(Flag, &r->started, 5000);
   DWORD_PTR process = 0, system = 0;
   GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
-  SetThreadAffinityMask(t.thread, TimingCoreMask(ucCpuCount, s.TimingCore, process));
-  SetThreadPriority(t.thread, THREAD_PRIORITY_TIME_CRITICAL);
-  t.released = 1;
-  return 1;
+  SetThreadAffinityMask(r->thread, TimingCoreMask(ucCpuCount, s.TimingCore, process));
+  SetThreadPriority(r->thread, THREAD_PRIORITY_TIME_CRITICAL);
+  gThreadTimer = r;
+  r->released = 1;
+  return reinterpret_cast<uint64_t>(r);
 }
 
-int32_t fThreadTimerStop(uint64_t) {
-  ThreadTimer& t = gThreadTimer;
-  if (!t.running.load() && t.thread == nullptr) return 0;
-  t.running = 0;
+int32_t fThreadTimerStop(uint64_t run) {
+  auto* r = reinterpret_cast<ThreadTimerRun*>(run);
+  if (r == nullptr) return 0;
+  EndTicks(r);
+  if (GetCurrentThreadId() == r->threadId) {
+    // From its own routine: the tick that runs is the last, and the thread
+    // releases the run as it leaves (as the debug timer's callback does).
+    r->ownStop = 1;
+    return 1;
+  }
   // Bounded: a tick routine that never returns must not hang the host.
-  if (!PumpUntil(Flag, &t.finished, 10000)) return 0;
-  CloseHandle(t.thread);
-  t.thread = nullptr;
-  if (t.starter) CloseHandle(t.starter);
-  t.starter = nullptr;
+  if (!PumpUntil(Flag, &r->finished, 10000)) return 0;
+  ReleaseRun(r);
   return 1;
 }
 
 uint64_t DebugTimerStart(double frequency, TServiTimerIsr isr) { return hOSGISRSetDebugTimer(frequency, isr); }
 
 TServiTimer* Lookup(uint64_t handle) { return static_cast<TServiTimer*>(pGetHandleData(1, 1, handle)); }
+
+// Timer states: 0 to 2 as the host sees them; 3 to 6 while the start
+// routine runs and its first ticks may already call the routine, which
+// may stop, de-initialise or free its own timer: the start carries the
+// request out once it knows the run value.
+constexpr int32_t kAllocated = 0;
+constexpr int32_t kInitialised = 1;
+constexpr int32_t kRunning = 2;
+constexpr int32_t kStarting = 3;
+constexpr int32_t kStopAsked = 4;
+constexpr int32_t kDeInitAsked = 5;
+constexpr int32_t kFreeAsked = 6;
+
+// Read by tick threads while the starting thread writes it.
+std::atomic_ref<int32_t> StateOf(TServiTimer* t) { return std::atomic_ref<int32_t>(t->state); }
+
+// Raises the request of a starting timer to at least `asked`; false when
+// the timer is not starting.
+bool AskWhileStarting(TServiTimer* t, int32_t asked) {
+  int32_t state = StateOf(t).load();
+  while (state >= kStarting) {
+    if (state >= asked || StateOf(t).compare_exchange_weak(state, asked)) return true;
+  }
+  return false;
+}
+
+// The polling variable goes with the stop of the timer that owns it.
+void ReleasePolling(TServiTimer* t) {
+  if (!t->pollingActive) return;
+  gPolling.inUse = false;
+  t->pollingActive = 0;
+  std::memcpy(gPolling.hook, &gPolling.routine, sizeof gPolling.routine);
+  if (gPolling.measure && gPolling.longest != 0) {
+    std::snprintf(gPollingText, sizeof gPollingText, "%.0f Hz ", gSysInfo.cpuClock / gPolling.longest);
+  }
+}
+
+void ReleaseDivider(TServiTimer* t) {
+  if (!t->dividerActive) return;
+  gDivider.inUse = false;
+  t->dividerActive = 0;
+}
 
 double FrequencyAndScheduleValue(TServiTimer* t, double x, uint32_t* divider) {
   *divider = 0;
@@ -292,7 +357,7 @@ extern "C" int32_t fServiTimerInit(uint64_t handle, double frequency, TServiTime
   Call call("fServiTimerInit");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(460, false, 0);
-  if (t->state != 0) {
+  if (StateOf(t).load() != kAllocated) {
     OsalSetError("fServiTimerInit", 101);
     return call.Done(461, false, 0);
   }
@@ -315,7 +380,7 @@ extern "C" int32_t fServiTimerInit(uint64_t handle, double frequency, TServiTime
     t->isr = DividerISR;
     t->dividerActive = 1;
   }
-  t->state = 1;
+  StateOf(t).store(kInitialised);
   return call.Done(464, true, 1);
 }
 
@@ -324,7 +389,7 @@ extern "C" double dServiTimerGetInitFrequency(uint64_t handle) {
   Call call("dServiTimerGetInitFrequency");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(530, false, 0.0);
-  if (t->state != 1) {
+  if (StateOf(t).load() != kInitialised) {
     OsalSetError("dServiTimerGetInitFrequency", 101);
     return call.Done(531, false, 0.0);
   }
@@ -336,19 +401,37 @@ extern "C" int32_t fServiTimerStart(uint64_t handle) {
   Call call("fServiTimerStart");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(480, false, 0);
-  if (t->state == 2) return call.Done(481, true, 1);
-  if (t->state == 0) {
+  int32_t state = StateOf(t).load();
+  if (state == kRunning || state >= kStarting) return call.Done(481, true, 1);
+  if (state == kAllocated) {
     OsalSetError("fServiTimerStart", 101);
     return call.Done(482, false, 0);
   }
   // With a divider the tick source runs at the undivided base frequency,
   // so that the routine runs at the init frequency the timer reports.
   double base = t->dividerActive ? t->initFrequency * gDivider.n : t->initFrequency;
+  StateOf(t).store(kStarting);
   uint64_t run = t->start(base, t->isr);
-  if (run == 0) return call.Done(959, false, 0);
+  if (run == 0) {
+    StateOf(t).store(kInitialised);
+    return call.Done(959, false, 0);
+  }
   t->runValue = run;
-  t->state = 2;
-  return call.Done(483, true, 1);
+  int32_t asked = kStarting;
+  if (StateOf(t).compare_exchange_strong(asked, kRunning)) return call.Done(483, true, 1);
+  // A routine of the first ticks stopped, de-initialised or freed its timer
+  // before this call knew the run value: carried out now.
+  if (!t->stop(run)) {
+    StateOf(t).store(kRunning);  // a later stop tries again
+    return call.Done(484, true, 1);
+  }
+  StateOf(t).store(kInitialised);
+  if (asked >= kDeInitAsked) {
+    ReleaseDivider(t);
+    StateOf(t).store(kAllocated);
+  }
+  if (asked == kFreeAsked) fCloseHandle(handle);
+  return call.Done(485, true, 1);
 }
 
 extern "C" int32_t fServiTimerStop(uint64_t handle) {
@@ -357,21 +440,17 @@ extern "C" int32_t fServiTimerStop(uint64_t handle) {
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(490, false, 0);
   bool ok = true;
-  if (t->state == 2) {
-    if (!t->stop(t->runValue)) return call.Done(1015, false, 0);
-    t->state = 1;
-  } else if (t->state == 0) {
-    OsalSetError("fServiTimerStop", 101);
-    ok = false;
-  }
-  if (t->pollingActive) {
-    gPolling.inUse = false;
-    t->pollingActive = 0;
-    std::memcpy(gPolling.hook, &gPolling.routine, sizeof gPolling.routine);
-    if (gPolling.measure && gPolling.longest != 0) {
-      std::snprintf(gPollingText, sizeof gPollingText, "%.0f Hz ", gSysInfo.cpuClock / gPolling.longest);
+  if (!AskWhileStarting(t, kStopAsked)) {
+    int32_t state = StateOf(t).load();
+    if (state == kRunning) {
+      if (!t->stop(t->runValue)) return call.Done(1015, false, 0);
+      StateOf(t).store(kInitialised);
+    } else if (state == kAllocated) {
+      OsalSetError("fServiTimerStop", 101);
+      ok = false;
     }
   }
+  ReleasePolling(t);
   return call.Done(ok ? 491 : 492, ok, ok ? 1 : 0);
 }
 
@@ -380,13 +459,15 @@ extern "C" int32_t fServiTimerDeInit(uint64_t handle) {
   Call call("fServiTimerDeInit");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(470, false, 0);
-  if (t->state == 0) return call.Done(471, true, 1);
-  if (t->state == 2 && !fServiTimerStop(handle)) return call.Done(472, false, 0);
-  if (t->dividerActive) {
-    gDivider.inUse = false;
-    t->dividerActive = 0;
+  if (AskWhileStarting(t, kDeInitAsked)) {
+    ReleasePolling(t);
+    return call.Done(474, true, 1);
   }
-  t->state = 0;
+  int32_t state = StateOf(t).load();
+  if (state == kAllocated) return call.Done(471, true, 1);
+  if (state == kRunning && !fServiTimerStop(handle)) return call.Done(472, false, 0);
+  ReleaseDivider(t);
+  StateOf(t).store(kAllocated);
   return call.Done(473, true, 1);
 }
 
@@ -395,7 +476,11 @@ extern "C" int32_t fServiTimerFree(uint64_t handle) {
   Call call("fServiTimerFree");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done(415, false, 0);
-  if (t->state != 0 && !fServiTimerDeInit(handle)) return call.Done(416, false, 0);
+  if (AskWhileStarting(t, kFreeAsked)) {
+    ReleasePolling(t);
+    return call.Done(418, true, 1);
+  }
+  if (StateOf(t).load() != kAllocated && !fServiTimerDeInit(handle)) return call.Done(416, false, 0);
   bool closed = fCloseHandle(handle) != 0;
   return call.Done(417, closed, closed ? 1 : 0);
 }
@@ -405,7 +490,7 @@ extern "C" uint32_t* pdwServiTimerGetPollingVariable(uint64_t handle) {
   Call call("pdwServiTimerGetPollingVariable");
   TServiTimer* t = Lookup(handle);
   if (t == nullptr) return call.Done<uint32_t*>(510, false, nullptr);
-  if (t->state != 1) {
+  if (StateOf(t).load() != kInitialised) {
     OsalSetError("pdwServiTimerGetPollingVariable", 101);
     return call.Done<uint32_t*>(511, false, nullptr);
   }

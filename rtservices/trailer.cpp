@@ -3,6 +3,7 @@
 // online loop on top of it.
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "osal.h"
@@ -39,6 +40,10 @@ struct OnlineLoop {
   std::atomic<int> running{0};
   std::atomic<int> failed{0};
 } gLoop;
+
+// The table's making and release: a stop from another thread and the
+// loop's own end may both release it.
+std::mutex gTableLock;
 
 void PumpPending() {
   MSG m;
@@ -121,13 +126,23 @@ DWORD WINAPI TrailerThread(LPVOID) {
   return 0;
 }
 
+// The internal timer goes: stopped, de-initialised, freed.
+void EndInternalTimer(uint64_t timer) {
+  fServiTimerStop(timer);
+  fServiTimerDeInit(timer);
+  fServiTimerFree(timer);
+}
+
 bool Started(void*) { return gT.threadStarted.load() != 0 || !gT.running.load(); }
 bool WorkerNamed(void*) { return gT.worker.load() != 0 || !gT.running.load(); }
 bool ThreadGone(void*) { return gT.threadStarted.load() == 0; }
 
 }  // namespace
 
+void (*gTrailerTimerStartedHook)() = nullptr;
+
 int32_t fEventTrailerInit(size_t capacity) {
+  std::lock_guard<std::mutex> guard(gTableLock);
   if (gT.initialised) return OsalSetError("fEventTrailerInit", 10000), 0;
   if (capacity == 0) return OsalSetError("fEventTrailerInit", 10002), 0;
   try {
@@ -144,6 +159,7 @@ int32_t fEventTrailerInit(size_t capacity) {
 }
 
 int32_t fEventTrailerSetTrailerFunction(TTrailerFunction f) {
+  std::lock_guard<std::mutex> guard(gTableLock);
   if (!gT.initialised) return OsalSetError("fEventTrailerSetTrailerFunction", 10001), 0;
   if (gT.functions.size() >= gT.capacity) return OsalSetError("fEventTrailerSetTrailerFunction", 10003), 0;
   gT.functions.push_back(f);
@@ -172,9 +188,7 @@ int32_t fEventTrailerStop() {
     CloseHandle(thread);
   }
   if (uint64_t timer = gT.internalTimer.exchange(0)) {
-    fServiTimerStop(timer);
-    fServiTimerDeInit(timer);
-    fServiTimerFree(timer);
+    EndInternalTimer(timer);
     if (HANDLE e = gT.tickEvent.load()) {
       SetEvent(e);
     } else if (GetCurrentThreadId() != gT.pumpThread) {
@@ -188,6 +202,9 @@ int32_t fEventTrailerDeInit() {
   if (!gT.initialised) return 1;
   if (gT.running.load()) fEventTrailerStop();
   if (!WaitForPasses()) return 1;  // a pass still uses the table: a later call frees it
+  std::lock_guard<std::mutex> guard(gTableLock);
+  // Released by another thread meanwhile, or taken over by a new start.
+  if (!gT.initialised || gT.running.load()) return 1;
   if (HANDLE e = gT.tickEvent.exchange(nullptr)) CloseHandle(e);
   gT.functions.clear();
   gT.initialised = false;
@@ -195,12 +212,15 @@ int32_t fEventTrailerDeInit() {
 }
 
 int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t timer) {
-  if (!gT.initialised) return OsalSetError("fEventTrailerStart", 10001), 0;
-  if (gT.running.load()) return OsalSetError("fEventTrailerStart", 10007), 0;
-  gT.internalTimer = 0;
-  gT.thread = nullptr;
-  gT.interval = b > 0 ? static_cast<int32_t>(1000.0 / b) : static_cast<int32_t>(b);
-  gT.running = 1;
+  {
+    std::lock_guard<std::mutex> guard(gTableLock);
+    if (!gT.initialised) return OsalSetError("fEventTrailerStart", 10001), 0;
+    if (gT.running.load()) return OsalSetError("fEventTrailerStart", 10007), 0;
+    gT.internalTimer = 0;
+    gT.thread = nullptr;
+    gT.interval = b > 0 ? static_cast<int32_t>(1000.0 / b) : static_cast<int32_t>(b);
+    gT.running = 1;
+  }
   if (dServiTimerGetTimerID(timer) == 4) {
     gT.lastCount = gT.eventInput ? gT.eventInput->load() : 0;
     while (gT.running.load()) {
@@ -256,7 +276,14 @@ int32_t fEventTrailerStart(double a, double b, int32_t background, uint64_t time
     gT.running = 0;
     return 0;
   }
+  if (gTrailerTimerStartedHook) gTrailerTimerStartedHook();
   gT.internalTimer = t;
+  // A pass on the timer's first ticks may have stopped the trailer before
+  // the handle was kept here: that stop found no timer to end.
+  if (!gT.running.load()) {
+    if (uint64_t own = gT.internalTimer.exchange(0)) EndInternalTimer(own);
+    return 1;
+  }
   if (s.Thread == 1 && background) return 1;
   if (HANDLE e = gT.tickEvent.load()) {
     while (gT.running.load()) {

@@ -9,10 +9,13 @@
 // DequeBaseline: the same 1,200,000 scans of 32 values pushed to and
 // popped from a std::deque<double>.
 // SetUp / SetUpFloor: see below.
-// XmlRoundTrip: the block record text of 20 devices x 200 channels written
-// (WriteXML) and read back (ReadXML with the merge); XmlLint: xmllint
-// --noout on the same text.
+// XmlRoundTrip/N: the block record text of N devices x 200 channels
+// written (WriteXML) and read back (ReadXML with the merge); XmlLint/N:
+// xmllint --noout on the same text, the process's start included.
+// OneDeviceSet/N: the parameters of a block of one device with N channels
+// read and merged; OneDeviceLint/N: xmllint --noout on that text.
 #include <benchmark/benchmark.h>
+#include <benchutil.h>
 
 #include <hbmsim/devices.h>
 #include <host/acqdriver.h>
@@ -75,7 +78,7 @@ struct Rig {
     }
     sim.Install();
     std::string error;
-    plugin = hostsim::Plugin::Load("./hbmdrv.so", &error);
+    plugin = hostsim::Plugin::Load(hostsim::testdirs::ProgramDir() + "/hbmdrv.so", &error);
     if (!plugin) fprintf(stderr, "%s\n", error.c_str());
   }
   ~Rig() {
@@ -288,25 +291,27 @@ void SetUpFloor(benchmark::State& state) {
 }
 BENCHMARK(SetUpFloor)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The block record text of N devices x 200 channels.
 void XmlRoundTrip(benchmark::State& state) {
-  Rig rig(20, 200);
+  const int devices = static_cast<int>(state.range(0));
+  Rig rig(devices, 200);
   std::string id = rig.Create("");
-  std::string text = rig.Text(20, 200, id);
+  std::string text = rig.Text(devices, 200, id);
   rig.Set(id, text);
   size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = rig.Get(id);  // WriteXML and the file read back
+    std::string out = rig.Get(id);  // WriteXML and the text handed to the host
     rig.Set(id, out);               // ReadXML and the merge
     bytes = out.size();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(XmlRoundTrip)->Unit(benchmark::kMillisecond);
 
-void XmlLint(benchmark::State& state) {
-  Rig rig(20, 200);
+// xmllint --noout (a process of its own) on the text the round trip gives.
+void XmlLintOf(benchmark::State& state, int devices, int channels) {
+  Rig rig(devices, channels);
   std::string id = rig.Create("");
-  rig.Set(id, rig.Text(20, 200, id));
+  rig.Set(id, rig.Text(devices, channels, id));
   std::string file = rig.temp + "/config.xml";
   std::ofstream(file, std::ios::binary) << rig.Get(id);
   std::string command = "xmllint --noout " + file;
@@ -314,8 +319,35 @@ void XmlLint(benchmark::State& state) {
     if (system(command.c_str()) != 0) state.SkipWithError("xmllint failed");
   }
 }
-BENCHMARK(XmlLint)->Unit(benchmark::kMillisecond);
+void XmlLint(benchmark::State& state) { XmlLintOf(state, static_cast<int>(state.range(0)), 200); }
+
+// Fresh parameters of one block whose one device has N channels (ReadXML
+// and the merge), whose time grows with N as the merge does; beside
+// xmllint on the same text (OneDeviceLint).
+void OneDeviceSet(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  Rig rig(1, channels);
+  std::string id = rig.Create("");
+  const std::string text = rig.Text(1, channels, id);
+  for (auto _ : state) rig.Set(id, text);
+  state.counters["channels"] = channels;
+}
+void OneDeviceLint(benchmark::State& state) { XmlLintOf(state, 1, static_cast<int>(state.range(0))); }
+
+// Five runs of each, interleaved at random with the others (benchutil::Main).
+void XmlSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+}
+void ChannelCounts(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Apply(benchutil::Repeated);
+}
+BENCHMARK(XmlRoundTrip)->Apply(XmlSizes);
+BENCHMARK(XmlLint)->Apply(XmlSizes);
+BENCHMARK(OneDeviceSet)->Apply(ChannelCounts);
+BENCHMARK(OneDeviceLint)->Apply(ChannelCounts);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchutil::Main(argc, argv, [](const std::filesystem::path&) { return true; });
+}

@@ -7,13 +7,18 @@
 // export selects all 64 without header rows: one sheet of 65,536 x 65
 // number cells (a label column of row numbers, then the channels).
 //
-// - BM_PluginExport: the export of the loaded store through the plug-in.
+// - BM_CsvLoadAndExport: the CSV load into the store and the export of it
+//   through the plug-in, both timed: what a user waits for from the CSV
+//   file to the workbook, to set beside the peer's whole process.
+// - BM_ExportOfLoadedStore: the export alone through the plug-in; the CSV
+//   load before it is outside the timing.
 // - BM_XlwtPeer: python3-xlwt writing the same 65 x 65,536 numbers into a
-//   workbook (the interpreter's start included; skipped when python3-xlwt is
-//   not installed).
+//   workbook, a process of its own (the interpreter's start and the numbers'
+//   making included; skipped when python3-xlwt is not installed).
 // - BM_CsvLoad: the CSV load alone.
 // - BM_WriterAlone: the same cells straight into the workbook writer from
-//   memory; the difference is what the engine and its host calls cost.
+//   memory; the difference to BM_ExportOfLoadedStore is what the engine and
+//   its host calls cost.
 // Counters "peak_above_start_MiB": the peak resident memory above what the
 // process held before the CSV load, of the load alone and of the load with
 // the export; the export should add at most a tenth.
@@ -106,13 +111,15 @@ void BM_CsvLoad(benchmark::State& state) {
   state.counters["store_MiB"] = kChannels * static_cast<double>(kRows) * 8 / 1048576.0;
 }
 
-void BM_PluginExport(benchmark::State& state) {
+// The export through the plug-in after a CSV load; the load is timed when
+// loadTimed says so.
+void TimeExport(benchmark::State& state, bool loadTimed) {
   double peakMiB = 0;
   for (auto _ : state) {
-    state.PauseTiming();
+    if (!loadTimed) state.PauseTiming();
     long base = 0;
     if (!LoadCsv(&base)) state.SkipWithError("CSV load failed");
-    state.ResumeTiming();
+    if (!loadTimed) state.ResumeTiming();
     if (g_plugin->FileFct(eKelFILESAVE, g_out) != 0 || g_plugin->VariableGet("EXCELStat") != "0")
       state.SkipWithError("export failed");
     state.PauseTiming();
@@ -124,6 +131,9 @@ void BM_PluginExport(benchmark::State& state) {
   state.counters["peak_above_start_MiB"] = peakMiB;
   state.SetBytesProcessed(state.iterations() * FileBytes(g_out));
 }
+
+void BM_CsvLoadAndExport(benchmark::State& state) { TimeExport(state, true); }
+void BM_ExportOfLoadedStore(benchmark::State& state) { TimeExport(state, false); }
 
 void BM_XlwtPeer(benchmark::State& state) {
   const std::string check = std::string(kPython) + " -c 'import xlwt' 2>/dev/null";
@@ -163,7 +173,8 @@ void BM_WriterAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileBytes(file));
 }
 
-BENCHMARK(BM_PluginExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+BENCHMARK(BM_CsvLoadAndExport)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
+BENCHMARK(BM_ExportOfLoadedStore)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
 BENCHMARK(BM_XlwtPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
 BENCHMARK(BM_CsvLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);
 BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(benchutil::Repeated);

@@ -116,8 +116,9 @@ class TOBlockChannelExtract : public TOBlock {
     TORecordReader r(file);
     r.Head();
     DWORD k = 0;
-    // The count is believed only as far as the record holds the numbers.
-    if (!r.Field(k) || k > kMostListEntries || !r.Fits(static_cast<LONG>(k), 4)) return 1;
+    // The count is believed only as far as the record holds the numbers
+    // (a list from a control packet may be longer than a typed one).
+    if (!r.Field(k) || k > 0x7FFFFFFF || !r.Fits(static_cast<LONG>(k), 4)) return 1;
     std::vector<DWORD> list(k);
     for (DWORD& c : list) {
       if (!r.Field(c)) return 1;
@@ -149,10 +150,14 @@ class TOBlockChannelExtract : public TOBlock {
       TOPacketLock control(frame->ahInput[1]);
       if (control.Valid()) {
         m_list.clear();
-        // Whole channel numbers of the packet only, no more than a list holds.
-        for (LONG i = 0; i < control->header.nValues && m_list.size() < kMostListEntries; ++i) {
+        // Every value of the packet above 0 and up to the channel count,
+        // truncated (a value below 1 truncates to no channel); the list is
+        // as long as the packet is.
+        const LONG count = control.Count();
+        m_list.reserve(static_cast<size_t>(count));
+        for (LONG i = 0; i < count; ++i) {
           const float v = control->afValues[i];
-          if (v >= 1 && v <= c && v == static_cast<float>(static_cast<LONG>(v))) m_list.push_back(static_cast<DWORD>(v));
+          if (v >= 1 && v <= static_cast<float>(c)) m_list.push_back(static_cast<DWORD>(v));
         }
       }
     }

@@ -35,6 +35,18 @@ CPkBlock* Find(WORD id) {
   return it == Blocks().end() ? nullptr : it->second.get();
 }
 
+// The block of a handle that is exactly the id it was given out as; a
+// handle with bits above the id's 16 names no block, whatever its low
+// bits are.
+CPkBlock* Held(ACQBLOCK handle) {
+  return handle > 0 && handle <= 0xFFFF ? Find(static_cast<WORD>(handle)) : nullptr;
+}
+
+// What a handle stands for at the block interface: itself when it names a
+// block of the package, else the null handle (0) whose neutral answers a
+// foreign or stale handle gets.
+ACQBLOCK Known(ACQBLOCK handle) { return Held(handle) != nullptr ? handle : 0; }
+
 // The smallest free id from 1000; 0 when every id is taken.
 WORD NewId() {
   WORD id = kFirstId;
@@ -174,8 +186,8 @@ class TONetBlocks : public TOForeignBlocks {
       case 7:
         return 1;
       case eACQINFOLAYERPORTS: {
-        CPkBlock* block = Find(static_cast<WORD>(static_cast<ULONG_PTR>(handle) & 0xFFFF));
-        std::string text = block != nullptr && handle != 0 ? block->GetLayerPorts() : std::string();
+        CPkBlock* block = Held(handle);
+        std::string text = block != nullptr ? block->GetLayerPorts() : std::string();
         std::strncpy(layer, text.c_str(), sizeof layer - 1);
         layer[sizeof layer - 1] = '\0';
         return reinterpret_cast<LONG_PTR>(layer);
@@ -185,13 +197,14 @@ class TONetBlocks : public TOForeignBlocks {
     }
   }
   ACQBLOCK GetParameters(HWND, LONG type, ACQBLOCK handle) override {
-    if (!g_dispatcher) return 0;
+    // Only the null handle makes a block; any other must be one held.
+    if (!g_dispatcher || (handle != 0 && Held(handle) == nullptr)) return 0;
     return static_cast<ACQBLOCK>(static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_EDIT, type, handle, nullptr, nullptr))));
   }
   LONG_PTR SaveParameters(LONG type, ACQBLOCK handle, HFILE file) override {
     DWORD count = 0;
     BYTE* bytes = nullptr;
-    if (handle != 0 && g_dispatcher) Dispatch(PKCMD_SAVE, type, handle, &bytes, &count);
+    if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_SAVE, type, handle, &bytes, &count);
     _lwrite(file, reinterpret_cast<const char*>(&count), 4);
     if (count >= 1 && bytes != nullptr) _lwrite(file, reinterpret_cast<const char*>(bytes), count);
     return 1;
@@ -219,7 +232,7 @@ class TONetBlocks : public TOForeignBlocks {
         static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_RESTORE, type, 0, record.data(), &n))));
   }
   LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle) override {
-    if (hostBlock == nullptr || handle == 0 || !g_dispatcher) return 1;
+    if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
     return Dispatch(PKCMD_PREPARE, type, handle, nullptr, nullptr);
   }
   LONG_PTR Starten(HWND, LONG, ACQBLOCK) override { return 1; }
@@ -228,7 +241,7 @@ class TONetBlocks : public TOForeignBlocks {
     if (frame == nullptr) return 0;
     LONG_PTR result = ACQR_NODATA;
     try {
-      result = type == kServerType ? ServerCycle(handle, frame) : ClientCycle(handle, frame);
+      result = type == kServerType ? ServerCycle(Known(handle), frame) : ClientCycle(Known(handle), frame);
     } catch (const std::bad_alloc&) {
       result = 0;
     }
@@ -236,17 +249,15 @@ class TONetBlocks : public TOForeignBlocks {
     return result;
   }
   LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle) override {
-    if (hostBlock == nullptr || handle == 0 || !g_dispatcher) return 1;
+    if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
     return Dispatch(PKCMD_STOP, type, handle, nullptr, nullptr);
   }
   LONG_PTR DestroyBlock(LONG type, ACQBLOCK handle) override {
-    if (handle != 0 && g_dispatcher) Dispatch(PKCMD_DELETE, type, handle, nullptr, nullptr);
+    if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_DELETE, type, handle, nullptr, nullptr);
     return 1;
   }
   LONG_PTR RemoteControl(HWND, LONG, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) override {
-    if (handle == 0) return 0;
-    if (CPkBlock* block = Find(static_cast<WORD>(static_cast<ULONG_PTR>(handle) & 0xFFFF)))
-      block->RemoteControl(request, value, code);
+    if (CPkBlock* block = Held(handle)) block->RemoteControl(request, value, code);
     return 0;
   }
 };

@@ -254,8 +254,10 @@ LONG TOBlockTrigger::Process(TAcqSimFrame* frame) {
       }
     }
     if (m_nLeft <= 0 && m_p.duration == 1) m_nTriggered = 0;
+    bool eventHere = false;  // the event of this sequence lies in this packet
     if (!m_nTriggered) {
       LONG r = Search(p.Get(), separate ? t.Get() : nullptr, 0);
+      eventHere = r >= 0;
       if (r < 0) {
         m_nLowerBound = -n;
         searchedAll = true;
@@ -268,9 +270,13 @@ LONG TOBlockTrigger::Process(TAcqSimFrame* frame) {
     }
     if (!searchedAll && m_nTriggered && (m_nLeft > 0 || m_p.duration == 0)) {
       if (m_nStart == 0 || (m_nStart < 0 && !heldFits)) {
+        // The packet goes on whole. The search after this sequence goes on
+        // behind the event row when the event is this packet's, else from
+        // the packet's start: the rest of the packet re-arms the slope for
+        // the next event.
         GiveBack(m_hHeld);
         m_nStart = 0;
-        m_nConsumed = n;
+        m_nConsumed = eventHere ? m_nTrigPos + ph.nChannels : 0;
         emitP = true;
         result = 0;
         EndSequence();

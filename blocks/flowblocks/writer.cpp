@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace flow {
 
@@ -123,6 +124,20 @@ LONG TOBlockChannelWriter::ValuesToWrite(LONG index, LONG v) {
     return m_nValuesLeft <= capacity ? m_nValuesLeft : 0;
   }
   return capacity >= v ? v : 0;
+}
+
+// The length of the one run of channels that channel search none creates:
+// values times packets (in 64 bits) or the values to store. Beyond the
+// most a host channel holds the run gets that many (whole packets of v
+// values in n-packets mode), and the log says the rest is not stored.
+LONG TOBlockChannelWriter::WholeRunLength(LONG v) {
+  if (m_p.storage != kStorePackets && m_p.storage != kStoreValues) return v;
+  const long long wanted = m_p.storage == kStorePackets ? static_cast<long long>(v) * m_p.packets : m_p.values;
+  if (wanted <= kChnMostValues) return static_cast<LONG>(wanted);
+  const LONG length = m_p.storage == kStorePackets ? kChnMostValues / v * v : kChnMostValues;
+  LogLine("DATA_Schreiber: " + std::to_string(wanted) + " Werte je Kanal sind mehr, als ein Kanal fasst (" +
+          LongText(kChnMostValues) + "); gespeichert werden die ersten " + LongText(length) + ", der Rest nicht.");
+  return length;
 }
 
 bool TOBlockChannelWriter::CreateRun(LONG channels, LONG length) {
@@ -255,12 +270,7 @@ LONG TOBlockChannelWriter::Process(TAcqSimFrame* frame) {
   } else {
     c = m_p.storage == kStoreValues ? std::min(m_nValuesLeft, v) : v;
     L = c;
-    if (m_p.search == kSearchNone) {
-      // Values times packets in 64 bits; a length beyond what a channel
-      // count holds asks for the largest, which the host refuses.
-      if (m_p.storage == kStorePackets) L = static_cast<LONG>(std::min<long long>(static_cast<long long>(v) * m_p.packets, 0x7FFFFFFF));
-      if (m_p.storage == kStoreValues) L = m_p.values;
-    }
+    if (m_p.search == kSearchNone) L = WholeRunLength(v);
   }
   if (c == 0) return EndStorage(frame, input);
   if (m_p.search == kSearchEveryPacket) {

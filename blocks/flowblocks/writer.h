@@ -40,6 +40,7 @@ class TOBlockChannelWriter : public TOBlock {
 
  private:
   LONG ValuesToWrite(LONG index, LONG perPacket);
+  LONG WholeRunLength(LONG perPacket);
   bool CreateRun(LONG channels, LONG length);
   void WriteXChannel(const TAcqPacket* p, LONG perPacket);
   void WriteValueChannel(const TAcqPacket* p, LONG k, LONG count);

@@ -72,6 +72,17 @@ void RefuseFull() {
   if (Hooks().tableFull) Hooks().tableFull();
 }
 
+// A block made while every slot is taken: kept by the package outside the
+// table, or destroyed; the handle the call answers.
+ACQBLOCK BeyondTable(TOBlock* block) {
+  const ACQBLOCK handle = Hooks().beyondTable(block);
+  if (handle == 0) {
+    block->ReleaseHeld();
+  }
+  delete block;
+  return handle;
+}
+
 // Puts the block into the table (a slot table has a free slot); its handle.
 ACQBLOCK Insert(TOBlock* block) {
   TOHandleTable& t = Live();
@@ -273,12 +284,17 @@ LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value) {
 ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
   if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
   if (handle == 0) {
-    if (TableFull()) {
+    const bool beyond = TableFull() && Hooks().beyondTable != nullptr;
+    if (TableFull() && !beyond) {
       RefuseFull();
       return 0;
     }
     TOBlock* made = Make(type, owner);
     if (made == nullptr) return 0;
+    if (beyond) {
+      if (Hooks().editNewBlock) made->EditParameters();
+      return BeyondTable(made);
+    }
     ACQBLOCK h = Insert(made);
     if (Hooks().editNewBlock) made->EditParameters();
     if (Hooks().handleOf != nullptr) {
@@ -303,7 +319,7 @@ LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
   if (TOBlock* block = Block(handle)) {
     block->SaveRecord(file);
   } else if (Hooks().saveWithoutBlock) {
-    Hooks().saveWithoutBlock(type, file);
+    Hooks().saveWithoutBlock(type, handle, file);
   }
   return 1;
 }
@@ -327,6 +343,7 @@ ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
     // The record is read: the block takes its slot now, if it has a
     // handle and a slot is free.
     const bool full = TableFull();
+    if (full && Hooks().beyondTable != nullptr && Hooks().handleOf(block) != 0) return BeyondTable(block);
     if (full) RefuseFull();
     if (full || Hooks().handleOf(block) == 0) {
       Destroy(block);
@@ -411,7 +428,11 @@ LONG_PTR DestroyBlock(HWND, LONG type, ACQBLOCK handle) {
     return 1;
   }
   if (handle == 0) return Hooks().destroyNullHandle;
-  if (TOBlock* block = Block(handle)) Destroy(block);
+  if (TOBlock* block = Block(handle)) {
+    Destroy(block);
+  } else if (Hooks().destroyWithoutBlock) {
+    Hooks().destroyWithoutBlock(type, handle);
+  }
   return 1;
 }
 

@@ -1,9 +1,10 @@
 // The digital filter block: a cascade of up to five second-order sections
 // designed from tabulated prototype factors with the bilinear transform,
-// redesigned when the packets' time step changes; the section states run
-// on across packets.
+// redesigned when the packets' time step changes; each interleaved channel
+// has its own section states, which run on across packets.
 #include <blockfw/record.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,24 +41,51 @@ constexpr double kFilterPi = 3.1415927;
 
 bool EvenOrder(LONG order) { return order >= 2 && order <= 10 && order % 2 == 0; }
 
+// The largest second-order factor of the prototype table (Chebyshev,
+// order 10, first section).
+constexpr double kLargestFactor = 22.7468;
+
+// The cotangent of the pre-warped angle, as the design computes it.
+double PrewarpedCotangent(double rate, double f) {
+  const double theta = kFilterPi / (rate / f);
+  return std::sin(theta) != 0.0 ? std::cos(theta) / std::sin(theta) : std::cos(theta);
+}
+
 // Whether f lies above 0 and below half the rate (a rate of 0 or below
 // bounds nothing). The test is the design's own ratio (1 / dt) / f: at 2
 // or below the pre-warped angle reaches a right angle and the sections
 // grow without bound.
-bool FrequencyFits(double f, double rate) {
+bool BelowHalfTheRate(double f, double rate) {
   if (!(f > 0.0) || !std::isfinite(f)) return false;
   return !(rate > 0.0) || rate / f > 2.0;
+}
+
+// Whether the design holds f at the rate: below half the rate and not so
+// far below it that the design's K² (times the largest factor) overflows,
+// where the sections become NaN, or the ratio overflows and the angle
+// falls to 0.
+bool FrequencyFits(double f, double rate) {
+  if (!BelowHalfTheRate(f, rate)) return false;
+  if (!(rate > 0.0)) return true;
+  if (!std::isfinite(rate / f)) return false;
+  const double k = PrewarpedCotangent(rate, f);
+  return std::isfinite(k * k * kLargestFactor);
 }
 
 // The warning of a design without room for its frequency: the filter then
 // passes the values as they are.
 void WarnFrequency(double f, double rate) {
-  char frequency[64] = "", half[64] = "";
+  char frequency[64] = "", half[64] = "", full[64] = "";
   if (auto print = reinterpret_cast<TAcqPrintfFn>(BlockEnv().SendHostMessage(ACQM_PRINTFGET, 0, 0))) {
     print(frequency, "%g", f);
     print(half, "%g", rate / 2.0);
+    print(full, "%g", rate);
   }
-  ShowStringMessage(BlockEnv().HostWindow(), MB_ICONEXCLAMATION, IDS_ERROR, IDS_CUTOFF_REFUSED, frequency, half);
+  if (BelowHalfTheRate(f, rate)) {
+    ShowStringMessage(BlockEnv().HostWindow(), MB_ICONEXCLAMATION, IDS_ERROR, IDS_CUTOFF_TOO_SMALL, frequency, full);
+  } else {
+    ShowStringMessage(BlockEnv().HostWindow(), MB_ICONEXCLAMATION, IDS_ERROR, IDS_CUTOFF_REFUSED, frequency, half);
+  }
 }
 
 }  // namespace
@@ -138,7 +166,7 @@ bool CFilter::TakesFrequency(double f) const {
 }
 
 void CFilter::DesignFilter(double dt) {
-  std::memset(adStates, 0, sizeof adStates);
+  ClearStates(nStateChannels);
   int characteristic = nCharacteristic - kFltButterworth;
   bool bandFilter = nFunction == kFltBandPass || nFunction == kFltBandStop;
   bDesigned = EvenOrder(nOrder) && characteristic >= 0 && characteristic <= 2 && nFunction >= kFltLowPass &&
@@ -177,8 +205,7 @@ void CFilter::DesignFilter(double dt) {
         b = b / q;
         break;
     }
-    double theta = kFilterPi / ((1 / dt) / dFrequency);
-    double k = std::sin(theta) != 0.0 ? std::cos(theta) / std::sin(theta) : std::cos(theta);
+    double k = PrewarpedCotangent(1 / dt, dFrequency);
     double d = g + a * k + b * k * k;
     double* c = adCoefficients[s - 1];
     c[0] = (n0 + n1 * k + n2 * k * k) / d;
@@ -189,17 +216,55 @@ void CFilter::DesignFilter(double dt) {
   }
 }
 
+// Zero states for every channel of packets of that many channels.
+void CFilter::ClearStates(LONG channels) {
+  std::memset(adStates, 0, sizeof adStates);
+  nStateChannels = channels;
+  adFurtherStates.assign(static_cast<size_t>(channels - 1) * kStatesPerChannel, 0.0);
+}
+
+// The sections over one channel of the interleaved values, from and into
+// the channel's states: section 1 reads the input, each further section
+// the output of the one before.
+void CFilter::FilterChannel(const float* in, float* out, LONG n, LONG channel, LONG channels) {
+  double* states = channel == 0 ? &adStates[0][0] : &adFurtherStates[static_cast<size_t>(channel - 1) * kStatesPerChannel];
+  for (int s = 0; s < nOrder / 2; ++s) {
+    const double* c = adCoefficients[s];
+    double* st = states + 4 * s;
+    double x1 = st[0], x2 = st[1], y1 = st[2], y2 = st[3];
+    const float* u = s == 0 ? in : out;
+    for (LONG j = channel; j < n; j += channels) {
+      double x = u[j];
+      double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      out[j] = static_cast<float>(y);
+    }
+    st[0] = static_cast<float>(x1);
+    st[1] = static_cast<float>(x2);
+    st[2] = static_cast<float>(y1);
+    st[3] = static_cast<float>(y2);
+  }
+}
+
 LONG CFilter::Process(TAcqSimFrame* frame) {
   HGLOBAL hp = frame->ahInput[0];
   {
     TOPacketLock p(hp);
     if (!p.Locked()) return 1;
     double step = p.Header().dXDelta;
+    LONG n = p.Count();
+    // Each interleaved channel runs through its own states (no more
+    // channels than values); packets of another channel count start every
+    // channel afresh.
+    const LONG channels = std::clamp<LONG>(p.Header().nChannels, 1, std::max<LONG>(n, 1));
+    if (channels != nStateChannels) ClearStates(channels);
     if (!(step == dDesignStep)) {
       DesignFilter(step);
       dDesignStep = step;
     }
-    LONG n = p.Count();
     frame->ahOutput[0] = TOBlock::AllocPacket(n);
     TOPacketLock q(frame->ahOutput[0]);
     if (!q.Locked()) {
@@ -217,25 +282,7 @@ LONG CFilter::Process(TAcqSimFrame* frame) {
       if (!bDesigned) {
         std::memcpy(out, in, static_cast<size_t>(n) * sizeof(float));
       } else {
-        for (int s = 0; s < nOrder / 2; ++s) {
-          const double* c = adCoefficients[s];
-          double* st = adStates[s];
-          double x1 = st[0], x2 = st[1], y1 = st[2], y2 = st[3];
-          const float* u = s == 0 ? in : out;
-          for (LONG j = 0; j < n; ++j) {
-            double x = u[j];
-            double y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            out[j] = static_cast<float>(y);
-          }
-          st[0] = static_cast<float>(x1);
-          st[1] = static_cast<float>(x2);
-          st[2] = static_cast<float>(y1);
-          st[3] = static_cast<float>(y2);
-        }
+        for (LONG channel = 0; channel < channels; ++channel) FilterChannel(in, out, n, channel, channels);
       }
     }
   }

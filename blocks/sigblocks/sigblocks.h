@@ -3,6 +3,8 @@
 
 #include <blockfw/params.h>
 
+#include <vector>
+
 #include "sigframe.h"
 
 // Codes of the arithmetic block (also its dialog's radio buttons).
@@ -114,6 +116,8 @@ class CFilter : public CSigBlock {
   // designed for, else the host's; the dialog and the named parameter take
   // no other.
   bool TakesFrequency(double f) const;
+  void ClearStates(LONG channels);
+  void FilterChannel(const float* in, float* out, LONG n, LONG channel, LONG channels);
 
   SHORT nFunction = kFltLowPass;
   SHORT nCharacteristic = kFltButterworth;
@@ -121,8 +125,13 @@ class CFilter : public CSigBlock {
   double dFrequency = 1.0;
   double dQFactor = 10.0;
   double adCoefficients[5][5] = {};  // per section b0, b1, b2, a1, a2
-  double adStates[5][4] = {};        // per section x1, x2, y1, y2
+  double adStates[5][4] = {};        // per section x1, x2, y1, y2 (the first channel's, in the record)
   double dDesignStep = 0.0;
+  // The states of the further channels of the packets (20 each, laid out
+  // as adStates) and the channel count they are kept for.
+  static constexpr size_t kStatesPerChannel = 20;
+  std::vector<double> adFurtherStates;
+  LONG nStateChannels = 1;
   // False when the design has no table row for the parameters, or no room
   // for the frequency below half the packets' rate: the values then pass
   // unchanged.
@@ -153,8 +162,6 @@ class CStatist : public CSigBlock {
 
  protected:
   void DescribeParams(TOParamList& list) override;
-  // Its reset input may stay open.
-  bool RunsWithOpenPins() const override { return true; }
 
  private:
   void ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetState, LONG outputState);
@@ -202,6 +209,7 @@ class COr : public CLogic {
 // The block types 5000 .. 5009.
 constexpr LONG kSigFirstType = 5000;
 constexpr LONG kSigTypeCount = 10;
+constexpr LONG kSigStatisticsType = 5005;  // runs with its reset input open
 constexpr LONG kSpectrumType = 5003;
 
 // The keyword control text (Control export); the block is a live one or null.

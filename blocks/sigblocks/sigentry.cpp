@@ -3,8 +3,10 @@
 // What the package answers in its own way is in the description's hooks:
 // the host-version warning and the FFT tables at SetInit, the port texts
 // without a block and items 6 and 8 of GetInfo, the dialog of a new block,
-// no pin check at InitSim (the blocks look at the pins in each cycle), the
-// logic levels of the global InitSim, and the keyword control text.
+// the run control (the global calls are those without a host block, the
+// logic levels at the global InitSim; the blocks look at the pins in each
+// cycle, none at InitSim), named parameters of the live block's type, and
+// the keyword control text.
 #include <afxwin.h>
 #include <blockfw/package.h>
 
@@ -81,7 +83,43 @@ LONG_PTR SigGlobalInitSim() {
   return 1;
 }
 
-LONG_PTR Answer1() { return 1; }
+// Run control of the package: the global calls are those without a host
+// block, whatever the handle; a handle without a live block (0, stale,
+// foreign) touches nothing and gets the answer a block gets.
+LONG_PTR SigInitSim(const TORunCall& c) {
+  if (c.hostBlock == nullptr) return SigGlobalInitSim();
+  if (c.block != nullptr) {
+    char ports[128] = {};
+    c.block->SetHostBlock(c.hostBlock);
+    c.block->PortInfo(ports);
+    c.block->InitRun();
+  }
+  return 1;
+}
+
+LONG_PTR SigStarten(const TORunCall&) { return 1; }
+
+LONG_PTR SigStoppen(const TORunCall& c) {
+  if (c.hostBlock != nullptr && c.block != nullptr) c.block->Stop();
+  return 1;
+}
+
+// One cycle: none for the global call (1); the readiness from the host's
+// pin counts, the statistics block alone running with its reset input
+// open; then the block's Process, 0 for a handle without a block.
+LONG_PTR SigSimulation(const TORunCall& c) {
+  LONG_PTR result = ACQR_OK;
+  if (!SigCycleAdmitted(c.hostBlock, c.type == kSigStatisticsType, c.frame, &result)) return result;
+  if (c.block == nullptr) return 0;
+  c.block->SetHostBlock(c.hostBlock);
+  return c.block->Process(c.frame);
+}
+
+const TORunHooks kRun{.initSim = &SigInitSim,
+                      .starten = &SigStarten,
+                      .pause = nullptr,
+                      .simulation = &SigSimulation,
+                      .stoppen = &SigStoppen};
 
 }  // namespace
 
@@ -91,8 +129,9 @@ const TOBlockPackage& BlockPackage() {
     h.getInfo = &SigInfo;
     h.setInit = &SigSetInit;
     h.editNewBlock = true;
-    h.checkConnections = false;
     h.simulationNoFrame = 0;
+    h.remoteTypeOfBlock = true;
+    h.run = &kRun;
     h.control = &ControlText;
     return h;
   }();
@@ -100,9 +139,8 @@ const TOBlockPackage& BlockPackage() {
                                       .typeCount = kSigTypeCount,
                                       .types = kTypes,
                                       .blockTypes = kSigTypeCount,
-                                      .globalInitSim = &SigGlobalInitSim,
-                                      .globalStoppen = &Answer1,
-                                      .globalStarten = &Answer1,
+                                      .globalInitSim = nullptr,
+                                      .globalStoppen = nullptr,
                                       .hooks = &hooks};
   return package;
 }

@@ -35,11 +35,11 @@ DWORD PowerOfTwoBelow(DWORD n) {
 
 // ---------------------------------------------------------------------------
 
-bool CSigBlock::Admit(const TAcqSimFrame* frame, LONG_PTR* result) const {
+bool SigCycleAdmitted(HWND hostBlock, bool openPins, const TAcqSimFrame* frame, LONG_PTR* result) {
   *result = ACQR_OK;
-  if (HostBlock() == nullptr) return false;
+  if (hostBlock == nullptr) return false;
   const TOBlockEnv& env = BlockEnv();
-  WPARAM id = reinterpret_cast<WPARAM>(HostBlock());
+  WPARAM id = reinterpret_cast<WPARAM>(hostBlock);
   LONG inputs = static_cast<LONG>(env.SendHostMessage(ACQM_INPUTCOUNT, id, 0));
   LONG outputs = static_cast<LONG>(env.SendHostMessage(ACQM_OUTPUTCOUNT, id, 0));
   if (inputs > kAcqMaxPins) inputs = kAcqMaxPins;
@@ -53,7 +53,7 @@ bool CSigBlock::Admit(const TAcqSimFrame* frame, LONG_PTR* result) const {
     if (frame->anOutputState[j] >= 0 && frame->ahOutput[j] != nullptr) return false;
     open = open || frame->anOutputState[j] < 0;
   }
-  if (open && !RunsWithOpenPins()) {
+  if (open && !openPins) {
     *result = ACQR_UNCONNECTED;
     return false;
   }

@@ -38,6 +38,7 @@ enum : UINT {
   IDS_CENTRE_FREQUENCY = 1013,
   IDS_CUTOFF_FREQUENCY = 1014,
   IDS_CUTOFF_REFUSED = 1015,
+  IDS_CUTOFF_TOO_SMALL = 1016,
   IDS_STAT_FIRST = 1171,  // .. 1185, the statistics function names
   IDS_TYPE_NAMES = 2000,  // long name of type 5000 + i at 2000 + 2 i, short name at 2001 + 2 i
 };
@@ -45,12 +46,12 @@ enum : UINT {
 // The base class of the signal blocks. A cycle runs when every connected
 // pin below the host's counts is ready (not ready: ACQR_OK without running)
 // and, but for the statistics block, every such pin is connected (else
-// ACQR_UNCONNECTED); the global call (no host block) runs nothing.
+// ACQR_UNCONNECTED); the global call (no host block) runs nothing: the
+// package's run control (sigentry.cpp) asks SigCycleAdmitted.
 class CSigBlock : public TOBlock {
  public:
   // The dialog resource of the block.
   virtual const char* DialogName() = 0;
-  bool Admit(const TAcqSimFrame* frame, LONG_PTR* result) const override;
   LONG_PTR Start() override { return 1; }
   LONG Process(TAcqSimFrame*) override { return 1; }
   LONG InitRun() override { return 1; }
@@ -60,9 +61,12 @@ class CSigBlock : public TOBlock {
  protected:
   // Copies the port text into the buffer and sets the pin counts from it.
   void WritePorts(char* buffer, const char* text);
-  // Whether a cycle may run with pins left open.
-  virtual bool RunsWithOpenPins() const { return false; }
 };
+
+// The readiness of a cycle of the host block: true when it runs, else
+// false with the cycle's result (ACQR_OK: not ready, or no host block;
+// ACQR_UNCONNECTED: a pin left open where openPins does not allow it).
+bool SigCycleAdmitted(HWND hostBlock, bool openPins, const TAcqSimFrame* frame, LONG_PTR* result);
 
 // Record head of the package: the length word (a per-class constant that
 // stored layouts keep, not always the payload's length) and the version.

@@ -21,6 +21,8 @@ AfxStringRegistrar strings{
     {1014, "Grenzfrequenz  :"},
     {1015, "Digitales Filter: Die Frequenz %s Hz liegt nicht \xfc" "ber 0 und unter der halben Abtastrate %s Hz. "
            "Die Werte gehen ungefiltert weiter."},
+    {1016, "Digitales Filter: Die Frequenz %s Hz ist f\xfc" "r die Abtastrate %s Hz zu klein. "
+           "Die Werte gehen ungefiltert weiter."},
     {1171, "Max/Min/Mittel/StdAbw/Eff"},
     {1172, "Mittelwert"},
     {1173, "Varianz"},

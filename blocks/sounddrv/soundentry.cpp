@@ -107,6 +107,7 @@ const TOBlockPackage& BlockPackage() {
     h.getInfo = &Info;
     h.setInit = &Init;
     h.errorShow = &ShowError;
+    h.remoteTypeOfBlock = true;
     return h;
   }();
   static const TOBlockPackage package{kInputType, 2,       kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,

@@ -140,14 +140,19 @@ void TOLockedBlock::Free() {
 
 void AddFormatParams(TOParamList& list, TOSoundFormat& f) {
   list.SetCaseSensitive(true);
+  // A set takes what opening the wave device takes: a rate above 0, and 8
+  // or 16 bits a sample (the 16 bits the protocol hands over).
   list.AddLong("PKFREQUENCE", [&f] { return f.lRate; },
                [&f](LONG v) {
+                 if (v <= 0) return false;
                  f.lRate = v;
                  return true;
                });
   list.AddLong("PKRESOLUTION", [&f] { return static_cast<LONG>(f.nResolution); },
                [&f](LONG v) {
-                 f.SetResolution(static_cast<SHORT>(v));
+                 const SHORT bits = static_cast<SHORT>(v);
+                 if (bits != 8 && bits != 16) return false;
+                 f.SetResolution(bits);
                  return true;
                });
   list.AddLong("PKDEVICE", [&f] { return static_cast<LONG>(f.nDevice); },

@@ -301,8 +301,9 @@ TEST_F(Instances, JournalRecordsTheInverseOperations) {
   const auto& records = db.JournalGet()->RecordsGet();
   std::vector<DcText> names;
   for (const auto& r : records) names.push_back(r.operation);
-  // The deletion records the instance's values and then the instance.
-  EXPECT_EQ(names, (std::vector<DcText>{u"DeleteInstance", u"SetChannelLength", u"SetVal", u"SetInstanceName",
+  // The deletion records the instance's values and then the instance; the
+  // write into a position without a value records that it had none.
+  EXPECT_EQ(names, (std::vector<DcText>{u"DeleteInstance", u"SetChannelLength", u"UnsetVal", u"SetInstanceName",
                                         u"SetVal", u"CreateInstance"}));
   EXPECT_EQ(records[0].params[0].texts[0], u"sheet");
   EXPECT_EQ(records[2].params[1].texts[0], u"values");

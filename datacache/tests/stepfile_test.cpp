@@ -293,13 +293,18 @@ TEST_F(StepFiles, DeepNestingFailsTheReadInsteadOfTheStack) {
   ToDataBaseDa db;
   BuildPoint(db);
   EXPECT_EQ(db.StepFileRead(Wide(dir / "deep.stp"), 0, DcText()), 65);
-  EXPECT_EQ(db.ReadDiagnosticGet().message, "lists nested too deeply");
+  EXPECT_EQ(db.ReadDiagnosticGet().message,
+            "#1=POINT: a list nested 2 deep where attribute 'coordinates' takes a list of values");
+  // Without a model only the nesting bound stops the parser.
+  ToStepDiagDa diag;
+  EXPECT_EQ(StepCheckFile(Wide(dir / "deep.stp"), &diag), 65);
+  EXPECT_EQ(diag.message, "lists nested too deeply");
 }
 
-TEST_F(StepFiles, ForwardReferencesResolveAndFlattenedListsAndTypedValues) {
+TEST_F(StepFiles, ForwardReferencesResolve) {
   WriteBytes(dir / "f.stp", std::string(kHead) +
-                                "#1=POINT('a',(1.,(2.,3.)),#2);\n/* a comment */ #2 = POINT ( 'b' , (4) , #1 ) ;\n"
-                                "#3=POINT(LABEL('c'),$,$);\nENDSEC;\nEND-ISO-10303-21;");
+                                "#1=POINT('a',(1.,2.,3.),#2);\n/* a comment */ #2 = POINT ( 'b' , (4) , #1 ) ;\n"
+                                "#3=POINT('c',$,$);\nENDSEC;\nEND-ISO-10303-21;");
   ToDataBaseDa db;
   BuildPoint(db);
   ASSERT_EQ(db.StepFileRead(Wide(dir / "f.stp"), 0, DcText()), 0) << db.ReadDiagnosticGet().message;

@@ -190,9 +190,9 @@ TEST_F(StepValues, MalformedRecordsAreRefusedWithTheInstanceAndItsLine) {
        "#1=P: a typed value of AREA, none of the select's types, that attribute 'b' cannot keep"},
       {"#1=P(1,$,$,$,$);\n#2=HOLDER(LEN(1.));\n", 65, 9,
        "#2=HOLDER: a typed value LEN that attribute 'target' cannot keep"},
-      {"#1=P(1,$,$,('a','b'),$);\n", 65, 8, "#1=P: a text that attribute 'd' cannot keep"},
+      {"#1=P(1,$,$,('a','b'),$);\n", 65, 8, "#1=P: a list nested 1 deep where attribute 'd' takes one value"},
       {"#1=P(1,$,$,\"0F\",$);\n", 65, 8, "#1=P: a binary value that attribute 'd' cannot keep"},
-      {"#1=P(1,LEN(#1),$,$,$);\n", 65, 8, "#1=P: a reference inside a typed value"},
+      {"#1=P(1,LEN(#1),$,$,$);\n", 65, 8, "#1=P: a reference inside the typed value LEN"},
       {"#1=P(1,$,$,$,$);\n#1=P(2,$,$,$,$);\n", 65, 9, "instance #1 is defined twice"},
       {"#1=HOLDER(\n#7);\n", 66, 9, "reference to #7, which the file does not hold"},
   };
@@ -257,6 +257,80 @@ TEST_F(StepValues, TheSyntaxCheckFindsWhatTheLoadRefuses) {
   WriteBytes(dir / "ok.stp", DataFile("#1=HOLDER(#2);\n#2=(BASE(1,2)DER());\n"));
   ToStepDiagDa diag;
   EXPECT_EQ(StepCheckFile(Wide(dir / "ok.stp"), &diag), 0) << diag.message;
+}
+
+}  // namespace
+
+namespace {
+
+const char kShapes[] =
+    "SCHEMA n;\n"
+    "TYPE len = REAL; END_TYPE;\n"
+    "TYPE lbl = STRING; END_TYPE;\n"
+    "TYPE cnt = INTEGER; END_TYPE;\n"
+    "TYPE colour = ENUMERATION OF (red, green); END_TYPE;\n"
+    "TYPE sel1 = SELECT (len, lbl); END_TYPE;\n"
+    "TYPE sel2 = SELECT (sel1, cnt); END_TYPE;\n"
+    "TYPE pts = LIST [1:?] OF LIST [2:3] OF REAL; END_TYPE;\n"
+    "TYPE lsel = LIST [0:?] OF sel1; END_TYPE;\n"
+    "ENTITY p;\n a : sel2;\n b : LIST [0:?] OF sel1;\n c : pts;\n d : LIST [0:?] OF LIST [0:?] OF INTEGER;\n"
+    " e : OPTIONAL sel2;\n f : OPTIONAL lsel;\nEND_ENTITY;\n"
+    "ENTITY q;\n c : colour;\n l : OPTIONAL LIST [1:?] OF colour;\n"
+    " m : OPTIONAL LIST [1:?] OF LIST [1:?] OF LIST [1:?] OF cnt;\nEND_ENTITY;\n"
+    "END_SCHEMA;\n";
+
+TEST(StepShapes, EnumerationsNestedListsAndUnsetListsAreWrittenAsRead) {
+  winplat::FixLocalTime(2026, 12, 27, 7, 0, 0);
+  const char* const records[] = {
+      "#1=P(CNT(3),(LEN(1.),LBL('x')),((1.,2.),(3.,4.,5.)),((),(1)),$,$);",
+      "#2=P(LEN(2.),(),((1.,2.)),(),LBL('y'),());",
+      "#3=Q(.RED.,$,(((1),(2,3)),((4))));",
+      "#4=Q(.GREEN.,(.RED.,.GREEN.),$);",
+      "#5=Q(.RED.,(),((())));",
+  };
+  std::string data;
+  for (const char* r : records) data += std::string(r) + "\n";
+  ToDataBaseDa db;
+  ASSERT_EQ(ReadText(db, kShapes), 0) << db.ReadDiagnosticGet().message;
+  ASSERT_EQ(ReadText(db, DataFile(data)), 0) << db.ReadDiagnosticGet().message;
+  ScratchDir dir;
+  ASSERT_EQ(db.ModelAndDataWrite(Wide(dir / "both"), 0), 0);
+  const std::string written = steptest::ReadBytes(dir / "both.stp");
+  for (const char* r : records) EXPECT_NE(written.find(r), std::string::npos) << r << "\n" << written;
+  // The written schema keeps every level of the lists, so that the data
+  // read back into a new root write the same records again.
+  ToDataBaseDa again;
+  ASSERT_EQ(again.ModelAndDataRead(Wide(dir / "both"), 0, DcText()), 0)
+      << again.ReadDiagnosticGet().message << "\n" << steptest::ReadBytes(dir / "both.exp");
+  ASSERT_EQ(again.StepFileWrite(Wide(dir / "again.stp"), 0), 0);
+  EXPECT_EQ(steptest::ReadBytes(dir / "again.stp"), written);
+  ASSERT_EQ(again.SchemaFileWrite(Wide(dir / "again.exp"), 0), 0);
+  EXPECT_EQ(steptest::ReadBytes(dir / "again.exp"), steptest::ReadBytes(dir / "both.exp"));
+  EXPECT_NE(steptest::ReadBytes(dir / "both.exp").find(
+                "  m : OPTIONAL LIST [1:?] OF LIST [1:?] OF LIST [1:?] OF INTEGER;"),
+            std::string::npos);
+  winplat::SetLocalTimeSource(nullptr);
+}
+
+TEST(StepShapes, ValuesOutsideTheDeclaredShapeOrItemsAreRefused) {
+  const ToBadRecordCase cases[] = {
+      {"#1=Q('RED',$,$);\n", 65, 8, "#1=Q: a text that attribute 'c' cannot keep"},
+      {"#1=Q(.BLUE.,$,$);\n", 65, 8, "#1=Q: an enumeration that attribute 'c' cannot keep"},
+      {"#1=P(LBL(.RED.),(),((1.,2.)),(),$,$);\n", 65, 8,
+       "#1=P: the typed value LBL(.RED.) is not a value of its type"},
+      {"#1=P(LEN(1.,2.),(),((1.,2.)),(),$,$);\n", 65, 8,
+       "#1=P: the typed value LEN holds 2 values where its type takes one"},
+      {"#1=P(LEN((1.)),(),((1.,2.)),(),$,$);\n", 65, 8, "#1=P: a typed value LEN nested deeper than its type"},
+      {"#1=P((LEN(1.)),(),((1.,2.)),(),$,$);\n", 65, 8, "#1=P: a list nested 1 deep where attribute 'a' takes one value"},
+      {"#1=Q(.RED.,$,((1,2)));\n", 65, 8, "#1=Q: a value at list depth 2 where attribute 'm' takes 3 levels of lists"},
+  };
+  for (const ToBadRecordCase& c : cases) {
+    ToDataBaseDa root;
+    ASSERT_EQ(ReadText(root, kShapes), 0);
+    EXPECT_EQ(ReadText(root, DataFile(c.records)), c.code) << c.records;
+    EXPECT_EQ(root.ReadDiagnosticGet().line, c.line) << c.records;
+    EXPECT_EQ(root.ReadDiagnosticGet().message, c.message) << c.records;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "datacache/inst.h"
 #include "datacache/entity.h"
 #include "datacache/stepfile.h"
+#include "p21records.h"
 #include "steptestutil.h"
 
 namespace {
@@ -355,6 +356,141 @@ TEST(StepRealFiles, EveryFileThatLoadsRoundTripsWithAllItsValues) {
   }
   winplat::SetLocalTimeSource(nullptr);
   EXPECT_GT(loaded, 0);
+}
+
+TEST(StepRealFiles, EveryFileThatLoadsIsWrittenBackRecordForRecord) {
+  // Compared by an independent reader of the two texts: every record of
+  // the file comes back with its entity and its parameters as written,
+  // enumerations, "$", "*", typed values and nested lists included.
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  std::map<std::string, std::filesystem::path> schemas = SchemasByName();
+  steptest::ScratchDir dir;
+  int32_t compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(StepDataDir())) {
+    std::string ext = entry.path().extension().string();
+    if (ext == ".exp" || ext == ".md") continue;
+    DcText named;
+    if (StepFileSchemaGet(entry.path().string().c_str(), &named) != 0) continue;
+    std::string schemaName = UpperText(named);
+    auto schema = schemas.find(schemaName.substr(0, schemaName.find_first_of(" {")));
+    if (schema == schemas.end()) continue;
+    const std::string file = entry.path().filename().string();
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(schema->second), 0, DcText()), 0);
+    if (db.StepFileRead(Wide(entry.path()), 0, DcText()) != 0) continue;
+    ASSERT_EQ(db.StepFileWrite(Wide(dir / "copy.stp"), 0), 0) << file;
+    const std::string original = steptest::ReadBytes(entry.path());
+    const std::string copy = steptest::ReadBytes(dir / "copy.stp");
+    p21::File a = p21::Reader(original).Read();
+    p21::File b = p21::Reader(copy).Read();
+    ASSERT_EQ(a.error, "") << file;
+    ASSERT_EQ(b.error, "") << file;
+    ASSERT_GT(a.records.size(), 0u) << file;
+    for (const std::string& d : p21::Compare(a, b)) ADD_FAILURE() << file << ": " << d;
+    ++compared;
+  }
+  winplat::SetLocalTimeSource(nullptr);
+  EXPECT_GE(compared, 6);
+}
+
+struct ToReproCase {
+  const char* schema;  // in the repro folder, else in the shared STEP data
+  const char* file;    // in the repro folder
+  int32_t code;
+  int32_t line;
+  const char* message;
+};
+
+std::filesystem::path SchemaPath(const char* name) {
+  std::filesystem::path here = steptest::ReproDir() / name;
+  return std::filesystem::exists(here) ? here : StepDataDir() / name;
+}
+
+TEST(StepReproFiles, ValuesOfTheWrongKindAreRefusedWithTheirInstanceAndLine) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  const ToReproCase cases[] = {
+      {"n.exp", "m10.stp", 65, 8, "#1=P: the typed value CNT('x') is not a value of its type"},
+      {"n.exp", "n6.stp", 65, 8, "#1=P: the typed value CNT(2.5) is not a value of its type"},
+      {"n.exp", "n4.stp", 65, 8, "#1=P: a list nested 3 deep where attribute 'd' takes 2 levels of lists"},
+      {"n.exp", "n5.stp", 65, 8, "#1=P: a value at list depth 1 where attribute 'c' takes 2 levels of lists"},
+      {"IFC4.exp", "typed_ifclabel_empty.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "typed_ifclabel_unset.ifc", 65, 8,
+       "#1=IFCSIUNIT: a typed value IFCLABEL that attribute 'Name' cannot keep"},
+      {"IFC4.exp", "ref_0.ifc", 66, 9, "reference to #0, which the file does not hold"},
+      {"IFC4.exp", "ref_90.ifc", 65, 9,
+       "#91=IFCQUANTITYCOUNT: the reference to #90, an instance of IFCQUANTITYCOUNT, which attribute 'Unit' cannot keep"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
+}
+
+TEST(StepReproFiles, AttributesOfOneNameFromTwoSupertypesStayApart) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(steptest::ReproDir()), steptest::ReproDir().string());
+  const ToReproCase cases[] = {
+      {"mi.exp", "mi6.stp", 0, 0, ""},
+      {"mi.exp", "mi4.stp", 65, 8, "#1=C: 2 parameters where the entity has 4"},
+  };
+  for (const ToReproCase& c : cases) {
+    ToDataBaseDa db;
+    ASSERT_EQ(db.StepFileRead(Wide(SchemaPath(c.schema)), 0, DcText()), 0) << c.schema;
+    EXPECT_EQ(db.StepFileRead(Wide(steptest::ReproDir() / c.file), 0, DcText()), c.code) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().line, c.line) << c.file;
+    EXPECT_EQ(db.ReadDiagnosticGet().message, c.message) << c.file;
+  }
+  // a.name, a.description, b.name, b.description; in d the third is the
+  // one the schema derives (SELF\b.name).
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(SchemaPath("mi.exp")), 0, DcText()), 0);
+  ToEntityDa* d = db.EntityGet(u"d");
+  ASSERT_EQ(d->AttributeCount(), 4);
+  for (int32_t a = 1; a <= 4; ++a) EXPECT_EQ(d->AttributeGet(a)->DerivedGet(), a == 3) << a;
+  const std::string data =
+      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+      "FILE_SCHEMA(('MI'));\nENDSEC;\nDATA;\n#1=C('an','ad','bn','bd');\n#2=D('an',$,*,'bd');\nENDSEC;\n"
+      "END-ISO-10303-21;\n";
+  ASSERT_EQ(StepReadText(&db, data.data(), data.size(), nullptr), 0) << db.ReadDiagnosticGet().message;
+  steptest::ScratchDir dir;
+  winplat::FixLocalTime(2026, 12, 27, 8, 0, 0);
+  ASSERT_EQ(db.ModelAndDataWrite(Wide(dir / "mi"), 0), 0);
+  winplat::SetLocalTimeSource(nullptr);
+  const std::string written = steptest::ReadBytes(dir / "mi.stp");
+  EXPECT_NE(written.find("#1=C('an','ad','bn','bd');"), std::string::npos) << written;
+  EXPECT_NE(written.find("#2=D('an',$,*,'bd');"), std::string::npos) << written;
+  EXPECT_NE(steptest::ReadBytes(dir / "mi.exp").find("  SELF\\b.name : STRING := ?;"), std::string::npos)
+      << steptest::ReadBytes(dir / "mi.exp");
+}
+
+TEST(StepRealFiles, TheAutomotiveSchemaKeepsSameNamedAttributesOfTwoSupertypes) {
+  KEL_NEED_SHARED_DATA(std::filesystem::exists(StepDataDir()), StepDataDir().string());
+  ToDataBaseDa db;
+  ASSERT_EQ(db.StepFileRead(Wide(StepDataDir() / "10303-214-aim-long.exp"), 0, DcText()), 0);
+  const struct {
+    const char16_t* entity;
+    int32_t attributes;  // explicit ones, as a record gives them
+  } cases[] = {
+      // document (id, name, description, kind), characterized_object (name, description)
+      {u"document_file", 6},
+      // geometric_representation_item (name), functionally_defined_transformation
+      // (name, description), then axis1, axis2, local_origin, scale, axis3
+      {u"cartesian_transformation_operator_3d", 8},
+  };
+  for (const auto& c : cases) {
+    ToEntityDa* e = db.EntityGet(c.entity);
+    ASSERT_NE(e, nullptr);
+    int32_t explicitAttributes = 0;
+    for (int32_t a = 1; a <= e->AttributeCount(); ++a) {
+      explicitAttributes += e->AttributePropertyGet(a, kSlotInverse) != 1 ? 1 : 0;
+    }
+    EXPECT_EQ(explicitAttributes, c.attributes) << DcNarrow(c.entity);
+  }
 }
 
 }  // namespace

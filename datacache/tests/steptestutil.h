@@ -23,6 +23,12 @@ inline std::filesystem::path StepDataDir() {
   return std::filesystem::path(source != nullptr ? source : "..") / ".." / "shared" / "testdata" / "step";
 }
 
+// Files that showed faults of the reader, beside the repository.
+inline std::filesystem::path ReproDir() {
+  const char* source = std::getenv("KEL_SOURCE_DIR");
+  return std::filesystem::path(source != nullptr ? source : "..") / ".." / "shared" / "repro" / "datacache";
+}
+
 // A new empty folder, removed when the object goes.
 class ScratchDir {
  public:

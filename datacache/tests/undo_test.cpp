@@ -229,6 +229,27 @@ TEST_P(Undo, AReplayThatFailsPartWayLeavesTheRootAsItWas) {
   EXPECT_EQ(db.JournalUndo(), 0);
 }
 
+TEST_P(Undo, PositionsThatHeldNoValueHoldNoneAfterTheUndo) {
+  int32_t error = 0;
+  ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
+  const double one[1] = {2.5};
+  x->SetVal("values", one, 2, 1);  // position 1 stays without a value
+  const std::string before = Snapshot(db);
+  const int32_t values = x->AttributeIndexFind("values");
+  const int32_t label = x->AttributeIndexFind("label");
+  ASSERT_EQ(x->ChannelLengthGet(values), 1);
+  db.TransactionBegin();
+  const double three[3] = {7, 8, 9};
+  x->SetVal("values", three, 1, 3);  // into the unset 1, the set 2, beyond the end
+  x->SetVal("label", DcText(u"set"), 1, 1);
+  db.TransactionEnd();
+  ASSERT_EQ(x->ChannelLengthGet(values), 3);
+  EXPECT_EQ(db.JournalUndo(), 1) << db.JournalGet()->UndoErrorGet();
+  EXPECT_EQ(x->ChannelLengthGet(values), 1);
+  EXPECT_EQ(x->ChannelLengthGet(label), 0);
+  EXPECT_EQ(Snapshot(db), before);
+}
+
 TEST_P(Undo, AnEmptyStepIsDroppedAndItsNumberReused) {
   int32_t error = 0;
   ToInstDa* x = db.EntityGet(u"item")->CreateInstance(u"x", &error);
@@ -503,7 +524,8 @@ TEST(JournalMemory, AWriteRecordsWhatItOverwrites) {
     int64_t start, count;
     int32_t type;
   };
-  const Case cases[] = {{x, u"b", 1, 3, eTcByte},  {y, u"f", 1, 1, eTcFloat}, {y, u"t", 2, 1, eTcText},
+  // b held no value at 3: recorded apart (below).
+  const Case cases[] = {{x, u"b", 1, 2, eTcByte},  {y, u"f", 1, 1, eTcFloat}, {y, u"t", 2, 1, eTcText},
                         {x, u"when", 1, 1, eTcTime}, {x, u"next", 1, 1, eTcRef}};
   ASSERT_EQ(writes.size(), std::size(cases));
   for (size_t i = 0; i < writes.size(); ++i) {
@@ -518,7 +540,15 @@ TEST(JournalMemory, AWriteRecordsWhatItOverwrites) {
     EXPECT_EQ(r.params[4].length, cases[i].count) << i;
     EXPECT_EQ(r.params[5].integers, std::vector<int64_t>{cases[i].type}) << i;
   }
-  EXPECT_EQ(writes[0]->params[4].integers, (std::vector<int64_t>{200, 7, 0}));
+  EXPECT_EQ(writes[0]->params[4].integers, (std::vector<int64_t>{200, 7}));
+  const ToJournalRecordDa* unset = nullptr;
+  for (const auto& r : records) {
+    if (r.operation == u"UnsetVal") unset = &r;
+  }
+  ASSERT_NE(unset, nullptr);
+  EXPECT_EQ(unset->params[1].texts, std::vector<DcText>{u"b"});
+  EXPECT_EQ(unset->params[2].integers, std::vector<int64_t>{3});
+  EXPECT_EQ(unset->params[3].integers, std::vector<int64_t>{1});
   EXPECT_EQ(writes[1]->params[4].reals, std::vector<double>{2.5});
   EXPECT_EQ(writes[2]->params[4].texts, std::vector<DcText>{u"old"});
   ASSERT_EQ(writes[3]->params[4].times.size(), 1u);

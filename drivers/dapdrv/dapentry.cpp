@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <utility>
 
 #include "dap.h"
@@ -158,8 +159,27 @@ BlockSlot SlotValue(int slot) {
   return b != nullptr ? BlockSlot{DapBlock(b)->Record(), b->Type()} : BlockSlot{nullptr, 0};
 }
 
+// Blocks made while the table is full: their records (by handle) and
+// types. They are not registered (lBlockTypeGet answers 0 and named
+// parameters reach no block), but they run, are saved and DestroyBlock
+// frees them.
+std::unordered_map<HLOCAL, LONG>& Unregistered() {
+  static std::unordered_map<HLOCAL, LONG> records;
+  return records;
+}
+
+HLOCAL UnregisteredRecord(ACQBLOCK handle) {
+  const auto it = Unregistered().find(reinterpret_cast<HLOCAL>(handle));
+  return it != Unregistered().end() ? it->first : nullptr;
+}
+
+// The record of a run call: the live block's, or the unregistered one of
+// the handle.
+HLOCAL CallRecord(const TORunCall& c) { return c.block != nullptr ? RecordOf(c.block) : UnregisteredRecord(c.handle); }
+
 void ReleaseAllBlocks() {
   for (int i = 1; i < kBlockSlots; ++i) ReleaseSlot(static_cast<size_t>(i));
+  Unregistered().clear();
 }
 
 // --- what the driver answers beyond the common exports ---
@@ -207,10 +227,27 @@ ACQBLOCK EditHook(HWND owner, LONG type, ACQBLOCK handle, TOBlock* block) {
   return reinterpret_cast<ACQBLOCK>(RecordEdit(owner, type, record));
 }
 
-LONG_PTR InitSimHook(const TORunCall& c) { return RunInit(c.hostBlock, c.type, RecordOf(c.block), c.a); }
-LONG_PTR StartenHook(const TORunCall& c) { return RunStart(c.hostBlock, c.type, RecordOf(c.block)); }
+LONG_PTR InitSimHook(const TORunCall& c) { return RunInit(c.hostBlock, c.type, CallRecord(c), c.a); }
+LONG_PTR StartenHook(const TORunCall& c) { return RunStart(c.hostBlock, c.type, CallRecord(c)); }
 LONG_PTR PauseHook(const TORunCall& c) { return RunPause(c.hostBlock, c.a); }
-LONG_PTR SimulationHook(const TORunCall& c) { return RunCycle(c.hostBlock, c.type, RecordOf(c.block), c.frame); }
+LONG_PTR SimulationHook(const TORunCall& c) { return RunCycle(c.hostBlock, c.type, CallRecord(c), c.frame); }
+
+// A block beyond the 499 slots keeps working unregistered: the driver
+// keeps its record.
+ACQBLOCK BeyondTableHook(TOBlock* block) {
+  HLOCAL record = RecordOf(block);
+  if (record == nullptr) return 0;
+  Unregistered()[record] = block->Type();
+  return reinterpret_cast<ACQBLOCK>(record);
+}
+
+void DestroyUnregistered(LONG, ACQBLOCK handle) {
+  const auto it = Unregistered().find(reinterpret_cast<HLOCAL>(handle));
+  if (it == Unregistered().end()) return;
+  RunBlockDestroyed(it->first);
+  if (it->second != eDapDiscard) LocalFree(it->first);
+  Unregistered().erase(it);
+}
 LONG_PTR StoppenHook(const TORunCall& c) { return RunStop(c.hostBlock); }
 
 const TORunHooks kRun{&InitSimHook, &StartenHook, &PauseHook, &SimulationHook, &StoppenHook};
@@ -228,8 +265,11 @@ TOPackageHooks MakeHooks() {
   h.created = [](TOBlock* block, HWND owner) { static_cast<TODapBlock*>(block)->SetOwner(owner); };
   h.editNewBlock = true;
   h.edit = &EditHook;
-  // An empty record (marker, version, length 0) for a handle without a block.
-  h.saveWithoutBlock = [](LONG type, HFILE file) { RecordSave(type, nullptr, file); };
+  h.beyondTable = &BeyondTableHook;
+  h.destroyWithoutBlock = &DestroyUnregistered;
+  // An unregistered block's record; an empty one (marker, version, length
+  // 0) for a handle without a block.
+  h.saveWithoutBlock = [](LONG type, ACQBLOCK handle, HFILE file) { RecordSave(type, UnregisteredRecord(handle), file); };
   h.restored = [](TOBlock* block) { return RecordOf(block) != nullptr; };
   h.run = &kRun;
   h.simulationNoFrame = 0;

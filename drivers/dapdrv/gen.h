@@ -72,6 +72,10 @@ void CompactPipes();
 void BlockCommands(LONG index);
 void FreeTextEmit(const TDapBlockEntry& b, void* record);
 void ExpressionEmit(const TDapBlockEntry& b, const TDapExpressionPars& e);
+// Whether the expression block's term reads as one expression whose pin
+// references name the block's inputs; else false with what is wrong, as
+// the message says it.
+bool ExpressionFits(const TDapExpressionPars& e, std::string* reason);
 // Commands of the sources and the signal-processing blocks; false when
 // the type is not one of them.
 bool SignalCommands(LONG index, const TDapBlockEntry& b, void* record);

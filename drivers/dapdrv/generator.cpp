@@ -411,6 +411,25 @@ bool RecordsInRange() {
   return true;
 }
 
+// Every expression block's term reads and names the block's inputs; a
+// term that does not is reported and nothing reaches the board.
+bool ExpressionsFit() {
+  for (const TDapBlockEntry& b : Run().blocks) {
+    if (b.lType != eDapExpression) continue;
+    RecordLock<char> rec(b.hParams);
+    if (!rec) continue;
+    const auto& e = *RecordOf<TDapExpressionPars>(rec);
+    std::string reason;
+    if (!ExpressionFits(e, &reason)) {
+      const std::string text(e.szExpression, strnlen(e.szExpression, sizeof e.szExpression));
+      nDapMessageBox(Dap().hHostWindow, MB_ICONEXCLAMATION, 1003, 1088, text.c_str(), BlockTitle(b.hHostBlock).c_str(),
+                     reason.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The program's options.
 void SendOptions() {
   const DapModule& d = Dap();
@@ -450,7 +469,7 @@ int ProgramGenerate(std::string& startText, std::string& ioText) {
   ioText.clear();
   if (!r.built) return 1;
   r.lCheckError = 0;
-  if (!RecordsInRange()) {
+  if (!RecordsInRange() || !ExpressionsFit()) {
     g.failed = true;
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "gen.h"
+#include "recordcheck.h"
 
 namespace dap {
 
@@ -98,7 +99,9 @@ void InputAxis(TDapPipe& p) {
 
 LONG PackSize(int32_t own) { return own != 0 ? own : HostPacketSize(); }
 
-void ADChannelEntries(const TDapBlockEntry& b, TDapADChannelPars& a, Entries& entries) {
+// False, with the message, when the channels' packet is more than the
+// host hands out (the host's packet size a channel counts as well).
+bool ADChannelEntries(const TDapBlockEntry& b, TDapADChannelPars& a, Entries& entries) {
   DapModule& d = Dap();
   TDapPipe* out = PinPipe(b, AcqOutputPin(0));
   double low = -5, span = 10;
@@ -135,14 +138,20 @@ void ADChannelEntries(const TDapBlockEntry& b, TDapADChannelPars& a, Entries& en
     }
     if (e & 1) break;
   }
-  if (out == nullptr) return;
+  if (out == nullptr) return true;
+  const LONG perChannel = PackSize(a.lPackSize);
+  if (!InputPacketFits(a.nChannels, perChannel)) {
+    RangeFaultShow(d.hHostWindow, BlockTitle(b.hHostBlock), RangeFault{"Paketgr\xf6\xdf" "e", static_cast<long>(perChannel)});
+    return false;
+  }
   out->szPipeName = (d.lBoardClass == 0 && count == 1) ? "IP" + names : "IP(" + names + ")";
   InputAxis(*out);
-  out->lPacketSize = a.nChannels * PackSize(a.lPackSize);
+  out->lPacketSize = a.nChannels * perChannel;
   out->lYUnit = 5;
   out->dYOffset = out->dRangeLow = low;
   out->dYRange = out->dRangeSpan = span;
   out->lChannels = d.lBoardClass == 0 ? a.nChannels : 4 * a.nChannels;
+  return true;
 }
 
 void DigInEntry(const TDapBlockEntry& b, TDapDigInPars& p, Entries& entries) {
@@ -185,6 +194,12 @@ void QuadGroup(bool high, Entries& entries) {
     q->nInputEntry = static_cast<int16_t>(group);
     for (int j = 0; j < q->nChannels; ++j) DapCommand("  SET IP%d B%d \r\n", entries.Take(), q->nPortId - 460);
   }
+}
+
+// The values of every entry of the section, as the board counts them in
+// 32 bits.
+bool ValueCountFits(int entries) {
+  return static_cast<long long>(Dap().globals.lValueCount) * entries <= 0x7FFFFFFF;
 }
 
 }  // namespace
@@ -235,6 +250,10 @@ bool InputSection() {
   DapModule& d = Dap();
   RunTables& r = Run();
   GenState& g = Gen();
+  if (d.globals.lValueCount > 0 && !ValueCountFits(g.nIP)) {
+    nDapMessageBox(d.hHostWindow, MB_ICONEXCLAMATION, 1003, 1087, static_cast<long>(d.globals.lValueCount), g.nIP);
+    return false;
+  }
   int hold = 0, fillers = 0;
   FillerEntries(hold, fillers);
   DapCommand("IDEF IN %d\r\n", g.nIP);
@@ -257,10 +276,11 @@ bool InputSection() {
     if (b.lArg >= 32 || (b.lType != eDapADChannel && b.lType != eDapDigIn)) continue;
     RecordLock<char> rec(b.hParams);
     if (!rec) continue;
-    if (b.lType == eDapADChannel)
-      ADChannelEntries(b, *reinterpret_cast<TDapADChannelPars*>(rec.get()), entries);
-    else
+    if (b.lType == eDapADChannel) {
+      if (!ADChannelEntries(b, *reinterpret_cast<TDapADChannelPars*>(rec.get()), entries)) return false;
+    } else {
       DigInEntry(b, *reinterpret_cast<TDapDigInPars*>(rec.get()), entries);
+    }
   }
   if (!fClockCheck(g.nIP, g.nOut)) return false;
   if (g.dInTimeUs > 0) r.dSampleRateRun = 1e6 / g.dInTimeUs;
@@ -271,7 +291,9 @@ bool InputSection() {
   }
   char text[400];
   DapCommand("  TIME %s\r\n", DecimalText(g.dInTimeUs, text));
-  if (d.globals.lValueCount > 0) DapCommand("  COUNT %ld\r\n", static_cast<long>(d.globals.lValueCount) * entries.next);
+  if (d.globals.lValueCount > 0 && ValueCountFits(entries.next)) {
+    DapCommand("  COUNT %ld\r\n", static_cast<long>(static_cast<long long>(d.globals.lValueCount) * entries.next));
+  }
   const uint32_t trigger = d.globals.lModeFlags & 0xFFFF;
   if (trigger == 211) DapCommand("  HTRIGGER ONESHOT\r\n");
   if (trigger == 212) DapCommand("  HTRIGGER GATED\r\n");

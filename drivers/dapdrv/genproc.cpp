@@ -181,6 +181,115 @@ void FreeTextEmit(const TDapBlockEntry& b, void* record) {
   SendWithPins(FreeText(record), length, b, "EI", "AO", f->nInputs, f->nOutputs);
 }
 
+namespace {
+
+// A reader of the expression's syntax: operands (numbers, pin references,
+// names, names with arguments in parentheses), the unary operators + - ~,
+// the binary operators + - * / % & | ^ << >>, parentheses, blanks.
+class ExpressionReader {
+ public:
+  explicit ExpressionReader(const std::string& text) : m_text(text) {}
+  // True when the whole text is one expression; else false with the
+  // position (from 1) where reading failed.
+  bool Read(size_t* where) {
+    const bool ok = Expression() && (Blanks(), m_at == m_text.size());
+    *where = m_at + 1;
+    return ok;
+  }
+
+ private:
+  static bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+  char Peek() const { return m_at < m_text.size() ? m_text[m_at] : '\0'; }
+  void Blanks() {
+    while (Peek() == ' ' || Peek() == '\t') ++m_at;
+  }
+  bool Expression() {
+    if (!Unary()) return false;
+    for (;;) {
+      Blanks();
+      const char c = Peek();
+      const bool shift = (c == '<' || c == '>') && m_at + 1 < m_text.size() && m_text[m_at + 1] == c;
+      if (shift) {
+        m_at += 2;
+      } else if (c != '\0' && std::strchr("+-*/%&|^", c) != nullptr) {
+        ++m_at;
+      } else {
+        return true;
+      }
+      if (!Unary()) return false;
+    }
+  }
+  bool Unary() {
+    Blanks();
+    if (Peek() != '\0' && std::strchr("+-~", Peek()) != nullptr) {
+      ++m_at;
+      return Unary();
+    }
+    return Operand();
+  }
+  bool Operand() {
+    Blanks();
+    const char c = Peek();
+    if (c == '(') {
+      ++m_at;
+      if (!Expression()) return false;
+      Blanks();
+      if (Peek() != ')') return false;
+      ++m_at;
+      return true;
+    }
+    if (Digit(c) || c == '.') {
+      bool digits = false;
+      while (Digit(Peek())) ++m_at, digits = true;
+      if (Peek() == '.') {
+        ++m_at;
+        while (Digit(Peek())) ++m_at, digits = true;
+      }
+      return digits;
+    }
+    if (!Letter(c)) return false;
+    while (Letter(Peek()) || Digit(Peek())) ++m_at;
+    Blanks();
+    if (Peek() != '(') return true;
+    ++m_at;  // a name with its arguments
+    Blanks();
+    if (Peek() == ')') return ++m_at, true;
+    for (;;) {
+      if (!Expression()) return false;
+      Blanks();
+      if (Peek() == ')') return ++m_at, true;
+      if (Peek() != ',') return false;
+      ++m_at;
+    }
+  }
+
+  const std::string& m_text;
+  size_t m_at = 0;
+};
+
+}  // namespace
+
+bool ExpressionFits(const TDapExpressionPars& e, std::string* reason) {
+  const std::string text(e.szExpression, strnlen(e.szExpression, sizeof e.szExpression));
+  // Every pin reference the board program gets (as ExpressionEmit reads
+  // them) names one of the block's inputs.
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (std::strchr("EIP", text[i]) == nullptr || text[i] == '\0' || text[i + 1] < '1' || text[i + 1] > '8') continue;
+    if (text[i + 1] - '1' >= e.nInputs) {
+      *reason = "nennt den Eingang " + text.substr(i, 2) + ", der Block hat " + std::to_string(e.nInputs) + " Eing\xe4nge";
+      return false;
+    }
+    ++i;
+  }
+  size_t where = 0;
+  if (!ExpressionReader(text).Read(&where)) {
+    *reason = text.empty() ? std::string("ist leer") : "ist an Stelle " + std::to_string(where) + " nicht lesbar";
+    return false;
+  }
+  return true;
+}
+
 void ExpressionEmit(const TDapBlockEntry& b, const TDapExpressionPars& e) {
   DapCommand("  %s=", PinName(b, AcqOutputPin(0)).c_str());
   SendWithPins(e.szExpression, sizeof e.szExpression, b, "EIP", nullptr, e.nInputs, 0);

@@ -51,7 +51,7 @@ const FieldRange kRanges[] = {
     SET(TDapADChannelPars, eDapADChannel, nGainId, 130, "Verst\xe4rkung", 0, 1, 2, 3),
     R16(TDapADChannelPars, eDapADChannel, nChannels, 1, 32, "Kanalzahl"),
     SET(TDapADChannelPars, eDapADChannel, nInputTypeId, 123, "Eingangsart", 0, 1, 2),
-    R32(TDapADChannelPars, eDapADChannel, lPackSize, 0, kMost32, "Paketgr\xf6\xdf" "e"),
+    R32(TDapADChannelPars, eDapADChannel, lPackSize, 0, kAcqMostPacketValues, "Paketgr\xf6\xdf" "e"),
     SET(TDapLimitPars, eDapLimit, nLimitMode, 140, "Grenzwertart", 0, 1),
     UNIT(TDapLimitPars, eDapLimit, vuLow, "untere Grenze", eDapUnitInt16, eDapUnitVolt, eDapUnitVoltDA),
     UNIT(TDapLimitPars, eDapLimit, vuHigh, "obere Grenze", eDapUnitInt16, eDapUnitVolt, eDapUnitVoltDA),
@@ -66,7 +66,7 @@ const FieldRange kRanges[] = {
     R16(TDapAlarmPars, eDapAlarm, nResetMs, -1, 32767, "R\xfc" "cksetzzeit"),
     R16(TDapDigOutPars, eDapDigOut, nPort, 0, 63, "Port"),
     R16(TDapDigInPars, eDapDigIn, nPort, 0, 7, "Port"),
-    R32(TDapDigInPars, eDapDigIn, lPackSize, 0, kMost32, "Paketgr\xf6\xdf" "e"),
+    R32(TDapDigInPars, eDapDigIn, lPackSize, 0, kAcqMostPacketValues, "Paketgr\xf6\xdf" "e"),
     UNIT(TDapDecibelPars, eDapDecibel, vuZeroDb, "0 dB", eDapUnitInt16, eDapUnitInt32),
     R16(TDapExtractPars, eDapExtract, nBit, 0, 15, "Bit"),
     R16(TDapCopyPars, eDapCopy, nOutputs, 2, 32, "Ausg\xe4nge"),
@@ -105,7 +105,7 @@ const FieldRange kRanges[] = {
     SET(TDapTransferPars, eDapTransfer, nSourceId, 435, "Quelle", 0, 1),
     SET(TDapCounterPars, eDapCounter, nFunctionId, 430, "Funktion", 0, 1),
     R16(TDapCounterPars, eDapCounter, nCounter, 0, 9, "Counter"),
-    R32(TDapCounterPars, eDapCounter, lPackSize, 0, kMost32, "Paketgr\xf6\xdf" "e"),
+    R32(TDapCounterPars, eDapCounter, lPackSize, 0, kAcqMostPacketValues, "Paketgr\xf6\xdf" "e"),
     R16(TDapFreePars, eDapFree, nInputs, 0, 8, "Eing\xe4nge"),
     R16(TDapFreePars, eDapFree, nOutputs, 0, 8, "Ausg\xe4nge"),
     R16(TDapFreePars, eDapFree, nSection, 0, 1, "Abschnitt"),
@@ -114,7 +114,7 @@ const FieldRange kRanges[] = {
     SET(TDapQuadPars, eDapQuad, nPortId, 460, "Port", 0, 1, 2, 4, 5, 6),
     R16(TDapQuadPars, eDapQuad, nChannels, 1, 4, "Kanalzahl"),
     SET(TDapQuadPars, eDapQuad, nFunctionId, 430, "Funktion", 0, 1),
-    R32(TDapQuadPars, eDapQuad, lPackSize, 0, kMost32, "Paketgr\xf6\xdf" "e"),
+    R32(TDapQuadPars, eDapQuad, lPackSize, 0, kAcqMostPacketValues, "Paketgr\xf6\xdf" "e"),
     R32(TDapPipePars, eDapPipe, lValues, 1, kMost32, "Werte"),
     R16(TDapPipePars, eDapPipe, nChannels, 1, 32767, "Kanalzahl"),
     SET(TDapFindMaxPars, eDapFindMax, nRegionModeId, 140, "Bereich", 0, 1, 2),
@@ -170,8 +170,16 @@ bool TypeRules(LONG type, const char* record, SIZE_T bytes, RangeFault* fault) {
     case eDapADChannel: {
       const auto* a = reinterpret_cast<const TDapADChannelPars*>(record);
       const int n = ListChannels(*a);
-      if (n != a->nChannels) *fault = RangeFault{"Kanalliste", n};
-      return n == a->nChannels;
+      if (n != a->nChannels) {
+        *fault = RangeFault{"Kanalliste", n};
+        return false;
+      }
+      // The channels' packet is one host packet.
+      if (!InputPacketFits(a->nChannels, a->lPackSize)) {
+        *fault = RangeFault{"Paketgr\xf6\xdf" "e", static_cast<long>(a->lPackSize)};
+        return false;
+      }
+      return true;
     }
     case eDapLimit: {
       // An explicit hysteresis is none, inside or outside.
@@ -223,6 +231,10 @@ bool TypeRules(LONG type, const char* record, SIZE_T bytes, RangeFault* fault) {
 }
 
 }  // namespace
+
+bool InputPacketFits(long long channels, long long perChannel) {
+  return channels >= 0 && perChannel >= 0 && channels * perChannel <= kAcqMostPacketValues;
+}
 
 bool RecordInRange(LONG type, const void* record, SIZE_T bytes, RangeFault* fault) {
   const SIZE_T head = RecordHeadSize(type);

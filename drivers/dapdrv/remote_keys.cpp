@@ -156,20 +156,21 @@ template <int bit>
 void SetModeBit(RemoteContext&, const RemoteValue& v) {
   G().lModeFlags = (v.l & 1) ? (G().lModeFlags | (1u << bit)) : (G().lModeFlags & ~(1u << bit));
 }
-// The sampling rate: a rate that is no number is refused.
+// The sampling rate: a rate that is no number, or not above 0, is refused
+// (DAPClockMode 1 is the run without a rate of its own).
 bool GetRate(RemoteContext&, RemoteValue& v) {
   v.d = G().dSampleRate;
   return true;
 }
 void SetRate(RemoteContext&, const RemoteValue& v) {
-  if (std::isfinite(v.d)) G().dSampleRate = v.d;
+  if (std::isfinite(v.d) && v.d > 0) G().dSampleRate = v.d;
 }
 bool GetOutRate(RemoteContext&, RemoteValue& v) {
   v.d = G().dOutputRate;
   return true;
 }
 void SetOutRate(RemoteContext&, const RemoteValue& v) {
-  if (std::isfinite(v.d)) G().dOutputRate = v.d;
+  if (std::isfinite(v.d) && v.d > 0) G().dOutputRate = v.d;
 }
 
 const RemoteKey kInputGroup[] = {
@@ -291,7 +292,7 @@ const RemoteKey kADChannel[] = {
     {"DAPGain", kL, 0, ID(AD, nGainId, 129, 1, 4)},
     {"DAPType", kL, 0, ID(AD, nInputTypeId, 122, 1, 3)},
     {"DAPClockRate", kD, 0, GetRate, SetRate},
-    {"DAPInPackSize", kL, 0, PLAIN(AD, lPackSize)},
+    {"DAPInPackSize", kL, 0, RANGE(AD, lPackSize, 0, kAcqMostPacketValues)},
     {"DAPChanList", kS, 0,
      [](RemoteContext& c, RemoteValue& v) { v.s = ChanListFormat(*static_cast<AD*>(c.record)); return true; },
      [](RemoteContext& c, const RemoteValue& v) {
@@ -400,7 +401,7 @@ const RemoteKey kDigIn[] = {
        if (v.l >= 0 && v.l <= top) Ref<&DI::nPort>(c) = static_cast<int16_t>(v.l);
      }},
     {"DAPClockRate", kD, 0, GetRate, SetRate},
-    {"DAPInPackSize", kL, 0, PLAIN(DI, lPackSize)},
+    {"DAPInPackSize", kL, 0, RANGE(DI, lPackSize, 0, kAcqMostPacketValues)},
 };
 
 using DB = TDapDecibelPars;
@@ -601,7 +602,7 @@ using CT = TDapCounterPars;
 const RemoteKey kCounter[] = {
     {"DAPCounterNr", kL, 0, RANGE(CT, nCounter, 0, 9)},
     {"DAPClockRate", kD, 0, GetRate, SetRate},
-    {"DAPInPackSize", kL, 0, PLAIN(CT, lPackSize)},
+    {"DAPInPackSize", kL, 0, RANGE(CT, lPackSize, 0, kAcqMostPacketValues)},
     {"DAPFunction", kL, 0, ID(CT, nFunctionId, 429, 1, 2)},
     {"DAPIntClock", kL, 0, BIT(CT, wFlags, 1)},
     {"DAP16BitInt", kL, 0, BIT(CT, wFlags, 0)},
@@ -628,7 +629,7 @@ const RemoteKey kQuad[] = {
     {"DAPFunction", kL, 0, ID(QU, nFunctionId, 429, 1, 2)},
     {"DAP16BitInt", kL, 0, BIT(QU, wFlags, 0)},
     {"DAPClockRate", kD, 0, GetRate, SetRate},
-    {"DAPInPackSize", kL, 0, PLAIN(QU, lPackSize)},
+    {"DAPInPackSize", kL, 0, RANGE(QU, lPackSize, 0, kAcqMostPacketValues)},
 };
 
 using PP = TDapPipePars;

@@ -68,6 +68,8 @@ const StringEntry kStrings[] = {
     {1084, "DAP-Meldung"},
     {1085, "Achtung: Auf der Karte l\xe4uft eine Messung"},
     {1086, "Der Parameter '%s' (%ld) des DAP-Blocks '%s' liegt au\xdf" "erhalb seines Bereichs !"},
+    {1087, "%ld Messwerte auf %d Eingangskan\xe4le sind mehr, als die DAP-Karte z\xe4hlen kann !"},
+    {1088, "Der Berechnungsterm '%s' des DAP-Blocks '%s' %s !"},
 };
 
 }  // namespace

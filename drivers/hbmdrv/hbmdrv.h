@@ -231,6 +231,10 @@ std::string FromBstr(BSTR b);  // low byte of each character, zero characters le
 // A fresh, uniquely named file in the temp folder (created empty);
 // empty text when none can be made.
 std::string UniqueTempFile(const char* prefix);
+// A whole file by its Windows path (empty when it cannot be read), and a
+// text as a whole file (false when it cannot be written).
+std::string ReadWholeFile(const std::string& windowsPath);
+bool WriteWholeFile(const std::string& windowsPath, const std::string& text);
 
 // ---------------------------------------------------------------------------
 // Parts
@@ -245,14 +249,24 @@ void TransferUsed();
 void Delete_Device(const std::string& name);
 
 // XML configuration and JSON properties.
+// The configuration of the devices as the text of one XML document (UTF-8,
+// the declaration, then every element on a line of its own); false when
+// the XML library fails.
+bool XmlText(const DeviceList& devices, std::string* text);
+// The same text as a file.
 bool WriteXML(const std::string& fileName, const DeviceList& devices);
 // The number of measurement channels read; -1 without the file, 0 with the
 // reason when it does not parse.
 LONG ReadXML(const std::string& fileName, DeviceList& devices, std::string* reason = nullptr);
+// The same from the text of a configuration.
+LONG ReadXMLText(const std::string& text, DeviceList& devices, std::string* reason = nullptr);
 // False (after the host's warning naming `shownName` and the reason) when
 // the file does not parse; the devices are then empty.
 bool ReadAndInitDevices(const std::string& fileName, TUserIChannelItemLst* list, DeviceList& devices,
                         const std::string& shownName);
+// The same from the text of a configuration.
+bool InitDevicesFromText(const std::string& text, TUserIChannelItemLst* list, DeviceList& devices,
+                         const std::string& shownName);
 void WriteJSONText(const std::string& json, TInputLst* list, TChannelAccess* access, const std::string& prefix);
 
 // Value transfer (Part of the measurement function).

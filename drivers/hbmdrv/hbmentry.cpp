@@ -191,6 +191,26 @@ std::string FromBstr(BSTR b) {
 
 std::string FixedText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
+std::string ReadWholeFile(const std::string& windowsPath) {
+  HANDLE h = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string text;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
+bool WriteWholeFile(const std::string& windowsPath, const std::string& text) {
+  HANDLE h = CreateFileA(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  CloseHandle(h);
+  return ok;
+}
+
 std::string UniqueTempFile(const char* prefix) {
   char name[MAX_PATH + 1] = {};
   if (GetTempFileNameA(S().sSystemTempDir.c_str(), prefix, 0, name) == 0) return std::string();

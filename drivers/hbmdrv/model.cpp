@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 #include "hbmdrv.h"
 
@@ -125,10 +127,25 @@ double ValueQueue::pop() {
 
 namespace {
 
+// The global list takes every device of the block it lacks (by name),
+// without channels: the merge gives it its channels again.
 void TransferLocalDevicesToGlobal(const std::string& blockId) {
   State& s = S();
+  std::unordered_set<std::string> names;
+  for (const HBMDevice& g : s.InDevices) names.insert(g.Name);
   for (const HBMDevice& d : s.AcqBlocks.Item(blockId).InDevices) {
-    if (DeviceByName(s.InDevices, d.Name) == nullptr) s.InDevices.push_back(d);
+    if (!names.insert(d.Name).second) continue;
+    HBMDevice& g = s.InDevices.emplace_back();
+    g.Name = d.Name;
+    g.SerialNumber = d.SerialNumber;
+    g.IPAddress = d.IPAddress;
+    g.Family = d.Family;
+    g.FirmwareVersion = d.FirmwareVersion;
+    g.HardwareVersion = d.HardwareVersion;
+    g.Model = d.Model;
+    g.Port = d.Port;
+    g.DeviceIndex = d.DeviceIndex;
+    g.used = d.used;
   }
   for (HBMDevice& g : s.InDevices) {
     g.measurement.clear();
@@ -150,13 +167,22 @@ void TransferParameters(const std::string& blockId, TUserIChannelItemLst*) {
     d.FirmwareVersion = g->FirmwareVersion;
     d.HardwareVersion = g->HardwareVersion;
     d.Model = g->Model;
+    // The block's channels the global device lacks go in front of its
+    // own, the last one first, each name once: one pass with a set of the
+    // names already there.
+    std::unordered_set<std::string> names;
+    for (const Connector& c : g->available) names.insert(c.Channelname);
+    std::vector<Connector> added;
     for (const Connector& c : d.available) {
-      if (ChannelByName(g->available, c.Channelname) != nullptr) continue;
-      Connector copy = c;
+      if (!names.insert(c.Channelname).second) continue;
+      Connector& copy = added.emplace_back(c);
       copy.Devicename = g->Name;
       if (IsQuantumX(g->Family)) copy.DevicePort = g->Port;
-      g->available.insert(g->available.begin(), copy);
     }
+    if (added.empty()) continue;
+    std::reverse(added.begin(), added.end());
+    g->available.insert(g->available.begin(), std::make_move_iterator(added.begin()),
+                        std::make_move_iterator(added.end()));
   }
 }
 

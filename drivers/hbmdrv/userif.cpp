@@ -34,61 +34,24 @@ struct TSignalInfo {
 const TSignalInfo aSignalInfo[] = {{"HBMIn", 1, 1, 1}, {"HBMOut", 2, 1, 1}};
 constexpr const char* kDeviceName = "HBMVorlan";
 
-// Every occurrence of `from`, left to right and not overlapping, becomes
-// `to`: one pass that builds the new text.
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  size_t start = 0;
-  for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
-    out.append(text, start, at - start);
-    out += to;
-  }
-  out.append(text, start, std::string::npos);
-  text.swap(out);
-}
-
-std::string ReadWholeFile(const std::string& windowsPath) {
-  HANDLE h = CreateFileA(windowsPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::string();
-  std::string text;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
-  CloseHandle(h);
-  return text;
-}
-
-bool WriteWholeFile(const std::string& windowsPath, const std::string& text) {
-  HANDLE h = CreateFileA(windowsPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
-  CloseHandle(h);
-  return ok;
-}
-
-// The block record text of a block: its configuration, one element a line.
+// The block record text of a block: its configuration, one element a line;
+// at debug level 3 also left in a temporary file.
 bool BlockRecordText(const std::string& blockId, std::string* text) {
   State& s = S();
-  std::string file = UniqueTempFile("HBM");
-  if (file.empty()) {
-    ErrorMessage("HBM: no temporary file for the block parameters");
-    return false;
-  }
   bool global = s.bVorlanGetsData;
   s.bVorlanGetsData = false;  // serves this one exchange
-  bool ok = WriteXML(file, global ? s.InDevices : s.AcqBlocks.Item(blockId).InDevices);
-  std::string content = ok ? ReadWholeFile(file) : std::string();
-  if (s.wDebugLevel != 3) DeleteFileA(file.c_str());
+  std::string content;
+  bool ok = XmlText(global ? s.InDevices : s.AcqBlocks.Item(blockId).InDevices, &content);
   if (!ok || content.empty()) {
     ErrorMessage("HBM: the block parameters of " + blockId + " cannot be written");
     return false;
   }
   while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.pop_back();
-  Replace(content, ">\n>", ">");
-  Replace(content, "><", ">\n<");
   content += "\n";
+  if (s.wDebugLevel == 3) {
+    std::string file = UniqueTempFile("HBM");
+    if (!file.empty()) WriteWholeFile(file, content);
+  }
   *text = std::move(content);
   return true;
 }
@@ -128,20 +91,13 @@ void ParamsSet(TUserIGetSetData* data) {
   GlobalFree(data->hParams);
   data->hParams = nullptr;
   if (data->lObjectKind != 1 && data->lObjectKind != 2) return;
-  std::string file = UniqueTempFile("HBM");
-  if (file.empty() || !WriteWholeFile(file, text)) {
-    ErrorMessage("HBM: the block parameters of " + blockId + " cannot be read");
-    if (!file.empty()) DeleteFileA(file.c_str());
-    return;
-  }
   TDeviceData& block = s.AcqBlocks.Item(blockId);
   s.AcqBlocks.SetAcqName(blockId, data->pszBlockName != nullptr ? data->pszBlockName : "");
   block.InDevices.clear();
   std::string shown = "of block '" + s.AcqBlocks.GetAcqName(blockId) + "' (" + blockId + ")";
   s.AcqBlocks.Item(blockId).blnConfigUnread =
-      !ReadAndInitDevices(file, nullptr, s.AcqBlocks.Item(blockId).InDevices, shown);
+      !InitDevicesFromText(text, nullptr, s.AcqBlocks.Item(blockId).InDevices, shown);
   MergeBlocks(nullptr, blockId);
-  DeleteFileA(file.c_str());
 }
 
 void Create(TUserICreateData* data) {

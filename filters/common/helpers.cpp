@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -57,6 +58,10 @@ int QbxSprintf(char* buffer, size_t bufferSize, const char* format, ...) {
     return 0;
   }
   return static_cast<size_t>(n) < bufferSize ? n : static_cast<int>(bufferSize - 1);
+}
+
+std::string ShortDataText(const std::string& name, long long kept, long long announced) {
+  return name + " (" + std::to_string(kept) + " von " + std::to_string(announced) + " Werten)";
 }
 
 static bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }

@@ -3,6 +3,7 @@
 #include <kelframe/decimal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +33,6 @@ int DifLineReader::SkipTo(const char* first, const char* second, long* passed) {
   }
   if (passed != nullptr) *passed = n;
   return 0;
-}
-
-std::string DifText(std::string_view valueLine) {
-  size_t begin = 0;
-  size_t end = valueLine.size();
-  if (end > 0 && valueLine[0] == '"') begin = 1;
-  if (end > begin && valueLine[end - 1] == '"') --end;
-  return std::string(valueLine.substr(begin, end - begin));
 }
 
 std::string DifNumberText(std::string_view typeLine) {
@@ -78,10 +71,36 @@ bool DifLogicalWhole(std::string_view typeLine, double* value) {
   std::string_view text = typeLine.substr(comma + 1);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text == "TRUE") *value = 1.0;
-  else if (text == "FALSE") *value = 0.0;
+  return DifLogicalWord(text, value);
+}
+
+bool DifLogicalWord(std::string_view text, double* value) {
+  auto equalNoCase = [text](const char* word) {
+    const size_t n = std::char_traits<char>::length(word);
+    if (text.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
+    return true;
+  };
+  if (equalNoCase("TRUE")) *value = 1.0;
+  else if (equalNoCase("FALSE")) *value = 0.0;
   else return false;
   return true;
+}
+
+std::string DifText(std::string_view valueLine) {
+  size_t begin = 0;
+  size_t end = valueLine.size();
+  if (end > 0 && valueLine[0] == '"') begin = 1;
+  if (end > begin && valueLine[end - 1] == '"') --end;
+  // Inside the quotes a doubled quote stands for one.
+  std::string text;
+  text.reserve(end - begin);
+  for (size_t i = begin; i < end; ++i) {
+    text += valueLine[i];
+    if (valueLine[i] == '"' && i + 1 < end && valueLine[i + 1] == '"') ++i;
+  }
+  return text;
 }
 
 long DifColumnNumber(const std::string& line) { return std::strtol(line.c_str(), nullptr, 10); }
@@ -90,6 +109,9 @@ DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::s
   if (!reader.NextPair(typeLine, valueLine)) return DifPairEnd::EndOfFile;
   if (DifBeginsWith(valueLine, "BOT")) return DifPairEnd::Bot;
   if (DifBeginsWith(valueLine, "EOD")) return DifPairEnd::Eod;
+  // Type -1 is a directive and never a value: one whose word is damaged
+  // begins a tuple, as BOT, so that the row it begins is not lost.
+  if (DifBeginsWith(typeLine, "-1,")) return DifPairEnd::Bot;
   return DifPairEnd::Value;
 }
 

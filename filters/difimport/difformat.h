@@ -58,7 +58,7 @@ inline bool DifBeginsWith(std::string_view line, const char* keyword) {
 }
 
 // The text of a value line: one enclosing double quote on each side is
-// removed when present.
+// removed when present, and a doubled quote inside is one quote.
 std::string DifText(std::string_view valueLine);
 
 // The number of a type line "0,<number>", read from the text after the
@@ -72,6 +72,8 @@ std::string DifNumberText(std::string_view typeLine);
 // A logical value written in the number field ("0,TRUE" or "0,FALSE", as
 // LibreOffice writes it, followed by the value line "V"): *value 1 or 0.
 bool DifLogicalWhole(std::string_view typeLine, double* value);
+// TRUE or FALSE in any case ("true", "True"): *value 1 or 0.
+bool DifLogicalWord(std::string_view text, double* value);
 
 // The column number of a LABEL or UNITS item line "<column>,0".
 long DifColumnNumber(const std::string& line);
@@ -80,7 +82,8 @@ long DifColumnNumber(const std::string& line);
 enum class DifPairEnd { Value, Bot, Eod, EndOfFile };
 
 // Reads one value (type line and value line). Bot and Eod when the value
-// line begins with "BOT" or "EOD"; EndOfFile when the file ends inside.
+// line begins with "BOT" or "EOD", Bot also for another directive (type
+// -1: a damaged BOT); EndOfFile when the file ends inside.
 DifPairEnd DifReadPair(DifLineReader& reader, std::string_view& typeLine, std::string_view& valueLine);
 
 // Skips lines up to one that begins with "BOT" (Bot) or "EOD" (Eod);

@@ -165,7 +165,12 @@ void Import::Run() {
     Error(kDifMsgOpen, !m_path.empty());
     return;
   }
-  if (DifLongGet("NoDifDialog") != 0) return;  // the options dialog was cancelled
+  if (DifLongGet("NoDifDialog") != 0) {
+    // The options dialog was cancelled: nothing is loaded, and the user
+    // learns why.
+    m_msgs.Info(kDifGroupImport, kDifMsgCancelled, m_path.c_str());
+    return;
+  }
   m_o = ReadOptions();
   // The whole table is read first: its column count is known only at its
   // end.
@@ -403,6 +408,10 @@ void Import::Complete() {
       const std::string name = m_columns[j].header.szName;
       m_msgs.Info(kDifGroupImport, kDifMsgColumnUnkept, name.c_str());
     }
+  for (LONG tuple : m_table.damagedTuples) {
+    const std::string where = m_path + " (Zeile " + std::to_string(tuple) + ")";
+    m_msgs.Info(kDifGroupImport, kDifMsgDamagedBot, where.c_str());
+  }
   for (size_t j = m_columns.size(); j-- > 0;)
     if (m_table.counted[j] == 0) ChnDelete(m_firstChannel + static_cast<LONG>(j));
   auto header = std::make_unique<TDataSetHeader>();

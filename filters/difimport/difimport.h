@@ -24,6 +24,8 @@ constexpr WORD kDifMsgNotDif = 4;     // no DIF header (no DATA, or no VECTORS/T
 constexpr WORD kDifMsgReading = 5;    // information: the import runs
 constexpr WORD kDifMsgNoMemory = 8;   // the memory for the import cannot be had
 constexpr WORD kDifMsgColumnUnkept = 9;  // information: a column held only values it cannot keep
+constexpr WORD kDifMsgDamagedBot = 10;   // information: a damaged directive was read as the start of a row
+constexpr WORD kDifMsgCancelled = 11;    // information: NoDifDialog says the options dialog was cancelled
 // Entries of group 3 (after the messages: one numbering serves both).
 constexpr LONG kDifEntryBaseName = 6;
 constexpr LONG kDifEntryComment = 7;

@@ -91,6 +91,7 @@ DifReadOutcome TableReader::Run() {
   bool defined = false;
   while (e == DifPairEnd::Bot) {
     ++m_t.tuples;
+    if (m_t.tuples > 1 && !DifBeginsWith(m_value, "BOT")) m_t.damagedTuples.push_back(m_t.tuples);
     int commentIndex = 0;
     const DifRole role = m_roles.Of(m_t.tuples, &commentIndex);
     if (role == DifRole::Data) {
@@ -230,7 +231,8 @@ DifSlot TableReader::Convert(size_t column, char kind, std::string_view type, st
   if (DifBeginsWith(type, "0")) {
     // "V" marks a valid number; TRUE and FALSE a logical value, whose
     // number (1 or 0) stands in the type line as well.
-    if (DifBeginsWith(value, "V") || DifBeginsWith(value, "TRUE") || DifBeginsWith(value, "FALSE")) {
+    double logical = 0;
+    if (DifBeginsWith(value, "V") || DifLogicalWord(value, &logical)) {
       if (dateColumn) {
         DateTimeParse(m_o.szPicture, DifNumberText(type).c_str(), &v);
         counts = v != m_gap;

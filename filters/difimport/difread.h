@@ -66,6 +66,8 @@ struct DifTable {
   // picture does not read. A column left empty by them is named to the user.
   std::vector<LONG> unkept;
   std::vector<DifOptionRow> optionRows;
+  // The tuples (from 1) begun by a damaged directive, read as BOT.
+  std::vector<LONG> damagedTuples;
 };
 
 enum class DifReadOutcome { Ok, EndOfFile, NotDif };

@@ -30,7 +30,7 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 // ---------------------------------------------------------------------------
 // ToDataSetNames
 
-ToDataSetNames::ToDataSetNames(std::string_view mainFile) {
+ToDataSetNames::ToDataSetNames(std::string_view mainFile, char folderless) {
   size_t slash = mainFile.find_last_of("\\/");
   std::string_view dir = slash == std::string_view::npos ? std::string_view() : mainFile.substr(0, slash + 1);
   std::string_view name = slash == std::string_view::npos ? mainFile : mainFile.substr(slash + 1);
@@ -38,9 +38,9 @@ ToDataSetNames::ToDataSetNames(std::string_view mainFile) {
   if (dot != std::string_view::npos) name = name.substr(0, dot);
   m_sBase.reserve(dir.size() + name.size() + 10);
   // The channel folder joined with the separator the main file's path
-  // uses, so that paths in messages have one kind; the Windows one when the
+  // uses, so that paths in messages have one kind; the given one when the
   // name has no folder.
-  const char separator = slash == std::string_view::npos ? '\\' : mainFile[slash];
+  const char separator = slash == std::string_view::npos ? folderless : mainFile[slash];
   m_sBase.append(dir).append("CHANNEL").append(1, separator).append(name).append(".");
   m_sChannelList = m_sBase + "CHN";
 }

@@ -21,9 +21,12 @@ namespace mme {
 // and the channel files in the sub-directory "CHANNEL\" beside it, named as
 // the main file with the text after its last dot replaced (the channel
 // list by "CHN", channel file i by i written with at least three digits).
+// The channel folder is joined with the separator of the main file's path;
+// a main file named without a folder takes separator, the one of the
+// host's own paths.
 class ToDataSetNames {
  public:
-  explicit ToDataSetNames(std::string_view mainFile);
+  explicit ToDataSetNames(std::string_view mainFile, char separator = '\\');
 
   const std::string& ChannelList() const { return m_sChannelList; }
   std::string ChannelFile(long lNumber) const;

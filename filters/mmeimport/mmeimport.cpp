@@ -195,6 +195,15 @@ class ToMmeImport {
   std::string m_sErrorText;
 };
 
+// The separator of the host's own paths (the last character of its
+// program folder), for the names of a main file given without a folder.
+char HostSeparator() {
+  char folder[MAX_PATH] = {};
+  KelDirectoryGet(folder, sizeof folder, 0);
+  const size_t n = std::strlen(folder);
+  return n > 0 && (folder[n - 1] == '/' || folder[n - 1] == '\\') ? folder[n - 1] : '\\';
+}
+
 void ToMmeImport::Report(WORD nMessage, const std::string& text) {
   std::u16string wide(text.size() + 1, u'\0');
   int n = text.empty() ? 0
@@ -392,6 +401,12 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
   ChnPropertyAccess(channel, eChnPropValueCountSet, sizeof count, &count);
   ChnStatisticsSet(channel, &stats);
   if (result != 0) return result;
+  // Values that end early (the file cut short, an empty line, a line that
+  // holds no number) keep the rows read; the user learns how many of the
+  // announced ones they are.
+  if (rows < ch.lSamples) {
+    Report(eMsgShortData, ShortDataText(m_sErrorText, rows, ch.lSamples));
+  }
   ++m_lChannelIndex;
   return 0;
 }
@@ -437,7 +452,7 @@ void ToMmeImport::Run(const char* szFullName) {
     error = OpenNonEmpty(main, szFullName);
     if (error == 0) error = ParseMain(main);
   }
-  ToDataSetNames names(szFullName);
+  ToDataSetNames names(szFullName, HostSeparator());
   if (error == 0) {
     ToLineReader list;
     error = OpenNonEmpty(list, names.ChannelList());

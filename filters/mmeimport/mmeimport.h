@@ -14,8 +14,9 @@ enum eMmeMessage : WORD {
   eMsgChannelCreate = 4,     // a channel cannot be created
   eMsgFileFormat = 5,        // a line cannot be read, or the header of a channel file is not usable
   eMsgChannelMissing = 6,    // a channel file cannot be opened; the import goes on without it
-  eMsgValueMalformed = 7,    // a value line holds no number; the channel ends there
+  eMsgValueMalformed = 7,    // a value line holds no number; the channel ends there (then message 9)
   eMsgNoMemory = 8,          // the memory for the import cannot be had
+  eMsgShortData = 9,         // a channel file's values end before its number of samples; the import goes on
 };
 constexpr LONG kMessageGroup = 2;
 constexpr const char* kMessageModule = "mmeimport";

@@ -135,10 +135,17 @@ TNcodeShapeError NcodeShapeGet(const TNcodeHeader& header, TNcodeKind kind, TNco
   return eNcodeSHAPEOK;
 }
 
+uint64_t NcodeValuesInFile(uint64_t fileSize) {
+  return fileSize <= kNcodeHeaderSize ? 0 : (fileSize - kNcodeHeaderSize) / kNcodeValueSize;
+}
+
 LONG NcodeRowsInFile(const TNcodeShape& shape, uint64_t fileSize) {
-  if (fileSize <= kNcodeHeaderSize || shape.lColumns < 1) return 0;
-  uint64_t values = (fileSize - kNcodeHeaderSize) / kNcodeValueSize;
+  if (shape.lColumns < 1) return 0;
+  uint64_t values = NcodeValuesInFile(fileSize);
   uint64_t columns = static_cast<uint64_t>(shape.lColumns);
+  // A histogram's bins are channels of their own: a file that cannot fill
+  // one row of them does not make them.
+  if (values < columns) return 0;
   uint64_t rows = (values + columns - 1) / columns;
   return rows < static_cast<uint64_t>(shape.lRows) ? static_cast<LONG>(rows) : shape.lRows;
 }

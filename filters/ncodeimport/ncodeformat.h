@@ -93,6 +93,12 @@ struct TNcodeHeader {
 
 void DecodeNcodeHeader(const BYTE* pRaw, TNcodeHeader* pHeader);
 
+// Whether the header was written in the other byte order (big-endian): its
+// version field reads as the current version with its two bytes swapped.
+inline bool NcodeOtherByteOrder(const TNcodeHeader& header) {
+  return header.nVersion == static_cast<SHORT>(kNcodeCurrentVersion << 8);
+}
+
 // A channel name from a 24-character name field: every blank removed; the
 // default when nothing is left.
 void NcodeChannelName(const char* szField, const char* szDefault, char* szName, size_t nameSize);
@@ -120,8 +126,12 @@ enum TNcodeShapeError : int {
 TNcodeShapeError NcodeShapeGet(const TNcodeHeader& header, TNcodeKind kind, TNcodeShape* pShape);
 
 // Rows the data part of a file of fileSize bytes can fill, at most the
-// header's rows; a partly filled last row counts.
+// header's rows; a partly filled last row counts, a first row the file
+// cannot fill gives 0.
 LONG NcodeRowsInFile(const TNcodeShape& shape, uint64_t fileSize);
+
+// Values the data part of a file of fileSize bytes holds.
+uint64_t NcodeValuesInFile(uint64_t fileSize);
 
 // Converts count little-endian float32 values to doubles.
 void DecodeNcodeValues(const BYTE* pRaw, size_t count, double* pValues);

@@ -1,20 +1,40 @@
 // nCode/nSoft import: reads a data file into host channels by its kind
 // (series, histogram, paired data). The plug-in has no message module and no
-// progress display: its diagnostics go to the debugger output only.
+// progress display: its diagnostics go to the debugger output, and what
+// the user must know (a short file, a file of the other byte order, a
+// channel the host cannot create) also to an error message box.
 #include "ncodeimport.h"
 
 #include <host/hostdata.h>
+#include <host/hostplug.h>
 #include <host/hostrecords.h>
 #include <kelframe/helpers.h>
 
 #include <cstdint>
+#include <string>
 
 #include "ncodeformat.h"
 
 namespace {
 
 constexpr char kCommentPrefix[] = "nCode:";
-constexpr char kNoChannel[] = "Kanal kann nicht angelegt werden !";
+constexpr char kMessageTitle[] = "nSoft-File-Filter";
+
+// A failure the user must know of: on the debugger output, and in an error
+// message box; a host that runs silently shows no box and is told that the
+// load failed. Windows-1252 text.
+void UserError(const std::string& text) {
+  DebugMessage("%s\n", text.c_str());
+  if (fKelSilentModeGet())
+    DataLoadAbort();
+  else
+    MessageBoxA(nullptr, text.c_str(), kMessageTitle, MB_OK | MB_ICONERROR);
+}
+
+void NoChannelReport() {
+  DebugMessage("Kanal kann nicht angelegt werden !");
+  UserError("Der Kanal kann nicht angelegt werden (zu wenig Speicher oder zu viele Kan\xe4le).");
+}
 
 // Room for a channel name from the 24-character field.
 constexpr size_t kNameSize = kNcodeNameLen + 1;
@@ -112,12 +132,16 @@ void FileChannelFinish(LONG lChannel, LONG lCapacity, LONG lCount, const char* s
   SetNcodeChannelHeader(lChannel, szUnit, szComment);
 }
 
-void ShortDataReport(LONG lRead, LONG lExpected) {
-  if (lRead < lExpected)
-    DebugMessage("Datei endet nach %ld von %ld Werten !\n", static_cast<long>(lRead), static_cast<long>(lExpected));
+// A file that ends before the values its header announces: the values kept
+// (none when the file cannot fill one row of its channels).
+void ShortDataReport(const char* szFile, LONGLONG lRead, LONGLONG lExpected, bool kept = true) {
+  if (lRead >= lExpected) return;
+  UserError("Die Datei " + ShortDataText(szFile, lRead, lExpected) + " endet vor den im Header angek\xfcndigten Daten; " +
+            (kept ? "die vorhandenen Werte sind \xfc" "bernommen." : "es wurde kein Kanal angelegt."));
 }
 
-void ReadSeries(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows, const char* szComment) {
+void ReadSeries(HANDLE hFile, const char* szFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows,
+                const char* szComment) {
   DebugMessage("Sample-Rate: %f, X-Basis: %f, X-Inkrement: %f, Anzahl Punkte: %ld\n", h.fSampleRate, h.fXStart,
                h.fXIncrement, static_cast<long>(shape.lNumValues));
   char xName[kNameSize];
@@ -131,7 +155,7 @@ void ReadSeries(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, L
 
   LONG y = lChnCreate(yName, lRows, 1, 1);
   if (y < 1) {
-    DebugMessage(kNoChannel);
+    NoChannelReport();
     return;
   }
   ChannelHeaderWrite(y, yUnit, true);
@@ -140,11 +164,11 @@ void ReadSeries(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, L
   DataTypeSet(y);
   LONG read = ReadNcodeValues(hFile, lRows, [y](LONG i, float v) { ChnValueSet(y, i + 1, v); });
   if (read < lRows) ValueCountSet(y, lRows, read);
-  ShortDataReport(read, shape.lRows);
+  ShortDataReport(szFile, read, shape.lRows);
   CharacteristicsUpdate(y);
 }
 
-void ReadHistogram(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows,
+void ReadHistogram(HANDLE hFile, const char* szFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows,
                    const char* szComment) {
   DebugMessage("Inverse bin size: %f, X-Basis: %f, X-Bin-Size: %f, Anzahl Punkte: %ld\n", h.fSampleRate, h.fXStart,
                h.fXIncrement, static_cast<long>(shape.lNumValues));
@@ -164,7 +188,7 @@ void ReadHistogram(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape
 
   LONG z = lChnCreate("Z_Channel", lRows, bins, 1);
   if (z < 1) {
-    DebugMessage(kNoChannel);
+    NoChannelReport();
     return;
   }
   LONG row = 1;
@@ -176,11 +200,12 @@ void ReadHistogram(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape
       ++row;
     }
   });
-  ShortDataReport(read, shape.lRows * bins);
+  ShortDataReport(szFile, read, 1LL * shape.lRows * bins);
   for (LONG k = 0; k < bins; ++k) FileChannelFinish(z + k, lRows, ValuesOfColumn(read, bins, k), zUnit, szComment);
 }
 
-void ReadPaired(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows, const char* szComment) {
+void ReadPaired(HANDLE hFile, const char* szFile, const TNcodeHeader& h, const TNcodeShape& shape, LONG lRows,
+                const char* szComment) {
   char firstName[kNameSize];
   char secondName[kNameSize];
   NcodeChannelName(h.szXName, "Paired_Data", firstName, sizeof firstName);
@@ -191,17 +216,17 @@ void ReadPaired(HANDLE hFile, const TNcodeHeader& h, const TNcodeShape& shape, L
   LONG channels[2];
   channels[0] = lChnCreate(firstName, lRows, 1, 1);
   if (channels[0] < 1) {
-    DebugMessage(kNoChannel);
+    NoChannelReport();
     return;
   }
   channels[1] = lChnCreate(secondName, lRows, 1, 1);
   if (channels[1] < 1) {
-    DebugMessage(kNoChannel);
+    NoChannelReport();
     return;
   }
   LONG read = ReadNcodeValues(hFile, lRows * 2,
                               [&channels](LONG i, float v) { ChnValueSet(channels[i & 1], i / 2 + 1, v); });
-  ShortDataReport(read, shape.lRows * 2);
+  ShortDataReport(szFile, read, 2LL * shape.lRows);
   FileChannelFinish(channels[0], lRows, ValuesOfColumn(read, 2, 0), firstUnit, szComment);
   FileChannelFinish(channels[1], lRows, ValuesOfColumn(read, 2, 1), secondUnit, szComment);
 }
@@ -222,7 +247,7 @@ bool WriteNcodeChannel(const char* szName, const char* szComment, const char* sz
                        double dIncrement) {
   LONG channel = lChnCreate(szName, lCount, 1, 1);
   if (channel < 1) {
-    DebugMessage(kNoChannel);
+    NoChannelReport();
     return false;
   }
   ChannelHeaderWrite(channel, szUnit, true);
@@ -259,6 +284,13 @@ void ReadNcodeFile(const char* szFullName) {
   TNcodeHeader header;
   DecodeNcodeHeader(raw, &header);
 
+  if (NcodeOtherByteOrder(header)) {
+    DebugMessage("Version: %d (andere Byte-Reihenfolge)\n", header.nVersion);
+    UserError(std::string("Die Datei ") + szFullName +
+              " ist in der anderen Byte-Reihenfolge (Big-Endian) geschrieben; der Filter liest nur Dateien in "
+              "Little-Endian-Reihenfolge.");
+    return;
+  }
   DebugMessage("Version: %d\n", header.nVersion);
   if (header.nVersion != kNcodeCurrentVersion) DebugMessage("Version < 5 ! \n");
   DebugMessage("Datentypflagge: %d\n", header.nDataType);
@@ -286,7 +318,8 @@ void ReadNcodeFile(const char* szFullName) {
   uint64_t fileSize = GetFileSizeEx(file.get(), &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
   LONG rows = NcodeRowsInFile(shape, fileSize);
   if (rows < 1) {
-    ShortDataReport(0, shape.lRows * shape.lColumns);
+    ShortDataReport(szFullName, static_cast<LONGLONG>(NcodeValuesInFile(fileSize)),
+                    1LL * shape.lRows * shape.lColumns, false);
     return;
   }
 
@@ -295,13 +328,13 @@ void ReadNcodeFile(const char* szFullName) {
 
   switch (extension->nKind) {
     case eNcodeSERIES:
-      ReadSeries(file.get(), header, shape, rows, comment);
+      ReadSeries(file.get(), szFullName, header, shape, rows, comment);
       break;
     case eNcodeHISTOGRAM:
-      ReadHistogram(file.get(), header, shape, rows, comment);
+      ReadHistogram(file.get(), szFullName, header, shape, rows, comment);
       break;
     case eNcodePAIRED:
-      ReadPaired(file.get(), header, shape, rows, comment);
+      ReadPaired(file.get(), szFullName, header, shape, rows, comment);
       break;
   }
 }

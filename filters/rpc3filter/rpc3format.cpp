@@ -89,6 +89,17 @@ bool ScanReal(const std::string& text, double& value) {
   return true;
 }
 
+bool ScanCount(const std::string& text, int& value) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const size_t last = text.find_last_not_of(" \t");
+  size_t digits = first + (text[first] == '+' || text[first] == '-' ? 1 : 0);
+  if (digits > last) return false;
+  for (size_t k = digits; k <= last; ++k)
+    if (text[k] < '0' || text[k] > '9') return false;
+  return ScanInt(text, value);
+}
+
 std::string StripBlanksAndQuotes(const std::string& text) {
   auto strip = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
   size_t b = 0, e = text.size();
@@ -140,7 +151,8 @@ bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& err
     Record r = SplitRecord(raw);
     if (r.keyword == kw::kNumHeaderBlocks) {
       int n = 0;
-      if (!ScanInt(r.value, n) || n < kMinHeaderBlocks || n > kMaxHeaderBlocks) {
+      if (!ScanCount(r.value, n) || n < kMinHeaderBlocks || n > kMaxHeaderBlocks) {
+        h.refusedRecord = r.keyword + " " + r.value;
         error = "Invalid NUM_HEADER_BLOCKS value.\nMust be in range 1-256.";
         return false;
       }
@@ -157,7 +169,8 @@ bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& err
     std::string rest;
     int n = 0;
     if (EqualNoCase(r.keyword, kw::kChannels)) {
-      if (!ScanInt(r.value, n) || n < 1 || n > kMaxChannels) {
+      if (!ScanCount(r.value, n) || n < 1 || n > kMaxChannels) {
+        h.refusedRecord = r.keyword + " " + r.value;
         error = "Invalid CHANNELS value.\nMust be in range 1-1028.";
         return false;
       }
@@ -166,21 +179,24 @@ bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& err
       h.units.resize(n);
       haveChannels = true;
     } else if (EqualNoCase(r.keyword, kw::kFrames)) {
-      if (!ScanInt(r.value, n) || n < 1) {
+      if (!ScanCount(r.value, n) || n < 1) {
+        h.refusedRecord = r.keyword + " " + r.value;
         error = "Invalid FRAMES value.\nMust be an equal to 1 or above.";
         return false;
       }
       h.frames = n;
       haveFrames = true;
     } else if (EqualNoCase(r.keyword, kw::kPtsPerFrame)) {
-      if (!ScanInt(r.value, n) || n < 1) {
+      if (!ScanCount(r.value, n) || n < 1) {
+        h.refusedRecord = r.keyword + " " + r.value;
         error = "Invalid PTS_PER_FRAME value.\nMust be an equal to 1 or above.";
         return false;
       }
       h.ptsPerFrame = n;
       haveFrame = true;
     } else if (EqualNoCase(r.keyword, kw::kPtsPerGroup)) {
-      if (!ScanInt(r.value, n) || n < 1) {
+      if (!ScanCount(r.value, n) || n < 1) {
+        h.refusedRecord = r.keyword + " " + r.value;
         error = "Invalid PTS_PER_GROUP value.\nMust be an equal to 1 or above.";
         return false;
       }

@@ -121,6 +121,9 @@ struct Header {
   std::string date;
   DataType dataType = DataType::ShortInteger;
   int64_t valuesPerChannel = 0;  // PTS_PER_FRAME x FRAMES
+  // The record of a count the header was refused for ("PTS_PER_FRAME
+  // 1.5"); empty when it was not.
+  std::string refusedRecord;
 };
 
 // Reads the header records from the start of the file. noValue presets the
@@ -146,6 +149,9 @@ bool CheckDataSize(const Header& header, uint64_t dataBytes, std::string& error)
 // false when none do or the number does not fit.
 bool ScanInt(const std::string& text, int& value);
 bool ScanReal(const std::string& text, double& value);
+// A count as the header gives it: a whole number with nothing but blanks
+// around it ("1.5", "1E+3" and "4096 values" are none), read as ScanInt.
+bool ScanCount(const std::string& text, int& value);
 
 // Removes leading and trailing blanks and double quotes.
 std::string StripBlanksAndQuotes(const std::string& text);

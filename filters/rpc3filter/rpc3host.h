@@ -64,6 +64,7 @@ enum MessageNumber : WORD {
   kMsgTimeNotMonotonic = 10,
   kMsgTooManyChannels = 11,
   kMsgNothingToExport = 12,
+  kMsgShortData = 13,  // the data end before the values the header announces
 };
 
 // Texts (group 3).

@@ -184,7 +184,9 @@ bool OpenFile(const MessageModule& messages, const char* file, FileHandle& f, Op
   LARGE_INTEGER size{};
   if (!rpc3::ParseHeader(source, noValue, h, error) || !GetFileSizeEx(f.Get(), &size)) {
     DebugMessage("rpc3filter: %s: %s", file, error.c_str());
-    messages.Error(kMsgReadError, file);
+    // A count refused is named with its record.
+    const std::string where = h.refusedRecord.empty() ? file : std::string(file) + " (" + h.refusedRecord + ")";
+    messages.Error(kMsgReadError, where.c_str());
     return false;
   }
   const int64_t headerBytes = static_cast<int64_t>(h.numHeaderBlocks) * rpc3::kBlockSize;
@@ -265,6 +267,16 @@ int64_t FinishChannels(const rpc3::Header& h, LONG first, const HostSink& sink) 
   return timeRows;
 }
 
+// A file whose data end before the values its header announces keeps what
+// it holds, and the user learns how much that is of all channels' values.
+void ShortDataReport(const MessageModule& messages, const char* file, const rpc3::Header& h, const HostSink& sink) {
+  int64_t kept = 0;
+  for (int i = 0; i < h.channels; ++i) kept += sink.Rows(i);
+  const int64_t announced = h.valuesPerChannel * h.channels;
+  if (kept >= announced) return;
+  messages.Error(kMsgShortData, ShortDataText(file, kept, announced).c_str());
+}
+
 // The time channel's values 0, dt, 2 dt, ... summed step by step for the
 // rows read, its statistics, final header and provenance.
 void FillTimeChannel(const rpc3::Header& h, LONG timeChannel, int64_t timeRows, const Provenance& provenance) {
@@ -329,6 +341,7 @@ void ImportFile(const MessageModule& messages, const char* file) {
   }
   FillTimeChannel(h, timeChannel, FinishChannels(h, first, sink), provenance);
   SetFileAttributes(h);
+  if (end == rpc3::DataEnd::ShortFile) ShortDataReport(messages, file, h, sink);
 }
 
 }  // namespace

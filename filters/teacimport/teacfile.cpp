@@ -82,6 +82,7 @@ class TeacOperation {
     if (hasExt && _stricmp(full.c_str() + dot, ".hdr") == 0) dataName = base + ".DAT";
 
     header.pStream = _fsopen(headerName.c_str(), "rb", _SH_DENYNO);
+    const bool headerFile = header.pStream != nullptr;
     if (header.pStream == nullptr) {
       error = eTeacErrNoData;
       header.pStream = _fsopen(fullName, "rb", _SH_DENYNO);
@@ -94,15 +95,25 @@ class TeacOperation {
     KelStrCopy(header.szDataSet, shortName.substr(0, kTeacShortTextSize - 1).c_str());
     if (!ParseDadispHeader(&header, &error)) {
       // The ASCII file type has shown its own notice.
-      if (error != 0) Report(error, true);
+      if (error == 0) return false;
+      if (!headerFile && header.bNoHeaderLine) {
+        // Neither a header file beside the data nor a header in them: the
+        // header file is what is missing.
+        const std::string missing = NamePart(headerName);
+        Report(eTeacErrNoHeader, true, &missing);
+      } else if (error == eTeacErrUnexpected && !header.sErrorLine.empty()) {
+        const std::string where = shortName + " (" + header.sErrorLine + ")";
+        Report(error, true, &where);
+      } else {
+        Report(error, true);
+      }
       return false;
     }
     CloseHeaderStream();
     if (!data.Open(dataName.c_str())) {
       // The file that is missing, with its extension: the recording's name
       // alone would not say which of its two files it is.
-      const size_t dataSlash = dataName.find_last_of("\\/:");
-      const std::string dataFile = dataName.substr(dataSlash == std::string::npos ? 0 : dataSlash + 1);
+      const std::string dataFile = NamePart(dataName);
       Report(eTeacErrOpenData, true, &dataFile);
       return false;
     }
@@ -112,6 +123,12 @@ class TeacOperation {
     }
     ResetTeacReduce(&reduce);
     return true;
+  }
+
+  // A file's name with its extension, without its folder.
+  static std::string NamePart(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/:");
+    return path.substr(slash == std::string::npos ? 0 : slash + 1);
   }
 
   void CloseHeaderStream() {

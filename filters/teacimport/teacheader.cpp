@@ -368,7 +368,10 @@ bool SetSamples(TeacHeader* h, const TeacToken& t, LONG* error) {
 bool PassContents(TeacHeader* h, LONG* error) {
   LineReader reader(h->pStream);
   HeaderLine line;
-  while (reader.Next(&line)) {
+  h->bNoHeaderLine = true;
+  for (bool first = true; reader.Next(&line); first = false) {
+    h->sErrorLine = line.text;
+    h->bNoHeaderLine = first;
     if (line.first.nKind != eTokWord) {
       *error = eTeacErrUnexpected;
       return false;
@@ -406,7 +409,14 @@ bool PassContents(TeacHeader* h, LONG* error) {
       NextToken(rest, &t);
       h->bByteSwap = IsNumberToken(t) && t.lValue != 0;
     } else if (word == "NUM_SAMPS") {
+      // A whole number and nothing behind it: "1E+38" or "1000.5" is not a
+      // count of samples, and neither is one beyond the 32-bit range.
       NextToken(rest, &t);
+      TeacToken behind;
+      if (t.lValue == LONG_MAX || NextToken(rest, &behind) != eTokEnd) {
+        *error = eTeacErrUnexpected;
+        return false;
+      }
       if (!SetSamples(h, t, error)) return false;
     } else if (word == "STORAGE_MODE") {
       NextToken(rest, &t);
@@ -441,6 +451,8 @@ bool PassContents(TeacHeader* h, LONG* error) {
                word == "NUM_COLUMNS" || word == "RATE_MULTI") {
       // read by the earlier passes
     } else if (word == "DATA") {
+      h->sErrorLine.clear();
+      h->bNoHeaderLine = false;
       h->lDataOffset = h->bEmbedded ? static_cast<LONG>(line.next) : 0;
       *error = eTeacErrNone;
       return true;
@@ -449,6 +461,7 @@ bool PassContents(TeacHeader* h, LONG* error) {
       return false;
     }
   }
+  h->sErrorLine.clear();
   *error = eTeacErrNoData;
   return false;
 }
@@ -460,6 +473,8 @@ TeacHeader::TeacHeader() { ResetTeacHeader(this); }
 void ResetTeacHeader(TeacHeader* h) {
   h->channels.clear();
   h->channels.shrink_to_fit();
+  h->sErrorLine.clear();
+  h->bNoHeaderLine = false;
   h->times.clear();
   h->times.shrink_to_fit();
   h->bMultiRate = false;

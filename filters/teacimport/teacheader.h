@@ -83,6 +83,12 @@ struct TeacHeader {
   bool bIntervalGiven = true;
   LONG lMinRate = 0;
   FILE* pStream = nullptr;  // the header stream, not owned
+  // The line the contents pass refused (error 3), as it stands; empty
+  // when another pass refused the header or none was refused.
+  std::string sErrorLine;
+  // Whether the contents pass refused the first line of the stream, or
+  // found none: the stream holds no header at all.
+  bool bNoHeaderLine = false;
 
   TeacHeader();
   // The sampling step of a single-rate header.

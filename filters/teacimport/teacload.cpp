@@ -219,10 +219,13 @@ class Loader {
     t->Finish();
   }
 
-  LONG GroupCount(const Group& g) const {
-    if (h_->bMultiRate) return Bounded(g, std::min<long long>(LONG_MAX, 1LL * minSamples_ * g.ratio));
-    return Bounded(g, reduce_ ? ReducedCount(*r_) : (h_->channels.empty() ? 0 : h_->channels[0].lSamples));
+  // The values of a group's series as the header gives them, and as many
+  // as the data file holds of them.
+  long long AnnouncedCount(const Group& g) const {
+    if (h_->bMultiRate) return std::min<long long>(LONG_MAX, 1LL * minSamples_ * g.ratio);
+    return reduce_ ? ReducedCount(*r_) : (h_->channels.empty() ? 0 : h_->channels[0].lSamples);
   }
+  LONG GroupCount(const Group& g) const { return Bounded(g, AnnouncedCount(g)); }
 
   // The most values of series k the data file can hold, whatever the header
   // says: its bytes from the series' start (sequential), or the frames the
@@ -480,7 +483,10 @@ class Loader {
         if (!Selected(k)) continue;
         OutChannel c;
         if (!Create(h_->channels[k], count, false, &c)) return false;
-        bool shortData = !(reduce_ ? SequentialReduced(k, count, &c) : SequentialAll(k, count, &c));
+        // A channel sized down to what the file holds of its series is
+        // short as well as one whose reads end early.
+        bool shortData = !(reduce_ ? SequentialReduced(k, count, &c) : SequentialAll(k, count, &c)) ||
+                         c.lRows < AnnouncedCount(g);
         c.Finish();
         if (shortData) return Fail(eTeacErrShortData);
         ++number;

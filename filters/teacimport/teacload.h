@@ -15,6 +15,7 @@ enum TeacLoadError : LONG {
   eTeacErrEmptyData = 2,   // the data file is empty
   eTeacErrOpenData = 5,    // the data file cannot be opened
   eTeacErrNoChannel = 6,   // a channel cannot be created
+  eTeacErrNoHeader = 8,    // no header file beside the data file, and none in it
 };
 
 // Reduction types: the value of a block of samples.

@@ -6,6 +6,8 @@
 #include <winplat/hooks.h>
 #include <winplat/hostwindow.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -99,12 +101,49 @@ BlockPlugin::~BlockPlugin() {
   if (module_ != nullptr) FreeLibrary(module_);
 }
 
+// A kept packet's bytes are poisoned for the address sanitizer: a block
+// that still writes a packet it gave back is caught as before the reuse.
+PacketPool::~PacketPool() {
+  for (auto& [bytes, packets] : kept_) {
+    for (HGLOBAL h : packets) {
+      ASAN_UNPOISON_MEMORY_REGION(GlobalLock(h), bytes);
+      GlobalUnlock(h);
+      GlobalFree(h);
+    }
+  }
+}
+
+HGLOBAL PacketPool::Take(SIZE_T bytes) {
+  auto at = kept_.find(bytes);
+  if (at == kept_.end() || at->second.empty()) return nullptr;
+  HGLOBAL h = at->second.back();
+  at->second.pop_back();
+  bytes_ -= bytes;
+  void* data = GlobalLock(h);
+  ASAN_UNPOISON_MEMORY_REGION(data, bytes);
+  std::memset(data, 0, bytes);
+  GlobalUnlock(h);
+  return h;
+}
+
+bool PacketPool::Keep(HGLOBAL packet) {
+  const SIZE_T bytes = GlobalSize(packet);
+  if (winplat::GlobalLockCount(packet) > 0 || bytes > kMaxBytes - bytes_) return false;
+  kept_[bytes].push_back(packet);
+  bytes_ += bytes;
+  ASAN_POISON_MEMORY_REGION(GlobalLock(packet), bytes);
+  GlobalUnlock(packet);
+  return true;
+}
+
 HGLOBAL Diagram::NewPacket(WPARAM /*kind*/, LPARAM values) {
   // Every value kind is given four bytes a value.
-  constexpr LPARAM kMaxValues = 64 * 1024 * 1024;
+  constexpr LPARAM kMaxValues = kAcqMostPacketValues;
   if (values < 0 || values > kMaxValues) return nullptr;
   if (settings_.failAllocationAt >= 0 && allocated_ >= settings_.failAllocationAt) return nullptr;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, AcqPacketBytes(static_cast<SIZE_T>(values)));
+  const SIZE_T bytes = AcqPacketBytes(static_cast<SIZE_T>(values));
+  HGLOBAL h = pool_.Take(bytes);
+  if (h == nullptr) h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
   if (h == nullptr) return nullptr;
   live_.insert(h);
   ++allocated_;
@@ -119,7 +158,7 @@ void Diagram::FreeHostPacket(HGLOBAL packet) {
   }
   if (settings_.checkLocks && winplat::GlobalLockCount(packet) > 0 && violations_)
     violations_->push_back("a packet was given back while still locked");
-  GlobalFree(packet);
+  if (!pool_.Keep(packet)) GlobalFree(packet);
   ++freed_;
 }
 

@@ -28,9 +28,8 @@ constexpr size_t kReadyRows = 4096;
 // After the table of value rows changed.
 void PublishRows(State& s) { g_rowTable = RowTable{s.rows.data(), s.rows.size()}; }
 
-// A channel larger than this is refused at creation: the stand-in keeps
-// every value in memory.
-constexpr LONG kMaxChannelValues = 64 * 1024 * 1024;
+// A channel larger than the host's limit is refused at creation.
+constexpr LONG kMaxChannelValues = kChnMostValues;
 
 template <size_t N>
 void SetField(char (&field)[N], const std::string& text) {
@@ -283,25 +282,39 @@ LONG ChnCreate(const std::string& nameAnsi, bool text, LONG values, LONG count, 
   }
   State& s = S();
   LONG first = static_cast<LONG>(s.channels.size()) + 1;
-  for (LONG i = 0; i < count; ++i) {
-    auto c = std::make_unique<StoredChannel>();
-    Channel& v = c->view;
-    v.number = first + i;
-    v.isText = text;
-    std::memset(&v.header, 0, sizeof v.header);
-    v.header.lSize = kChnHeaderSize;
-    SetField(v.header.szName, nameAnsi);
-    v.name = AnsiToUtf8(nameAnsi);
-    v.capacity = values;
-    v.reference = reference;
-    std::memset(&v.descriptor, 0, sizeof v.descriptor);
-    std::memset(&v.dataType, 0, sizeof v.dataType);
-    v.dataType.lSize = sizeof(TChnDataType);
-    s.rows.emplace_back(c.get());
+  // A host without the memory for the channels answers as for any channel
+  // it cannot create: 0, with the channels of this call taken back.
+  try {
+    for (LONG i = 0; i < count; ++i) {
+      auto c = std::make_unique<StoredChannel>();
+      Channel& v = c->view;
+      v.number = first + i;
+      v.isText = text;
+      std::memset(&v.header, 0, sizeof v.header);
+      v.header.lSize = kChnHeaderSize;
+      SetField(v.header.szName, nameAnsi);
+      v.name = AnsiToUtf8(nameAnsi);
+      v.capacity = values;
+      v.reference = reference;
+      std::memset(&v.descriptor, 0, sizeof v.descriptor);
+      std::memset(&v.dataType, 0, sizeof v.dataType);
+      v.dataType.lSize = sizeof(TChnDataType);
+      s.rows.emplace_back(c.get());
+      PublishRows(s);
+      s.channels.push_back(std::move(c));
+      // Filling the channel row by row then does not reallocate.
+      if (!text) ReserveValues(s, s.channels.back().get(), values);
+    }
+  } catch (const std::bad_alloc&) {
+    const size_t keep = static_cast<size_t>(first - 1);
+    if (s.rows.size() > keep) s.rows.erase(s.rows.begin() + static_cast<std::ptrdiff_t>(keep), s.rows.end());
     PublishRows(s);
-    s.channels.push_back(std::move(c));
-    // Filling the channel row by row then does not reallocate.
-    if (!text) ReserveValues(s, s.channels.back().get(), values);
+    while (s.channels.size() > keep) {
+      s.reservedBytes -= std::min(s.reservedBytes, s.channels.back()->reservedBytes);
+      s.channels.pop_back();
+    }
+    Refuse(function, 0, 0, "no memory for " + std::to_string(count) + " channels");
+    return 0;
   }
   return first;
 }

@@ -3,8 +3,15 @@
 
 #include "internal.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 thread_local DWORD tLastError = ERROR_SUCCESS;
+// The words of the last failure a file call explained, with the code it
+// set: they hold only while that code is still the last error.
+thread_local DWORD tReasonCode = ERROR_SUCCESS;
+thread_local char tReason[160] = "";
 }
 
 extern "C" DWORD WINAPI GetLastError(void) { return tLastError; }
@@ -35,6 +42,7 @@ DWORD ErrorFromErrno(int err) {
       return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // a file-size limit: no more bytes fit, as on a full disk
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_FILENAME_EXCED_RANGE;
@@ -52,6 +60,24 @@ DWORD ErrorFromErrno(int err) {
   }
 }
 
-void SetErrorFromErrno(int err) { SetLastError(ErrorFromErrno(err)); }
+void SetErrorFromErrno(int err) {
+  // The C library's words, in English whatever the locale.
+  const char* words = strerrordesc_np(err);
+  SetErrorWithReason(ErrorFromErrno(err), words != nullptr ? words : "unknown error");
+}
+
+void SetErrorWithReason(DWORD code, const char* reason) {
+  snprintf(tReason, sizeof tReason, "%s", reason);
+  tReasonCode = code;
+  SetLastError(code);
+}
+
+const char* LastErrorReason() {
+  if (tLastError != tReasonCode || tReason[0] == 0) {
+    snprintf(tReason, sizeof tReason, "error %lu", static_cast<unsigned long>(tLastError));
+    tReasonCode = tLastError;
+  }
+  return tReason;
+}
 
 }  // namespace winplat::detail

@@ -12,25 +12,16 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "file_internal.h"
 #include "internal.h"
 #include "winplat/hooks.h"
 
 using winplat::detail::SetErrorFromErrno;
 
+using winplat::detail::Kind;
+using winplat::detail::KernelObject;
+
 namespace {
-
-enum class Kind { kFile, kMapping };
-
-struct KernelObject {
-  Kind kind = Kind::kFile;
-  int fd = -1;
-  bool canRead = false;
-  bool canWrite = false;
-  uint64_t mappingSize = 0;  // mappings only
-  ~KernelObject() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 struct ObjectTable {
   std::mutex lock;
@@ -43,8 +34,20 @@ ObjectTable& Objects() {
   return *table;
 }
 
-HANDLE AddObject(std::shared_ptr<KernelObject> object) {
-  uintptr_t value = winplat::detail::NewHandleValue();
+HANDLE AddObject(std::shared_ptr<KernelObject> object) { return winplat::detail::AddFileObject(std::move(object)); }
+
+std::shared_ptr<KernelObject> Find(HANDLE h, Kind kind) { return winplat::detail::FindFileObject(h, kind); }
+
+}  // namespace
+
+namespace winplat::detail {
+
+KernelObject::~KernelObject() {
+  if (fd >= 0) close(fd);
+}
+
+HANDLE AddFileObject(std::shared_ptr<KernelObject> object) {
+  uintptr_t value = NewHandleValue();
   if (value == 0) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return nullptr;
@@ -55,9 +58,7 @@ HANDLE AddObject(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>(value);
 }
 
-// The object behind a handle of the given kind; null with
-// ERROR_INVALID_HANDLE when there is none.
-std::shared_ptr<KernelObject> Find(HANDLE h, Kind kind) {
+std::shared_ptr<KernelObject> FindFileObject(HANDLE h, Kind kind) {
   ObjectTable& t = Objects();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
@@ -67,6 +68,27 @@ std::shared_ptr<KernelObject> Find(HANDLE h, Kind kind) {
   }
   return it->second;
 }
+
+std::shared_ptr<KernelObject> TakeFileObject(HANDLE h, bool replacementsOnly) {
+  std::shared_ptr<KernelObject> object;
+  {
+    ObjectTable& t = Objects();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
+    if (it == t.objects.end() || (replacementsOnly && it->second->replacement == nullptr)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    object = std::move(it->second);
+    t.objects.erase(it);
+  }
+  ReleaseHandleValue(reinterpret_cast<uintptr_t>(h));
+  return object;
+}
+
+}  // namespace winplat::detail
+
+namespace {
 
 std::string Resolve(LPCSTR name) { return winplat::ResolvePath(name); }
 
@@ -249,6 +271,8 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
     if (n < 0) {
       if (errno == EINTR) continue;
       if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+      int expected = 0;
+      f->writeError.compare_exchange_strong(expected, errno);
       SetErrorFromErrno(errno);
       return FALSE;
     }
@@ -259,16 +283,9 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
-  std::shared_ptr<KernelObject> object;
-  {
-    ObjectTable& t = Objects();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(hObject));
-    if (it == t.objects.end()) return winplat::detail::CloseKernelObject(hObject);
-    object = std::move(it->second);
-    t.objects.erase(it);
-  }
-  winplat::detail::ReleaseHandleValue(reinterpret_cast<uintptr_t>(hObject));
+  // A safe write closed without its commit is abandoned: its temporary file
+  // goes with the object.
+  if (winplat::detail::TakeFileObject(hObject, false) == nullptr) return winplat::detail::CloseKernelObject(hObject);
   return TRUE;  // the descriptor closes with the last user of the object
 }
 

@@ -12,8 +12,13 @@ namespace winplat::detail {
 
 // The Windows error code for an errno value of a failed call.
 DWORD ErrorFromErrno(int err);
-// SetLastError(ErrorFromErrno(err)).
+// SetLastError(ErrorFromErrno(err)), with the system's words for err.
 void SetErrorFromErrno(int err);
+// SetLastError(code) with the words that explain it.
+void SetErrorWithReason(DWORD code, const char* reason);
+// The words for the thread's last error: those given with it, else
+// "error N".
+const char* LastErrorReason();
 
 // Handle values for kernel objects and movable memory blocks: addresses in
 // a reserved, inaccessible region, so that no handle equals a pointer of the

@@ -162,6 +162,24 @@ int SuspendSignal() {
   return sig;
 }
 
+// True when the thread is no longer there: a thread not made by
+// CreateThread may end without passing its thread-exit hooks (a raw
+// exit), so the system is asked by its id. What is learnt is kept.
+bool Ended(ThreadState& s) {
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.ended) return true;
+  }
+  if (syscall(SYS_tgkill, getpid(), s.tid.load(), 0) == 0 || errno != ESRCH) return false;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.ended = true;
+    if (s.exitCode == STILL_ACTIVE) s.exitCode = 0;
+  }
+  s.endedSignal.notify_all();
+  return true;
+}
+
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
@@ -340,12 +358,9 @@ extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
   winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s) return static_cast<DWORD>(-1);
-  {
-    std::lock_guard<std::mutex> guard(s->lock);
-    if (s->ended) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return static_cast<DWORD>(-1);
-    }
+  if (Ended(*s)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return static_cast<DWORD>(-1);
   }
   int previous = s->suspendCount.fetch_add(1);
   if (previous == 0) {
@@ -361,6 +376,7 @@ extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
       while (s->parked.load() == 0 && s->exiting.load() == 0 && std::chrono::steady_clock::now() < until) {
         struct timespec ts {0, 100000};
         syscall(SYS_futex, reinterpret_cast<int*>(&s->parked), FUTEX_WAIT_PRIVATE, 0, &ts, nullptr, 0);
+        if (Ended(*s)) break;
       }
     }
   }

@@ -366,6 +366,20 @@ TEST_F(Library, PoolBlocksAreFreedTogether) {
   EXPECT_EQ(a.Error(), 20004);
 }
 
+// A size no machine's memory holds is refused, not tried.
+TEST_F(Library, PoolBlockLargerThanMemoryIsRefused) {
+  ASSERT_TRUE(InitHost());
+  for (uint64_t size : {uint64_t{1} << 44, uint64_t{1} << 62, ~uint64_t{0}}) {
+    void* block = reinterpret_cast<void*>(1);
+    EXPECT_EQ(a.Pool(&block, size), 0u) << size;
+    EXPECT_EQ(a.Error(), 10) << size;
+    EXPECT_EQ(block, reinterpret_cast<void*>(1)) << size;  // untouched
+  }
+  void* block = nullptr;
+  EXPECT_NE(a.Pool(&block, 1 << 20), 0u);
+  EXPECT_EQ(a.PoolEnd(0), 1);
+}
+
 TEST_F(Library, DriverWantedButNoneInstalled) {
   EXPECT_FALSE(InitHost(20060928, 1));
   EXPECT_EQ(a.Error(), 65);  // registered, but no driver image to start

@@ -1,8 +1,13 @@
 // The threaded modes of the library through its exports: the thread timer
 // at its rates, SafeMPMode, the online loop in every trailer mode stopped
-// from its own loop routine, stops that race a due tick, and faults inside
-// the host's routines. Every wait is bounded.
+// from its own loop routine or from another thread, timers stopped from
+// their own routine, stops that race a due tick, and faults inside the
+// host's routines. Every wait is bounded.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <windows.h>
 #include <winplat/hooks.h>
 #include <winplat/kernelhooks.h>
@@ -12,10 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "../osal.h"
 #include "rtlib.h"
 
 namespace {
@@ -371,6 +382,251 @@ TEST_F(Modes, StartStopFreeOfEveryTimerType) {
           << "type " << type << ", cycle " << i << ", error " << l.Error();
     }
   }
+}
+
+// A routine that stops (or frees) its own timer: the call returns at once
+// and no tick follows, with or without SafeMPMode (which holds the
+// starting thread during each tick); the fast case stops on the first
+// tick, which may come before the start has returned.
+struct SelfStop {
+  const char* name;
+  uint32_t type;
+  double hz;
+  long onTick;
+  bool free;
+  DWORD safeMp;
+};
+const SelfStop kSelfStops[] = {
+    {"debug timer stops itself", 3, 1000, 10, false, 0},
+    {"thread timer stops itself", 4, 1000, 10, false, 0},
+    {"thread timer frees itself", 4, 1000, 10, true, 0},
+    {"thread timer stops itself, SafeMPMode", 4, 1000, 10, false, 1},
+    {"thread timer frees itself, SafeMPMode", 4, 1000, 10, true, 1},
+    {"thread timer at 500 kHz stops itself on its first tick", 4, 500000, 1, false, 0},
+    {"debug timer frees itself on its first tick", 3, 1000, 1, true, 0},
+};
+std::atomic<uint64_t> gSelf{0};
+std::atomic<long> gSelfOnTick{0};
+std::atomic<int> gSelfFree{0};
+std::atomic<int> gSelfResult{-1};
+std::atomic<double> gSelfMs{-1};
+rtlib::Lib* gLib = nullptr;
+int32_t StopSelf(uint64_t, uint64_t, uint64_t, uint64_t, uint32_t) {
+  if (gTicks.fetch_add(1) + 1 == gSelfOnTick.load()) {
+    auto t0 = Clock::now();
+    gSelfResult = gSelfFree.load() ? gLib->Free(gSelf.load()) : gLib->Stop(gSelf.load());
+    gSelfMs = MsSince(t0);
+  }
+  return 0;
+}
+
+TEST_F(Modes, TimerStoppedOrFreedFromItsOwnRoutine) {
+  gLib = &l;
+  for (const SelfStop& c : kSelfStops) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", c.safeMp));
+    gTicks = 0;
+    gSelfOnTick = c.onTick;
+    gSelfFree = c.free;
+    gSelfResult = -1;
+    gSelfMs = -1;
+    uint64_t t = l.Allocate(c.type, 0, 0, 0);
+    ASSERT_NE(t, 0u);
+    gSelf = t;
+    ASSERT_EQ(l.TimerInit(t, c.hz, StopSelf), 1);
+    auto t0 = Clock::now();
+    ASSERT_EQ(l.Start(t), 1);
+    // The starting thread keeps turning while the routine's call runs.
+    double longestGap = 0;
+    auto last = Clock::now();
+    while (gSelfResult.load() == -1 && MsSince(t0) < 20000) {
+      double gap = MsSince(last);
+      if (gap > longestGap) longestGap = gap;
+      last = Clock::now();
+    }
+    EXPECT_EQ(gSelfResult.load(), 1);
+    EXPECT_LT(gSelfMs.load(), 1000);
+    EXPECT_LT(longestGap, 1000);
+    Sleep(50);
+    long ticks = gTicks.load();
+    Sleep(100);
+    EXPECT_EQ(gTicks.load(), ticks);  // no tick after the stop
+    EXPECT_EQ(ticks, c.onTick);
+    if (c.free) {
+      EXPECT_EQ(l.Free(t), 0);  // gone already
+    } else {
+      EXPECT_EQ(l.Free(t), 1);
+    }
+  }
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 0));
+}
+
+// SafeMPMode with a starting thread the platform did not make, which ends
+// without passing its thread-exit hooks (a raw exit): the timer goes on at
+// its rate once the holds find the thread gone.
+std::atomic<uint64_t> gOrphanTimer{0};
+std::atomic<pid_t> gOrphanTid{0};
+void* StartAndVanish(void* lib) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();  // what this thread's exit would have freed stays
+#endif
+  auto* l = static_cast<rtlib::Lib*>(lib);
+  uint64_t t = l->Allocate(4, 0, 0, 0);
+  if (t != 0 && l->TimerInit(t, 1000, CountTick) && l->Start(t)) gOrphanTimer = t;
+  gOrphanTid = static_cast<pid_t>(syscall(SYS_gettid));
+  Sleep(20);
+  syscall(SYS_exit, 0);
+  return nullptr;
+}
+
+TEST_F(Modes, SafeMpModeGoesOnAfterAForeignStarterVanished) {
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 1));
+  gOrphanTimer = 0;
+  gOrphanTid = 0;
+  pthread_t starter;
+  ASSERT_EQ(pthread_create(&starter, nullptr, StartAndVanish, &l), 0);
+  pthread_detach(starter);
+  auto t0 = Clock::now();
+  while (gOrphanTid.load() == 0 && MsSince(t0) < 10000) Sleep(1);
+  std::string task = "/proc/self/task/" + std::to_string(gOrphanTid.load());
+  while (access(task.c_str(), F_OK) == 0 && MsSince(t0) < 10000) Sleep(1);
+  ASSERT_NE(access(task.c_str(), F_OK), 0);
+  uint64_t t = gOrphanTimer.load();
+  ASSERT_NE(t, 0u);
+  long before = gTicks.load();
+  Sleep(1000);
+  EXPECT_GT(gTicks.load() - before, 500);  // 1000 due
+  EXPECT_EQ(l.Stop(t), 1);
+  EXPECT_EQ(l.Free(t), 1);
+  ASSERT_TRUE(rtlib::SetSetting("SafeMPMode", 0));
+}
+
+// A foreground online loop stopped from another thread while its routine
+// runs: the loop ends, the stop returns, the routine is never called twice
+// at once nor again after the stop.
+std::atomic<int> gInRoutine{0};
+std::atomic<int> gMostAtOnce{0};
+std::atomic<int> gCallsAfterStop{0};
+int32_t SlowRoutine(int32_t) {
+  int in = gInRoutine.fetch_add(1) + 1;
+  int most = gMostAtOnce.load();
+  while (in > most && !gMostAtOnce.compare_exchange_weak(most, in)) {
+  }
+  if (gStopped.load()) gCallsAfterStop.fetch_add(1);
+  gCalls.fetch_add(1);
+  Sleep(5);
+  gInRoutine.fetch_sub(1);
+  return 0;
+}
+
+TEST_F(Modes, ForegroundLoopStoppedFromAnotherThread) {
+  for (const Mode& m : kModes) {
+    if (!m.foreground) continue;
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(rtlib::SetSetting("Thread", m.thread));
+    ASSERT_TRUE(rtlib::SetSetting("CPUTraffic", m.cpuTraffic));
+    for (int round = 0; round < 5; ++round) {
+      gCalls = 0;
+      gStopped = 0;
+      gInRoutine = 0;
+      gMostAtOnce = 0;
+      gCallsAfterStop = 0;
+      gStopMs = -1;
+      uint64_t t = l.Allocate(m.timerType, 0, 0, 0);
+      ASSERT_NE(t, 0u);
+      ASSERT_EQ(l.TimerInit(t, 1000, CountTick), 1);
+      std::thread stopper([&] {
+        auto t0 = Clock::now();
+        while ((gCalls.load() < 3 || gInRoutine.load() == 0) && MsSince(t0) < 10000) {
+        }
+        auto s0 = Clock::now();
+        l.LoopStop();
+        gStopMs = MsSince(s0);
+        gStopped = 1;
+      });
+      EXPECT_EQ(l.LoopStart(t, 2, SlowRoutine, m.trailerFrequency, 0, 0, 0, 0), 1) << l.Error();
+      stopper.join();
+      Sleep(20);
+      EXPECT_EQ(gStopped.load(), 1);
+      EXPECT_LT(gStopMs.load(), 2000);
+      EXPECT_EQ(gMostAtOnce.load(), 1);
+      EXPECT_LE(gCallsAfterStop.load(), 1);  // at most the call the stop came into
+      EXPECT_EQ(l.Free(t), 1);
+    }
+  }
+}
+
+// The library built into this program, whose hook holds the trailer
+// between the start of its internal timer and the keeping of that
+// timer's handle, while the loop routine stops the loop on the timer's
+// first tick.
+std::atomic<int> gHeldStopped{0};
+std::mutex gTidLock;
+std::set<DWORD> gTids;
+int gStopOnCall = 0;
+int32_t StopOnCall(int32_t) {
+  {
+    std::lock_guard<std::mutex> g(gTidLock);
+    gTids.insert(GetCurrentThreadId());
+  }
+  if (gCalls.fetch_add(1) + 1 == gStopOnCall) {
+    fStopVorlanOnlineLoopWithTimer();
+    gHeldStopped = 1;
+  }
+  return 0;
+}
+void HoldUntilStopped() { WaitFor(gHeldStopped, std::chrono::seconds(5)); }
+
+int32_t CountRecord(void*) {
+  gCalls.fetch_add(1);
+  return 1;
+}
+int DebugTimersLeft() {
+  gCalls = 0;
+  rts::fHandleAction(1, 3, nullptr, CountRecord);
+  return gCalls.load();
+}
+
+TEST_F(Modes, LoopStoppedBeforeTheTrailerKeptItsTimerEndsThatTimer) {
+  l.DeInit();  // the copy built in instead
+  TOsalInitParams p{};
+  p.lInterfaceVersion = 20060928;
+  ASSERT_EQ(fQbxOSALInit(&p), 1);
+  ASSERT_TRUE(rtlib::SetSetting("Thread", 1));
+  ASSERT_TRUE(rtlib::SetSetting("CPUTraffic", 0));
+  for (int32_t background : {0, 1}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    uint64_t t = hServiTimerAllocate(3, 0, 0, 0);
+    ASSERT_EQ(fServiTimerInit(t, 1000, CountTick), 1);
+    gCalls = 0;
+    gHeldStopped = 0;
+    gStopOnCall = 2;  // the first pass, on the internal timer's first tick
+    rts::gTrailerTimerStartedHook = HoldUntilStopped;
+    EXPECT_EQ(fStartVorlanOnlineLoopWithTimer(t, 2, StopOnCall, -1, 0, background, 0, 0), 1);
+    rts::gTrailerTimerStartedHook = nullptr;
+    ASSERT_TRUE(WaitFor(gHeldStopped, std::chrono::seconds(10)));
+    Sleep(50);
+    EXPECT_EQ(DebugTimersLeft(), 0);
+    // The next loop's routine runs on one thread: no timer of the last
+    // loop runs passes beside it.
+    gCalls = 0;
+    gHeldStopped = 0;
+    gStopOnCall = 100;
+    {
+      std::lock_guard<std::mutex> g(gTidLock);
+      gTids.clear();
+    }
+    EXPECT_EQ(fStartVorlanOnlineLoopWithTimer(t, 2, StopOnCall, -1, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(WaitFor(gHeldStopped, std::chrono::seconds(10)));
+    Sleep(50);
+    {
+      std::lock_guard<std::mutex> g(gTidLock);
+      gTids.erase(GetCurrentThreadId());  // the call before the start
+      EXPECT_EQ(gTids.size(), 1u);
+    }
+    EXPECT_EQ(fServiTimerFree(t), 1);
+  }
+  EXPECT_EQ(fQbxOSALDeInit(), 1);
 }
 
 }  // namespace

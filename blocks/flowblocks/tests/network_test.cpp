@@ -1,6 +1,8 @@
 // The network blocks: ids, records, named parameter and exports, then
 // packets between a server and a client block over loopback, a peer that
 // breaks the message format, a server that goes away, and slow clients.
+#include <winplat/lfile.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -39,6 +41,15 @@ class NetBlocks : public NetDiagram {
     r = diagram_->Begin();
     return CycleUntil(r, [&] { return server.Accept(); });
   }
+  // The bytes SaveParameters writes for the handle (count word and record).
+  LONG SavedBytes(ACQBLOCK handle) {
+    testutil::TempDir dir;
+    HFILE f = _lcreat((dir.path() + "/layout.bin").c_str(), 0);
+    EXPECT_EQ(plugin_->SaveParameters(nullptr, 5005, handle, f), 1);
+    LONG size = _llseek(f, 0, FILE_END);
+    _lclose(f);
+    return size;
+  }
   int offset_ = -1;
 };
 
@@ -52,6 +63,35 @@ TEST_F(NetBlocks, IdsStartAt1000AndAFreedIdIsTakenAgain) {
   // A handle opens the dialog (none queued: cancelled) and comes back.
   EXPECT_EQ(plugin_->GetParameters(nullptr, 5006, 1000, 0), 1000u);
   plugin_->DestroyBlock(nullptr, 5006, 1000);
+}
+
+// A handle is exactly the id the package gave out: one whose bits above
+// the id's 16 are set names no block, however its low 16 bits read, and
+// every export answers it as a null handle without touching block 1000.
+TEST_F(NetBlocks, HandleWithBitsAboveTheIdIsRefused) {
+  int s = Block(5005, "s");
+  ASSERT_EQ(Id(s), 1000u);
+  const ACQBLOCK handles[] = {0x103E8, 0x1000003E8, -64536 /* low 16 bits 0x03E8 */, 0x7FFFFFFF000003E8};
+  for (ACQBLOCK h : handles) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(plugin_->GetParameters(nullptr, 5005, h, 0), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, 5005, eACQINFOLAYERPORTS, h, 0, 0)), "");
+    EXPECT_EQ(SavedBytes(h), 4);
+    HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    HGLOBAL value = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    EXPECT_EQ(plugin_->RemoteControl(nullptr, h, value, eACQPARAMCOUNT, request), 0);
+    const auto* v = static_cast<const BYTE*>(GlobalLock(value));
+    EXPECT_TRUE(std::all_of(v, v + 64, [](BYTE b) { return b == 0; })) << "the count was written";
+    GlobalUnlock(value);
+    GlobalFree(request);
+    GlobalFree(value);
+    EXPECT_EQ(plugin_->DestroyBlock(nullptr, 5005, h), 1);
+  }
+  // Block 1000 is still there, whole: its layer, its record, its id taken.
+  EXPECT_STREQ(reinterpret_cast<const char*>(plugin_->GetInfo(nullptr, 5005, eACQINFOLAYERPORTS, 1000, 0, 0)),
+               "DATA,;");
+  EXPECT_EQ(SavedBytes(1000), 4 + 28);
+  EXPECT_EQ(plugin_->GetParameters(nullptr, 5006, 0, 0), 1001);
 }
 
 TEST_F(NetBlocks, InfoNamesAndPortTexts) {

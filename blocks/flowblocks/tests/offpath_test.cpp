@@ -100,9 +100,10 @@ TEST_F(OffPath, MultiPointScalingOfNonFiniteValues) {
   }
 }
 
-// Control packets name channel 1 once per value: the list holds at most
-// 65535 entries, and entries times values beyond what a packet holds get
-// no packet, while the data packet still goes on.
+// Control packets name channel 1 once per value: the list takes every
+// value of the packet (more than a typed list holds), and entries times
+// values beyond what a packet holds get no packet, while the data packet
+// still goes on.
 TEST_F(OffPath, DistributorControlListIsBounded) {
   struct Case {
     LONG dataValues, controlValues;
@@ -110,7 +111,8 @@ TEST_F(OffPath, DistributorControlListIsBounded) {
     LONG channels;      // of each
   } cases[] = {
       {4097, 1048576, 0, 0},  // 65535 x 4097 values: more than the host hands out
-      {2, 70000, 2, 65535},   // the list stops at 65535 entries
+      {2, 65536, 2, 65536},   // beyond a typed list's 65535 entries
+      {2, 70000, 2, 70000},
       {3, 3, 2, 3},
   };
   for (const Case& c : cases) {
@@ -140,24 +142,53 @@ TEST_F(OffPath, DistributorControlListIsBounded) {
   }
 }
 
-// 8 values a packet times 300000000 packets is beyond any channel length:
-// the writer asks for the largest, the host refuses it, nothing is stored
-// and the packets still flow on.
-TEST_F(OffPath, WriterPacketCountTimesValuesBeyondAChannel) {
-  int gen = diagram_->AddSource("gen", Source(1, 8));
-  int w = Block(5000, "w");
-  Set(w, "PkRepeatM", "2");
-  Set(w, "PkNPck", "300000000");
-  Set(w, "PkChS", "1");
-  int out = Sink("out");
-  Connect(gen, 0, w, 0);
-  Connect(w, 0, out, 0);
-  RunResult result = diagram_->Run(3);
-  EXPECT_TRUE(result.violations.empty()) << Violations(result);
-  EXPECT_EQ(diagram_->Sinks()[0].packets, 3);
-  EXPECT_EQ(hostsim::ChannelCount(), 0);
-  ASSERT_FALSE(hostsim::StoreRefusals().empty());
-  EXPECT_EQ(hostsim::StoreRefusals()[0].reason, "values per channel 2147483647");
+// Values times packets, or the values to store, beyond the most a host
+// channel holds (64 M): the one run of channels gets that many rows (whole
+// packets in n-packets mode), the log says the rest is not stored, and
+// what fits is stored.
+TEST_F(OffPath, WriterBeyondTheHostsChannelLengthStoresWhatFitsAndSaysSo) {
+  struct Case {
+    const char* mode;  // PkRepeatM
+    const char* count;
+    const char* name;  // of the count
+    LONG capacity;
+    const char* log;
+  } cases[] = {
+      {"2", "300000000", "PkNPck", 67108864,
+       "DATA_Schreiber: 2400000000 Werte je Kanal sind mehr, als ein Kanal fasst (67108864); gespeichert werden die "
+       "ersten 67108864, der Rest nicht."},
+      {"3", "100000000", "PkNVal", 67108864,
+       "DATA_Schreiber: 100000000 Werte je Kanal sind mehr, als ein Kanal fasst (67108864); gespeichert werden die "
+       "ersten 67108864, der Rest nicht."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostsim::Reset();
+    NewDiagram();
+    int gen = diagram_->AddSource("gen", Source(1, 8));
+    int w = Block(5000, "w");
+    Set(w, "PkRepeatM", c.mode);
+    Set(w, c.name, c.count);
+    Set(w, "PkChS", "1");
+    Set(w, "PkXCh", "2");
+    int out = Sink("out");
+    Connect(gen, 0, w, 0);
+    Connect(w, 0, out, 0);
+    RunResult result = diagram_->Run(3);
+    EXPECT_TRUE(result.violations.empty()) << Violations(result);
+    EXPECT_EQ(diagram_->Sinks()[0].packets, 3);
+    EXPECT_TRUE(hostsim::StoreRefusals().empty());
+    ASSERT_EQ(hostsim::ChannelCount(), 1);
+    hostsim::Channel ch = hostsim::GetChannel(1);
+    EXPECT_EQ(ch.capacity, c.capacity);
+    EXPECT_EQ(ch.count, 24);
+    EXPECT_EQ(ch.values[23], 23.0);
+    std::vector<std::string> logs;
+    for (const hostsim::Message& m : hostsim::Messages()) {
+      if (m.kind == hostsim::MessageKind::Log) logs.push_back(m.text);
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{c.log});
+  }
 }
 
 // The packets the trigger refuses go back unlocked, every cycle.

@@ -265,7 +265,7 @@ TEST_F(Scale, DistributorFixedListAndControlPackets) {
     for (int i = 0; i < 4; ++i) ch[static_cast<size_t>(c)].push_back(10 * (c + 1) + i);
     hostsim::AddChannel("c" + std::to_string(c), "", ch[static_cast<size_t>(c)]);
   }
-  hostsim::AddChannel("control", "", {0, 2.7, 3, 5});
+  hostsim::AddChannel("control", "", {0.5, 2.7, 3.99999, 5});
   NewDiagram();
   int rd = Reader("rd", {0, 1, 2}, 4);
   int dist = Block(5003, "dist");
@@ -292,7 +292,9 @@ TEST_F(Scale, DistributorFixedListAndControlPackets) {
     s.cancel();
   });
 
-  // Control mode: whole channel numbers of the control packet only.
+  // Control mode: the control values truncated (2.7 names channel 2,
+  // 3.99999 channel 3); 0.5 (truncated to no channel) and 5 (beyond the 4
+  // channels) dropped.
   NewDiagram();
   int rd2 = Reader("rd", {0, 1, 2, 3}, 4);
   int rc = Reader("rc", {4}, 4);
@@ -309,8 +311,9 @@ TEST_F(Scale, DistributorFixedListAndControlPackets) {
   Connect(d2, 1, Sink("p"), 0);
   r = diagram_->Run(1);
   EXPECT_TRUE(r.violations.empty());
-  ASSERT_EQ(diagram_->Sinks()[1].values.size(), 1u);
-  EXPECT_EQ(diagram_->Sinks()[1].values[0], (std::vector<float>{30, 31, 32, 33}));
+  ASSERT_EQ(diagram_->Sinks()[1].values.size(), 2u);
+  EXPECT_EQ(diagram_->Sinks()[1].values[0], (std::vector<float>{20, 21, 22, 23}));
+  EXPECT_EQ(diagram_->Sinks()[1].values[1], (std::vector<float>{30, 31, 32, 33}));
   EXPECT_EQ(diagram_->PacketsAlive(), 0u);
 }
 

@@ -30,7 +30,8 @@ struct TriggerCase {
 // The stream the trigger must emit: from each event, pretrigger rows
 // before it (not before the end of the last output nor before the packet
 // ahead of the event's packet), `send` packets of rows; the search goes on
-// where the output ended. Worked out on the whole stream, with the packet
+// where the output ended, or in the last input packet that went on whole
+// (behind the event in the event's packet). Worked out on the whole stream, with the packet
 // boundaries only where they decide when an output can go out.
 std::vector<float> Expected(const std::vector<float>& x, size_t packet, const TriggerCase& c) {
   std::vector<float> out;
@@ -66,8 +67,12 @@ std::vector<float> Expected(const std::vector<float>& x, size_t packet, const Tr
     // arrives: a sequence that starts on the boundary of the packet where
     // its search began is the input packets themselves; any other output
     // ends inside (or at the start of) the next input packet.
+    // An output that starts on a packet's boundary is that input packet
+    // itself: the event's packet when the search began before it, or the
+    // packet after it when the event lay in a packet that went on whole.
     const size_t packets = x.size() / packet;
-    const bool whole = static_cast<long>(k) != emitted && static_cast<size_t>(start) == k * packet;
+    const bool whole = (static_cast<long>(k) != emitted && static_cast<size_t>(start) == k * packet) ||
+                       static_cast<size_t>(start) == (k + 1) * packet;
     size_t end = static_cast<size_t>(start);
     for (long i = 0; i < c.send; ++i) {
       size_t s = static_cast<size_t>(start) + static_cast<size_t>(i) * packet;
@@ -81,7 +86,11 @@ std::vector<float> Expected(const std::vector<float>& x, size_t packet, const Tr
     // on there, from where the output ended.
     emitted = static_cast<long>(whole ? end / packet - 1 : end / packet);
     if (!c.retrigger) break;
-    pos = consumed;
+    // After packets that went on whole the search goes on in the last of
+    // them: behind the event when it is the event's packet, else from its
+    // start.
+    const bool eventPacket = c.send == 1 && static_cast<size_t>(start) == k * packet;
+    pos = !whole ? consumed : eventPacket ? e + 1 : end - packet;
     sideInit = true;
   }
   return out;
@@ -201,6 +210,48 @@ TEST_F(TriggerDiagram, SeparateTriggerInputFindsTheRowInTheData) {
   // index 20 of the data) starts the packet under assembly.
   EXPECT_EQ(r.blocks[2].simulation, (std::map<LONG_PTR, long>{{ACQR_NODATA, 1}}));
   EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
+// A pulse at the first value of every packet, pretrigger 0, retrigger: each
+// packet after the first holds an event at its row 0 (the first arms the
+// slope), in the data itself and at a separate trigger input. A packet that
+// goes on whole is searched on behind its event, so the slope re-arms for
+// the next packet's pulse.
+TEST_F(TriggerDiagram, EventsAtThePacketsFirstValueAreEachServed) {
+  std::vector<double> pulse(40, 0.0);
+  pulse[0] = 1.0;
+  for (bool separate : {false, true}) {
+    SCOPED_TRACE(separate ? "separate trigger input" : "in the data");
+    NewDiagram();
+    hostsim::SourceSpec s;
+    s.channels = 1;
+    s.values = 40;
+    s.rate = 100.0;
+    s.wave = hostsim::Wave::Levels;
+    s.levels = pulse;
+    hostsim::SourceSpec ramp = s;
+    ramp.wave = hostsim::Wave::Ramp;
+    int trig = Block(5002, "t");
+    Set(trig, "PkTrigSignal", separate ? "1" : "0");
+    Set(trig, "PkThreshold", "0.5");
+    int out = Sink("out");
+    if (separate) {
+      Connect(diagram_->AddSource("data", ramp), 0, trig, 0);
+      Connect(diagram_->AddSource("tr", s), 0, trig, 1);
+    } else {
+      Connect(diagram_->AddSource("data", s), 0, trig, 0);
+    }
+    Connect(trig, 0, out, 0);
+    hostsim::RunResult r = diagram_->Run(8);
+    EXPECT_TRUE(r.violations.empty());
+    const hostsim::SinkResult& got = diagram_->Sinks()[0];
+    EXPECT_EQ(got.packets, 7);
+    ASSERT_EQ(got.values.size(), 1u);
+    ASSERT_EQ(got.values[0].size(), 280u);
+    EXPECT_EQ(got.values[0][0], separate ? 40.0f : 1.0f);      // packet 2 from its row 0
+    EXPECT_EQ(got.values[0][279], separate ? 319.0f : 0.0f);  // packet 8 to its end
+    EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+  }
 }
 
 TEST_F(TriggerDiagram, SearcherLogicAgainstTheStream) {

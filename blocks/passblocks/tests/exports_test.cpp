@@ -1,4 +1,5 @@
 // The exports of a framework package called directly, as a host would.
+#include <algorithm>
 #include <cstring>
 
 #include "passfixture.h"
@@ -83,6 +84,36 @@ TEST_F(PassDiagram, SimulationWithAFrameThatCannotBeLockedTouchesNothing) {
   GlobalUnlock(frame);
   GlobalFree(packet);
   GlobalFree(frame);
+}
+
+// The host's packet memory is reused: a packet given back comes again for
+// the next request of its size, zeroed as a new packet is; a request of
+// another size gets a packet of its own.
+TEST_F(PassDiagram, APacketGivenBackComesAgainZeroed) {
+  HWND w = diagram_->HostWindow();
+  auto alloc = [&](LPARAM values) { return reinterpret_cast<HGLOBAL>(SendMessageA(w, ACQM_PACKETALLOC, 0, values)); };
+  auto give = [&](HGLOBAL h) { SendMessageA(w, ACQM_PACKETFREE, reinterpret_cast<WPARAM>(h), 0); };
+  HGLOBAL a = alloc(100);
+  ASSERT_NE(a, nullptr);
+  const SIZE_T bytes = GlobalSize(a);
+  ASSERT_EQ(bytes, AcqPacketBytes(100));
+  std::memset(GlobalLock(a), 0xA5, bytes);
+  GlobalUnlock(a);
+  give(a);
+  HGLOBAL other = alloc(50);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(GlobalSize(other), AcqPacketBytes(50));
+  HGLOBAL b = alloc(100);
+  EXPECT_EQ(b, a);
+  ASSERT_EQ(GlobalSize(b), bytes);
+  const auto* p = static_cast<const BYTE*>(GlobalLock(b));
+  EXPECT_TRUE(std::all_of(p, p + bytes, [](BYTE v) { return v == 0; }));
+  GlobalUnlock(b);
+  give(b);
+  give(other);
+  EXPECT_EQ(diagram_->PacketsAllocated(), 3);
+  EXPECT_EQ(diagram_->PacketsFreed(), 3);
+  EXPECT_EQ(diagram_->PacketsAlive(), 0u);
 }
 
 TEST_F(PassDiagram, HostWindowAnswersTheMessagesOfTheFamily) {

@@ -90,6 +90,42 @@ TEST_F(Filter, ConsecutivePacketsAreFilteredAsOneSignal) {
   EXPECT_EQ(diagram_->PacketsAlive(), 0u);
 }
 
+// A 5 Hz sine and cosine of amplitude 2, interleaved in one packet, through
+// the 4th-order Butterworth low-pass at 50 Hz (1 kHz): each channel passes
+// the filter on its own. The values are scipy.signal.sosfilt of each
+// channel alone, section by section with the block's coefficients and the
+// values in float32 between the sections; the first channel alone in a
+// packet of one channel gives the same.
+TEST_F(Filter, EachInterleavedChannelRunsThroughItsOwnStates) {
+  Set(block_, "PkFltrOrder", "4");
+  Set(block_, "PkFltrFrequency", "50");
+  constexpr size_t kRows = 2048;
+  std::vector<float> both(2 * kRows), first(kRows);
+  for (size_t i = 0; i < kRows; ++i) {
+    const double t = static_cast<double>(i) * 0.001;
+    both[2 * i] = first[i] = static_cast<float>(2 * std::sin(2 * M_PI * 5 * t));
+    both[2 * i + 1] = static_cast<float>(2 * std::cos(2 * M_PI * 5 * t));
+  }
+  const size_t rows[4] = {1, 100, 1000, 2047};
+  const float sine[4] = {2.6171147e-05f, 0.5132751f, -0.5132764f, 1.8761307f};
+  const float cosine[4] = {0.006815607f, -1.9330101f, 1.9330131f, 0.6929111f};
+  std::vector<float> out = Out(block_, {Packet(both, 0.001, 2)}).values;
+  ASSERT_EQ(out.size(), both.size());
+  float largest = 0;
+  for (size_t i = 1000; i < kRows; ++i) largest = std::max(largest, std::fabs(out[2 * i + 1]));
+  EXPECT_NEAR(largest, 1.9999305f, 1e-5);  // the cosine keeps its amplitude
+  plugin_->InitSim(diagram_->HostBlockId(block_), 5004, Handle(block_), 0, 0);
+  std::vector<float> alone = Out(block_, {Packet(first, 0.001, 1)}).values;
+  ASSERT_EQ(alone.size(), kRows);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(out[2 * rows[k]], sine[k], 1e-6) << rows[k];
+    EXPECT_NEAR(out[2 * rows[k] + 1], cosine[k], 1e-6) << rows[k];
+    EXPECT_NEAR(alone[rows[k]], sine[k], 1e-6) << rows[k];
+  }
+  for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(alone[i], out[2 * i]) << i;
+  EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
 TEST_F(Filter, DesignsWithoutATableRowPassTheValuesUnchanged) {
   // Records from elsewhere: order 3 (no row), a band-pass with Q 0, a
   // characteristic code without a table.
@@ -132,8 +168,12 @@ std::vector<unsigned char> FilterRecord(SHORT response, double frequency) {
 TEST_F(Filter, CutOffsAtOrAboveNyquistOrNotAboveZeroAreRefusedWhereSet) {
   // At the host's 2 kHz, before any packet: the host's rate is the limit.
   diagram_->Settings().rate.dRate = 2000.0;
+  // So far below it that the design's K² overflows (NaN sections), or the
+  // ratio to the rate does (a design for a quarter of the rate): refused
+  // as well.
   const std::pair<const char*, const char*> sets[] = {
-      {"1500", "1"}, {"1000", "1"}, {"-5", "1"}, {"0", "1"}, {"999", "999"}, {"20", "20"}};
+      {"1500", "1"}, {"1000", "1"}, {"-5", "1"}, {"0", "1"}, {"999", "999"}, {"1e-160", "999"},
+      {"1e-307", "999"}, {"1e-150", "1e-150"}, {"20", "20"}};
   for (const auto& [set, kept] : sets) {
     Set(block_, "PkFltrFrequency", set);
     EXPECT_EQ(Get(block_, "PkFltrFrequency"), kept) << set;
@@ -178,6 +218,20 @@ TEST_F(Filter, ARecordOrAChangedStepWithoutRoomForTheCutOffPassesTheInputAndWarn
   for (float v : again) EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(hostsim::MessageBoxes().size(), 1u);
   EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
+TEST_F(Filter, ARecordWithACutOffTooSmallForTheDesignPassesTheInputAndSaysSo) {
+  const std::vector<float> x = {1, -2, 3.5f, 0};
+  for (double f : {1e-160, 1e-300, 1e-307}) {
+    hostsim::Reset();
+    ACQBLOCK b = Restore(5004, FilterRecord(280, f));
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(Out(block_, {Packet(x, 0.0005)}, b).values, x) << f;
+    ASSERT_EQ(hostsim::MessageBoxes().size(), 1u) << f;
+    EXPECT_NE(hostsim::MessageBoxes()[0].text.find(" Hz ist f\xc3\xbcr die Abtastrate 2000 Hz zu klein."), std::string::npos)
+        << hostsim::MessageBoxes()[0].text;
+    plugin_->DestroyBlock(nullptr, 5004, b);
+  }
 }
 
 TEST_F(Filter, AResultWithoutAPacketLeavesTheInputWaiting) {

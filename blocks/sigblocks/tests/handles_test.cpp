@@ -20,8 +20,9 @@ void ExpectRefused(hostsim::BlockPlugin& plugin, hostsim::Diagram& diagram, LONG
   EXPECT_EQ(plugin.SaveParameters(nullptr, type, handle, f), 1) << what;
   EXPECT_EQ(_llseek(f, 0, FILE_END), 0) << what << ": nothing written";
   _lclose(f);
-  EXPECT_EQ(plugin.InitSim(id, type, handle, 0, 0), 0) << what;
-  EXPECT_EQ(plugin.Starten(id, type, handle, 0, 0), 0) << what;
+  // Run control answers as for a block, and touches none.
+  EXPECT_EQ(plugin.InitSim(id, type, handle, 0, 0), 1) << what;
+  EXPECT_EQ(plugin.Starten(id, type, handle, 0, 0), 1) << what;
   HGLOBAL frame = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TAcqSimFrame));
   EXPECT_EQ(plugin.Simulation(id, type, handle, frame, 0), 0) << what;
   GlobalFree(frame);
@@ -62,6 +63,46 @@ TEST_F(SigBlocks, StaleForeignAndTwiceDestroyedHandlesAreAnsweredAsNoBlock) {
   int live = Add(5005);
   Set(live, "PkStatFunction", "2");
   EXPECT_EQ(Stat(live, Packet({1, 2, 6})).values, std::vector<float>{3});
+  EXPECT_EQ(diagram_->PacketsAlive(), 0u);
+}
+
+// Simulation without a block: the call without a host block is the global
+// one (1); with a host block the readiness and the pins are checked as for
+// a block, then no block runs (0).
+TEST_F(SigBlocks, SimulationOfTheNullHandleChecksTheHostBlocksPins) {
+  int filter = Add(5004);
+  int stat = Add(5005);
+  struct Case {
+    const char* what;
+    int node;  // -1: no host block
+    LONG inputState, outputState;
+    bool packet;  // at the input
+    LONG_PTR result;
+  } cases[] = {
+      {"no host block", -1, 1, 2, true, ACQR_OK},
+      {"an open output", filter, 1, -1, true, ACQR_UNCONNECTED},
+      {"not ready", filter, 1, 2, false, ACQR_OK},
+      {"ready", filter, 1, 2, true, 0},
+      {"statistics, reset open", stat, 1, 2, true, 0},
+  };
+  for (const Case& c : cases) {
+    HGLOBAL hf = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TAcqSimFrame));
+    auto* f = static_cast<TAcqSimFrame*>(GlobalLock(hf));
+    HGLOBAL in = c.packet ? Packet({1}) : nullptr;
+    f->ahInput[0] = in;
+    f->anInputState[0] = c.inputState;
+    f->anInputState[1] = -1;
+    f->anOutputState[0] = c.outputState;
+    GlobalUnlock(hf);
+    HWND host = c.node < 0 ? nullptr : diagram_->HostBlockId(c.node);
+    EXPECT_EQ(plugin_->Simulation(host, c.node < 0 ? 5004 : TypeOf(c.node), 0, hf, 0), c.result) << c.what;
+    f = static_cast<TAcqSimFrame*>(GlobalLock(hf));
+    EXPECT_EQ(f->ahInput[0], in) << c.what;
+    EXPECT_EQ(f->ahOutput[0], nullptr) << c.what;
+    GlobalUnlock(hf);
+    GlobalFree(hf);
+    Free(in);
+  }
   EXPECT_EQ(diagram_->PacketsAlive(), 0u);
 }
 

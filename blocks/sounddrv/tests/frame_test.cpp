@@ -162,6 +162,31 @@ TEST_F(SoundDrv, FailedOpenIsKeptRefusedByStartenAndShownWithTheDevice) {
   EXPECT_EQ(Stoppen(in, 5000), 1);
 }
 
+// A set takes no format the wave device refuses at InitSim: the block
+// keeps its value and its run opens the device.
+TEST_F(SoundDrv, ASetRefusesAFormatThatInitSimWouldRefuse) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"PKRESOLUTION", "3"}, {"PKRESOLUTION", "0"}, {"PKRESOLUTION", "65539"}, {"PKFREQUENCE", "0"}, {"PKFREQUENCE", "-5"}};
+  for (LONG type : {5000, 5001}) {
+    int b = Add(type, type == 5000 ? "in" : "out");
+    int other = type == 5000 ? diagram_->AddSink("sink") : diagram_->AddSource("gen", hostsim::SourceSpec{});
+    std::string error;
+    ASSERT_TRUE(type == 5000 ? diagram_->Connect(b, 0, other, 0, &error) : diagram_->Connect(other, 0, b, 0, &error)) << error;
+    const std::string rate = Get(b, "PKFREQUENCE"), bits = Get(b, "PKRESOLUTION");
+    for (const auto& [name, value] : refused) {
+      bool wasRefused = false;
+      EXPECT_FALSE(diagram_->SetParameter(b, name, value, &error, &wasRefused)) << type << " " << name << "=" << value;
+      EXPECT_TRUE(wasRefused) << type << " " << name << "=" << value << ": " << error;
+    }
+    EXPECT_EQ(Get(b, "PKRESOLUTION"), bits);
+    EXPECT_EQ(Get(b, "PKFREQUENCE"), rate);
+    Set(b, "PKRESOLUTION", "8");
+    EXPECT_EQ(Get(b, "PKRESOLUTION"), "8");
+    EXPECT_NE(InitSim(b, type), ACQR_ERROR) << type;
+    EXPECT_EQ(Stoppen(b, type), 1);
+  }
+}
+
 TEST_F(SoundDrv, ErrorTextNamesTheDeviceAsTheTableHoldsIt) {
   card_->Add(std::string(200, 'x'), std::string(200, 'y'));
   diagram_ = std::make_unique<hostsim::Diagram>(*plugin_, Settings());  // a new table with the long name

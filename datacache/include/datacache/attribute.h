@@ -33,6 +33,15 @@ enum : int32_t {
 // ("LABEL('x')", the type's name and the value as a physical file has them).
 enum : int32_t { kDefTypeEnumeration = 1, kDefTypeSelect = 2, kDefTypeTypedSelect = 3 };
 
+// One level of a nested aggregate: its keyword (0 SET, 1 LIST, 2 BAG,
+// 3 ARRAY) and bounds (an upper bound 0 is unbounded).
+struct ToAggregateLevelDa {
+  int32_t keyword = 1;
+  int32_t lower = 0;
+  int32_t upper = 0;
+  bool operator==(const ToAggregateLevelDa&) const = default;
+};
+
 class ToAttributeDa {
  public:
   // A plain attribute; its format is the root's number format for the type.
@@ -70,6 +79,31 @@ class ToAttributeDa {
   bool DerivedGet() const { return m_derived; }
   void DerivedSet(bool derived) { m_derived = derived; }
 
+  // The levels of an aggregate of aggregates (LIST OF LIST OF REAL),
+  // outermost first; empty for a single value or a plain aggregate, whose
+  // kind, bounds and keyword slot say all. The values of all inner lists
+  // follow each other in the one value array; each instance keeps the
+  // lengths of its lists beside it (ToChaRefDa::ListShapeGet).
+  const std::vector<ToAggregateLevelDa>& LevelsGet() const { return m_levels; }
+  void LevelsSet(std::vector<ToAggregateLevelDa> levels) { m_levels = std::move(levels); }
+  // Lists a parameter of this attribute nests: 0 a single value, 1 a
+  // plain aggregate, else the number of levels.
+  int32_t NestingGet() const {
+    if (m_arrayKind != 1 && m_arrayKind != 2) return 0;
+    return m_levels.size() > 1 ? static_cast<int32_t>(m_levels.size()) : 1;
+  }
+
+  // The entity that declares the attribute (null: the one that holds it,
+  // for attributes made by a caller). Inherited copies keep it, so that
+  // two supertypes' attributes of one name are told apart unless both
+  // come from one common supertype.
+  ToEntityDa* OriginGet() const { return m_origin; }
+  void OriginSet(ToEntityDa* entity) { m_origin = entity; }
+  // For an own attribute that redeclares an inherited one (SELF\a.x): the
+  // supertype it names; null when it names none.
+  ToEntityDa* RedeclaresGet() const { return m_redeclares; }
+  void RedeclaresSet(ToEntityDa* entity) { m_redeclares = entity; }
+
   // 0; 23 for a slot outside 0 to 8.
   int32_t PropertySet(int32_t slot, int32_t value);
   // 0 for a slot outside 0 to 8.
@@ -85,5 +119,8 @@ class ToAttributeDa {
   DcText m_inverseName;
   int32_t m_properties[kSlotCount] = {};
   bool m_derived = false;
+  std::vector<ToAggregateLevelDa> m_levels;
+  ToEntityDa* m_origin = nullptr;
+  ToEntityDa* m_redeclares = nullptr;
   std::unique_ptr<ToAttrExtensionDa> m_format;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "datacache/channels.h"
 #include "datacache/elementtypes.h"
@@ -65,6 +66,19 @@ class ToChaRefDa {
   }
   void ModifiedReset() { m_modified = 0; }
 
+  // How a physical file gave an aggregate: as a list, possibly empty "()",
+  // or unset "$"; kGivenNone when the values did not come from a file.
+  enum Given : uint8_t { kGivenNone = 0, kGivenList = 1, kGivenUnset = 2 };
+  void GivenSet(Given given) { m_given = given; }
+  Given GivenGet() const { return static_cast<Given>(m_given); }
+  // The lengths of the lists of an aggregate of aggregates as a file gave
+  // them, each list's length before the lengths of the lists it holds (the
+  // values of the innermost lists are this array's values, in order); null
+  // when none is kept. The owner's entity keeps them, so that plain arrays
+  // pay nothing for them.
+  const std::vector<int32_t>* ListShapeGet() const;
+  void ListShapeSet(std::vector<int32_t> shape);
+
   // Flags of the attribute as a whole (element 0); any other element
   // changes nothing and answers 1.
   int32_t SetFlag(int32_t element, int32_t flag);
@@ -100,6 +114,8 @@ class ToChaRefDa {
   ToInstDa* m_instance;
   std::unique_ptr<ToChaBaseDa> m_channel;
   ToAttributeDa* m_attribute;
-  uint16_t m_modified = 0;
+  uint8_t m_modified = 0;
+  uint8_t m_given = 0;
+  bool m_shaped = false;
   uint16_t m_flags = 0;
 };

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datacache/attribute.h"
 #include "datacache/dctext.h"
 
+class ToChaRefDa;
 class ToDataBaseDa;
 class ToInstDa;
 class ToFilterDa;
@@ -157,6 +159,10 @@ class ToEntityDa {
   DcText EnumerationItemTextGet(int32_t n, int32_t index, int32_t* error) const;
   int32_t AttributeKeyLengthCompute();
 
+  // The list lengths of the instances' aggregates of aggregates, by value
+  // array (ToChaRefDa::ListShapeGet).
+  std::unordered_map<const ToChaRefDa*, std::vector<int32_t>>& ListShapes() { return m_listShapes; }
+
  private:
   // The journal records of a deletion: the instance's values, run by run
   // of set positions, then its entity, name, id and handle.
@@ -192,4 +198,5 @@ class ToEntityDa {
   int32_t m_externalInstanceCount = 0;
   std::unique_ptr<ToFilterDa> m_filter;
   int32_t m_modified = 0;
+  std::unordered_map<const ToChaRefDa*, std::vector<int32_t>> m_listShapes;
 };

@@ -95,8 +95,10 @@ class ToJournalDa {
   // Records "SetVal" for positions `start` to `start + count - 1` of the
   // array `values` of `instance`: the instance, the attribute's name, the
   // first index and the count (64-bit integers, or 32-bit ones when
-  // `wideIndices` is false), the values the positions hold now (the
-  // element type's zero where a position holds none) and the element type.
+  // `wideIndices` is false), the values the positions hold now and the
+  // element type. Runs of positions that hold no value are recorded as
+  // "UnsetVal" (instance, name, first index, count), so that undo leaves
+  // them without a value.
   // Pending parameters are dropped first. In memory the record keeps the
   // values as they are stored and the name as the model spells it; both
   // take their recorded form when the record is read back. 0, or 81 when
@@ -129,6 +131,8 @@ class ToJournalDa {
   int32_t UndoErrorGet() const { return m_undoError; }
 
  private:
+  int32_t ValuesRunRecord(ToInstDa* instance, const ToChaRefDa& values, int32_t start, int32_t count,
+                          bool wideIndices);
   // Records in memory are kept flat: a header per record, a fixed-size
   // entry per parameter, and the arrays and texts in shared pools, so that
   // recording allocates nothing but the pools' growth.

@@ -9,6 +9,7 @@ extern "C" {
 LONG_PTR WINAPI SaveParameters(HWND, LONG nType, ACQBLOCK hBlock, HFILE hFile);
 ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hFile);
 ACQBLOCK WINAPI GetParameters(HWND, LONG nType, ACQBLOCK hBlock, LONG_PTR);
+LONG_PTR WINAPI DestroyBlock(HWND, LONG nType, ACQBLOCK hBlock);
 HGLOBAL WINAPI GetGlobalPars(LONG, LONG);
 LONG_PTR WINAPI SetGlobalPars(HGLOBAL hPars, LONG, LONG);
 }
@@ -310,17 +311,32 @@ TEST_F(DapRecords, RecordsOutsideTheirRangesAreRefused) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(DapRecords, AFullTableMakesNoBlockAndStillReadsTheRecordWhole) {
+// With the 499 slots taken, a new or restored block is not registered (its
+// type reads 0) but is a block all the same: its record is saved, the next
+// record of the file still starts where it should, and DestroyBlock frees
+// it. A freed slot takes the next block.
+TEST_F(DapRecords, AFullTableKeepsTheNextBlocksUnregisteredAndWorking) {
   const ACQBLOCK first = GetParameters(nullptr, eDapAverage, 0, 0);
   ASSERT_NE(first, 0);
   const std::string bytes = Save(eDapAverage, first);
   ASSERT_EQ(bytes.size(), 12u);
   // The other 498 slots hold blocks of records the test names.
   for (int i = 1; i <= 498; ++i) BlockTableAdd(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8 * i)), eDapAverage);
-  EXPECT_EQ(GetParameters(nullptr, eDapAverage, 0, 0), 0);
+  const ACQBLOCK made = GetParameters(nullptr, eDapAverage, 0, 0);
+  ASSERT_NE(made, 0);
+  EXPECT_EQ(lBlockTypeGet(reinterpret_cast<HLOCAL>(made)), 0);
+  EXPECT_EQ(Save(eDapAverage, made), bytes);
   LONG end = 0;
-  EXPECT_EQ(Restore(eDapAverage, bytes, &end), 0);
+  const ACQBLOCK restored = Restore(eDapAverage, bytes, &end);
+  ASSERT_NE(restored, 0);
   EXPECT_EQ(end, 12);  // the next block's record starts where it should
+  EXPECT_EQ(lBlockTypeGet(reinterpret_cast<HLOCAL>(restored)), 0);
+  EXPECT_EQ(Save(eDapAverage, restored), bytes);
+  for (ACQBLOCK h : {made, restored}) {
+    EXPECT_EQ(DestroyBlock(nullptr, eDapAverage, h), 1);
+    EXPECT_EQ(LocalSize(reinterpret_cast<HLOCAL>(h)), 0u) << "its record is freed";
+    EXPECT_EQ(DestroyBlock(nullptr, eDapAverage, h), 1);  // a second time touches nothing
+  }
   // A freed slot takes the next block.
   BlockTableRemove(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8)));
   const ACQBLOCK back = Restore(eDapAverage, bytes, &end);

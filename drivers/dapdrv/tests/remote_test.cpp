@@ -91,6 +91,9 @@ TEST_F(DapRemote, LongKeysChangeTheirFields) {
       {5002, "DAPGain", 4, F(TDapADChannelPars, nGainId), 133, 4},
       {5002, "DAPType", 3, F(TDapADChannelPars, nInputTypeId), 125, 3},
       {5002, "DAPType", 4, F(TDapADChannelPars, nInputTypeId), 123, 1},
+      {5002, "DAPInPackSize", 67108864, F(TDapADChannelPars, lPackSize), 67108864, 67108864},
+      {5002, "DAPInPackSize", 600000000, F(TDapADChannelPars, lPackSize), 256, 256},  // more than a packet: kept
+      {5002, "DAPInPackSize", -1, F(TDapADChannelPars, lPackSize), 256, 256},
       {5003, "DAPLimitUnit", 3, F(TDapLimitPars, vuHigh.nUnit), 3, 3},
       {5003, "DAPHystRange", 4, F(TDapLimitPars, nHystMode), 141, 4},
       {5003, "DAPHystRange", 2, F(TDapLimitPars, wFlags), 0, 2},
@@ -218,7 +221,11 @@ TEST_F(DapRemote, GlobalKeysActOnTheRunParameters) {
   EXPECT_EQ(Field(g().dSampleRate), 25000);
   SetDouble(ad, "DAPClockRate", std::numeric_limits<double>::quiet_NaN());  // refused
   SetDouble(ad, "DAPClockRate", std::numeric_limits<double>::infinity());
+  SetDouble(ad, "DAPClockRate", -5);  // refused: no rate is not a rate below 0
+  SetDouble(ad, "DAPClockRate", 0);
   EXPECT_EQ(Field(g().dSampleRate), 25000);
+  SetDouble(da, "DAPClockRate", -5);
+  EXPECT_EQ(GetLong(da, "DAPClockMode"), 1);
   EXPECT_EQ(GetLong(ad, "DAPClockMode"), 2);
   SetLong(ad, "DAPClockMode", 1);
   EXPECT_EQ(Field(g().dSampleRate), 0);

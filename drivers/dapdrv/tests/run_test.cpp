@@ -180,6 +180,58 @@ TEST_F(DapRun, PlainAcquisitionSampleHoldsTheBoardsSignals) {
   EXPECT_NEAR(sink.values[3][0], 0.0, 0.1);
 }
 
+// Programs the board cannot run are refused before anything reaches it,
+// each with its message: an input packet beyond what the host hands out
+// (channels times the packet size), a value count that the entries make
+// more than the board counts, an expression block's term that names an
+// input the block does not have or does not read.
+TEST_F(DapRun, ProgramsTheBoardCannotRunAreRefusedWithTheirMessage) {
+  const std::string adc = "block adc 5002 title=\"Eingang\" DAPChanList=0-3 DAPClockRate=5000";
+  const std::string term = adc + "\nblock cp 5013\nblock t 5018 title=\"T\" DAPOperation=";
+  const std::string wires = "\nconnect adc cp\nconnect cp.0 t.0\nconnect cp.1 t.1\nconnect t.0 out\n";
+  struct Case {
+    std::string blocks;
+    std::string message;
+  } cases[] = {
+      {adc + " DAPInPackSize=20000000\nconnect adc out\n",
+       "Der Parameter 'Paketgr\xc3\xb6\xc3\x9f" "e' (20000000) des DAP-Blocks 'Eingang' liegt au\xc3\x9f" "erhalb seines Bereichs !"},
+      {adc + " DAPSamplVal=2147483647\nconnect adc out\n",
+       "2147483647 Messwerte auf 4 Eingangskan\xc3\xa4le sind mehr, als die DAP-Karte z\xc3\xa4hlen kann !"},
+      {term + "\"E1+E2+E3\"" + wires,
+       "Der Berechnungsterm 'E1+E2+E3' des DAP-Blocks 'T' nennt den Eingang E3, der Block hat 2 Eing\xc3\xa4nge !"},
+      {term + "\"(((\"" + wires, "Der Berechnungsterm '(((' des DAP-Blocks 'T' ist an Stelle 4 nicht lesbar !"},
+      {term + "\"E1*\"" + wires, "Der Berechnungsterm 'E1*' des DAP-Blocks 'T' ist an Stelle 4 nicht lesbar !"},
+      {term + "\"E1 + (E2\"" + wires, "Der Berechnungsterm 'E1 + (E2' des DAP-Blocks 'T' ist an Stelle 9 nicht lesbar !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    boxes_.clear();
+    hostsim::DiagramFile file;
+    std::string error;
+    ASSERT_TRUE(hostsim::ParseDiagramFile("cycles 2\n" + c.blocks + "sink out\n", &file, &error)) << error;
+    hostsim::Diagram& d = Make("", 256);
+    ASSERT_TRUE(hostsim::BuildDiagram(file, d, &error)) << error;
+    const size_t before = board_->SysInText().size();
+    hostsim::RunResult r = d.Run(2);
+    EXPECT_EQ(r.globalStarten, 0);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], c.message);
+    EXPECT_EQ(board_->SysInText().find("IDEF", before), std::string::npos) << "a program reached the board";
+    EXPECT_EQ(d.Sinks()[0].packets, 0);
+  }
+  // Terms the board reads go out as they are, with the pipes for the pins.
+  for (const char* ok : {"E1+E2", "(E1 - E2) * 2.5 / 3", "-E1 % 4 << 1", "ABS(E1, E2)"}) {
+    boxes_.clear();
+    hostsim::DiagramFile file;
+    std::string error;
+    ASSERT_TRUE(hostsim::ParseDiagramFile("cycles 1\n" + term + "\"" + ok + "\"" + wires + "sink out\n", &file, &error));
+    hostsim::Diagram& d = Make("", 256);
+    ASSERT_TRUE(hostsim::BuildDiagram(file, d, &error)) << error;
+    d.Run(1);
+    EXPECT_TRUE(boxes_.empty()) << ok << ": " << boxes_[0];
+  }
+}
+
 // What the board does not run it names once in its log.
 TEST_F(DapRun, BoardNamesTheCommandsItIgnoresOnce) {
   board_->SetScripted(false);

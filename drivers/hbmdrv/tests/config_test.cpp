@@ -38,6 +38,19 @@ TEST_F(ConfigTest, TheBlockRecordTextMatchesTheGoldenFileAndIsWellFormed) {
   EXPECT_EQ(again, golden);
 }
 
+// Texts are Windows-1252 in the driver and UTF-8 in the text: a character
+// of the code page's upper half comes back as it went in, the euro sign
+// (0x80 in the code page, U+20AC) as well as the umlaut (0xE4, U+00E4).
+TEST_F(ConfigTest, TextsBeyondAsciiComeBackAsTheyWentIn) {
+  Dev d = OneDevice();
+  d.channels[0].signalName = "Kraft \xE2\x82\xAC L\xC3\xA4nge";
+  std::string id = CreateBlock({d});
+  std::string text = GetParams(id);
+  EXPECT_NE(text.find("Signalname=\"Kraft \xE2\x82\xAC L\xC3\xA4nge\""), std::string::npos) << text;
+  SetParams(id, text, "Block A");
+  EXPECT_EQ(GetParams(id), text);
+}
+
 TEST_F(ConfigTest, ReadingTheConfiguration) {
   const std::string device =
       "<Device Name=\"MX840B_1\" SerialNumber=\"SN-0001\" IPAddress=\"10.0.0.11\" Family=\"quantumx\" DeviceIndex=\"1\"/>\n";

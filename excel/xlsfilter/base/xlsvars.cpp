@@ -136,6 +136,10 @@ bool PerChannelGroupGrow(LONG count) {
   return grown;
 }
 
+void WarningMessageShow(WORD message, const char* text) {
+  nMsgrWarningExt(hMsgrGet(), hMessageModule + 1, message, 0, text != nullptr ? text : "", 1);
+}
+
 namespace {
 
 LONG IndexOf(const char* name) {

@@ -61,9 +61,13 @@ LONG VariableIndex2Set(const char* name, LONG i, LONG j, const void* value);
 
 // Message number of the plug-in's module with the text as its parameter.
 void ErrorMessageShow(WORD message, const char* text);
+// A warning of the message module with the text (Windows-1252).
+void WarningMessageShow(WORD message, const char* text);
 // The messages of the module's group 1.
 constexpr WORD kMsgNoMemory = 1;         // a variable without memory
 constexpr WORD kMsgWorkbookDamaged = 2;  // the records of a sheet broke off
+constexpr WORD kMsgValuesLeftOut = 3;    // the exported workbook does not hold every value
+constexpr WORD kMsgNothingWritten = 4;   // the export selects nothing: no workbook
 
 // Text lists.
 using TextList = std::vector<std::string>;

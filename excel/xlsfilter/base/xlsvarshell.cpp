@@ -155,8 +155,12 @@ int32_t ToKelVarShell::ChnTypeIndexSet(int32_t i, int32_t code) const {
 int32_t ToKelVarShell::ChnTypeCodeListGet(TypeList& list) const {
   int32_t n = 0;
   if (int32_t r = ChnCountGet(n); r != eVarDone) return r;
+  return ChnTypeCodeListGet(list, n);
+}
+
+int32_t ToKelVarShell::ChnTypeCodeListGet(TypeList& list, int32_t count) const {
   TypeList read;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     int32_t code = 0;
     if (int32_t r = ChnTypeIndexGet(i, code); r != eVarDone) return r;
     read.push_back(static_cast<TcChannelType>(code));

@@ -69,7 +69,10 @@ class ToKelVarShell {
   // Writes the English item at code (0 to 4) into element i; another code
   // throws std::invalid_argument.
   int32_t ChnTypeIndexSet(int32_t i, int32_t code) const;
+  // The codes of the first EXCELChnCount elements, or of the first count
+  // elements (a channel count taken from the sheet).
   int32_t ChnTypeCodeListGet(TypeList& list) const;
+  int32_t ChnTypeCodeListGet(TypeList& list, int32_t count) const;
   int32_t ChnTypeCodeListSet(const TypeList& list) const;
   // Element k of "EXCELDatComb" as channel numbers, and back.
   int32_t DatCombNumbersGet(int32_t k, IntList& list) const;

@@ -53,16 +53,13 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-// A sheet name every reader keeps as it is: 1 to 31 characters, none of
-// : \ / ? * [ ], and no apostrophe at either end (readers take one there
-// for the quote of a sheet reference).
+}  // namespace
+
 bool SheetNameAllowed(const std::string& name) {
   if (name.empty() || name.size() > 31) return false;
   if (name.front() == '\'' || name.back() == '\'') return false;
   return name.find_first_of(":\\/?*[]") == std::string::npos;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 

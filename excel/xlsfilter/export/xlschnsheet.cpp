@@ -49,7 +49,33 @@ bool SameNameNoCase(const std::u16string& a, const std::u16string& b) {
          });
 }
 
+// A sheet name the workbook cannot keep fails the export in words that
+// name its variable.
+void SheetNameCheck(const std::u16string& name, const char* variable) {
+  if (BIFF::SheetNameAllowed(AnsiFromWide(name))) return;
+  char words[256];
+  if (name.empty()) {
+    std::snprintf(words, sizeof words, "Der Blattname (%s) ist leer.", variable);
+  } else {
+    std::snprintf(words, sizeof words,
+                  "Der Blattname \"%.40s\" (%s) geht nicht: ein Blattname hat 1 bis 31 Zeichen, keines von "
+                  ": \\ / ? * [ ] und kein Apostroph am Anfang oder Ende.",
+                  AnsiFromWide(name).c_str(), variable);
+  }
+  throw ToExportFailure{words};
+}
+
 }  // namespace
+
+std::u16string SheetNameApart(std::u16string name, const std::vector<std::u16string>& taken) {
+  const auto clashes = [&] {
+    return !name.empty() &&
+           std::any_of(taken.begin(), taken.end(), [&](const std::u16string& other) { return SameNameNoCase(name, other); });
+  };
+  while (clashes() && name.size() < kSheetNameMax) name += u'a';
+  for (char16_t last = u'a'; clashes() && last <= u'z'; ++last) name.back() = last;
+  return name;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -151,6 +177,11 @@ ToChannelPlan ToVisitorConfigurator::PlanRead() const {
   }
   const int32_t headers = static_cast<int32_t>(plan.headers.size());
   plan.nValueRows = maxLen + headers > kMaxRows ? kMaxRows - headers : maxLen;
+  for (int32_t e : chn) {
+    if (e < 1 || static_cast<size_t>(e) > items.size()) continue;
+    const ToVorlanChannelListItem& item = items[static_cast<size_t>(e - 1)];
+    if (item.nLength > plan.nValueRows) plan.cuts[item.nChannel] = item.nLength - plan.nValueRows;
+  }
   return plan;
 }
 
@@ -162,6 +193,7 @@ void ToVisitorConfigurator::GuruVisit(ToGuru* plan) {
     if (item.fIndexed) plan->Append(item.nKind, item.nIndex);
     else plan->Append(item.nKind);
   }
+  cuts = p.cuts;
   if (p.TotalRows() > 0) {
     nTotalRows = p.TotalRows();
     for (int32_t r = 0; r < p.nValueRows; ++r) plan->Append(eRowData, r);
@@ -201,9 +233,17 @@ void ToVisitorConfigurator::WrapperVorlanVisit(ToWrapperVorlan* source) {
   int32_t n = 0;
   Check(varAccess.ChnCountGet(n));
   std::vector<int32_t> map(static_cast<size_t>(std::max(n, 0)));
+  const size_t listed = ToVorlanChannelList::Items().size();
   for (int32_t i = 0; i < n; ++i) {
     int32_t e = 0;
     Check(varAccess.ExpChnGet(i, e));
+    // A channel the list does not hold fails before any file is made.
+    if (e < 1 || static_cast<size_t>(e) > listed) {
+      char words[160];
+      std::snprintf(words, sizeof words, "EXCELExpChn[%d] nennt den Kanal %d; die Kanalliste h\xe4lt %u Kan\xe4le.",
+                    static_cast<int>(i + 1), static_cast<int>(e), static_cast<unsigned>(listed));
+      throw ToExportFailure{words};
+    }
     map[static_cast<size_t>(i)] = e - 1;
   }
   source->ColumnMapSet(std::move(map));
@@ -241,6 +281,7 @@ void ToVisitorConfigurator::WrapperExcelVisit(ToWrapperExcel* destination) {
         std::snprintf(number, sizeof number, "%03d", static_cast<int>(s + 1));
         name += WideFromAnsi(number);
       }
+      SheetNameCheck(name, "EXCELExpSheetChn");
       BIFF::ToSheetDescription d;
       d.NameSet(AnsiFromWide(name));
       d.FirstRowSet(0);
@@ -252,10 +293,8 @@ void ToVisitorConfigurator::WrapperExcelVisit(ToWrapperExcel* destination) {
   if (dspRows > 0) {
     // Sheet names are compared without regard to case, as the spreadsheet
     // programs compare them.
-    std::u16string name = destination->strSheetDsp;
-    while (!name.empty() &&
-           std::any_of(names.begin(), names.end(), [&](const std::u16string& other) { return SameNameNoCase(name, other); }))
-      name += u'a';
+    const std::u16string name = SheetNameApart(destination->strSheetDsp, names);
+    SheetNameCheck(name, "EXCELExpSheetDsp");
     BIFF::ToSheetDescription d;
     d.NameSet(AnsiFromWide(name));
     d.FirstRowSet(0);

@@ -5,15 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace xls {
 
 class ToExcelExporter {
  public:
   virtual ~ToExcelExporter() = default;
-  // 0 when both transfers ran and the workbook (if any) was finished; 100
-  // when anything failed (the target then stays as it was).
-  int32_t Export();
+  // 0 when both transfers ran and the workbook (if any) was finished (a
+  // warning names the values it could not hold); 100 when anything failed
+  // (the target then stays as it was), with the reason in words
+  // (Windows-1252) where the export knows it.
+  int32_t Export(std::string* reason = nullptr);
 };
 
 }  // namespace xls

@@ -20,6 +20,10 @@
 
 #include "xlsvarshell.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace xls {
 
 // Lays the channel cells out in sheets of 256 columns (a label cell of its
@@ -57,6 +61,7 @@ struct ToChannelPlan {
   std::vector<ToGuruItem> headers;
   int32_t nValueRows = 0;
   bool fChannels = false;  // at least one channel selected
+  std::map<int32_t, int32_t> cuts;  // per host channel, the values the rows cannot hold
   int32_t TotalRows() const { return static_cast<int32_t>(headers.size()) + nValueRows; }
 };
 
@@ -70,6 +75,8 @@ class ToVisitorConfigurator : public ToVisitor {
   void WrapperExcelVisit(ToWrapperExcel* destination) override;
 
   int32_t nTotalRows = 0;
+  // Per host channel, the values beyond the sheet's last row: cut.
+  std::map<int32_t, int32_t> cuts;
 
  private:
   ToChannelPlan PlanRead() const;
@@ -98,6 +105,18 @@ class ToVisitorConfiguratorDSP : public ToVisitor {
  private:
   ToKelVarShell varAccess;
 };
+
+// A failure the export can say in words (Windows-1252): the reason after
+// the status text.
+struct ToExportFailure {
+  std::string words;
+};
+
+// The sheet name made apart from the taken names (compared without regard
+// to case, as spreadsheet programs compare them): an "a" goes on while it
+// clashes, and at the 31 characters of a sheet name its last character
+// changes instead.
+std::u16string SheetNameApart(std::u16string name, const std::vector<std::u16string>& taken);
 
 // Throws a getter's nonzero code.
 inline void Check(int32_t code) {

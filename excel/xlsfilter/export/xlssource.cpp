@@ -73,6 +73,7 @@ void ToWrapperVorlan::DataCell(const ToVorlanChannelListItem& item, int32_t row,
       double v = 0.0;
       ChnValueGet(item.nChannel, row + 1, &v);
       if (!ValueIsSpecial(v)) Gap(cell, eCellNumber, v, item.nNoValues);
+      else ++specials_[item.nChannel];
     } else if (item.nFormat == 10) {
       // A missing text (negative length) is an empty cell.
       const LONG n = lChnTextValueGet(item.nChannel, row + 1, nullptr);
@@ -86,6 +87,7 @@ void ToWrapperVorlan::DataCell(const ToVorlanChannelListItem& item, int32_t row,
   } else if (item.nKind == 1) {
     double v = 0.0;
     ChnValueGet(item.nChannel, row + 1, &v);
+    if (ValueIsSpecial(v)) ++specials_[item.nChannel];
     Gap(cell, eCellDateTime, v, item.nNoValues);
   }
 }

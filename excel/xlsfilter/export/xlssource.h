@@ -7,6 +7,7 @@
 #include "xlschnlist.h"
 #include "xlstransfer.h"
 
+#include <map>
 #include <vector>
 
 namespace xls {
@@ -27,6 +28,9 @@ class ToWrapperVorlan : public ToWrapperDirect {
   // The column map: column -> position in the channel list (from 0).
   void ColumnMapSet(std::vector<int32_t> map) { pnChannelIndex_ = std::move(map); }
   int32_t ColumnCountGet() const { return static_cast<int32_t>(pnChannelIndex_.size()); }
+  // Per host channel, the values read that are NaN or infinite: the
+  // workbook holds empty cells for them.
+  const std::map<int32_t, int32_t>& SpecialCountsGet() const { return specials_; }
 
  private:
   void DataCell(const ToVorlanChannelListItem& item, int32_t row, ToSliceCell* cell);
@@ -34,6 +38,7 @@ class ToWrapperVorlan : public ToWrapperDirect {
   ToVorlanChannelList channels_;
   ToVorlanDSProps props_;
   std::vector<int32_t> pnChannelIndex_;
+  std::map<int32_t, int32_t> specials_;
 };
 
 }  // namespace xls

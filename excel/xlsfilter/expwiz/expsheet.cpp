@@ -3,6 +3,7 @@
 #include "expsheet.h"
 
 #include "expwizids.h"
+#include "xlslayout.h"
 #include "xlsstrings.h"
 
 namespace xls {
@@ -90,7 +91,9 @@ void ToExpPropertySheet::SheetNamesSettle() {
   std::u16string& dspSheet = step3.strSheetDsp;
   if (channelSheet.empty()) channelSheet = u"Vorlan";
   if (dspSheet.empty()) dspSheet = u"VorlanProp";
-  if (channelSheet == dspSheet) dspSheet += u"a";
+  // Within the 31 characters of a sheet name; names that differ in case
+  // only the export itself sets apart.
+  if (channelSheet == dspSheet) dspSheet = SheetNameApart(dspSheet, {channelSheet});
   m_dialogData.Step1Set(step1);
   m_dialogData.Step3Set(step3);
 }

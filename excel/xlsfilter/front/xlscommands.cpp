@@ -190,8 +190,9 @@ int32_t BatchExport(const std::string& file, const char* configFile, bool config
   status.StatusReset();
   ConfigurationOrDefault(configFile, configGiven);
   SetText("EXCELFile", file);
-  if (int32_t r = FrontSeams().Export(); r != 0) {
-    status.StatusSet(r);
+  std::string reason;
+  if (int32_t r = FrontSeams().Export(&reason); r != 0) {
+    status.StatusSet(r, reason);
     return 0;
   }
   if (gSaveConfigAfterRun != 0) {

@@ -23,7 +23,7 @@ bool ToFrontSeams::ImportWizard(HWND parent, bool configReplaced, int32_t* saveC
 bool ToFrontSeams::ExportWizard(bool* saveOption, bool* changed, bool* configOnly) {
   return ExportWizardShow(saveOption, changed, configOnly);
 }
-int32_t ToFrontSeams::Export() { return ToExcelExporter().Export(); }
+int32_t ToFrontSeams::Export(std::string* reason) { return ToExcelExporter().Export(reason); }
 bool ToFrontSeams::FileOpenDialog(const std::string& proposed, std::string* chosen) {
   return ConfigFileDialogShow(true, proposed, chosen);
 }

@@ -29,8 +29,9 @@ class ToFrontSeams {
   // The export wizard: false when cancelled; otherwise *saveOption,
   // *changed and *configOnly as its first page and sheet leave them.
   virtual bool ExportWizard(bool* saveOption, bool* changed, bool* configOnly);
-  // The batch exporter: 0, or 100 on any failure.
-  virtual int32_t Export();
+  // The batch exporter: 0, or 100 on any failure with its reason in words
+  // where the exporter knows it.
+  virtual int32_t Export(std::string* reason);
   // File dialogs: the chosen path, false when cancelled.
   virtual bool FileOpenDialog(const std::string& proposed, std::string* chosen);
   virtual bool FileSaveDialog(const std::string& proposed, std::string* chosen);

@@ -100,6 +100,47 @@ void SheetExtent(const ToKelVarShell& variables, int32_t* lines, int32_t* cells)
   *cells = order != 0 ? rowsLeft : columnsLeft;
 }
 
+// What of the selected sheet could not be read, in words (Windows-1252);
+// empty for an intact sheet.
+std::string SheetDamageWords() {
+  ToCashDB& cache = ToCashDBSingleton::CashDBGet();
+  const ToSheetDamage damage = cache.SheetDamageGet();
+  if (!damage.Any()) return {};
+  std::string name;
+  cache.SheetNameGet(name);
+  char words[300];
+  std::string all;
+  if (damage.entry) {
+    std::snprintf(words, sizeof words,
+                  "Der Eintrag der Tabelle %d (\"%.64s\") in der Liste der Tabellen ist besch\xe4" "digt; ihre Zellen "
+                  "wurden nicht gelesen.",
+                  static_cast<int>(cache.SheetSelectedGet()), name.c_str());
+    all = words;
+  }
+  if (damage.row >= 0) {
+    std::snprintf(words, sizeof words,
+                  "Die Datens\xe4tze der Tabelle \"%.64s\" brechen in Zeile %d ab; was danach steht, wurde nicht "
+                  "gelesen.",
+                  name.c_str(), static_cast<int>(damage.row));
+    all += all.empty() ? words : std::string(" ") + words;
+  }
+  if (damage.cellsBeyond > 0) {
+    std::snprintf(words, sizeof words, "%u Zellen der Tabelle \"%.64s\" stehen hinter der Spalte IV und wurden "
+                  "ausgelassen.", static_cast<unsigned>(damage.cellsBeyond), name.c_str());
+    all += all.empty() ? words : std::string(" ") + words;
+  }
+  return all;
+}
+
+// A damaged sheet was read as far as it could be: the values read are
+// kept, and the import says what was lost.
+void SheetDamageReport() {
+  const std::string words = SheetDamageWords();
+  if (words.empty()) return;
+  ErrorMessageShow(kMsgWorkbookDamaged, words.c_str());
+  throw ToImportFailure{eStatFileUnusable, words};
+}
+
 }  // namespace
 
 void ToDataGuru::ConfigurationSet(const ToKelVarShell& variables) {
@@ -263,6 +304,7 @@ class ToDataManager {
   std::u16string title_, author_;
   ToDataGuru guru_;
   ToNumberRules registerRules_;
+  ToKelVarShell::TypeList types_;  // per channel
   std::vector<std::unique_ptr<ToDataChannel>> parsers_;
   std::vector<std::unique_ptr<ToDataReceiver>> receivers_;  // null for "Ignore"
   size_t channelReceivers_ = 0;
@@ -295,14 +337,28 @@ void ToDataManager::ChannelsSet(const ToKelVarShell& variables) {
     // EXCELChnCount does.
     if (count > 0 && !PerChannelGroupGrow(count)) throw ToImportFailure{eStatGlobal, "Nicht genug Speicher."};
   }
-  // Without channels there is nothing to import: an orderly failure.
-  if (count <= 0) throw new ToImportException{1};
+  // Without channels there is nothing to import: an orderly failure,
+  // unless the sheet's cells were lost to damage, which is said instead.
+  if (count <= 0) {
+    SheetDamageReport();
+    throw new ToImportException{1};
+  }
   registerRules_.separator = '.';
   registerRules_.exponent = 'e';
   registerRules_.removed = " \t";
   registerRules_.accepted = "0123456789-+ \t.e,";
-  ToKelVarShell::TypeList types;
-  Must(variables.ChnTypeCodeListGet(types));
+  // The types of as many channels as the import has, also when the sheet
+  // gave their count.
+  Must(variables.ChnTypeCodeListGet(types_, count));
+  if (!countGiven_) {
+    // Channels counted on the sheet whose type was never set are numeric.
+    for (int32_t i = 0; i < count; ++i) {
+      std::u16string text;
+      Must(variables.ChnTypeGet(i, text));
+      if (text.empty()) types_[static_cast<size_t>(i)] = eChnNumeric;
+    }
+  }
+  const ToKelVarShell::TypeList& types = types_;
   cursor_ = std::make_unique<ToSheetCursor>();
   std::vector<bool> mask;
   for (int32_t i = 0; i < count; ++i) {
@@ -334,8 +390,7 @@ void ToDataManager::ChannelsSet(const ToKelVarShell& variables) {
 }
 
 void ToDataManager::ReceiversSet(const ToKelVarShell& variables) {
-  ToKelVarShell::TypeList types;
-  Must(variables.ChnTypeCodeListGet(types));
+  const ToKelVarShell::TypeList& types = types_;
   double noValue = 0.0;
   Must(variables.NoValueGet(noValue));
   const int32_t planned = guru_.DataLineCountGet();
@@ -540,22 +595,6 @@ ToDataManager::~ToDataManager() {
   PropertySet(ePropDataSetTitle, 0, 0, AnsiFromWide(title_).c_str());
 }
 
-// A sheet whose records broke off was read up to that point: the values
-// before it are kept, and the import says where the rest was lost.
-int32_t BrokenSheetReport() {
-  const int32_t row = ToCashDBSingleton::CashDBGet().SheetBrokenRowGet();
-  if (row < 0) return eStatOK;
-  std::string name;
-  ToCashDBSingleton::CashDBGet().SheetNameGet(name);
-  char words[300];
-  std::snprintf(words, sizeof words,
-                "Die Datens\xe4tze der Tabelle \"%.64s\" brechen in Zeile %d ab; was danach steht, wurde nicht "
-                "gelesen.",
-                name.c_str(), static_cast<int>(row));
-  ErrorMessageShow(kMsgWorkbookDamaged, words);
-  throw ToImportFailure{eStatFileUnusable, words};
-}
-
 }  // namespace
 
 int32_t ImportEngineRun(const ToKelVarShell& variables) {
@@ -567,7 +606,8 @@ int32_t ImportEngineRun(const ToKelVarShell& variables) {
     r = manager.Run(variables);
     manager.CloseAll();
   }
-  return r == eStatOK ? BrokenSheetReport() : r;
+  if (r == eStatOK) SheetDamageReport();
+  return r;
 }
 
 }  // namespace xls

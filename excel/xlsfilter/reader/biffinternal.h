@@ -20,6 +20,7 @@ enum : uint16_t {
   kXf = 0x00E0,
   kSst = 0x00FC,
   kLabelSst = 0x00FD,
+  kBlank = 0x0201,
   kNumber = 0x0203,
   kLabel = 0x0204,
   kBoolErr = 0x0205,

@@ -228,9 +228,13 @@ void ToBIFFReader::SheetListRead() {
     uint32_t length = 0;
     if (!RecordHeader(cursor_, &id, &length) || id == kEof) return;
     const uint8_t* body = image_ + cursor_ + 4;
-    if (id == kBoundSheet && length >= 8) {
+    if (id == kBoundSheet) {
+      // An entry that does not parse still holds its place in the list, so
+      // that sheet numbers stay those of the workbook; its cells are lost.
       std::string name;
-      if (BodyStringRead(body + 6, body + length, false, name)) sheets_.emplace_back(std::move(name), Le32(body));
+      const bool parsed = length >= 8 && BodyStringRead(body + 6, body + length, false, name);
+      sheets_.emplace_back(parsed ? std::move(name) : std::string(), length >= 4 ? Le32(body) : 0);
+      if (!parsed) sheets_.back().EntryDamagedSet();
     } else if (id == kDateMode && length >= 1) {
       dayOffset_ = body[0] == 1 ? 1462.0 : 0.0;
     }

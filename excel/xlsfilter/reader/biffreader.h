@@ -35,6 +35,21 @@ struct ToBIFFCell {
 
 enum TcBIFFCellType : uint32_t { eBiffNumber = 0, eBiffDate = 1, eBiffText = 2, eBiffEmpty = 3 };
 
+// What of a sheet could not be read: the import reports it in words.
+struct ToSheetDamage {
+  // The walk over the sheet's records ended at a damaged record: the
+  // 1-based row it stood in (0 before any row); -1 when the records ended
+  // properly.
+  int32_t row = -1;
+  // Cells beyond column IV, the last of a BIFF8 sheet: left out.
+  uint32_t cellsBeyond = 0;
+  // The sheet's entry in the sheet list does not parse, or its position
+  // is no sheet of its own (no BOF there, or inside another sheet's
+  // records): none of its cells were read.
+  bool entry = false;
+  bool Any() const { return row >= 0 || cellsBeyond > 0 || entry; }
+};
+
 class ToBIFFSheet {
  public:
   ToBIFFSheet(std::string name, uint32_t position) : name_(std::move(name)), position_(position) {}
@@ -46,11 +61,10 @@ class ToBIFFSheet {
   uint32_t RowCountGet() const { return rowCount_; }
   uint32_t ColCountGet() const { return colCount_; }
   void CellAdd(ToBIFFCell&& cell);
-  // The walk over the sheet's records ended at a damaged record: the
-  // 1-based row it stood in (0 before any row); -1 when the sheet's
-  // records ended properly.
-  int32_t BrokenRowGet() const { return brokenRow_; }
-  void BrokenRowSet(int32_t row) { brokenRow_ = row; }
+  const ToSheetDamage& DamageGet() const { return damage_; }
+  void BrokenRowSet(int32_t row) { damage_.row = row; }
+  void CellBeyondAdd() { ++damage_.cellsBeyond; }
+  void EntryDamagedSet() { damage_.entry = true; }
   // The sheet listed first with the same substream (its own index when
   // none was): a substream is read once, whatever lists it.
   int32_t SourceGet() const { return source_; }
@@ -64,7 +78,7 @@ class ToBIFFSheet {
   uint32_t rowCount_ = 0;
   uint32_t colCount_ = 0;
   uint32_t lastRow_ = 0;  // 1-based row of the last cell read
-  int32_t brokenRow_ = -1;
+  ToSheetDamage damage_;
   int32_t source_ = -1;
 };
 
@@ -92,9 +106,8 @@ class ToBIFFReader {
   void SheetNameGet(int32_t n, std::string& out) const;
   uint32_t SheetRowCountGet(int32_t n) const;
   uint32_t SheetColCountGet(int32_t n) const;
-  // The row where the records of sheet n broke off (ToBIFFSheet), -1 for
-  // an intact sheet.
-  int32_t SheetBrokenRowGet(int32_t n) const;
+  // What of sheet n could not be read (nothing for no sheet).
+  ToSheetDamage SheetDamageGet(int32_t n) const;
   // The first sheet reading the same substream as sheet n (n itself when
   // none does before it); -1 for no sheet.
   int32_t SheetSourceGet(int32_t n) const;
@@ -138,16 +151,21 @@ class ToBIFFReader {
   void FormatListRead();
   void SstRead();
   void SheetListRead();
-  void SubstreamRead(ToBIFFSheet* sheet);
+  // The records after the BOF the cursor stands on, up to the EOF that
+  // ends them: the sheet's cells, or (embedded: a chart or similar inside
+  // the sheet) none.
+  void SubstreamRead(ToBIFFSheet& sheet, bool embedded);
   size_t CellRecordsCount(uint32_t bof) const;
-  // False for a damaged record (shorter than its kind, a text that does
-  // not fit): the walk over the sheet ends there.
+  // False for a damaged record (not the size of its kind, a text that
+  // does not fit, a shared string the table does not hold): the walk over
+  // the sheet ends there.
   bool CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
   void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
   bool FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
-  void BrokenMark(ToBIFFSheet& sheet, uint32_t record) const;
+  // Marks the sheet broken at the record and ends its walk.
+  void Broken(ToBIFFSheet& sheet, uint32_t record);
   const ToBIFFSheet* Source(int32_t n) const;
   const ToBIFFCell* CellAt(uint32_t row, uint32_t column) const;
   uint16_t U16(uint32_t at) const;

@@ -4,6 +4,7 @@
 #include "biffreader.h"
 
 #include <algorithm>
+#include <map>
 #include <new>
 #include <unordered_map>
 
@@ -29,8 +30,10 @@ void ToBIFFReader::Load() {
   SstRead();
   SheetListRead();
   std::unordered_map<uint32_t, int32_t> firstAt;  // substream position -> the sheet listing it first
+  std::map<uint32_t, uint32_t> read;              // the byte ranges of the substreams read, by their BOF
   for (size_t n = 0; n < sheets_.size(); ++n) {
     ToBIFFSheet& sheet = sheets_[n];
+    if (sheet.DamageGet().entry) continue;
     // A substream listed again is the sheet listed first.
     const auto [first, added] = firstAt.emplace(sheet.PositionGet(), static_cast<int32_t>(n));
     sheet.SourceSet(first->second);
@@ -38,10 +41,21 @@ void ToBIFFReader::Load() {
     const uint64_t bof = static_cast<uint64_t>(bofPosition_) + sheet.PositionGet();
     uint16_t id = 0;
     uint32_t length = 0;
-    if (bof > size_ || !RecordHeader(static_cast<uint32_t>(bof), &id, &length)) continue;
-    sheet.Cells().reserve(CellRecordsCount(static_cast<uint32_t>(bof)));
-    cursor_ = static_cast<uint32_t>(bof) + 2;
-    SubstreamRead(&sheet);
+    // A sheet begins with its BOF, outside the records of any other
+    // sheet: a position into them would read those records once more.
+    if (bof > size_ || !RecordHeader(static_cast<uint32_t>(bof), &id, &length) || id != kBof) {
+      sheet.EntryDamagedSet();
+      continue;
+    }
+    const uint32_t at = static_cast<uint32_t>(bof);
+    if (auto next = read.upper_bound(at); next != read.begin() && at < std::prev(next)->second) {
+      sheet.EntryDamagedSet();
+      continue;
+    }
+    sheet.Cells().reserve(CellRecordsCount(at));
+    cursor_ = at + 2;
+    SubstreamRead(sheet, false);
+    read.emplace(at, cursor_);
   }
 }
 
@@ -66,39 +80,45 @@ size_t ToBIFFReader::CellRecordsCount(uint32_t bof) const {
   return count;
 }
 
-void ToBIFFReader::SubstreamRead(ToBIFFSheet* sheet) {
+void ToBIFFReader::SubstreamRead(ToBIFFSheet& sheet, bool embedded) {
   RecordSkip();  // the body of the BOF the cursor stands on
   for (;;) {
+    const uint32_t record = cursor_;
     uint16_t id = 0;
     uint32_t length = 0;
-    if (!RecordHeader(cursor_, &id, &length)) {
+    if (!RecordHeader(record, &id, &length)) {
       // The stream ends inside a record or before the sheet's EOF.
-      if (sheet != nullptr) BrokenMark(*sheet, cursor_);
-      cursor_ = size_;
+      Broken(sheet, record);
       return;
     }
     if (id == kEof) {
-      cursor_ += 4 + length;
-      return;
-    }
-    if (sheet != nullptr && (id == kBof || id == kBof2 || id == kBof4)) {
-      // An embedded substream (a chart): skipped up to its EOF.
-      cursor_ += 2;
-      SubstreamRead(nullptr);
-      continue;
-    }
-    const uint32_t record = cursor_;
-    if (sheet != nullptr && id == kFormula) {
-      if (!FormulaRead(*sheet, cursor_ + 4, length)) {  // moves the cursor itself
-        BrokenMark(*sheet, record);
-        cursor_ = size_;
+      // An EOF has no body: one with a body is a damaged record (a cell
+      // record whose id was overwritten, or bytes out of their place).
+      if (length != 0) {
+        Broken(sheet, record);
         return;
       }
+      cursor_ += 4;
+      return;
+    }
+    if (embedded) {
+      cursor_ += 4 + length;
       continue;
     }
-    if (sheet != nullptr && !CellRecordRead(*sheet, id, cursor_ + 4, length)) {
-      BrokenMark(*sheet, record);
-      cursor_ = size_;
+    if (id == kBof || id == kBof2 || id == kBof4) {
+      // An embedded substream (a chart): skipped up to its EOF.
+      cursor_ += 2;
+      SubstreamRead(sheet, true);
+      if (sheet.DamageGet().row >= 0) return;
+      continue;
+    }
+    if (id == kFormula) {
+      if (!FormulaRead(sheet, record + 4, length)) Broken(sheet, record);  // moves the cursor itself
+      if (sheet.DamageGet().row >= 0) return;
+      continue;
+    }
+    if (!CellRecordRead(sheet, id, record + 4, length)) {
+      Broken(sheet, record);
       return;
     }
     cursor_ += 4 + length;
@@ -106,7 +126,7 @@ void ToBIFFReader::SubstreamRead(ToBIFFSheet* sheet) {
 }
 
 void ToBIFFReader::NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value) {
-  if (column > kLastColumn) return;
+  if (column > kLastColumn) return sheet.CellBeyondAdd();
   ToBIFFCell cell;
   cell.row = row;
   cell.column = column;
@@ -119,7 +139,7 @@ void ToBIFFReader::NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t colu
 }
 
 void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text) {
-  if (column > kLastColumn) return;
+  if (column > kLastColumn) return sheet.CellBeyondAdd();
   ToBIFFCell cell;
   cell.row = row;
   cell.column = column;
@@ -129,7 +149,7 @@ void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column
 }
 
 void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text) {
-  if (column > kLastColumn) return;
+  if (column > kLastColumn) return sheet.CellBeyondAdd();
   texts_.push_back(std::move(text));
   TextCellAdd(sheet, row, column, static_cast<uint32_t>(sst_.size() + texts_.size() - 1));
 }
@@ -143,29 +163,34 @@ const std::string& ToBIFFReader::TextGet(const ToBIFFCell& cell) const {
 
 namespace {
 
-// The shortest body of each cell record: a shorter one is damaged.
-struct MinimumLength {
+// The body length of each cell record: a record of another length is
+// damaged. Records of one fixed layout have exactly their length; those
+// that carry a text, a list or a formula, and BOOLERR (which some writers
+// give a padding byte), at least it.
+struct CellRecordLength {
   uint16_t id;
   uint32_t length;
+  bool exact;
 };
-constexpr MinimumLength kMinimumLengths[] = {{kLabelSst, 10}, {kLabel, 9}, {kRString, 9}, {kRk, 10},
-                                             {kNumber, 14},   {kBoolErr, 8}, {kMulRk, 6}, {kFormula, 20}};
+constexpr CellRecordLength kCellRecordLengths[] = {
+    {kLabelSst, 10, true}, {kRk, 10, true},     {kNumber, 14, true}, {kBlank, 6, true},   {kLabel, 9, false},
+    {kRString, 9, false},  {kBoolErr, 8, false}, {kMulRk, 6, false}, {kFormula, 20, false}};
 
-const MinimumLength* CellRecordFind(uint16_t id) {
-  for (const MinimumLength& m : kMinimumLengths) {
+const CellRecordLength* CellRecordFind(uint16_t id) {
+  for (const CellRecordLength& m : kCellRecordLengths) {
     if (m.id == id) return &m;
   }
   return nullptr;
 }
 
-bool TooShort(uint16_t id, uint32_t length) {
-  const MinimumLength* m = CellRecordFind(id);
-  return m != nullptr && length < m->length;
+bool LengthWrong(uint16_t id, uint32_t length) {
+  const CellRecordLength* m = CellRecordFind(id);
+  return m != nullptr && (m->exact ? length != m->length : length < m->length);
 }
 
 }  // namespace
 
-void ToBIFFReader::BrokenMark(ToBIFFSheet& sheet, uint32_t record) const {
+void ToBIFFReader::Broken(ToBIFFSheet& sheet, uint32_t record) {
   // The row field of the damaged record when it lies in the stream, else
   // the row of the last cell read.
   int32_t row = static_cast<int32_t>(sheet.LastRowGet());
@@ -173,16 +198,18 @@ void ToBIFFReader::BrokenMark(ToBIFFSheet& sheet, uint32_t record) const {
     if (CellRecordFind(U16(record)) != nullptr) row = U16(record + 4) + 1;
   }
   sheet.BrokenRowSet(row);
+  cursor_ = size_;
 }
 
 bool ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length) {
-  if (TooShort(id, length)) return false;
+  if (LengthWrong(id, length)) return false;
   const uint8_t* b = image_ + body;
   switch (id) {
     case kLabelSst: {
+      // A string the table does not hold was lost with a damaged table.
       const uint32_t index = Le32(b + 6);
-      // An index past the table is an empty text.
-      TextCellAdd(sheet, Le16(b), Le16(b + 2), index < sst_.size() ? index : kNoText);
+      if (index >= sst_.size()) return false;
+      TextCellAdd(sheet, Le16(b), Le16(b + 2), index);
       return true;
     }
     case kLabel:
@@ -199,11 +226,11 @@ bool ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body
       if (b[7] == 0) NumberCellAdd(sheet, Le16(b), Le16(b + 2), Le16(b + 4), b[6] != 0 ? 1.0 : 0.0);
       return true;
     case kMulRk: {
+      // One pair of XF and RK per column from the first to the last.
       const uint32_t first = Le16(b + 2);
       const uint32_t last = Le16(b + length - 2);
-      if (last < first) return true;
-      // The pairs the body holds bound the pairs the last column names.
-      const uint32_t pairs = std::min(last - first + 1, (length - 6) / 6);
+      if (last < first || length != 6 + 6 * (last - first + 1)) return false;
+      const uint32_t pairs = last - first + 1;
       const uint32_t row = Le16(b);
       for (uint32_t i = 0; i < pairs; ++i) {
         NumberCellAdd(sheet, row, first + i, Le16(b + 4 + 6 * i), RkDecode(Le32(b + 6 + 6 * i)));
@@ -216,7 +243,7 @@ bool ToBIFFReader::CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body
 
 bool ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length) {
   cursor_ = body + length;
-  if (TooShort(kFormula, length)) return false;
+  if (LengthWrong(kFormula, length)) return false;
   const uint8_t* b = image_ + body;
   const uint32_t row = Le16(b), column = Le16(b + 2), xf = Le16(b + 4);
   const uint8_t* result = b + 6;
@@ -237,8 +264,10 @@ bool ToBIFFReader::FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t lengt
     return true;
   }
   // Results that are no number: a boolean is 0 or 1, an empty text is a
-  // text; an error, or a text whose STRING is missing, gives no cell.
+  // text, an error gives no cell; a text result whose STRING is missing
+  // was lost.
   switch (result[0]) {
+    case 0: return false;
     case 1: NumberCellAdd(sheet, row, column, xf, result[2] != 0 ? 1.0 : 0.0); return true;
     case 3: TextCellAdd(sheet, row, column, kNoText); return true;
     default: return true;
@@ -256,9 +285,12 @@ int32_t ToBIFFReader::SheetSourceGet(int32_t n) const {
   return s == nullptr ? -1 : static_cast<int32_t>(s - sheets_.data());
 }
 
-int32_t ToBIFFReader::SheetBrokenRowGet(int32_t n) const {
-  const ToBIFFSheet* s = Source(n);
-  return s == nullptr ? -1 : s->BrokenRowGet();
+ToSheetDamage ToBIFFReader::SheetDamageGet(int32_t n) const {
+  if (n < 0 || n >= SheetCountGet()) return {};
+  // A damaged entry is its own; the cells' damage is the sheet's that
+  // read them.
+  if (sheets_[static_cast<size_t>(n)].DamageGet().entry) return sheets_[static_cast<size_t>(n)].DamageGet();
+  return Source(n)->DamageGet();
 }
 
 bool ToBIFFReader::SheetSelect(int32_t n) {

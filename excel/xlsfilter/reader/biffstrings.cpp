@@ -1,5 +1,7 @@
 // The workbook's string forms and the shared string table with its
-// CONTINUE records.
+// CONTINUE records. The table holds the strings read whole; a cell that
+// refers to one past them (the table was damaged or cut) is a damaged
+// record of its sheet.
 #include "biffinternal.h"
 #include "biffreader.h"
 
@@ -106,10 +108,7 @@ class ContinuedBody {
       }
       const uint32_t width = wide ? 2 : 1;
       uint32_t take = Left() / width;
-      if (take == 0) {  // half a character before the boundary: corrupt
-        pos_ = end_;
-        continue;
-      }
+      if (take == 0) return false;  // half a character before the boundary: corrupt
       if (take > count) take = count;
       CharsAppend(image_ + pos_, take, wide, out);
       pos_ += take * width;
@@ -153,6 +152,8 @@ void ToBIFFReader::SstRead() {
     }
     const uint32_t count = Le16(head);
     const uint8_t options = head[2];
+    // Reserved option bits: the table is damaged from this string on.
+    if ((options & ~0x0Du) != 0) return;
     uint8_t extra[6];
     uint32_t runs = 0, phonetic = 0;
     if (options & 0x08) {
@@ -165,8 +166,10 @@ void ToBIFFReader::SstRead() {
     }
     text.clear();
     if (!body.Chars(count, (options & 0x01) != 0, text)) return;
-    sst_.push_back(text);
+    // A string whose runs or phonetic data run past the table is lost with
+    // the strings after it.
     if (!body.Skip(4ull * runs + phonetic)) return;
+    sst_.push_back(text);
   }
 }
 

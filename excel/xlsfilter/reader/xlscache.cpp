@@ -111,7 +111,7 @@ void ToCashDB::Disconnect() {
   selected_ = 0xFFFF;
   connected_ = 0;
   sources_.clear();
-  brokenRows_.clear();
+  damages_.clear();
   formatTexts_.clear();
   formatIds_.clear();
 }
@@ -225,7 +225,7 @@ bool ToCashDB::Fill(ToBIFFReader& reader) {
     const int32_t source = reader.SheetSourceGet(i);
     ToInstDa* sheet = SheetAdd(rows, columns, name, source == i);
     sources_.push_back(static_cast<uint16_t>(source + 1));
-    brokenRows_.push_back(reader.SheetBrokenRowGet(i));
+    damages_.push_back(reader.SheetDamageGet(i));
     // A sheet listed again is filled once, under its first entry.
     if (source != i) continue;
     if (!reader.SheetSelect(i)) return false;
@@ -281,8 +281,10 @@ void ToCashDB::SheetSelect(uint16_t n) {
   columnCount_ = columns;
 }
 
-int32_t ToCashDB::SheetBrokenRowGet() const {
-  return selected_ >= 1 && selected_ <= brokenRows_.size() ? brokenRows_[selected_ - 1] : -1;
+int32_t ToCashDB::SheetBrokenRowGet() const { return SheetDamageGet().row; }
+
+ToSheetDamage ToCashDB::SheetDamageGet() const {
+  return selected_ >= 1 && selected_ <= damages_.size() ? damages_[selected_ - 1] : ToSheetDamage{};
 }
 
 int32_t ToCashDB::Position(int32_t row, int32_t column) const {

@@ -13,6 +13,8 @@
 // (a second entry for the same records) shares the columns of the first.
 #pragma once
 
+#include "biffreader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +26,6 @@ class ToChaRefDa;
 
 namespace xls {
 
-class ToBIFFReader;
 
 enum TcCellType : uint32_t { eCellNumber = 1, eCellDate = 2, eCellText = 3, eCellEmpty = 4 };
 
@@ -92,6 +93,8 @@ class ToCashDB : public ToEntity {
   int32_t RowsCountGet();
   int32_t ColCountGet();
   uint16_t SheetSelectedGet() const { return selected_; }
+  // What of the selected sheet could not be read.
+  ToSheetDamage SheetDamageGet() const;
   // The 1-based row where the records of the selected sheet broke off (0
   // before any row), -1 when they are intact.
   int32_t SheetBrokenRowGet() const;
@@ -126,7 +129,7 @@ class ToCashDB : public ToEntity {
   int32_t columnCount_ = 0;
   std::vector<std::vector<int32_t>> rows_;  // per column of the selected sheet, its cells' rows
   std::vector<uint16_t> sources_;           // per sheet, the sheet holding its cells (1-based)
-  std::vector<int32_t> brokenRows_;         // per sheet, as SheetBrokenRowGet
+  std::vector<ToSheetDamage> damages_;      // per sheet
   std::vector<ToChaRefDa*> typeFormats_;
   std::vector<ToChaRefDa*> strings_;
   std::vector<ToChaRefDa*> binaries_;

@@ -320,9 +320,15 @@ TEST_F(DifImport, ProgressPassesMultiplesOfFive) {
 
 TEST_F(DifImport, CancelledDialogMakesTheLoadDoNothing) {
   Set("NoDifDialog", "1");
-  EXPECT_EQ(Load(WriteFile("x.dif", Dif({{Num("1")}}))), 0);
+  const std::string path = WriteFile("x.dif", Dif({{Num("1")}}));
+  EXPECT_EQ(Load(path), 0);
   EXPECT_EQ(hostsim::ChannelCount(), 0);
-  EXPECT_TRUE(hostsim::Messages().empty());
+  // Nothing loaded, and the user is told why.
+  ASSERT_EQ(hostsim::Messages().size(), 1u);
+  EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Info);
+  EXPECT_EQ(hostsim::Messages()[0].number, 11);
+  EXPECT_EQ(hostsim::Messages()[0].text, "Die Optionen f\xc3\xbcr die Datei " + path +
+                                             " wurden abgebrochen (NoDifDialog = 1); es wird nichts geladen.");
   EXPECT_EQ(hostsim::Progress().starts, 0);
 }
 

@@ -623,11 +623,12 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
     long samples;
     std::vector<std::string> lines;
     std::vector<double> values;
+    std::vector<std::string> messages;  // the short-file message's parameter
   } cases[] = {
-      {"more lines than samples", 2, {"1", "2", "3", "4"}, {1, 2}},
-      {"fewer lines than samples", 5, {"1", "2", "3"}, {1, 2, 3}},
-      {"an empty line ends the values", 4, {"1", "2", "", "3"}, {1, 2}},
-      {"text after the last sample is not read", 1, {"7", "end of data"}, {7}},
+      {"more lines than samples", 2, {"1", "2", "3", "4"}, {1, 2}, {}},
+      {"fewer lines than samples", 5, {"1", "2", "3"}, {1, 2, 3}, {"CHANNEL/v.001 (3 von 5 Werten)"}},
+      {"an empty line ends the values", 4, {"1", "2", "", "3"}, {1, 2}, {"CHANNEL/v.001 (2 von 4 Werten)"}},
+      {"text after the last sample is not read", 1, {"7", "end of data"}, {7}, {}},
   };
   for (const auto& c : cases) {
     hostsim::Reset();
@@ -637,7 +638,12 @@ TEST_F(MmeImport, ValueCountTellsTheRowsReadAndNeverPassesTheSamples) {
     WriteFile(set / "CHANNEL" / "v.CHN", Line("Number of channels", "1"));
     WriteFile(set / "CHANNEL" / "v.001", ChannelText("V", c.samples, c.lines));
     ASSERT_EQ(Import((set / "v.mme").string()), 0);
-    EXPECT_TRUE(hostsim::Messages().empty()) << c.what;
+    std::vector<std::string> messages;
+    for (const hostsim::Message& m : hostsim::Messages()) {
+      EXPECT_EQ(m.number, 9) << c.what;
+      messages.push_back(m.parameter.substr(set.string().size() + 1));
+    }
+    EXPECT_EQ(messages, c.messages) << c.what;
     EXPECT_TRUE(hostsim::StoreRefusals().empty()) << c.what;
     ASSERT_EQ(hostsim::ChannelCount(), 1) << c.what;
     hostsim::Channel ch = hostsim::GetChannel(1);
@@ -656,7 +662,8 @@ TEST_F(MmeImport, ALyingSampleCountSizesTheChannelByTheFile) {
   WriteFile(set / "CHANNEL" / "big.CHN", Line("Number of channels", "1"));
   WriteFile(set / "CHANNEL" / "big.001", ChannelText("X", 2000000000, {"1", "2"}));
   ASSERT_EQ(Import((set / "big.mme").string()), 0);
-  EXPECT_TRUE(hostsim::Messages().empty());
+  ASSERT_EQ(hostsim::Messages().size(), 1u);
+  EXPECT_EQ(hostsim::Messages()[0].parameter, (set / "CHANNEL" / "big.001").string() + " (2 von 2000000000 Werten)");
   EXPECT_TRUE(hostsim::StoreRefusals().empty());
   ASSERT_EQ(hostsim::ChannelCount(), 1);
   const hostsim::Channel ch = hostsim::GetChannel(1);
@@ -760,7 +767,7 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
   struct Case {
     const char* what;
     std::vector<std::string> values;
-    bool message;  // message 7 names the line
+    bool message;  // message 7 names the line before message 9 gives the count
   };
   const Case cases[] = {
       {"malformed value line", {"1", "2,5", "3"}, true},
@@ -776,14 +783,17 @@ TEST_F(MmeImport, ALineThatEndsTheValuesEndsItsChannelOnly) {
     EXPECT_EQ(Import(main), 0);
     ExpectCleanEnd();
     const auto& messages = hostsim::Messages();
+    ASSERT_EQ(messages.size(), c.message ? 2u : 1u);
     if (c.message) {
-      ASSERT_EQ(messages.size(), 1u);
       EXPECT_EQ(messages[0].number, 7);
       const std::string end = "CHANNEL/run.002 (Zeile 6)";
       EXPECT_EQ(messages[0].parameter.substr(messages[0].parameter.size() - end.size()), end);
-    } else {
-      EXPECT_TRUE(messages.empty());
     }
+    // Then how many of the announced values the channel keeps.
+    const hostsim::Message& kept = messages.back();
+    EXPECT_EQ(kept.number, 9);
+    const std::string end = "CHANNEL/run.002 (1 von 3 Werten)";
+    EXPECT_EQ(kept.parameter.substr(kept.parameter.size() - end.size()), end);
     ASSERT_EQ(hostsim::ChannelCount(), 3);
     const hostsim::Channel cut = hostsim::GetChannel(2);
     EXPECT_EQ(cut.capacity, 3);

@@ -227,6 +227,8 @@ TEST(NcodeShape, RowsAreLimitedToWhatTheFileHolds) {
       {"partial last row counts", 64, 64, 512 + 4 * (64 * 10 + 3), 11},
       {"pairs with a lone value", 5, 2, 512 + 4 * 7, 4},
       {"huge count, small file", 2147483647, 1, 512 + 40, 10},
+      {"bins the file cannot fill once", 1, 1000000, 512 + 4, 0},
+      {"bins filled once, one value short", 1, 64, 512 + 4 * 63, 0},
   };
   for (const Case& c : cases) {
     TNcodeShape shape{};

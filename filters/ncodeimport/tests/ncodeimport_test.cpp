@@ -402,8 +402,6 @@ TEST_F(NcodeImport, RefusedFilesCreateNoChannelAndSayWhy) {
   fewerThanBins.numValuesV2 = 3;
   NcodeFileSpec onePairValue = NcodePaired(4);
   onePairValue.numValuesV2 = 1;
-  NcodeFileSpec headerOnly = NcodeSeries(0);
-  headerOnly.numValuesV2 = 1000;
   std::vector<uint8_t> shortHeader = header(NcodeSeries(4));
   shortHeader.resize(100);
 
@@ -436,8 +434,6 @@ TEST_F(NcodeImport, RefusedFilesCreateNoChannelAndSayWhy) {
        {"Fehlerhafte Anzahl Werte im File-Header !\n"}},
       {"a single paired value", "one.MDF", NcodeFileBytes(onePairValue), true,
        {"Fehlerhafte Anzahl Werte im File-Header !\n"}},
-      {"header without data", "hdr.DAC", NcodeFileBytes(headerOnly), true,
-       {"Datei endet nach 0 von 1000 Werten !\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,7 +466,40 @@ TEST_F(NcodeImport, TruncatedDataGivesTheValuesThatAreThere) {
   ExpectClosedChannel(y, 600, 600, "nCode:" + path);
   EXPECT_EQ(x.values[599], 299.5);
   for (size_t i = 0; i < 600; ++i) ASSERT_EQ(y.values[i], static_cast<double>(s.values[i]));
-  EXPECT_TRUE(Logged("Datei endet nach 600 von 1000 Werten !\n")) << Diagnostics();
+  ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
+  const hostsim::MessageBoxRecord& box = hostsim::MessageBoxes()[0];
+  EXPECT_EQ(box.text, "Die Datei " + path +
+                          " (600 von 1000 Werten) endet vor den im Header angek\xc3\xbcndigten Daten; die vorhandenen "
+                          "Werte sind \xc3\xbc" "bernommen.");
+  EXPECT_EQ(box.caption, "nSoft-File-Filter");
+  EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_TRUE(hostsim::Messages().empty());
+}
+
+TEST_F(NcodeImport, HeaderWithoutDataMakesNoChannelAndSaysSo) {
+  NcodeFileSpec s = NcodeSeries(0);
+  s.numValuesV2 = 1000;
+  std::string path = Write("hdr.DAC", s);
+  EXPECT_EQ(Load(path), 0);
+  EXPECT_EQ(hostsim::ChannelCount(), 0);
+  ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(hostsim::MessageBoxes()[0].text,
+            "Die Datei " + path +
+                " (0 von 1000 Werten) endet vor den im Header angek\xc3\xbcndigten Daten; es wurde kein Kanal angelegt.");
+}
+
+TEST_F(NcodeImport, SilentModeTellsTheShortFileToTheDebuggerOutputAndTheHost) {
+  NcodeFileSpec s = NcodeSeries(6);
+  s.numValuesV2 = 10;
+  hostsim::SetSilentMode(true);
+  std::string path = Write("cut.DAC", s);
+  Load(path);
+  EXPECT_TRUE(hostsim::MessageBoxes().empty());
+  EXPECT_TRUE(Logged("Die Datei " + path + " (6 von 10 Werten) endet vor den im Header angek\xc3\xbcndigten Daten; die "
+                     "vorhandenen Werte sind \xc3\xbc" "bernommen.\n"))
+      << Diagnostics();
+  EXPECT_EQ(hostsim::GetChannel(2).count, 6);
+  EXPECT_EQ(hostsim::DataLoadAborts(), 1);  // the host still learns that the load failed
 }
 
 TEST_F(NcodeImport, TruncatedHistogramKeepsItsPartialLastRow) {
@@ -489,7 +518,8 @@ TEST_F(NcodeImport, TruncatedHistogramKeepsItsPartialLastRow) {
     for (LONG row = 0; row < z.count; ++row)
       EXPECT_EQ(z.values[static_cast<size_t>(row)], static_cast<double>(s.values[static_cast<size_t>(row * 8 + k)]));
   }
-  EXPECT_TRUE(Logged("Datei endet nach 29 von 64 Werten !\n")) << Diagnostics();
+  ASSERT_EQ(hostsim::MessageBoxes().size(), 1u);
+  EXPECT_NE(hostsim::MessageBoxes()[0].text.find(" (29 von 64 Werten) endet vor"), std::string::npos);
 }
 
 TEST_F(NcodeImport, TruncatedPairsCountTheValuesOfEachChannel) {

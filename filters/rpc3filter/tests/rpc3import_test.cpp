@@ -241,17 +241,19 @@ struct FixtureCase {
   std::vector<LONG> errors;      // message numbers
   LONG channels;                 // in the store afterwards
   std::vector<LONG> counts;      // value count per channel (time channel first)
+  const char* after = "";        // what the message says after the file name
 };
 
 TEST_F(Rpc3Import, FixturesGiveTheirRowsOrANumberedMessage) {
   const FixtureCase cases[] = {
       // one full group, then a short block of 6 >= frame 4: channel 1 gets
-      // one more frame; the value counts tell the rows read.
-      {"short_last_group.rsp", {}, 3, {12, 12, 8}},
+      // one more frame; the value counts tell the rows read, and the
+      // message how many of the values announced they are.
+      {"short_last_group.rsp", {13}, 3, {12, 12, 8}, " (20 von 32 Werten)"},
       {"floating_point.rsp", {}, 2, {4, 4}},
       {"shorter_than_a_frame.rsp", {5}, 0, {}},
-      {"header_blocks_0.rsp", {5}, 0, {}},
-      {"header_blocks_300.rsp", {5}, 0, {}},
+      {"header_blocks_0.rsp", {5}, 0, {}, " (NUM_HEADER_BLOCKS 0)"},
+      {"header_blocks_300.rsp", {5}, 0, {}, " (NUM_HEADER_BLOCKS 300)"},
       {"truncated_header.rsp", {5}, 0, {}},
       {"channel_number_out_of_range.rsp", {5}, 0, {}},
       {"no_pts_per_group.rsp", {5}, 0, {}},
@@ -265,7 +267,7 @@ TEST_F(Rpc3Import, FixturesGiveTheirRowsOrANumberedMessage) {
     for (const hostsim::Message& m : hostsim::Messages()) {
       EXPECT_EQ(m.module, "rpc3filter");
       EXPECT_EQ(m.group, 2);
-      EXPECT_EQ(m.parameter, DataFile(c.file));
+      EXPECT_EQ(m.parameter, DataFile(c.file) + c.after);
     }
     ASSERT_EQ(hostsim::ChannelCount(), c.channels);
     for (LONG ch = 1; ch <= c.channels; ++ch) EXPECT_EQ(GetChannel(ch).count, c.counts[ch - 1]) << ch;

@@ -552,8 +552,9 @@ TEST_F(TeacImport, ChannelSizesFollowTheDataFileNotTheHeader) {
       // Series 2 at 60,000,000 times the rate of series 1: one frame would
       // be 120 MB; the 4-byte file holds two values of it at most.
       {"multirate", "RATE_MULTI 1 60000000\nFILE_TYPE INTEGER\nNUM_SAMPS 1\nDATA\n", 4, {1, 1, 2, 2}},
+      // Series 1 is short already: the load ends before series 2.
       {"sequential", "STORAGE_MODE SEQUENTIAL\nNUM_SERIES 2\nFILE_TYPE INTEGER\nNUM_SAMPS 1000000\nDATA\n", 6,
-       {3, 3, 3}},
+       {3, 3}},
       {"interleaved", "NUM_SERIES 1\nFILE_TYPE DOUBLE\nNUM_SAMPS 50000000\nDATA\n", 16, {2, 2}},
   };
   for (const Case& c : cases) {
@@ -601,8 +602,20 @@ TEST_F(TeacImport, BadInputGivesItsNumberedMessage) {
       {"noheader", nullptr, std::string(), false, 4, ""},
       {"emptyheader", "", std::string("x"), true, 4, ""},
       {"nodata", "NUM_SERIES 1\nFILE_TYPE INTEGER\n", std::string(4, '\0'), true, 4, "nodata"},
-      {"badword", "NUM_SERIES 1\nDEVICE LX-10\nDATA\n", std::string(4, '\0'), true, 3, "badword"},
-      {"badtype", "NUM_SERIES 1\nFILE_TYPE COMPLEX\nDATA\n", std::string(4, '\0'), true, 3, "badtype"},
+      // The header's refused line, as it stands.
+      {"badword", "NUM_SERIES 1\nDEVICE LX-10\nDATA\n", std::string(4, '\0'), true, 3, "badword (DEVICE LX-10)"},
+      {"badtype", "NUM_SERIES 1\nFILE_TYPE COMPLEX\nDATA\n", std::string(4, '\0'), true, 3,
+       "badtype (FILE_TYPE COMPLEX)"},
+      // A count that is not a whole number in range.
+      {"hugecount", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 1E+38\nDATA\n", std::string(2000, '\1'), true, 3,
+       "hugecount (NUM_SAMPS 1E+38)"},
+      {"halfcount", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 10.5\nDATA\n", std::string(2000, '\1'), true, 3,
+       "halfcount (NUM_SAMPS 10.5)"},
+      {"beyondrange", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 99999999999\nDATA\n", std::string(20, '\1'), true,
+       3, "beyondrange (NUM_SAMPS 99999999999)"},
+      // A data file without a header beside it or in it: the header file
+      // is missing, named as the load looks for it.
+      {"headerless", nullptr, std::string("\x01\x02\x7f binary samples\n\x05", 21), true, 8, "headerless.HDR"},
       {"emptydata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), true, 2, "emptydata"},
       // The data file that is missing, with its extension.
       {"missingdata", "NUM_SERIES 1\nFILE_TYPE INTEGER\nNUM_SAMPS 2\nDATA\n", std::string(), false, 5,

@@ -164,6 +164,29 @@ struct RunResult {
   std::vector<std::string> violations;
 };
 
+// The host's packet memory: packets given back are kept by their byte
+// size and handed out again, zeroed, for the next request of that size, as
+// a host reuses its packet memory instead of asking the system for fresh
+// pages each time. Freed with the pool.
+class PacketPool {
+ public:
+  PacketPool() = default;
+  ~PacketPool();
+  PacketPool(const PacketPool&) = delete;
+  PacketPool& operator=(const PacketPool&) = delete;
+  // A kept packet of exactly `bytes`, zeroed; null when none is kept.
+  HGLOBAL Take(SIZE_T bytes);
+  // Keeps a packet nobody holds locked; false (the caller frees it) when
+  // it is locked or the pool is full.
+  bool Keep(HGLOBAL packet);
+  // The most bytes kept at a time.
+  static constexpr SIZE_T kMaxBytes = SIZE_T{64} << 20;
+
+ private:
+  std::map<SIZE_T, std::vector<HGLOBAL>> kept_;
+  SIZE_T bytes_ = 0;
+};
+
 class HOSTSIM_API Diagram {
  public:
   // Hands the plug-in the host window and the menu base (SetInit 1 and 2)
@@ -287,6 +310,7 @@ class HOSTSIM_API Diagram {
   std::vector<Link> links_;
   std::vector<SinkResult> sinks_;
   std::unordered_set<HGLOBAL> live_;  // packets the host handed out
+  PacketPool pool_;                   // packets given back, for reuse
   long allocated_ = 0, freed_ = 0, helpRequests_ = 0, ioSections_ = 0;
   DWORD stamp_ = 0;
   std::vector<std::string>* violations_ = nullptr;  // of the running export call

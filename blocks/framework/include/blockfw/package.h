@@ -69,6 +69,14 @@ struct TOPackageHooks {
   // holds a block (no block is made then).
   size_t slots = 0;
   void (*tableFull)() = nullptr;
+  // With slots, in place of tableFull: a block made while every slot is
+  // taken (a new block after its dialog, a restored one after its record)
+  // that the package keeps outside the table; its handle (the framework
+  // then lets the block object go without ReleaseHeld, what it held is the
+  // package's), or 0 to refuse it (destroyed, the call answers 0). The
+  // package answers for such handles through saveWithoutBlock,
+  // destroyWithoutBlock and the run hooks' handle.
+  ACQBLOCK (*beyondTable)(TOBlock* block) = nullptr;
   // With slots: the handle the host sees for a block is what the package
   // says (the memory handle of the block's record, say), and a handle names
   // the first block in slot order that answers it. It is asked again after
@@ -100,7 +108,10 @@ struct TOPackageHooks {
   // SaveParameters for a handle without a live block (0, stale, foreign):
   // what the package writes then, so that the host's file keeps one record
   // a block; null writes nothing.
-  void (*saveWithoutBlock)(LONG type, HFILE file) = nullptr;
+  void (*saveWithoutBlock)(LONG type, ACQBLOCK handle, HFILE file) = nullptr;
+  // DestroyBlock for a handle other than 0 without a live block: what the
+  // package frees for it (a block it keeps outside the table).
+  void (*destroyWithoutBlock)(LONG type, ACQBLOCK handle) = nullptr;
   // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
   // whose blocks look at the pin states of each cycle does without).
   bool checkConnections = true;

@@ -1,9 +1,13 @@
 // Whole export runs: the workbooks they write, read back cell by cell.
 #include "export_test_util.h"
 
+#include <winplat/hooks.h>
+
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -17,10 +21,15 @@ using exporttest::HasCell;
 
 using XlsExport = ExportTest;
 
-TEST_F(XlsExport, NothingSelectedWritesNoFileAndSucceeds) {
+TEST_F(XlsExport, NothingSelectedWritesNoFileAndSucceedsWithAWarning) {
   Numeric("a", {1, 2});
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(Exists(Out()));
+  ASSERT_EQ(hostsim::Messages().size(), 1u);
+  EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Warning);
+  EXPECT_EQ(hostsim::Messages()[0].parameter,
+            winplat::AnsiToUtf8("Weder Kan\xe4le (EXCELChnCount, EXCELExpChn) "
+                                "noch Zeilen der Eigenschaften (EXCELExpDS...) sind ausgew\xe4hlt."));
 }
 
 TEST_F(XlsExport, OnlyTheTitleGivesAPropertiesSheet) {
@@ -319,6 +328,105 @@ TEST_F(XlsExport, PropertiesRowsAndASheetNameDifferingOnlyInCase) {
   const bifftest::Sheet& p = b.sheets[1];
   ExpectGrid(p, {{"Bezeichnung", "T"}, {"Speicherzeit", "12:00:00"}, {"Ort", "Halle 2"}, {"", ""}});
   EXPECT_TRUE(HasCell(p, 3, 0));  // an empty name is still written
+}
+
+// Every failure keeps status 100 and says its reason.
+TEST_F(XlsExport, FailuresSayTheirReason) {
+  Numeric("a", {1, 2});
+  Numeric("b", {3});
+  Numeric("c", {4});
+  const std::string readOnly = dir_ + "/fest.xls";
+  const struct {
+    const char* what;
+    std::function<void()> set;
+    std::string words;
+  } cases[] = {
+      {"a missing folder", [&] { SetText("EXCELFile", dir_ + "/fehlt/out.xls"); },
+       "Die Datei \"" + dir_ + "/fehlt/out.xls\" kann nicht angelegt werden (fehlt der Ordner, oder darf dort "
+                               "nicht geschrieben werden?)."},
+      {"a read-only target",
+       [&] {
+         { std::ofstream(readOnly) << "x"; }
+         chmod(readOnly.c_str(), 0444);
+         SetText("EXCELFile", readOnly);
+       },
+       "Die Datei \"" + readOnly + "\" ist schreibgesch\xfctzt."},
+      {"a sheet name a/b", [] { Select({1}, "a/b"); },
+       "Der Blattname \"a/b\" (EXCELExpSheetChn) geht nicht: ein Blattname hat 1 bis 31 Zeichen, keines von : \\ / "
+       "? * [ ] und kein Apostroph am Anfang oder Ende."},
+      {"the default empty channel sheet name", [] { Select({1}, ""); },
+       "Der Blattname (EXCELExpSheetChn) ist leer."},
+      {"channel 9 of 3", [] { Select({1, 9}); },
+       "EXCELExpChn[2] nennt den Kanal 9; die Kanalliste h\xe4lt 3 Kan\xe4le."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetText("EXCELFile", Out());
+    Select({1});
+    c.set();
+    EXPECT_EQ(Run(), 100);
+    EXPECT_EQ(Reason(), c.words);
+  }
+  chmod(readOnly.c_str(), 0644);
+}
+
+// The workbook holds 65,536 rows and no NaN or infinity: what it leaves
+// out of which channels a warning says, after a complete workbook.
+TEST_F(XlsExport, ValuesTheWorkbookCannotHoldAreNamedInAWarning) {
+  std::vector<double> values(70000, 1.0);
+  Numeric("lang", values);
+  Numeric("kurz", {1.0, std::nan(""), INFINITY, -INFINITY});
+  Numeric("auch lang", std::vector<double>(65600, 2.0));
+  const struct {
+    std::vector<LONG> channels;
+    std::string words;  // "" no warning
+  } cases[] = {
+      {{1, 2, 3},
+       "4530 Werte der Kan\xe4le 1, 3 stehen hinter der Zeile 65536 und wurden nicht geschrieben. 3 Werte des "
+       "Kanals 2 sind NaN oder unendlich und stehen als leere Zellen in der Arbeitsmappe."},
+      {{2}, "3 Werte des Kanals 2 sind NaN oder unendlich und stehen als leere Zellen in der Arbeitsmappe."},
+      {{1}, "4465 Werte des Kanals 1 stehen hinter der Zeile 65536 und wurden nicht geschrieben."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    hostsim::ClearMessages();
+    Select(c.channels);
+    SetLong("EXCELExpName", 1);
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(hostsim::Messages().size(), 1u);
+    EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Warning);
+    EXPECT_EQ(hostsim::Messages()[0].parameter, winplat::AnsiToUtf8(c.words));
+  }
+  // All values held: no word.
+  hostsim::ClearMessages();
+  Numeric("gut", {1.0, 2.0});
+  Select({4});
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(hostsim::Messages().empty());
+}
+
+// A properties sheet named as the channel sheet is renamed within the 31
+// characters of a sheet name.
+TEST_F(XlsExport, ARenamedPropertiesSheetKeepsThirtyOneCharacters) {
+  Numeric("a", {1});
+  PropertySet(ePropDataSetTitle, 0, 0, "T");
+  SetLong("EXCELExpDSTitle", 1);
+  const struct {
+    std::string channelSheet, dspSheet;
+    std::u16string renamed;
+  } cases[] = {
+      {std::string(31, 'x'), std::string(31, 'X'), std::u16string(30, u'X') + u"a"},
+      {std::string(30, 'a'), std::string(30, 'a'), std::u16string(31, u'a')},
+      {std::string(31, 'a'), std::string(31, 'a'), std::u16string(30, u'a') + u"b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dspSheet);
+    Select({1}, c.channelSheet, c.dspSheet);
+    ASSERT_EQ(Run(), 0) << Reason();
+    bifftest::Workbook b = Book();
+    ASSERT_EQ(b.sheets.size(), 2u);
+    EXPECT_EQ(b.sheets[1].name, c.renamed);
+  }
 }
 
 TEST_F(XlsExport, ProgressOverTheChannelRows) {

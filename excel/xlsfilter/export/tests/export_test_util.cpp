@@ -67,7 +67,10 @@ void ExportTest::SetText(const char* name, const std::string& v) {
   ASSERT_EQ(xls::VariableSet(name, v.c_str()), 0) << name;
 }
 
-int32_t ExportTest::Run() { return xls::ToExcelExporter().Export(); }
+int32_t ExportTest::Run() {
+  reason_.clear();
+  return xls::ToExcelExporter().Export(&reason_);
+}
 
 bifftest::Workbook ExportTest::Book() const {
   bifftest::Workbook book = bifftest::WorkbookRead(Out());

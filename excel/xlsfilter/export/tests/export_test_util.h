@@ -40,14 +40,17 @@ class ExportTest : public ::testing::Test {
   static void SetLongAt(const char* name, LONG i, LONG v);
   static void SetText(const char* name, const std::string& v);
 
-  // Runs the export into out.xls of the test's folder.
+  // Runs the export into out.xls of the test's folder; the reason of a
+  // failure in Reason().
   int32_t Run();
+  const std::string& Reason() const { return reason_; }
   std::string Out() const { return dir_ + "/out.xls"; }
   bifftest::Workbook Book() const;
   static bool Exists(const std::string& path);
 
  protected:
   std::string dir_;
+  std::string reason_;
 };
 
 // The text or number of a cell as a short string ("" for a missing cell).

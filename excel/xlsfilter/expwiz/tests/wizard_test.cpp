@@ -293,6 +293,8 @@ TEST_F(Wizard, SheetNamesAreSettledAtFinish) {
       {"Daten", "Daten", "Daten", "Datena"},
       {"Daten", "daten", "Daten", "daten"},
       {"Messung", "Info", "Messung", "Info"},
+      {"DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD", "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD",
+       "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDa"},  // 31 characters stay 31
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.channelSheet) + "/" + c.dspSheet);

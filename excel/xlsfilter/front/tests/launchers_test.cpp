@@ -61,7 +61,7 @@ class FakeParts : public ToFrontSeams {
     *configOnly = expConfigOnly;
     return wizardFinish;
   }
-  int32_t Export() override { return exportResult; }
+  int32_t Export(std::string*) override { return exportResult; }
   bool FileOpenDialog(const std::string&, std::string* chosen) override { return Next(chosen); }
   bool FileSaveDialog(const std::string& proposed, std::string* chosen) override {
     proposals.push_back(proposed);

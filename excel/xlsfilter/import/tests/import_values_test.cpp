@@ -214,6 +214,29 @@ TEST_F(ImportValues, ChannelsCountedOnTheSheetGetTheirSettings) {
   EXPECT_EQ(hostsim::GetChannel(300).name, "Kanal 300");
 }
 
+// A date column and a text column: the channel types apply whether
+// EXCELChnCount gives the count or the sheet does.
+TEST_F(ImportValues, ChannelTypesApplyWhateverGivesTheCount) {
+  Bytes sst;
+  Put32(sst, 2);
+  Put32(sst, 2);
+  for (const char* s : {"a", "b"}) sst = Join({sst, String16(s)});
+  const std::string file = ColumnBook(
+      "typed.xls", {Number(0, 0, 1, 36526.5), LabelSst(0, 1, 0), Number(1, 0, 1, 36527.0), LabelSst(1, 1, 1)},
+      Join({Xf(0), Xf(14), Record(0x00FC, sst)}));
+  for (LONG count : {0, 2}) {
+    SCOPED_TRACE(count);
+    Fresh();
+    SetLong("EXCELChnCount", count);
+    SetTextAt("EXCELChnType", 0, "Date/Time");
+    SetTextAt("EXCELChnType", 1, "Textchannel");
+    ASSERT_EQ(Load(file), 0) << Text("EXCELStatText");
+    ASSERT_EQ(hostsim::ChannelCount(), 2);
+    EXPECT_EQ(Values(1), (std::vector<double>{36524 * kDay + 12 * 3600.0, 36525 * kDay}));
+    EXPECT_EQ(hostsim::GetChannel(2).texts, (std::vector<std::u16string>{u"a", u"b"}));
+  }
+}
+
 TEST_F(ImportValues, RecordsThatBreakOffAreReportedWithSheetAndRow) {
   Bytes shortFormula;
   Put16(shortFormula, 3);  // row 4, then one byte of the column
@@ -252,6 +275,58 @@ TEST_F(ImportValues, RecordsThatBreakOffAreReportedWithSheetAndRow) {
     ASSERT_EQ(hostsim::Messages().size(), 1u);
     EXPECT_EQ(hostsim::Messages()[0].kind, hostsim::MessageKind::Error);  // the command-line host exits 2
     EXPECT_EQ(hostsim::Messages()[0].parameter, winplat::AnsiToUtf8(words));
+  }
+}
+
+// Damage of any kind ends the import with 101 and words that say what
+// was lost; the values read stay. Numbers 1 and 2 in rows 1 and 2 of
+// column A, then the damage, then a number in row 9.
+TEST_F(ImportValues, DamagedSheetsSayWhatWasLost) {
+  const Bytes oneString = Record(0x00FC, [] {
+    Bytes b;
+    Put32(b, 1);
+    Put32(b, 1);
+    return Join({b, String16("a")});
+  }());
+  Bytes firstCell;  // a LABELSST of 3 bytes
+  Put16(firstCell, 0);
+  firstCell.push_back(0);
+  const std::string lost = " ab; was danach steht, wurde nicht gelesen.";
+  const struct {
+    const char* what;
+    Bytes globals;
+    Bytes before, damaged;
+    LONG count;  // EXCELChnCount
+    std::vector<double> values;
+    std::string words;
+  } cases[] = {
+      {"an EOF with a body", {}, {}, Record(0x000A, Bytes(14, 0)), 1, {1, 2},
+       "Die Datens\xe4tze der Tabelle \"S\" brechen in Zeile 2" + lost},
+      {"a NUMBER longer than its kind", {}, {}, Record(0x0203, Bytes(18, 2)), 1, {1, 2},
+       "Die Datens\xe4tze der Tabelle \"S\" brechen in Zeile 515" + lost},
+      {"a cell of a string past the table", oneString, {}, LabelSst(2, 0, 1), 1, {1, 2},
+       "Die Datens\xe4tze der Tabelle \"S\" brechen in Zeile 3" + lost},
+      {"cells beyond column IV", {}, {}, Join({Number(2, 256, 0, 5), Number(3, 65535, 0, 6)}), 1,
+       {1, 2, kNo, kNo, kNo, kNo, kNo, kNo, 9},
+       "2 Zellen der Tabelle \"S\" stehen hinter der Spalte IV und wurden ausgelassen."},
+      {"a damaged first cell, the count from the sheet", {}, Record(0x00FD, firstCell), {}, 0, {},
+       "Die Datens\xe4tze der Tabelle \"S\" brechen in Zeile 1" + lost},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes body = c.before;
+    if (c.before.empty()) body = Join({Number(0, 0, 0, 1.0), Number(1, 0, 0, 2.0)});
+    body = Join({body, c.damaged, Number(8, 0, 0, 9.0)});
+    CompoundWrite(Path("damaged.xls"), Workbook(Join({Xf(0), c.globals}), {{"S", body}}));
+    Fresh();
+    hostsim::ClearMessages();
+    SetLong("EXCELChnCount", c.count);
+    if (c.count > 0) SetTextAt("EXCELChnType", 0, "Numeric");
+    EXPECT_EQ(Load(Path("damaged.xls")), 101);
+    EXPECT_EQ(Text("EXCELStatText"), "Die angegebene EXCEL-Datei konnte nicht gelesen werden. " + c.words);
+    EXPECT_EQ(hostsim::ChannelCount() == 0 ? std::vector<double>{} : Values(1), c.values);
+    ASSERT_EQ(hostsim::Messages().size(), 1u);
+    EXPECT_EQ(hostsim::Messages()[0].parameter, winplat::AnsiToUtf8(c.words));
   }
 }
 

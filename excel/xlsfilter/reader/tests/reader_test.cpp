@@ -263,10 +263,12 @@ TEST_F(Reader, SharedStringsContinueOverRecords) {
   ASSERT_EQ(OpenStream(Workbook(globals, {{"S", Labels(7)}})), 1);
   EXPECT_EQ(reader_.SharedStringsGet(),
             (std::vector<std::string>{"abcdef", "WXYZ", "rich", "jap", "012345678", "last"}));
-  EXPECT_EQ(Column0(), (std::vector<std::string>{"abcdef", "WXYZ", "rich", "jap", "012345678", "last", ""}));
+  // A cell that refers to a string past the table is a damaged record.
+  EXPECT_EQ(Column0(), (std::vector<std::string>{"abcdef", "WXYZ", "rich", "jap", "012345678", "last"}));
+  EXPECT_EQ(reader_.SheetDamageGet(0).row, 7);
 }
 
-TEST_F(Reader, SharedStringCutWithoutContinueKeepsTheStringsBefore) {
+TEST_F(Reader, SharedStringCutWithoutContinueKeepsTheStringsBeforeAndBreaksTheSheetAtItsCell) {
   Bytes sst;
   Put32(sst, 3);
   Put32(sst, 3);
@@ -277,10 +279,11 @@ TEST_F(Reader, SharedStringCutWithoutContinueKeepsTheStringsBefore) {
   sst.push_back(0);
   PutText8(sst, "thre");
   ASSERT_EQ(OpenStream(Workbook(Record(0x00FC, sst), {{"S", Labels(3)}})), 1);
-  EXPECT_EQ(Column0(), (std::vector<std::string>{"one", "two", ""}));
+  EXPECT_EQ(Column0(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(reader_.SheetDamageGet(0).row, 3);
 }
 
-TEST_F(Reader, MulRkLongerThanItsBodyReadsOnlyItsPairs) {
+TEST_F(Reader, MulRkWhosePairsDisagreeWithItsLastColumnIsDamaged) {
   Bytes mulrk;
   Put16(mulrk, 0);
   Put16(mulrk, 0);
@@ -289,10 +292,9 @@ TEST_F(Reader, MulRkLongerThanItsBodyReadsOnlyItsPairs) {
   Put16(mulrk, 0);
   Put32(mulrk, 6);
   Put16(mulrk, 200);  // claims columns 0 to 200
-  ASSERT_EQ(OpenStream(Workbook(Xf(0), {{"S", Record(0x00BD, mulrk)}})), 1);
-  EXPECT_EQ(reader_.SheetColCountGet(0), 2u);
-  ASSERT_TRUE(reader_.SheetSelect(0));
-  EXPECT_EQ(reader_.LaidOutCells().size(), 2u);
+  ASSERT_EQ(OpenStream(Workbook(Xf(0), {{"S", Cat({Number(0, 3, 0, 1.0), Record(0x00BD, mulrk)})}})), 1);
+  EXPECT_EQ(reader_.SheetColCountGet(0), 4u);  // the NUMBER before it
+  EXPECT_EQ(reader_.SheetDamageGet(0).row, 1);
 }
 
 TEST_F(Reader, FarCellsCostOnlyTheCellsPresent) {
@@ -300,6 +302,7 @@ TEST_F(Reader, FarCellsCostOnlyTheCellsPresent) {
   ASSERT_EQ(OpenStream(Workbook(Xf(0), {{"S", cells}})), 1);
   EXPECT_EQ(reader_.SheetRowCountGet(0), 65536u);
   EXPECT_EQ(reader_.SheetColCountGet(0), 256u);  // column 300 lies beyond a sheet
+  EXPECT_EQ(reader_.SheetDamageGet(0).cellsBeyond, 1u);
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(reader_.SheetSelect(0));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -346,6 +349,117 @@ TEST_F(Reader, RecordRunningPastTheStreamEndsTheWalk) {
   stream.erase(stream.end() - 12, stream.end());  // EOF gone, the second NUMBER cut
   ASSERT_EQ(OpenStream(stream), 1);
   EXPECT_EQ(reader_.SheetRowCountGet(0), 1u);
+}
+
+// Records that are not what their kind holds end the sheet's walk at
+// their row; the cells before them stay. Number cells of rows 1 and 2
+// stand before each damaged record, one of row 9 after it.
+TEST_F(Reader, DamagedRecordsBreakTheSheetAtTheirRow) {
+  const auto cell = [](uint16_t id, uint16_t row, size_t length) {
+    Bytes b;
+    Put16(b, row);
+    Put16(b, 0);
+    Put16(b, 0);
+    b.resize(length, 0);
+    return Record(id, b);
+  };
+  const Bytes stringResult = [] {
+    Bytes f;
+    Put16(f, 2);
+    Put16(f, 0);
+    Put16(f, 0);
+    f.insert(f.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});  // a text result
+    f.insert(f.end(), 8, 0);
+    return f;
+  }();
+  Bytes numberHoldingEof;
+  for (uint16_t v : {2, 0, 0}) Put16(numberHoldingEof, v);
+  PutDouble(numberHoldingEof, 3.0);
+  numberHoldingEof.insert(numberHoldingEof.end(), {0x0A, 0x00, 0x00, 0x00});
+  const Bytes mulrk = [] {
+    Bytes b;
+    for (uint16_t v : {2, 0, 0}) Put16(b, v);
+    Put32(b, 6);
+    Put16(b, 1);  // one pair, but columns 0 to 1
+    return Record(0x00BD, b);
+  }();
+  const Bytes oneString = Record(0x00FC, Sst({String16("a")}));
+  const Bytes reserved = [] {
+    Bytes s = String16("Name");
+    s[2] = 0xFC;
+    return Record(0x00FC, Cat({Bytes{1, 0, 0, 0, 1, 0, 0, 0}, s}));
+  }();
+  const Bytes phoneticPast = [] {
+    Bytes s;
+    Put32(s, 2);
+    Put32(s, 2);
+    Put16(s, 3);
+    s.push_back(0x04);
+    Put32(s, 0x7FFFFFFF);
+    PutText8(s, "abc");
+    return Record(0x00FC, s);
+  }();
+  const struct {
+    const char* what;
+    Bytes globals;
+    Bytes damaged;
+    int32_t row;
+  } cases[] = {
+      {"an EOF with a body", {}, Record(0x000A, Bytes(14, 0)), 2},
+      {"a NUMBER of 18 bytes holding an EOF", {}, Record(0x0203, numberHoldingEof), 3},
+      {"a NUMBER of 13 bytes", {}, cell(0x0203, 2, 13), 3},
+      {"an RK of 12 bytes", {}, cell(0x027E, 2, 12), 3},
+      {"a LABELSST of 14 bytes", oneString, cell(0x00FD, 2, 14), 3},
+      {"a BLANK of 8 bytes", {}, cell(0x0201, 2, 8), 3},
+      {"a BOOLERR of 7 bytes", {}, cell(0x0205, 2, 7), 3},
+      {"a MULRK whose pairs end before its last column", {}, mulrk, 3},
+      {"a text formula without its STRING", {}, Record(0x0006, stringResult), 3},
+      {"a LABELSST past the table", oneString, LabelSst(2, 0, 1), 3},
+      {"a shared string with reserved option bits", reserved, LabelSst(2, 0, 0), 3},
+      {"a shared string whose phonetic data run past the table", phoneticPast, LabelSst(2, 0, 0), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes cells = Cat({Number(0, 0, 0, 1.0), Number(1, 0, 0, 2.0), c.damaged, Number(8, 0, 0, 9.0)});
+    ASSERT_EQ(OpenStream(Workbook(Cat({Xf(0), c.globals}), {{"S", cells}})), 1);
+    EXPECT_EQ(reader_.SheetDamageGet(0).row, c.row);
+    EXPECT_EQ(reader_.SheetRowCountGet(0), 2u);
+  }
+  // A BOOLERR of LibreOffice's 9 bytes is whole.
+  ASSERT_EQ(OpenStream(Workbook(Xf(0), {{"S", Cat({cell(0x0205, 0, 9), Number(1, 0, 0, 2.0)})}})), 1);
+  EXPECT_FALSE(reader_.SheetDamageGet(0).Any());
+  EXPECT_EQ(reader_.SheetRowCountGet(0), 2u);
+}
+
+// Sheet entries that do not parse, or whose position is no sheet's BOF
+// (inside another sheet's records), keep their place in the list and
+// read no cells.
+TEST_F(Reader, SheetEntriesThatAreNoSheetReadNoCells) {
+  const Bytes cells = Cat({Number(0, 0, 0, 1.0), Number(1, 0, 0, 2.0)});
+  Bytes stream = Workbook(Xf(0), {{"A", cells}, {"B", cells}, {"C", cells}});
+  // B's name runs past its entry; C points at A's second NUMBER.
+  const auto entry = [&](size_t k) {
+    size_t at = 0;
+    for (size_t seen = 0;; at += 4 + (stream[at + 2] | (stream[at + 3] << 8))) {
+      if (stream[at] == 0x85 && stream[at + 1] == 0x00 && seen++ == k) return at;
+    }
+  };
+  stream[entry(1) + 4 + 6] = 40;
+  uint32_t a = 0;
+  std::memcpy(&a, &stream[entry(0) + 4], 4);
+  const uint32_t intoA = a + 20 + 18;
+  std::memcpy(&stream[entry(2) + 4], &intoA, 4);
+  ASSERT_EQ(OpenStream(stream), 1);
+  ASSERT_EQ(reader_.SheetCountGet(), 3);
+  EXPECT_FALSE(reader_.SheetDamageGet(0).Any());
+  EXPECT_EQ(reader_.SheetRowCountGet(0), 2u);
+  for (int32_t n : {1, 2}) {
+    EXPECT_TRUE(reader_.SheetDamageGet(n).entry) << n;
+    EXPECT_EQ(reader_.SheetRowCountGet(n), 0u) << n;
+  }
+  std::string name = "?";
+  reader_.SheetNameGet(1, name);
+  EXPECT_EQ(name, "");
 }
 
 TEST_F(Reader, GlobalsTextsAndFormatLists) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 // QbxMalloc refuses requests of this many bytes or more.
 constexpr size_t kQbxMallocLimit = 65504;
@@ -26,6 +27,11 @@ void DebugMessage(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // longer text is cut); returns the number of characters written without
 // the terminator. A buffer size of 0 writes nothing.
 int QbxSprintf(char* buffer, size_t bufferSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The name a short-file message gives a file whose data end early: "NAME
+// (KEPT von ANNOUNCED Werten)", the values kept of those its header
+// announced.
+std::string ShortDataText(const std::string& name, long long kept, long long announced);
 
 char* TrimSpacesLeft(char* text);
 char* TrimSpacesRight(char* text);  // keeps the first character

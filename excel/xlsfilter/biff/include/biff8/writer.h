@@ -69,6 +69,11 @@ class ToSheetDescription {
   std::vector<uint64_t> dbCells_;
 };
 
+// A sheet name every reader keeps as it is: 1 to 31 characters, none of
+// : \ / ? * [ ], and no apostrophe at either end (readers take one there
+// for the quote of a sheet reference).
+bool SheetNameAllowed(const std::string& name);
+
 class ToExcelWriter {
  public:
   // Sheet names are in the host's code page (Windows-1252), as is the file
