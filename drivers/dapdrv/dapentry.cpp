@@ -361,17 +361,13 @@ BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
 DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
   switch (static_cast<WORD>(uCommandV)) {
     case eKelGETDLLINFO: {
-      auto* info = static_cast<TDLLInfo*>(OutParaV);
-      if (info == nullptr) break;
-      KelStrCopy(info->szName, "dapdrv");
-      KelStrCopy(info->szDescription, "");
-      KelStrCopy(info->szCopyright, "");
-      KelStrCopy(info->szCompany, kelframe::kMakerCompany);
-      KelStrCopy(info->szAddress, "Messweg 12, 70565 Stuttgart");
-      KelStrCopy(info->szPhone, "+49 711 555 0100, Fax +49 711 555 0199");
-      KelStrCopy(info->szVersion, "1.10");
-      info->lInterfaceVersion = kKelInterfaceVersion;
-      info->lNumOfItems = 0;
+      kelframe::FillDllTexts(static_cast<TDLLInfo*>(OutParaV),
+                             {.szName = "dapdrv",
+                              .szCompany = kelframe::kMakerCompany,
+                              .szAddress = "Messweg 12, 70565 Stuttgart",
+                              .szPhone = "+49 711 555 0100, Fax +49 711 555 0199",
+                              .szVersion = "1.10"},
+                             0);
       break;
     }
     case eKelGETITEM:

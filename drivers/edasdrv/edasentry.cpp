@@ -8,6 +8,7 @@
 #include <host/hostbase.h>
 #include <host/hostplug.h>
 #include <host/kelplugin.h>
+#include <kelframe/frame.h>
 #include <winplat/sysinfo.h>
 
 #include <cstdio>
@@ -374,17 +375,15 @@ extern "C" {
 DLLEXPORT LONG WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LPVOID OutParaV) {
   WORD code = static_cast<WORD>(uCommandV);
   if (code == eKelGETDLLINFO && OutParaV != nullptr) {
-    auto* info = static_cast<TDLLInfo*>(OutParaV);
-    auto put = [](char* field, size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); };
-    put(info->szName, sizeof info->szName, "EDAS");
-    put(info->szDescription, sizeof info->szDescription, EdasText(149));
-    put(info->szCopyright, sizeof info->szCopyright, kMakerCompany);
-    put(info->szCompany, sizeof info->szCompany, kMakerCompany);
-    put(info->szAddress, sizeof info->szAddress, "");
-    put(info->szPhone, sizeof info->szPhone, "");
-    put(info->szVersion, sizeof info->szVersion, VersionBlockRead("edasdrv.DLL"));
-    info->lInterfaceVersion = 200;
-    info->lNumOfItems = 1;
+    const std::string description = EdasText(149);
+    const std::string version = VersionBlockRead("edasdrv.DLL");
+    kelframe::FillDllTexts(static_cast<TDLLInfo*>(OutParaV),
+                           {.szName = "EDAS",
+                            .szDescription = description.c_str(),
+                            .szCopyright = kMakerCompany,
+                            .szCompany = kMakerCompany,
+                            .szVersion = version.c_str()},
+                           1);
   } else if (code == eKelGETITEM && InParaV == 1 && OutParaV != nullptr) {
     auto* item = static_cast<TItemInfo*>(OutParaV);
     // The item's name as the field holds it: 16 characters and the end.

@@ -254,17 +254,9 @@ DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LP
       }
       return 1;
     case eKelGETDLLINFO: {
-      auto* info = static_cast<TDLLInfo*>(OutParaV);
-      if (info == nullptr) return 1;
-      KelStrCopy(info->szName, "");
-      KelStrCopy(info->szDescription, "");
-      KelStrCopy(info->szCopyright, "");
-      KelStrCopy(info->szCompany, kCompany);
-      KelStrCopy(info->szAddress, kAddress);
-      KelStrCopy(info->szPhone, kPhone);
-      KelStrCopy(info->szVersion, "");
-      info->lInterfaceVersion = kKelInterfaceVersion;
-      info->lNumOfItems = lNumOfSVDrivers + lNumOfFilters + lNumOfCommands + lNumOfVariables;
+      kelframe::FillDllTexts(static_cast<TDLLInfo*>(OutParaV),
+                             {.szCompany = kCompany, .szAddress = kAddress, .szPhone = kPhone},
+                             lNumOfSVDrivers + lNumOfFilters + lNumOfCommands + lNumOfVariables);
       return 1;
     }
     case eKelGETITEM: {

@@ -6,6 +6,7 @@
 #include <host/hostmsg.h>
 #include <host/hostplug.h>
 #include <kelframe/helpers.h>
+#include <kelframe/msgsession.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -219,8 +220,7 @@ LONG fMsgHandlerInit(TKelExplInstance* instance, const KelExplConfig& config) {
   const WORD language = hMsgrGet();
   bool opened = false;
   if (language != 0 && language < kExplLanguages) {
-    nMsgrNewMsgFileInit(language, config.szModule, &instance->ahMessage[language]);
-    opened = instance->ahMessage[language] != 0;
+    opened = kelframe::MessageModuleOpen(language, config.szModule, &instance->ahMessage[language]);
   }
   if (!opened) {
     MessageBoxA(nullptr, "The textfile KELEXPL could not announce!", "Error: Driver KELEXPL; function fMsgHandlerInit",
@@ -274,8 +274,7 @@ LONG KelExplFree(TKelExplInstance* instance) {
     std::free(instance->pVarRows);
   }
   const WORD language = hMsgrGet();
-  if (language < kExplLanguages && instance->ahMessage[language] != 0)
-    nMsgrMsgFileDeInit(language, &instance->ahMessage[language]);
+  if (language < kExplLanguages) kelframe::MessageModuleClose(language, &instance->ahMessage[language]);
   std::free(instance);
   return 1;
 }

@@ -20,17 +20,8 @@ void FillDllInfo(TDLLInfo* info, const DllTexts& texts, LONG numItems, const cha
   if (info == nullptr) {
     return;
   }
-  // 1. The plug-in's own texts.
-  KelStrCopy(info->szName, texts.szName);
-  KelStrCopy(info->szDescription, texts.szDescription);
-  KelStrCopy(info->szCopyright, texts.szCopyright);
-  KelStrCopy(info->szCompany, texts.szCompany);
-  KelStrCopy(info->szAddress, texts.szAddress);
-  KelStrCopy(info->szPhone, texts.szPhone);
-  KelStrCopy(info->szVersion, texts.szVersion);
-  // 2. Interface version and item count.
-  info->lInterfaceVersion = kKelInterfaceVersion;
-  info->lNumOfItems = numItems;
+  // 1. The plug-in's own texts; 2. interface version and item count.
+  FillDllTexts(info, texts, numItems);
   // 3. The web address; no phone.
   KelStrCopy(info->szAddress, texts.szAddress);
   KelStrCopy(info->szPhone, "");

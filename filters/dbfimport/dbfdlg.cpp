@@ -1,11 +1,12 @@
 #include "dbfdlg.h"
 
 #include <host/hostdesk.h>
-#include <host/hostmsg.h>
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 ToDataFile theApp;
 
@@ -113,15 +114,13 @@ BOOL ToUserDlg::OnInitDialog() {
                                 {IDC_DBASE_NAME_LABEL, 7},
                                 {IDC_DBASE_OWNER_LABEL, 8}};
   for (const Text& t : kTexts) {
-    char buffer[1024] = {};
     // Without the module's text the template's own stands.
-    if (nMsgrTextGet(hMsgrGet(), g_hDbfMessages + kDbfDialogGroup, t.message, -1, buffer, 1023) == 0 ||
-        buffer[0] == '\0')
-      continue;
+    const std::string text = g_pDbfMessages != nullptr ? g_pDbfMessages->Text(kDbfDialogGroup, t.message) : "";
+    if (text.empty()) continue;
     if (t.id == 0)
-      SetWindowText(buffer);
+      SetWindowText(text.c_str());
     else
-      SetDlgItemText(t.id, buffer);
+      SetDlgItemText(t.id, text.c_str());
   }
   struct Field {
     CEditEx* edit;
@@ -152,22 +151,16 @@ void ToUserDlg::OnHelpButton() { kelframe::DeskHelpShow(kHelpTopic); }
 
 LONG ShowLoadOptionsDialog() {
   // Inside a load the dialog uses the load's message module.
-  const bool ownModule = !g_fDbfInsideLoad;
-  WORD language = g_wDbfLanguage;
-  if (ownModule) {
-    language = hMsgrGet();
-    g_wDbfLanguage = language;
-    g_hDbfMessages = 0;
-    nMsgrNewMsgFileInit(language, kDbfMessageModule, &g_hDbfMessages);
+  std::optional<kelframe::MessageSession> own;
+  if (!g_fDbfInsideLoad) {
+    own.emplace(kDbfMessageModule, kDbfMessageGroup);
+    g_pDbfMessages = &*own;
   }
   ToUserDlg dlg;
   dlg.m_pszComment = g_aDbfVarSlots[eDbfVarComment].szValue;
   dlg.m_pszName = g_aDbfVarSlots[eDbfVarName].szValue;
   dlg.m_pszOwnerName = g_aDbfVarSlots[eDbfVarOwnerName].szValue;
   const INT_PTR result = dlg.DoModal();
-  if (ownModule) {
-    nMsgrMsgFileDeInit(language, &g_hDbfMessages);
-    g_hDbfMessages = 0;
-  }
+  if (own) g_pDbfMessages = nullptr;
   return result == IDOK ? IDOK : IDCANCEL;
 }

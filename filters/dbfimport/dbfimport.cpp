@@ -5,7 +5,6 @@
 #include "dbftable.h"
 
 #include <host/hostdata.h>
-#include <host/hostmsg.h>
 #include <host/hostplug.h>
 #include <kelframe/helpers.h>
 
@@ -15,8 +14,7 @@
 
 TDbfVarSlots g_aDbfVarSlots[kDbfNumVariables];
 bool g_fDbfInsideLoad = false;
-WORD g_wDbfLanguage = 0;
-LONG g_hDbfMessages = 0;
+const kelframe::MessageSession* g_pDbfMessages = nullptr;
 
 namespace {
 
@@ -244,13 +242,13 @@ void SetDataSetFileTime(ToDbfLoad& load, const char* fullName) {
   DataSetHeaderSet(&h);
 }
 
-int RunLoad(ToDbfLoad& load, const char* fullName) {
+int RunLoad(ToDbfLoad& load, const kelframe::MessageSession& messages, const char* fullName) {
   if (!load.reader.Open(fullName)) return eDbfReadError;
   if (load.reader.AtEnd()) return eDbfEmptyFile;
   int error = DbfReadHeader(load.reader, load.layout);
   if (error != eDbfOk) return error;
   if (load.layout.nNumericFields >= kDbfMaxNumericFields) {
-    nMsgrErrorExtW(g_wDbfLanguage, g_hDbfMessages + kDbfMessageGroup, eDbfTooManyFields, nullptr, 0);
+    messages.Error(eDbfTooManyFields, nullptr);
     return eDbfReadError;
   }
   load.lCapacity = DbfRecordCapacity(load.layout, load.reader.Size());
@@ -263,11 +261,10 @@ int RunLoad(ToDbfLoad& load, const char* fullName) {
   return ReadDbfRecords(load);
 }
 
-void ReportError(int error, const char* fullName) {
-  WCHAR name[MAX_PATH] = {};
-  MultiByteToWideChar(CP_ACP, 0, fullName, -1, name, MAX_PATH - 1);
-  name[MAX_PATH - 1] = 0;
-  nMsgrErrorExtW(g_wDbfLanguage, g_hDbfMessages + kDbfMessageGroup, static_cast<WORD>(error), name, 1);
+// The message with the file's name; a name longer than a host path is
+// left out of it.
+void ReportError(const kelframe::MessageSession& messages, int error, const char* fullName) {
+  messages.Error(static_cast<WORD>(error), std::strlen(fullName) < MAX_PATH - 1 ? fullName : "");
 }
 
 }  // namespace
@@ -283,15 +280,15 @@ void LoadDbfFile(const char* fullName) {
   // The data-set header is reset first, so that a load that ends early
   // never leaves the previous title standing.
   if (load != nullptr) InitDataSetHeader(*load);
-  g_wDbfLanguage = hMsgrGet();
-  g_hDbfMessages = 0;
-  if (nMsgrNewMsgFileInit(g_wDbfLanguage, kDbfMessageModule, &g_hDbfMessages) != 0 || g_hDbfMessages == 0) {
+  kelframe::MessageSession messages(kDbfMessageModule, kDbfMessageGroup);
+  if (!messages.IsOpen()) {
     MessageBoxA(nullptr, "Initialization Error dBASE.DLL.", "dBASE", MB_OK | MB_ICONSTOP);
     SetCursor(previous);
     delete load;
     g_fDbfInsideLoad = false;
     return;
   }
+  g_pDbfMessages = &messages;
   int error = eDbfNoMemory;
   if (load != nullptr) {
     load->chnHeader.lSize = kChnHeaderSize;
@@ -303,15 +300,16 @@ void LoadDbfFile(const char* fullName) {
     load->fCommentsWanted = selection[0] != '\0';
     if (!load->fCommentsWanted) comment[0] = '\0';
     try {
-      error = RunLoad(*load, fullName);
+      error = RunLoad(*load, messages, fullName);
     } catch (const std::bad_alloc&) {
       error = eDbfNoMemory;
     }
     if (error == eDbfOk) SetDataSetFileTime(*load, fullName);
   }
   SetCursor(previous);
-  if (error != eDbfOk) ReportError(error, fullName);
-  nMsgrMsgFileDeInit(g_wDbfLanguage, &g_hDbfMessages);
+  if (error != eDbfOk) ReportError(messages, error, fullName);
+  messages.Close();
+  g_pDbfMessages = nullptr;
   delete load;  // closes the file, releases the field table
   g_fDbfInsideLoad = false;
 }

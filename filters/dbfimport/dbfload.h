@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <kelframe/msgsession.h>
+
 // Every variable keeps three slots of this size (value, minimum, maximum);
 // a value holds at most kDbfSlotSize - 1 characters.
 constexpr int kDbfSlotSize = 80;
@@ -26,9 +28,8 @@ extern TDbfVarSlots g_aDbfVarSlots[kDbfNumVariables];
 // Set while LoadDbfFile runs; a dialog shown then uses the load's message
 // module.
 extern bool g_fDbfInsideLoad;
-// The message module of the running operation.
-extern WORD g_wDbfLanguage;
-extern LONG g_hDbfMessages;
+// The message module of the running operation (nullptr between them).
+extern const kelframe::MessageSession* g_pDbfMessages;
 
 constexpr const char* kDbfMessageModule = "dbfimport";
 constexpr LONG kDbfMessageGroup = 2;

@@ -4,11 +4,13 @@
 #include <host/hostmsg.h>
 #include <host/hostplug.h>
 #include <kelframe/helpers.h>
+#include <kelframe/msgsession.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -185,8 +187,8 @@ class ToMmeImport {
   bool m_bCursor = false;
   HCURSOR m_hOldCursor = nullptr;
 
-  WORD m_wLanguage = 0;
-  LONG m_hMessage = 0;
+  // The message module, open while Run runs.
+  std::optional<kelframe::MessageSession> m_messages;
   double m_dNoValue = 0.0;
   LONG m_lChannelCount = 0;
   LONG m_lChannelIndex = 0;
@@ -205,12 +207,7 @@ char HostSeparator() {
 }
 
 void ToMmeImport::Report(WORD nMessage, const std::string& text) {
-  std::u16string wide(text.size() + 1, u'\0');
-  int n = text.empty() ? 0
-                       : MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                             static_cast<int>(wide.size()));
-  wide.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  nMsgrErrorExtW(m_wLanguage, m_hMessage + kMessageGroup, nMessage, wide.c_str(), 1);
+  if (m_messages) m_messages->Error(nMessage, text);
 }
 
 WORD ToMmeImport::OpenNonEmpty(ToLineReader& reader, const std::string& name) {
@@ -412,14 +409,13 @@ WORD ToMmeImport::ParseChannel(ToLineReader& reader) {
 }
 
 void ToMmeImport::Abort(WORD nMessage) {
-  if (m_hMessage != 0) Report(nMessage, m_sErrorText);
+  Report(nMessage, m_sErrorText);
   DynVariables().DynUnRegister();
   if (m_bProgress) KelProgressEnd();
   m_bProgress = false;
   if (m_bCursor) SetCursor(m_hOldCursor);
   m_bCursor = false;
-  if (m_hMessage != 0) nMsgrMsgFileDeInit(m_wLanguage, &m_hMessage);
-  m_hMessage = 0;
+  m_messages.reset();
 }
 
 void ToMmeImport::Run(const char* szFullName) {
@@ -427,10 +423,9 @@ void ToMmeImport::Run(const char* szFullName) {
   m_hOldCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   m_bCursor = true;
 
-  m_wLanguage = hMsgrGet();
-  m_hMessage = 0;
-  if (nMsgrNewMsgFileInit(m_wLanguage, kMessageModule, &m_hMessage) != 0 || m_hMessage == 0) {
-    m_hMessage = 0;
+  m_messages.emplace(kMessageModule, kMessageGroup);
+  if (!m_messages->IsOpen()) {
+    m_messages.reset();
     SetCursor(m_hOldCursor);
     m_bCursor = false;
     MessageBox(hMsgrMainWindowGet(), "Initialization Error MME.DLL.", "MME", MB_OK | MB_ICONERROR);
@@ -508,8 +503,7 @@ void ToMmeImport::Run(const char* szFullName) {
   if (error == 0) DynVariables().DynRegister();
   SetCursor(m_hOldCursor);
   m_bCursor = false;
-  nMsgrMsgFileDeInit(m_wLanguage, &m_hMessage);
-  m_hMessage = 0;
+  m_messages.reset();
 }
 
 }  // namespace

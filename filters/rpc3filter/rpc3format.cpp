@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 namespace rpc3 {
@@ -123,123 +124,166 @@ void SplitDate(const std::string& date, std::string& time, std::string& day) {
   if (end != std::string::npos) day.resize(end);
 }
 
-bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& error) {
-  h = Header();
-  h.scale.assign(kMaxChannels, 1.0);
-  h.lowerLimit.assign(kMaxChannels, noValue);
-  h.upperLimit.assign(kMaxChannels, noValue);
+namespace {
 
-  char raw[kRecordSize];
-  auto readRecord = [&]() {
-    if (source.Read(raw, kRecordSize) != static_cast<size_t>(kRecordSize)) {
-      error = "File read error.";
+// The counts of the header: the field each fills and the range it must lie
+// in. The header must name each of them.
+struct CountKeyword {
+  const char* keyword;
+  int Header::*field;
+  int most;
+  const char* refusal;
+};
+constexpr int kNoLimit = std::numeric_limits<int>::max();
+constexpr CountKeyword kCountKeywords[] = {
+    {kw::kChannels, &Header::channels, kMaxChannels, "Invalid CHANNELS value.\nMust be in range 1-1028."},
+    {kw::kFrames, &Header::frames, kNoLimit, "Invalid FRAMES value.\nMust be an equal to 1 or above."},
+    {kw::kPtsPerFrame, &Header::ptsPerFrame, kNoLimit, "Invalid PTS_PER_FRAME value.\nMust be an equal to 1 or above."},
+    {kw::kPtsPerGroup, &Header::ptsPerGroup, kNoLimit, "Invalid PTS_PER_GROUP value.\nMust be an equal to 1 or above."},
+};
+constexpr size_t kCountKeywordCount = std::size(kCountKeywords);
+
+// The texts of the header, kept up to kMaxTextLen characters.
+struct TextKeyword {
+  const char* keyword;
+  std::string Header::*field;
+};
+constexpr TextKeyword kTextKeywords[] = {
+    {kw::kFileType, &Header::fileType},
+    {kw::kTimeType, &Header::timeType},
+    {kw::kDataType, &Header::dataTypeText},
+    {kw::kDate, &Header::date},
+};
+
+// The channel values a keyword prefix followed by the channel number sets.
+struct ChannelValueKeyword {
+  const char* prefix;
+  std::vector<double> Header::*field;
+};
+constexpr ChannelValueKeyword kChannelValueKeywords[] = {
+    {kw::kScaleChan, &Header::scale},
+    {kw::kLowerLimitChan, &Header::lowerLimit},
+    {kw::kUpperLimitChan, &Header::upperLimit},
+};
+
+struct ChannelTextKeyword {
+  const char* prefix;
+  std::vector<std::string> Header::*field;
+};
+constexpr ChannelTextKeyword kChannelTextKeywords[] = {
+    {kw::kDescChan, &Header::desc},
+    {kw::kUnitsChan, &Header::units},
+};
+
+// The header's records one after the other.
+class RecordReader {
+ public:
+  RecordReader(ByteSource& source, std::string& error) : m_source(source), m_error(error) {}
+  bool Next(Record& record) {
+    if (m_source.Read(m_raw, kRecordSize) != static_cast<size_t>(kRecordSize)) {
+      m_error = "File read error.";
       return false;
     }
+    ++m_read;
+    record = SplitRecord(m_raw);
     return true;
-  };
+  }
+  int Read() const { return m_read; }
 
-  // NUM_HEADER_BLOCKS is looked for from the first record on; a header
-  // cannot hold it beyond the largest header's last record.
-  int recordsRead = 0;
+ private:
+  ByteSource& m_source;
+  std::string& m_error;
+  char m_raw[kRecordSize];
+  int m_read = 0;
+};
+
+// NUM_HEADER_BLOCKS is looked for from the first record on; a header
+// cannot hold it beyond the largest header's last record.
+bool ReadHeaderBlocks(RecordReader& records, Header& h, std::string& error) {
   for (;;) {
-    if (recordsRead == kMaxHeaderBlocks * kRecordsPerBlock) {
+    if (records.Read() == kMaxHeaderBlocks * kRecordsPerBlock) {
       error = "NUM_HEADER_BLOCKS not found.";
       return false;
     }
-    if (!readRecord()) return false;
-    ++recordsRead;
-    Record r = SplitRecord(raw);
-    if (r.keyword == kw::kNumHeaderBlocks) {
-      int n = 0;
-      if (!ScanCount(r.value, n) || n < kMinHeaderBlocks || n > kMaxHeaderBlocks) {
-        h.refusedRecord = r.keyword + " " + r.value;
-        error = "Invalid NUM_HEADER_BLOCKS value.\nMust be in range 1-256.";
-        return false;
-      }
-      h.numHeaderBlocks = n;
-      break;
-    }
-  }
-
-  bool haveChannels = false, haveFrames = false, haveFrame = false, haveGroup = false;
-  const int total = h.numHeaderBlocks * kRecordsPerBlock;
-  for (; recordsRead < total; ++recordsRead) {
-    if (!readRecord()) return false;
-    Record r = SplitRecord(raw);
-    std::string rest;
+    Record r;
+    if (!records.Next(r)) return false;
+    if (r.keyword != kw::kNumHeaderBlocks) continue;
     int n = 0;
-    if (EqualNoCase(r.keyword, kw::kChannels)) {
-      if (!ScanCount(r.value, n) || n < 1 || n > kMaxChannels) {
-        h.refusedRecord = r.keyword + " " + r.value;
-        error = "Invalid CHANNELS value.\nMust be in range 1-1028.";
-        return false;
-      }
-      h.channels = n;
+    if (!ScanCount(r.value, n) || n < kMinHeaderBlocks || n > kMaxHeaderBlocks) {
+      h.refusedRecord = r.keyword + " " + r.value;
+      error = "Invalid NUM_HEADER_BLOCKS value.\nMust be in range 1-256.";
+      return false;
+    }
+    h.numHeaderBlocks = n;
+    return true;
+  }
+}
+
+// One record after NUM_HEADER_BLOCKS; false with the reason in error when
+// it refuses the header. counted: which of kCountKeywords the header named.
+bool ReadRecord(const Record& r, Header& h, bool (&counted)[kCountKeywordCount], std::string& error) {
+  std::string rest;
+  int n = 0;
+  for (size_t k = 0; k < kCountKeywordCount; ++k) {
+    const CountKeyword& c = kCountKeywords[k];
+    if (!EqualNoCase(r.keyword, c.keyword)) continue;
+    if (!ScanCount(r.value, n) || n < 1 || n > c.most) {
+      h.refusedRecord = r.keyword + " " + r.value;
+      error = c.refusal;
+      return false;
+    }
+    h.*c.field = n;
+    if (c.field == &Header::channels) {
       h.desc.resize(n);
       h.units.resize(n);
-      haveChannels = true;
-    } else if (EqualNoCase(r.keyword, kw::kFrames)) {
-      if (!ScanCount(r.value, n) || n < 1) {
-        h.refusedRecord = r.keyword + " " + r.value;
-        error = "Invalid FRAMES value.\nMust be an equal to 1 or above.";
-        return false;
-      }
-      h.frames = n;
-      haveFrames = true;
-    } else if (EqualNoCase(r.keyword, kw::kPtsPerFrame)) {
-      if (!ScanCount(r.value, n) || n < 1) {
-        h.refusedRecord = r.keyword + " " + r.value;
-        error = "Invalid PTS_PER_FRAME value.\nMust be an equal to 1 or above.";
-        return false;
-      }
-      h.ptsPerFrame = n;
-      haveFrame = true;
-    } else if (EqualNoCase(r.keyword, kw::kPtsPerGroup)) {
-      if (!ScanCount(r.value, n) || n < 1) {
-        h.refusedRecord = r.keyword + " " + r.value;
-        error = "Invalid PTS_PER_GROUP value.\nMust be an equal to 1 or above.";
-        return false;
-      }
-      h.ptsPerGroup = n;
-      haveGroup = true;
-    } else if (EqualNoCase(r.keyword, kw::kDeltaT)) {
-      ScanReal(r.value, h.deltaT);
-    } else if (StartsNoCase(r.keyword, kw::kScaleChan, rest) || StartsNoCase(r.keyword, kw::kLowerLimitChan, rest) ||
-               StartsNoCase(r.keyword, kw::kUpperLimitChan, rest)) {
-      // Limits and scales of channels outside 1..1028 are not kept.
-      if (!ScanInt(rest, n) || n < 1 || n > kMaxChannels) continue;
-      std::vector<double>& target = StartsNoCase(r.keyword, kw::kScaleChan, rest)        ? h.scale
-                                    : StartsNoCase(r.keyword, kw::kLowerLimitChan, rest) ? h.lowerLimit
-                                                                                         : h.upperLimit;
-      ScanReal(r.value, target[n - 1]);
-    } else if (StartsNoCase(r.keyword, kw::kDescChan, rest) || StartsNoCase(r.keyword, kw::kUnitsChan, rest)) {
-      const bool isDesc = StartsNoCase(r.keyword, kw::kDescChan, rest);
-      if (!ScanInt(rest, n) || n < 1 || n > h.channels) {
-        error = std::string("Invalid channel number in ") + r.keyword + ".";
-        return false;
-      }
-      (isDesc ? h.desc : h.units)[n - 1] = StripBlanksAndQuotes(r.value);
-    } else if (StartsNoCase(r.keyword, kw::kParent, rest)) {
-      h.parents.emplace_back();
-      if (!ScanInt(rest, n) || n < 1 || n > static_cast<int>(h.parents.size())) {
-        error = std::string("Invalid parent number in ") + r.keyword + ".";
-        return false;
-      }
-      h.parents[n - 1] = StripBlanks(r.value);
-    } else if (EqualNoCase(r.keyword, kw::kFileType)) {
-      h.fileType = CutText(r.value);
-    } else if (EqualNoCase(r.keyword, kw::kTimeType)) {
-      h.timeType = CutText(r.value);
-    } else if (EqualNoCase(r.keyword, kw::kDataType)) {
-      h.dataTypeText = CutText(r.value);
-    } else if (EqualNoCase(r.keyword, kw::kDate)) {
-      h.date = CutText(r.value);
     }
+    counted[k] = true;
+    return true;
   }
+  if (EqualNoCase(r.keyword, kw::kDeltaT)) {
+    ScanReal(r.value, h.deltaT);
+    return true;
+  }
+  for (const ChannelValueKeyword& c : kChannelValueKeywords) {
+    if (!StartsNoCase(r.keyword, c.prefix, rest)) continue;
+    // Limits and scales of channels outside 1..1028 are not kept.
+    if (ScanInt(rest, n) && n >= 1 && n <= kMaxChannels) ScanReal(r.value, (h.*c.field)[n - 1]);
+    return true;
+  }
+  for (const ChannelTextKeyword& c : kChannelTextKeywords) {
+    if (!StartsNoCase(r.keyword, c.prefix, rest)) continue;
+    if (!ScanInt(rest, n) || n < 1 || n > h.channels) {
+      error = std::string("Invalid channel number in ") + r.keyword + ".";
+      return false;
+    }
+    (h.*c.field)[n - 1] = StripBlanksAndQuotes(r.value);
+    return true;
+  }
+  if (StartsNoCase(r.keyword, kw::kParent, rest)) {
+    h.parents.emplace_back();
+    if (!ScanInt(rest, n) || n < 1 || n > static_cast<int>(h.parents.size())) {
+      error = std::string("Invalid parent number in ") + r.keyword + ".";
+      return false;
+    }
+    h.parents[n - 1] = StripBlanks(r.value);
+    return true;
+  }
+  for (const TextKeyword& t : kTextKeywords) {
+    if (!EqualNoCase(r.keyword, t.keyword)) continue;
+    h.*t.field = CutText(r.value);
+    return true;
+  }
+  return true;
+}
 
-  if (!haveChannels || !haveFrames || !haveFrame || !haveGroup) {
-    error = "Header lacks CHANNELS, FRAMES, PTS_PER_FRAME or PTS_PER_GROUP.";
-    return false;
+// What the whole header must say: every count, a known data type and a
+// value count per channel the host can hold.
+bool CheckHeader(Header& h, const bool (&counted)[kCountKeywordCount], std::string& error) {
+  for (bool named : counted) {
+    if (!named) {
+      error = "Header lacks CHANNELS, FRAMES, PTS_PER_FRAME or PTS_PER_GROUP.";
+      return false;
+    }
   }
   std::string type = StripBlanks(h.dataTypeText);
   if (EqualNoCase(type, kShortInteger)) {
@@ -256,6 +300,25 @@ bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& err
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseHeader(ByteSource& source, double noValue, Header& h, std::string& error) {
+  h = Header();
+  h.scale.assign(kMaxChannels, 1.0);
+  h.lowerLimit.assign(kMaxChannels, noValue);
+  h.upperLimit.assign(kMaxChannels, noValue);
+
+  RecordReader records(source, error);
+  if (!ReadHeaderBlocks(records, h, error)) return false;
+  bool counted[kCountKeywordCount] = {};
+  const int total = h.numHeaderBlocks * kRecordsPerBlock;
+  while (records.Read() < total) {
+    Record r;
+    if (!records.Next(r) || !ReadRecord(r, h, counted, error)) return false;
+  }
+  return CheckHeader(h, counted, error);
 }
 
 bool CheckDataSize(const Header& h, uint64_t dataBytes, std::string& error) {

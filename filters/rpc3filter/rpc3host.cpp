@@ -24,32 +24,6 @@ std::string StringText(UINT id) {
   }
 }
 
-MessageModule::MessageModule() : m_language(hMsgrGet()) {
-  m_open = nMsgrNewMsgFileInit(m_language, kModuleName, &m_handle) == 0 && m_handle != 0;
-}
-
-MessageModule::~MessageModule() {
-  if (m_handle != 0) nMsgrMsgFileDeInit(m_language, &m_handle);
-}
-
-void MessageModule::Error(WORD number, const char* text) const {
-  if (!m_open) return;
-  if (text == nullptr) {
-    nMsgrErrorExtW(m_language, m_handle + kMessageGroup, number, nullptr, 0);
-    return;
-  }
-  std::u16string wide = Wide(text);
-  nMsgrErrorExtW(m_language, m_handle + kMessageGroup, number, wide.c_str(), 1);
-}
-
-std::string MessageModule::Text(LONG number) const {
-  if (!m_open) return std::string();
-  char buffer[1024] = {};
-  nMsgrTextGet(m_language, m_handle + kTextGroup, number, -1, buffer, 1023);
-  buffer[sizeof buffer - 1] = '\0';
-  return buffer;
-}
-
 void ShowInitError() {
   MessageBoxA(hMsgrMainWindowGet(), StringText(IDS_INIT_ERROR).c_str(), StringText(IDS_ERROR_TITLE).c_str(),
               MB_OK | MB_ICONERROR);

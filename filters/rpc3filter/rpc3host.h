@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <host/hostmsg.h>
+#include <kelframe/msgsession.h>
 #include <kelframe/tableframe.h>
 
 #include <string>
@@ -81,24 +82,13 @@ enum TextNumber : LONG {
 };
 
 // The message module "rpc3filter" of the current language, open for the
-// lifetime of the object.
-class MessageModule {
+// lifetime of the object: error messages (group 2) with the text (as a rule
+// the file name) inserted, texts of group 3.
+class MessageModule : public kelframe::MessageSession {
  public:
-  MessageModule();
-  ~MessageModule();
-  MessageModule(const MessageModule&) = delete;
-  MessageModule& operator=(const MessageModule&) = delete;
-
-  bool IsOpen() const { return m_open; }
-  // Error message n with the text (as a rule the file name) inserted.
-  void Error(WORD number, const char* text) const;
+  MessageModule() : MessageSession(kModuleName, kMessageGroup) {}
   // Text n of group 3, empty when the module has none.
-  std::string Text(LONG number) const;
-
- private:
-  WORD m_language;
-  LONG m_handle = 0;
-  bool m_open = false;
+  std::string Text(LONG number) const { return MessageSession::Text(kTextGroup, number); }
 };
 
 // The message box of a module that cannot be opened (error icon).

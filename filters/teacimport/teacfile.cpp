@@ -9,6 +9,7 @@
 #include <host/hostplug.h>
 #include <host/hostrecords.h>
 #include <kelframe/helpers.h>
+#include <kelframe/msgsession.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,6 @@ class TeacOperation {
  public:
   TeacOperation() { reduce.pHeader = &header; reduce.pData = &data; }
   ~TeacOperation() {
-    if (moduleOpen) nMsgrMsgFileDeInit(language, &hMessages);
     ResetTeacHeader(&header);
     CloseHeaderStream();
     data.Close();
@@ -40,28 +40,15 @@ class TeacOperation {
 
   bool OpenModule() {
     silent = fKelSilentModeGet() != 0;
-    language = hMsgrGet();
-    hMessages = 0;
-    moduleOpen = nMsgrNewMsgFileInit(language, kModuleName, &hMessages) == 0 && hMessages != 0;
-    return moduleOpen;
+    return messages.IsOpen();
   }
 
   // The message with the recording's name (withName), or with name when
   // one is given.
   void Report(LONG number, bool withName, const std::string* name = nullptr) {
-    std::u16string text;
     if (name != nullptr) withName = true;
-    if (withName) {
-      const std::string& shown = name != nullptr ? *name : shortName;
-      int n = MultiByteToWideChar(CP_ACP, 0, shown.c_str(), -1, nullptr, 0);
-      if (n > 0) {
-        text.resize(static_cast<size_t>(n));
-        MultiByteToWideChar(CP_ACP, 0, shown.c_str(), -1, text.data(), n);
-        text.resize(static_cast<size_t>(n - 1));
-      }
-    }
-    nMsgrErrorExtW(language, hMessages + kTeacMessageGroup, static_cast<WORD>(number), withName ? text.c_str() : nullptr,
-                   withName ? 1 : 0);
+    const std::string& shown = name != nullptr ? *name : shortName;
+    messages.Error(static_cast<WORD>(number), withName ? shown.c_str() : nullptr);
   }
 
   // Header, data file and reduction record; false after the failure was
@@ -137,9 +124,7 @@ class TeacOperation {
   }
 
   bool silent = false;
-  WORD language = 0;
-  LONG hMessages = 0;
-  bool moduleOpen = false;
+  kelframe::MessageSession messages{kModuleName, kTeacMessageGroup};
   LONG error = 0;
   std::string shortName;
   TeacHeader header;
@@ -160,7 +145,7 @@ LONG TeacOptionsDialog(const char* szFullName) {
   if (!op.CommonOpening(szFullName, ".hdr")) return 1;
   // Without a user there is nothing to choose: the variables stand.
   if (op.silent) return 0;
-  CUserDialog dialog(op.language, op.hMessages);
+  CUserDialog dialog(op.messages.Language(), op.messages.Handle());
   if (dialog.Run(&op.reduce, &op.header) != 1) return 1;
   Var(eTeacNumChannels) = op.header.lNumSeries;
   for (LONG k = 0; k < op.header.lNumSeries && k < kTeacVarElements; ++k)

@@ -289,10 +289,8 @@ class TOBlock_DevExpl : public CWinApp {
   }                                                                                                             \
   }
 
-// The export list of a framework plug-in, for kel_plugin(... EXPORTS ...).
-// SetInit GetInfo Command GetParameters SaveParameters RestoreParameters
-// GetGlobalPars SetGlobalPars InitSim Starten Pause Simulation Stoppen
-// DestroyBlock lRemoteControl
+// The export list of a framework plug-in, for kel_plugin(... EXPORTS ...),
+// is BLOCKFW_EXPORTS of blocks/framework/CMakeLists.txt.
 
 // lErrorShow, for a package whose description has errorShow: the block's
 // last error shown for a live block; 0.
