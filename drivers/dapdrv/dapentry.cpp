@@ -162,12 +162,10 @@ BlockSlot SlotValue(int slot) {
 // Blocks made while the table is full: their records (by handle) and
 // types. They are not registered (lBlockTypeGet answers 0 and named
 // parameters reach no block), but they run, are saved and DestroyBlock
-// frees them. The map lives as long as the process: the module's own
-// destructor (after the function statics of a later first call are gone)
-// still empties it.
+// frees them.
 std::unordered_map<HLOCAL, LONG>& Unregistered() {
-  static auto* const records = new std::unordered_map<HLOCAL, LONG>;
-  return *records;
+  static std::unordered_map<HLOCAL, LONG> records;
+  return records;
 }
 
 HLOCAL UnregisteredRecord(ACQBLOCK handle) {
