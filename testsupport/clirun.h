@@ -71,11 +71,7 @@ class Folder {
       int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      Exec(program, args);
       _exit(127);
     }
     Result r;
@@ -87,6 +83,16 @@ class Folder {
   }
 
  private:
+  // In the child: runs the program with the arguments; returns only when
+  // the program cannot be started.
+  static void Exec(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+  }
+
   Result HostLimited(const std::vector<std::string>& args, long long fileSizeLimit) const {
     const std::string program = Bin("hostsim");
     int o[2], e[2];
@@ -107,11 +113,7 @@ class Folder {
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
+      Exec(program, args);
       _exit(127);
     }
     close(o[1]);

@@ -6,7 +6,7 @@
 //   cmake --preset x86-bench && cmake --build --preset x86-bench &&
 //   build/x86-bench/bin/difimport_bench
 #include <benchutil.h>
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 
 #include <hostsim/host.h>
 #include <hostsim/loader.h>
@@ -89,7 +89,7 @@ void BM_PlainParse(benchmark::State& state) {
       const char* e = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
       if (e - p > 2 && p[0] == '0' && p[1] == ',' && values < static_cast<size_t>(kRows) * kColumns) {
         double v = 0;
-        const auto r = kOwnReader ? kelframe::ParseDecimal(p + 2, e, v) : std::from_chars(p + 2, e, v);
+        const auto r = kOwnReader ? winplat::ParseDecimal(p + 2, e, v) : std::from_chars(p + 2, e, v);
         if (r.ec == std::errc()) {
           const size_t column = values % kColumns, row = values / kColumns;
           (*columns)[column][row] = v;

@@ -5,7 +5,7 @@
 //   cmake --preset x86-bench && cmake --build --preset x86-bench &&
 //   build/x86-bench/bin/mmeimport_bench
 #include <benchutil.h>
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 
 #include <host/hostdata.h>
 #include <hostsim/testdirs.h>
@@ -117,7 +117,7 @@ void BM_PlainParse(benchmark::State& state) {
         if (++line > data.headerLines && row < kRows) {
           double v;
           if constexpr (kOwnReader) {
-            kelframe::ParseDecimal(p, nl, v);
+            winplat::ParseDecimal(p, nl, v);
           } else {
             std::from_chars(p, nl, v);
           }

@@ -5,7 +5,7 @@
 
 #include "selecttoken.h"
 
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 
 #include <algorithm>
 #include <charconv>
@@ -124,7 +124,7 @@ bool DbfParseNumber(const BYTE* text, size_t length, double* value) {
     if (p < end && (*p == '+' || *p == '-')) return false;
   }
   double v = 0.0;
-  const auto r = kelframe::ParseDecimal(p, end, v);
+  const auto r = winplat::ParseDecimal(p, end, v);
   if (r.ec == std::errc::invalid_argument || r.ptr == p) return false;
   // The number must take the whole field, blanks aside: "1,200.00" is no
   // number rather than 1.

@@ -1,6 +1,6 @@
 #include "difformat.h"
 
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -53,7 +53,7 @@ bool DifNumberWhole(std::string_view typeLine, double* value) {
   const char* p = text.data();
   const char* end = p + text.size();
   if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
-    const std::from_chars_result r = kelframe::ParseDecimal(p, end, *value);
+    const std::from_chars_result r = winplat::ParseDecimal(p, end, *value);
     if (r.ec == std::errc() && r.ptr == end) return true;
   }
   // The other forms atof reads, a comma as the decimal point.

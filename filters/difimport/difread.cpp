@@ -1,7 +1,7 @@
 #include "difread.h"
 
 #include <host/hostdata.h>
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 #include <kelframe/filetext.h>
 
 #include <algorithm>
@@ -41,7 +41,7 @@ constexpr size_t kJoinedMax = 71;
 // The decimal reader out of line: the loop that calls it keeps its
 // registers.
 __attribute__((noinline)) std::from_chars_result ReadDecimal(const char* first, const char* last, double& value) {
-  return kelframe::ParseDecimal(first, last, value);
+  return winplat::ParseDecimal(first, last, value);
 }  // the joined texts of title, author and comment rows
 
 class TableReader {

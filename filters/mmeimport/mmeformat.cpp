@@ -1,6 +1,6 @@
 #include "mmeformat.h"
 
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 #include <kelframe/filetext.h>
 
 #include <charconv>
@@ -118,7 +118,7 @@ double ReadDouble(std::string_view text) {
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) return 0.0;
   }
   double value = 0.0;
-  auto res = kelframe::ParseDecimal(text.data(), text.data() + text.size(), value);
+  auto res = winplat::ParseDecimal(text.data(), text.data() + text.size(), value);
   if (res.ec == std::errc::invalid_argument) return 0.0;
   return negative ? -value : value;
 }
@@ -131,7 +131,7 @@ eValueKind ReadValueLineRest(std::string_view line, double* pdValue) {
     ++p;
     if (p != end && (*p == '-' || *p == '+')) return eValueKind::eMALFORMED;
   }
-  auto res = kelframe::ParseDecimal(p, end, *pdValue);
+  auto res = winplat::ParseDecimal(p, end, *pdValue);
   if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
   if (IsNoValueText(line)) return eValueKind::eGAP;
   return eValueKind::eMALFORMED;

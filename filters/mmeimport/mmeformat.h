@@ -5,7 +5,7 @@
 #pragma once
 
 #include <windows.h>
-#include <kelframe/decimal.h>
+#include <winplat/decimal.h>
 #include <kelframe/linereader.h>
 
 #include <string>
@@ -105,7 +105,7 @@ inline eValueKind ReadValueLine(std::string_view line, double* pdValue) {
   // with a plus sign, blanks behind or anything else goes the whole way.
   if (!line.empty() && line.front() != '+') {
     const char* end = line.data() + line.size();
-    const std::from_chars_result res = kelframe::ParseDecimal(line.data(), end, *pdValue);
+    const std::from_chars_result res = winplat::ParseDecimal(line.data(), end, *pdValue);
     if (res.ec == std::errc() && res.ptr == end) return eValueKind::eNUMBER;
   }
   return ReadValueLineRest(line, pdValue);
