@@ -363,9 +363,16 @@ extern "C" DWORD WINAPI SuspendThread(HANDLE hThread) {
     return static_cast<DWORD>(-1);
   }
   int previous = s->suspendCount.fetch_add(1);
-  if (previous == 0) {
+  // A thread reported stopped waits in Park (or parks as it leaves the
+  // platform's locks) and reads the count again before it withdraws the
+  // report: it needs no signal. Only a running thread is sent one, so a
+  // thread resumed and suspended again before it ran never has signals
+  // pile up for it (they come from the user's queue of pending signals).
+  if (previous == 0 && s->parked.load() == 0) {
     if (pthread_kill(s->thread, SuspendSignal()) != 0) {
-      s->suspendCount.fetch_sub(1);
+      // Not sent (that queue used up): the count goes back, and a thread
+      // that read it on its way into Park is woken again.
+      if (s->suspendCount.fetch_sub(1) == 1) FutexWake(&s->suspendCount);
       SetLastError(ERROR_ACCESS_DENIED);
       return static_cast<DWORD>(-1);
     }

@@ -1,6 +1,7 @@
 // Threads, events, critical sections, message queues and the multimedia
 // timer of the platform layer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <windows.h>
 #include <winplat/kernelhooks.h>
 
@@ -159,6 +160,57 @@ TEST(Threads, SuspensionRightAfterAResumeReturnsOnceTheThreadStopped) {
   CloseHandle(h);
   EXPECT_EQ(counted, 0);
   EXPECT_EQ(slow, 0);
+  EXPECT_EQ(moved, 0);
+}
+
+// A suspension that comes while the thread still waits parked from the one
+// before (resumed a moment earlier, not yet run) holds it without a signal
+// of its own; one that cannot signal a running thread (no pending signal
+// can be queued: here the process's limit is 0) fails and leaves the thread
+// running, never parked on a count of 0.
+TEST(Threads, SuspensionsHoldAParkedThreadWhenNoSignalCanBeQueued) {
+  gStopSpinning = false;
+  gSpins = 0;
+  HANDLE h = CreateThread(nullptr, 0, Spin, nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  while (gSpins.load() == 0) std::this_thread::yield();
+  rlimit normal{};
+  ASSERT_EQ(getrlimit(RLIMIT_SIGPENDING, &normal), 0);
+  rlimit none = normal;
+  none.rlim_cur = 0;
+  int held = 0;   // suspensions of the still parked thread
+  int moved = 0;  // of those, ones the thread ran on through
+  for (int i = 0; i < 4000; ++i) {
+    setrlimit(RLIMIT_SIGPENDING, &normal);
+    if (SuspendThread(h) != 0) continue;
+    setrlimit(RLIMIT_SIGPENDING, &none);
+    ResumeThread(h);
+    BusyMicroseconds(i % 8);  // at every point of the thread's way out
+    DWORD previous = SuspendThread(h);
+    if (previous == 0) {
+      ++held;
+      long before = gSpins.load();
+      BusyMicroseconds(20);
+      if (gSpins.load() != before) ++moved;
+      EXPECT_EQ(ResumeThread(h), 1u);
+    } else {
+      EXPECT_EQ(previous, static_cast<DWORD>(-1));
+      EXPECT_EQ(ResumeThread(h), 0u);
+    }
+    long at = gSpins.load();
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (gSpins.load() == at && Clock::now() < until) std::this_thread::yield();
+    if (gSpins.load() == at) {
+      // Parked for good: nothing wakes it, and the test could not end.
+      std::fprintf(stderr, "the resumed thread stayed parked for 60 s (round %d)\n", i);
+      std::_Exit(1);
+    }
+  }
+  setrlimit(RLIMIT_SIGPENDING, &normal);
+  gStopSpinning = true;
+  EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+  CloseHandle(h);
+  EXPECT_GT(held, 0);
   EXPECT_EQ(moved, 0);
 }
 
