@@ -1,6 +1,6 @@
 // What the parts hand the front end's launchers and what the launchers
 // hand the parts: the workbook the reader opened, the import engine's coded
-// failure, and the workbook and sheet of the current import. The launchers
+// failure, and the workbook and sheet an import is run on. The launchers
 // reach the parts through their table of seams (front/xlsfrontseams.h).
 #pragma once
 
@@ -29,9 +29,12 @@ struct ToImportException {
   int32_t code;
 };
 
-// The workbook and sheet of the current import as the launchers set them
-// (the sheet empty when none was named); the text receivers name them.
-extern std::u16string gImportFileName;
-extern std::u16string gImportSheetName;
+// The workbook and sheet of one import as its command names them (the
+// sheet empty when none was named): the engine reads that workbook and the
+// receivers name both in the channels' source-file properties.
+struct ToImportSource {
+  std::u16string file;
+  std::u16string sheet;
+};
 
 }  // namespace xls

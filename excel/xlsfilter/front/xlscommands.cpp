@@ -102,14 +102,11 @@ void ConfigurationOrDefault(const char* configFile, bool configGiven) {
   if (configGiven && ConfigurationLoad(WideFromAnsi(Text(configFile)).c_str()) == 0) ConfigurationLoad(nullptr);
 }
 
+// The command's workbook and sheet in the variables the host and the
+// wizard show (a sheet only when one is named).
 void ImportFileSet(const std::string& file, const std::string& sheet) {
   SetText("EXCELFile", file);
-  gImportFileName = WideFromAnsi(file);
-  gImportSheetName.clear();
-  if (!sheet.empty()) {
-    SetText("EXCELSheet", sheet);
-    gImportSheetName = WideFromAnsi(sheet);
-  }
+  if (!sheet.empty()) SetText("EXCELSheet", sheet);
 }
 
 LONG SaveFailureStatus(int32_t writeReached) {
@@ -131,7 +128,7 @@ int32_t BatchLoad(const std::string& file, const std::string& sheet, const char*
   std::string reason;
   try {
     const ToKelVarShell access;
-    r = FrontSeams().ImportRun(access);
+    r = FrontSeams().ImportRun(access, ToImportSource{WideFromAnsi(file), WideFromAnsi(sheet)});
   } catch (const ToImportFailure& failure) {
     r = failure.status;
     reason = failure.reason;

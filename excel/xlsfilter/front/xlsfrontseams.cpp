@@ -16,7 +16,9 @@ ToFrontSeams* g_seams = nullptr;
 }  // namespace
 
 std::unique_ptr<ToWorkbookInfo> ToFrontSeams::WorkbookReader() { return WorkbookReaderCreate(); }
-int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access) { return ImportEngineRun(access); }
+int32_t ToFrontSeams::ImportRun(const ToKelVarShell& access, const ToImportSource& source) {
+  return ImportEngineRun(access, source);
+}
 bool ToFrontSeams::ImportWizard(HWND parent, bool configReplaced, int32_t* saveConfig) {
   return ImportWizardShow(parent, configReplaced, saveConfig);
 }

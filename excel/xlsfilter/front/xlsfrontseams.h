@@ -17,9 +17,9 @@ class ToFrontSeams {
  public:
   virtual ~ToFrontSeams() = default;
   virtual std::unique_ptr<ToWorkbookInfo> WorkbookReader();
-  // Configures and runs the import engine: 0 or a status; may throw a text
-  // (const char*), a ToImportException* or a code.
-  virtual int32_t ImportRun(const ToKelVarShell& access);
+  // Configures and runs the import engine on the source's workbook: 0 or a
+  // status; may throw a text (const char*), a ToImportException* or a code.
+  virtual int32_t ImportRun(const ToKelVarShell& access, const ToImportSource& source);
   // Drops the workbook cache and marks it for reloading.
   virtual void WorkbookCacheReInit();
   // The import wizard over the variables: true when the user finished;

@@ -24,14 +24,11 @@ void Must(int32_t code) {
   if (code != 0) throw static_cast<long>(code);
 }
 
-// Loads the workbook named by EXCELFile into the cache when the cache is
-// marked for reloading or holds another workbook. 1 loaded or current,
-// else the reader's result (-1, -2, -3, 0) or 2 when the cache could not
-// take it.
-int32_t WorkbookEnsure(const ToKelVarShell& variables, ToBIFFReader::TcOpenFailure* why = nullptr) {
+// Loads the import's workbook into the cache when the cache is marked for
+// reloading or holds another workbook. 1 loaded or current, else the
+// reader's result (-1, -2, -3, 0) or 2 when the cache could not take it.
+int32_t WorkbookEnsure(const std::u16string& file, ToBIFFReader::TcOpenFailure* why = nullptr) {
   ToCashDBSingleton holder;
-  std::u16string file;
-  Must(variables.FileGet(file));
   ToCashDB& cache = ToCashDBSingleton::CashDBGet();
   const std::string path = AnsiFromWide(file);
   if (!ToCashDBSingleton::ReloadGet()) {
@@ -74,9 +71,9 @@ const char* OpenFailureWords(int32_t result, ToBIFFReader::TcOpenFailure why) {
   }
 }
 
-void WorkbookEnsureOrThrow(const ToKelVarShell& variables) {
+void WorkbookEnsureOrThrow(const std::u16string& file) {
   ToBIFFReader::TcOpenFailure why = ToBIFFReader::eOpenCopyFailed;
-  const int32_t r = WorkbookEnsure(variables, &why);
+  const int32_t r = WorkbookEnsure(file, &why);
   if (r == 1) return;
   throw ToImportFailure{eStatGlobal, OpenFailureWords(r, why)};
 }
@@ -283,9 +280,10 @@ struct ToChannelMapper {
 
 class ToDataManager {
  public:
+  explicit ToDataManager(const ToImportSource& source) : source_(source) {}
   ~ToDataManager();
   void ConfigurationSet(const ToKelVarShell& variables);
-  int32_t Run(const ToKelVarShell& variables);
+  int32_t Run();
   // Closes the receivers still open; a failure to close one ends the
   // import with its reason (the destructor only tidies up).
   void CloseAll();
@@ -301,6 +299,7 @@ class ToDataManager {
   // Every parser by the message; false when the sheet has ended.
   bool LineRead(uint32_t code);
 
+  const ToImportSource source_;
   std::unique_ptr<ToSheetCursor> cursor_;
   std::u16string comments_[100];
   std::u16string title_, author_;
@@ -319,7 +318,7 @@ void ToDataManager::ConfigurationSet(const ToKelVarShell& variables) {
     throw "ToDataManager::ConfigurationSet:\nerror in Kel variables detected\n(ToKelVarShell:fExamine: false)";
   }
   guru_.ConfigurationSet(variables);
-  WorkbookEnsureOrThrow(variables);
+  WorkbookEnsureOrThrow(source_.file);
   SheetSelectOrThrow(variables, "ToDataGuru:ConfigurationSet: error in oCashDBSingletonT.oCashDB().SheetToReadSet");
   int32_t lines = 0, cells = 0;
   SheetExtent(variables, &lines, &cells);
@@ -424,6 +423,7 @@ void ToDataManager::ReceiversSet(const ToKelVarShell& variables) {
     }
     if (r != nullptr) {
       r->LengthSet(planned);
+      r->SourceSet(source_);
       mappers_.push_back({r.get(), {parsers_[i].get()}});
     }
     receivers_.push_back(std::move(r));
@@ -448,6 +448,7 @@ void ToDataManager::ReceiversSet(const ToKelVarShell& variables) {
     std::snprintf(name, sizeof name, "Comb%04d", k + 1);
     r->NameTextSet(std::u16string(name, name + std::char_traits<char>::length(name)));
     r->LengthSet(planned);
+    r->SourceSet(source_);
     mappers_.push_back({r.get(), std::move(parts)});
     receivers_.push_back(std::move(r));
   }
@@ -500,10 +501,8 @@ bool ToDataManager::LineRead(uint32_t code) {
   return !AllFinished();
 }
 
-int32_t ToDataManager::Run(const ToKelVarShell& variables) {
-  std::u16string file;
-  if (variables.FileGet(file) != 0) return eStatGlobal;
-  const int32_t loaded = WorkbookEnsure(variables);
+int32_t ToDataManager::Run() {
+  const int32_t loaded = WorkbookEnsure(source_.file);
   if (loaded == -1) return eStatFileEmpty;
   if (loaded != 1) return eStatGlobal;
   for (auto& c : comments_) c.clear();
@@ -610,13 +609,13 @@ ToDataManager::~ToDataManager() {
 
 }  // namespace
 
-int32_t ImportEngineRun(const ToKelVarShell& variables) {
+int32_t ImportEngineRun(const ToKelVarShell& variables, const ToImportSource& source) {
   ToCashDBSingleton holder;
   int32_t r = eStatOK;
   {
-    ToDataManager manager;
+    ToDataManager manager(source);
     manager.ConfigurationSet(variables);
-    r = manager.Run(variables);
+    r = manager.Run();
     manager.CloseAll();
     // The import went on without a channel as the user chose: said.
     if (const std::string words = manager.WithoutValuesWords(); !words.empty()) {

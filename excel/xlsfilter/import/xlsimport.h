@@ -138,6 +138,8 @@ class ToDataReceiver {
   virtual void BufferReset() {}
   virtual void BufferChanged() {}
   void InputSet(ToDataVar* input) { input_ = input; }
+  // The workbook and sheet the channel's source-file properties name.
+  void SourceSet(const ToImportSource& source) { source_ = source; }
   void LengthSet(int32_t length) { planned_ = length; }
   int32_t LengthGet() const { return planned_; }
   void NameSet(int32_t number);
@@ -163,6 +165,7 @@ class ToDataReceiver {
 
   int32_t planned_ = 0;
   ToDataVar* input_ = nullptr;
+  ToImportSource source_;
   std::u16string name_, unit_, comment_;
   int32_t state_ = 0;
   LONG channel_ = 0;
@@ -233,8 +236,9 @@ class ToTextTargetReceiver final : public ToDataReceiver {
   HANDLE replacement_ = INVALID_HANDLE_VALUE;  // the safe write file_ writes into
 };
 
-// The source-file properties of a channel (ids 80, 76, 78, 74, 72, 70, 68).
-void DataSetFileInfoSet(LONG channel, LONG number);
+// The source-file properties of a channel (ids 80, 76, 78, 74, 72, 70, 68)
+// from the import's workbook and sheet.
+void DataSetFileInfoSet(LONG channel, LONG number, const ToImportSource& source);
 
 // The file-name rule of the text files: "dir\" + name, "dir" (4 or more
 // characters) + "\" + name, else the name alone.
@@ -275,8 +279,9 @@ class ToDataGuru {
   int32_t walkedLines_ = 0;
 };
 
-// Configures and runs one import: 0, 100 or 106 (status); throws texts,
-// codes (long) and ToImportException* as the front end expects.
-int32_t ImportEngineRun(const ToKelVarShell& variables);
+// Configures and runs one import of the source's workbook: 0, 100 or 106
+// (status); throws texts, codes (long) and ToImportException* as the front
+// end expects.
+int32_t ImportEngineRun(const ToKelVarShell& variables, const ToImportSource& source);
 
 }  // namespace xls

@@ -101,7 +101,7 @@ void ToDataReceiver::Close() {
   PropertySet(ePropChnCode, channel_, 0, AnsiFromWide(name_).c_str());
   PropertySet(ePropChnComment, channel_, 0, AnsiFromWide(comment_).c_str());
   PropertySet(ePropChnUnit, channel_, 0, AnsiFromWide(unit_).c_str());
-  DataSetFileInfoSet(channel_, channel_);
+  DataSetFileInfoSet(channel_, channel_, source_);
   LONG length[2] = {nextRow_ - 1, nextRow_ - 1};
   ChnPropertyAccess(channel_, eChnPropValueCountSet, sizeof length, length);
 }
@@ -406,14 +406,14 @@ void ToTextTargetReceiver::ChannelDataWrite() {
   }
 }
 
-void DataSetFileInfoSet(LONG channel, LONG number) {
+void DataSetFileInfoSet(LONG channel, LONG number, const ToImportSource& source) {
   char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-  const std::string path = AnsiFromWide(gImportFileName);
+  const std::string path = AnsiFromWide(source.file);
   _splitpath(path.c_str(), drive, dir, fname, ext);
   char driver[256] = "KelFileDriver";
   nKelVarValueGet(driver, sizeof driver);
   char origin[300];
-  const std::string sheet = AnsiFromWide(gImportSheetName);
+  const std::string sheet = AnsiFromWide(source.sheet);
   if (sheet.empty()) {
     std::snprintf(origin, sizeof origin, "%ld", static_cast<long>(number));
   } else {

@@ -43,9 +43,10 @@ class FakeParts : public ToFrontSeams {
   std::unique_ptr<ToWorkbookInfo> WorkbookReader() override {
     return std::make_unique<FakeBook>(init, sheets);
   }
-  int32_t ImportRun(const ToKelVarShell& access) override {
+  int32_t ImportRun(const ToKelVarShell& access, const ToImportSource& source) override {
     ++runs;
     access.FileGet(seenFile);
+    seenSource = source;
     if (run) return run();
     return 0;
   }
@@ -79,6 +80,7 @@ class FakeParts : public ToFrontSeams {
   std::function<int32_t()> run;
   int runs = 0, reinits = 0;
   std::u16string seenFile;
+  ToImportSource seenSource;
   bool wizardFinish = true, wizardSawReplaced = false;
   int32_t wizardSave = 0;
   bool expSave = false, expChanged = false, expConfigOnly = false;
@@ -176,7 +178,8 @@ TEST_F(Launchers, BatchLoadTurnsEngineFailuresIntoStatuses) {
   }
   EXPECT_EQ(parts_.reinits, n);
   EXPECT_EQ(parts_.seenFile, std::u16string(book_.begin(), book_.end()));
-  EXPECT_EQ(gImportSheetName, u"S2");
+  EXPECT_EQ(parts_.seenSource.file, std::u16string(book_.begin(), book_.end()));
+  EXPECT_EQ(parts_.seenSource.sheet, u"S2");
 }
 
 TEST_F(Launchers, ImportWizardThenBatchLoad) {
