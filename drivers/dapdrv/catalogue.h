@@ -36,6 +36,15 @@ struct TailLayout {
   bool text = false;  // a text: an empty one still gets room for its terminator
 };
 
+// How the pipes out of a block stand to the pipe into it (its last
+// connected input).
+enum class OutputPipes : uint8_t {
+  Own,           // pipes of their own
+  FromAD,        // pipes of their own that carry the A/D inputs' data
+  Tied,          // tied to the input pipe
+  TiedTriggers,  // tied to the input pipe when the block copies triggers (bit 0 of its flags)
+};
+
 // What the pipe out of a block is once the block produces it.
 enum class ProducedPipe : uint8_t {
   Kept,        // as the consumer left it
@@ -66,7 +75,9 @@ struct TDapTypeRow {
   const RemoteKeyList* keyGroup = nullptr;
   const RemoteKeyList* keys = nullptr;
 
-  // The board program. The block's section: the category it runs in (an
+  // The board program. How the block's output pipes stand to its input.
+  OutputPipes outputs = OutputPipes::Own;
+  // The block's section: the category it runs in (an
   // input counts one input entry, a processing block one processing line),
   // or a function that decides and counts from the record.
   TDapCategory category = eDapCatProc;
