@@ -77,9 +77,9 @@ struct TDapTypeRow {
 
   // The board program. How the block's output pipes stand to its input.
   OutputPipes outputs = OutputPipes::Own;
-  // The block's section: the category it runs in (an
-  // input counts one input entry, a processing block one processing line),
-  // or a function that decides and counts from the record.
+  // The block's section: the category it runs in (an input counts one
+  // input entry, a processing block one processing line), or a function
+  // that decides and counts from the record.
   TDapCategory category = eDapCatProc;
   void (*classify)(TDapBlockEntry& b, void* record) = nullptr;
   // What the block makes of a pipe into it (its word size, its name, the
