@@ -1,6 +1,7 @@
 // The block catalogue: one row per block type with everything the parts of
-// the driver look up by the type (names and pins, the record's file layout
-// and checks, the named parameters, the type's part of the board program).
+// the driver look up by the type (names and pins, the record's defaults,
+// file layout and checks, the named parameters, the block dialog, the
+// type's part of the board program).
 // An empty entry means the type has none of it.
 #pragma once
 
@@ -16,6 +17,10 @@ struct RemoteKeyList;
 struct RangeFault;
 struct TDapBlockEntry;
 struct TDapPipe;
+struct RecordDefaults;
+
+// A dialog procedure (DLGPROC).
+using DialogProc = INT_PTR(CALLBACK*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The section of the board program a block runs in.
 enum TDapCategory : LONG { eDapCatNone = 0, eDapCatInput, eDapCatProc, eDapCatOutput };
@@ -62,9 +67,11 @@ struct TDapTypeRow {
   std::string (*pinsOf)(const void* record, const char* pins) = nullptr;
   TypeOffer offer = TypeOffer::Always;
 
-  // The record in the layout file: its fields in file order (null: none),
-  // its tail, what records of earlier versions need after reading, and
-  // what a single field's range does not say (false with the fault).
+  // The block's record: the defaults of a new one (null: the type owns no
+  // record), its fields in the layout file in file order (null: none), its
+  // tail, what records of earlier versions need after reading, and what a
+  // single field's range does not say (false with the fault).
+  const RecordDefaults* record = nullptr;
   const FieldList* fields = nullptr;
   TailLayout tail{};
   void (*afterRead)(int16_t version, char* record) = nullptr;
@@ -74,6 +81,11 @@ struct TDapTypeRow {
   // then the type's own keys.
   const RemoteKeyList* keyGroup = nullptr;
   const RemoteKeyList* keys = nullptr;
+
+  // The block dialog: the template and its procedure (null: the type has
+  // no dialog).
+  const char* dialog = nullptr;
+  DialogProc dialogProc = nullptr;
 
   // The board program. How the block's output pipes stand to its input.
   OutputPipes outputs = OutputPipes::Own;
