@@ -40,7 +40,9 @@ std::string ByFlag(const void* record, const char* set, const char* clear) {
 // The pin texts of the blocks whose pins follow their records (counts
 // within their ranges).
 
-std::string WaveformPins(const void* r, const char* pins) { return As<TDapWaveformPars>(r).nWaveform == 5 ? ";A," : pins; }
+std::string WaveformPins(const void* r, const char* pins) {
+  return As<TDapWaveformPars>(r).nWaveform == 5 ? ";A," : pins;
+}
 
 std::string FFTPins(const void* r, const char* pins) {
   static const char* const modes[] = {"rE,;rA,iA,", "rE,iE,;rA,iA,", "rE,iE,;rA,", "rE,iE,;rA,iA,",

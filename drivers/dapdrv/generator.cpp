@@ -210,7 +210,8 @@ bool ProducerRules(TDapPipe& p) {
   RecordLock<char> rec(b.hParams);
   if (!rec) return true;
   const TDapTypeRow* row = TypeRow(b.lType);
-  const ProducedPipe produced = row != nullptr && row->produces != nullptr ? row->produces(rec.get()) : ProducedPipe::Kept;
+  const ProducedPipe produced =
+      row != nullptr && row->produces != nullptr ? row->produces(rec.get()) : ProducedPipe::Kept;
   if (produced == ProducedPipe::Undeclared) return false;
   if (produced == ProducedPipe::Long) p.bWordSize = 4;
   return true;
@@ -383,7 +384,8 @@ void InterpolDeclares(LONG bi, const TDapBlockEntry& b, void* record) {
   const auto* p = static_cast<const TDapInterpolPars*>(record);
   const TDapPoint* points = InterpolPoints(record);
   const int n = std::clamp<int>(p->nPoints, 0, kMaxInterpolPoints);
-  const int n16 = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(n), (LocalSize(b.hParams) - kTailOffset) / sizeof(TDapPoint)));
+  const int n16 = static_cast<int>(
+      std::min<SIZE_T>(static_cast<SIZE_T>(n), (LocalSize(b.hParams) - kTailOffset) / sizeof(TDapPoint)));
   std::vector<int> xs, ys;
   for (int k = 0; k < n16; ++k)
     for (auto [f, list] : {std::pair{points[k].fX, &xs}, std::pair{points[k].fY, &ys}})
