@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "catalogue.h"
 #include "dialogs.h"
 
 namespace dap {
@@ -108,69 +109,15 @@ void EnableItems(HWND dialog, std::initializer_list<int> ids, bool enable) {
 
 using namespace dap;
 
-namespace {
-
-struct BlockDialogEntry {
-  LONG type;
-  const char* templateName;
-  DLGPROC proc;
-};
-
-const BlockDialogEntry kBlockDialogs[] = {
-    {eDapWaveform, "waveform", WaveformDlg},
-    {eDapDAOut, "dachannel", DAOutDlg},
-    {eDapADChannel, "adchannel", ADChannelDlg},
-    {eDapDigIn, "digin", DigInDlg},
-    {eDapCounter, "counter", CounterDlg},
-    {eDapQuad, "quad", QuadDlg},
-    {eDapDigOut, "digout", DigOutDlg},
-    {eDapLimit, "limit", LimitDlg},
-    {eDapWait, "wait", WaitDlg},
-    {eDapAlarm, "alarm", AlarmDlg},
-    {eDapLogic, "logic", LogicDlg},
-    {eDapTiming, "timing", TimingDlg},
-    {eDapTGen, "tgen", TGenDlg},
-    {eDapTControl, "tcontrol", TControlDlg},
-    {eDapTLogic, "tlogic", TLogicDlg},
-    {eDapPeak, "peak", PeakDlg},
-    {eDapRange, "Range", RangeDlg},
-    {eDapFindMax, "findmax", FindMaxDlg},
-    {eDapPWM, "pwm", PWMDlg},
-    {eDapInterpol, "interpol", InterpolDlg},
-    {eDapFilter, "filter", FilterDlg},
-    {eDapFFT, "fft", FftDlg},
-    {eDapAverage, "average", AverageDlg},
-    {eDapDecibel, "decibel", DecibelDlg},
-    {eDapSkip, "skip", SkipDlg},
-    {eDapExtract, "extract", ExtractDlg},
-    {eDapCopy, "copy", CopyDlg},
-    {eDapPID, "pid", PidDlg},
-    {eDapPulsecount, "pulsecount", PulsecountDlg},
-    {eDapExpression, "expression", ExpressionDlg},
-    {eDapThermo, "thermo", ThermoDlg},
-    {eDapMath, "math", MathDlg},
-    {eDapStat, "stat", StatDlg},
-    {eDapMerge, "merge", MergeDlg},
-    {eDapSeparate, "separate", SeparateDlg},
-    {eDapTransfer, "transfer", TransferDlg},
-    {eDapFree, "free", FreeDlg},
-    {eDapStatus, "status", StatusDlg},
-    {eDapPipe, "pipe", PipeDlg},
-};
-
-}  // namespace
-
-
 // The block's dialog. Private T has none: a new block gets a record with
 // its defaults, an existing record stays as it is.
 HLOCAL dap::RecordEdit(HWND hOwner, LONG nType, HLOCAL hRecord) {
-  if (nType == eDapFile || nType == eDapDiscard || nType < kDapFirstType || nType > kDapLastType) return nullptr;
+  // Datei, Verwerfen and unknown types own no record.
+  if (RecordHeadSize(nType) == 0) return nullptr;
   HLOCAL result = hRecord;
-  const BlockDialogEntry* entry = nullptr;
-  for (const BlockDialogEntry& e : kBlockDialogs)
-    if (e.type == nType) entry = &e;
-  if (entry != nullptr) {
-    INT_PTR r = DapDialog(entry->templateName, hOwner, entry->proc, reinterpret_cast<LPARAM>(hRecord));
+  const TDapTypeRow* row = TypeRow(nType);
+  if (row->dialog != nullptr) {
+    INT_PTR r = DapDialog(row->dialog, hOwner, row->dialogProc, reinterpret_cast<LPARAM>(hRecord));
     result = r > 0 ? reinterpret_cast<HLOCAL>(r) : nullptr;
   } else if (result == nullptr) {
     result = NewDefaultRecord(nType);

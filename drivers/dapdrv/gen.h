@@ -4,12 +4,11 @@
 
 #include <string>
 
+#include "catalogue.h"
 #include "records.h"
 #include "runtables.h"
 
 namespace dap {
-
-enum TDapCategory : LONG { eDapCatNone = 0, eDapCatInput, eDapCatProc, eDapCatOutput };
 
 // State of one generation.
 struct GenState {
@@ -76,11 +75,78 @@ void ExpressionEmit(const TDapBlockEntry& b, const TDapExpressionPars& e);
 // references name the block's inputs; else false with what is wrong, as
 // the message says it.
 bool ExpressionFits(const TDapExpressionPars& e, std::string* reason);
-// Commands of the sources and the signal-processing blocks; false when
-// the type is not one of them.
-bool SignalCommands(LONG index, const TDapBlockEntry& b, void* record);
-// Commands of the trigger, routing, output, counter and free blocks.
-bool RoutingCommands(LONG index, const TDapBlockEntry& b, void* record);
+
+// The parts of the program that differ by block type (the catalogue names
+// each type's functions). The section a block runs in, decided and counted
+// from its record:
+void ADChannelClassify(TDapBlockEntry& b, void* record);
+void CounterClassify(TDapBlockEntry& b, void* record);
+void QuadClassify(TDapBlockEntry& b, void* record);
+void DAOutClassify(TDapBlockEntry& b, void* record);
+void DigOutClassify(TDapBlockEntry& b, void* record);
+void ThermoClassify(TDapBlockEntry& b, void* record);
+void FreeClassify(TDapBlockEntry& b, void* record);
+// What a block makes of the pipe into it:
+void TransferConsumes(TDapPipe& p, void* record, bool& declare, std::string& suffix);
+void DAOutConsumes(TDapPipe& p, void* record, bool& declare, std::string& suffix);
+void DigOutConsumes(TDapPipe& p, void* record, bool& declare, std::string& suffix);
+void SeparateConsumes(TDapPipe& p, void* record, bool& declare, std::string& suffix);
+void PipeConsumes(TDapPipe& p, void* record, bool& declare, std::string& suffix);
+// What a block makes of the pipe out of it:
+ProducedPipe InputProduces(const void* record);
+ProducedPipe SeparateProduces(const void* record);
+ProducedPipe CounterProduces(const void* record);
+ProducedPipe FFTProduces(const void* record);
+ProducedPipe PulsecountProduces(const void* record);
+ProducedPipe TimingProduces(const void* record);
+ProducedPipe MathProduces(const void* record);
+ProducedPipe StatProduces(const void* record);
+// The variables and vectors of a block:
+void PIDDeclares(LONG index, const TDapBlockEntry& b, void* record);
+void PulsecountDeclares(LONG index, const TDapBlockEntry& b, void* record);
+void ThermoDeclares(LONG index, const TDapBlockEntry& b, void* record);
+void InterpolDeclares(LONG index, const TDapBlockEntry& b, void* record);
+void FilterDeclares(LONG index, const TDapBlockEntry& b, void* record);
+// The commands of a block in the processing section: the sources and the
+// signal-processing blocks (gencmd_signal.cpp),
+void WaveformCommands(LONG index, const TDapBlockEntry& b, void* record);
+void LimitCommands(LONG index, const TDapBlockEntry& b, void* record);
+void FFTCommands(LONG index, const TDapBlockEntry& b, void* record);
+void AverageCommands(LONG index, const TDapBlockEntry& b, void* record);
+void DecibelCommands(LONG index, const TDapBlockEntry& b, void* record);
+void SkipCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PIDCommands(LONG index, const TDapBlockEntry& b, void* record);
+void ThermoCommands(LONG index, const TDapBlockEntry& b, void* record);
+void MathCommands(LONG index, const TDapBlockEntry& b, void* record);
+void StatCommands(LONG index, const TDapBlockEntry& b, void* record);
+void InterpolCommands(LONG index, const TDapBlockEntry& b, void* record);
+void RangeCommands(LONG index, const TDapBlockEntry& b, void* record);
+void FilterCommands(LONG index, const TDapBlockEntry& b, void* record);
+void TransferCommands(LONG index, const TDapBlockEntry& b, void* record);
+void FindMaxCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PWMCommands(LONG index, const TDapBlockEntry& b, void* record);
+// the trigger, routing, output, counter and free blocks (gencmd_route.cpp).
+void DAOutCommands(LONG index, const TDapBlockEntry& b, void* record);
+void WaitCommands(LONG index, const TDapBlockEntry& b, void* record);
+void AlarmCommands(LONG index, const TDapBlockEntry& b, void* record);
+void DigOutCommands(LONG index, const TDapBlockEntry& b, void* record);
+void ExtractCommands(LONG index, const TDapBlockEntry& b, void* record);
+void CopyCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PrivateTCommands(LONG index, const TDapBlockEntry& b, void* record);
+void LogicCommands(LONG index, const TDapBlockEntry& b, void* record);
+void TimingCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PulsecountCommands(LONG index, const TDapBlockEntry& b, void* record);
+void ExpressionCommands(LONG index, const TDapBlockEntry& b, void* record);
+void MergeCommands(LONG index, const TDapBlockEntry& b, void* record);
+void SeparateCommands(LONG index, const TDapBlockEntry& b, void* record);
+void TGenCommands(LONG index, const TDapBlockEntry& b, void* record);
+void TControlCommands(LONG index, const TDapBlockEntry& b, void* record);
+void TLogicCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PeakCommands(LONG index, const TDapBlockEntry& b, void* record);
+void CounterCommands(LONG index, const TDapBlockEntry& b, void* record);
+void FreeCommands(LONG index, const TDapBlockEntry& b, void* record);
+void QuadCommands(LONG index, const TDapBlockEntry& b, void* record);
+void PipeCommands(LONG index, const TDapBlockEntry& b, void* record);
 
 // Shorthands of the command groups.
 namespace gencmd {

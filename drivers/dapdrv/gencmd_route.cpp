@@ -201,122 +201,125 @@ void PipeInfo(const TDapBlockEntry& b, const TDapPipePars& i) {
 
 }  // namespace
 
-bool RoutingCommands(LONG bi, const TDapBlockEntry& b, void* rec) {
-  switch (b.lType) {
-    case eDapDAOut: DAOut(b, As<TDapDAOutPars>(rec)); break;
-    case eDapWait: {
-      const auto& w = As<TDapWaitPars>(rec);
-      DapCommand("  WAIT (%s, %s, %ld, %ld, %s)\r\n", C(N(b, kIn0)), C(N(b, kIn1)), static_cast<long>(w.lPreTrigger),
-                 static_cast<long>(w.lPostTrigger), C(PinOutName(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      const int64_t sum = static_cast<int64_t>(w.lPreTrigger) + w.lPostTrigger;
-      if (sum <= 1000000000) Pipe(b, kOut0).lPacketSize = static_cast<LONG>(sum);
-      break;
-    }
-    case eDapAlarm: {
-      const auto& a = As<TDapAlarmPars>(rec);
-      const std::string reset = a.nResetMs >= 0 ? ", " + std::to_string(a.nResetMs) : "";
-      DapCommand("  ALARM (%s, %s, %d, %d, %d%s)\r\n", C(N(b, kIn0)), InsideText(a.nAlarmModeId), Raw(a.vuLow),
-                 Raw(a.vuHigh), a.nBit, C(reset));
-      break;
-    }
-    case eDapDigOut: {
-      auto& d = As<TDapDigOutPars>(rec);
-      if (Dap().lDigExpand == 0) d.nPort = 0;
-      if (Dap().lBoardFlags & kBoardCounter) d.nPort = 4;
-      if (!(d.wFlags & 1)) DapCommand("  DIGITALOUT (%s, %d)\r\n", C(N(b, kIn0)), d.nPort);
-      break;
-    }
-    case eDapExtract: {
-      DapCommand("  EXTRACT (%s, %d, %s)\r\n", C(N(b, kIn0)), As<TDapExtractPars>(rec).nBit, C(PinOutName(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      TDapPipe& o = Pipe(b, kOut0);
-      o.lYUnit = 39;
-      o.dYOffset = -10;
-      o.dYRange = 20;
-      break;
-    }
-    case eDapCopy: {
-      const auto& c = As<TDapCopyPars>(rec);
-      if (c.wFlags & 1) break;  // a trigger copy: its outputs are tied to the input
-      DapCommand("  COPY (%s", C(N(b, kIn0)));
-      for (int j = 0; j < c.nOutputs; ++j) DapCommand(", %s", C(N(b, AcqOutputPin(j))));
-      DapCommand(")\r\n");
-      for (int j = 0; j < c.nOutputs; ++j) PinDescCopy(b, kIn0, AcqOutputPin(j));
-      break;
-    }
-    case eDapPrivateT: {
-      const auto& c = As<TDapCopyPars>(rec);
-      for (int j = 0; j < c.nOutputs; ++j) {
-        PinDescCopy(b, kIn0, AcqOutputPin(j));
-        const TDapPipe* out = PinPipe(b, AcqOutputPin(j));
-        if (!(c.wFlags & 1) && out != nullptr && out->lLink < 0)
-          DapCommand("  COPY (%s, %s)\r\n", C(N(b, kIn0)), C(N(b, AcqOutputPin(j))));
-      }
-      break;
-    }
-    case eDapLogic: {
-      const auto& l = As<TDapLogicPars>(rec);
-      DapCommand("  LOGIC (%s, %d, %d, %d, %s)\r\n", C(N(b, kIn0)), l.wNegEdgeMask, l.wPosEdgeMask, l.anReserved[0],
-                 C(N(b, kOut0)));
-      break;
-    }
-    case eDapTiming: Timing(b, As<TDapTimingPars>(rec)); break;
-    case eDapPulsecount: Pulsecount(bi, b, As<TDapPulsecountPars>(rec)); break;
-    case eDapExpression: ExpressionEmit(b, As<TDapExpressionPars>(rec)); break;
-    case eDapMerge: Merge(b, As<TDapMergePars>(rec)); break;
-    case eDapSeparate: Separate(b, As<TDapSeparatePars>(rec), *static_cast<const uint16_t*>(rec)); break;
-    case eDapTGen: {
-      const auto& t = As<TDapTGenPars>(rec);
-      if (t.wFlags & 1)
-        DapCommand("  PCASSERT (%s, %s, %u)\r\n", C(N(b, kIn0)), C(N(b, kOut0)), Raw16u(t.vuDivider));
-      else
-        DapCommand("  TGEN (%u, %s)\r\n", Raw16u(t.vuDivider), C(N(b, kOut0)));
-      break;
-    }
-    case eDapTControl: {
-      const auto& t = As<TDapTControlPars>(rec);
-      if (t.nFunctionId == 390) DapCommand("  NTH");
-      if (t.nFunctionId == 391) DapCommand("  MINTIME");
-      if (t.nFunctionId == 392) DapCommand("  RETRIGGER");
-      DapCommand(" (%s, %u, %s)\r\n", C(N(b, kIn0)), Raw16u(t.vuCount), C(N(b, kOut0)));
-      break;
-    }
-    case eDapTLogic: TLogic(b, As<TDapTLogicPars>(rec)); break;
-    case eDapPeak: {
-      const auto& p = As<TDapPeakPars>(rec);
-      if (p.wFlags & 1)
-        DapCommand("  PEAK (%s, %d, %s, %s, %d, %d)\r\n", C(N(b, kIn0)), p.nFunctionId - 410, C(N(b, kOut0)),
-                   InsideText(p.nRangeModeId), Raw(p.vuLow), Raw(p.vuHigh));
-      else
-        DapCommand("  PEAK (%s, %d, %s)\r\n", C(N(b, kIn0)), p.nFunctionId - 410, C(N(b, kOut0)));
-      break;
-    }
-    case eDapCounter: {
-      auto& c = As<TDapCounterPars>(rec);
-      DapCommand(c.nFunctionId == 430 ? "  CTCOUNT (IP%d, %s)\r\n" : "  CTRATE (IP%d, %s)\r\n", c.nInputEntry,
-                 C(N(b, kOut0)));
-      CountOutput(Pipe(b, kOut0), (c.wFlags & 1) != 0, 27, c.lPackSize, false);
-      break;
-    }
-    case eDapFree:
-      if (As<TDapFreePars>(rec).nSection >= 1) FreeTextEmit(b, rec);
-      break;
-    case eDapQuad: {
-      auto& q = As<TDapQuadPars>(rec);
-      for (int j = 1; j <= q.nChannels; ++j) {
-        const LPARAM pin = AcqOutputPin(j - 1);
-        DapCommand(q.nFunctionId == 430 ? "  QDCOUNT (IP%d, %s)\r\n" : "  CTRATE (IP%d, %s)\r\n", q.nInputEntry + j,
-                   C(N(b, pin)));
-        CountOutput(Pipe(b, pin), (q.wFlags & 1) != 0, 28, q.lPackSize, true);
-      }
-      break;
-    }
-    case eDapPipe: PipeInfo(b, As<TDapPipePars>(rec)); break;
-    default:
-      return false;
-  }
-  return true;
+void DAOutCommands(LONG, const TDapBlockEntry& b, void* rec) { DAOut(b, As<TDapDAOutPars>(rec)); }
+
+void WaitCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& w = As<TDapWaitPars>(rec);
+  DapCommand("  WAIT (%s, %s, %ld, %ld, %s)\r\n", C(N(b, kIn0)), C(N(b, kIn1)), static_cast<long>(w.lPreTrigger),
+             static_cast<long>(w.lPostTrigger), C(PinOutName(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
+  const int64_t sum = static_cast<int64_t>(w.lPreTrigger) + w.lPostTrigger;
+  if (sum <= 1000000000) Pipe(b, kOut0).lPacketSize = static_cast<LONG>(sum);
 }
+
+void AlarmCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& a = As<TDapAlarmPars>(rec);
+  const std::string reset = a.nResetMs >= 0 ? ", " + std::to_string(a.nResetMs) : "";
+  DapCommand("  ALARM (%s, %s, %d, %d, %d%s)\r\n", C(N(b, kIn0)), InsideText(a.nAlarmModeId), Raw(a.vuLow),
+             Raw(a.vuHigh), a.nBit, C(reset));
+}
+
+void DigOutCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  auto& d = As<TDapDigOutPars>(rec);
+  if (Dap().lDigExpand == 0) d.nPort = 0;
+  if (Dap().lBoardFlags & kBoardCounter) d.nPort = 4;
+  if (!(d.wFlags & 1)) DapCommand("  DIGITALOUT (%s, %d)\r\n", C(N(b, kIn0)), d.nPort);
+}
+
+void ExtractCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  DapCommand("  EXTRACT (%s, %d, %s)\r\n", C(N(b, kIn0)), As<TDapExtractPars>(rec).nBit, C(PinOutName(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
+  TDapPipe& o = Pipe(b, kOut0);
+  o.lYUnit = 39;
+  o.dYOffset = -10;
+  o.dYRange = 20;
+}
+
+void CopyCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& c = As<TDapCopyPars>(rec);
+  if (c.wFlags & 1) return;  // a trigger copy: its outputs are tied to the input
+  DapCommand("  COPY (%s", C(N(b, kIn0)));
+  for (int j = 0; j < c.nOutputs; ++j) DapCommand(", %s", C(N(b, AcqOutputPin(j))));
+  DapCommand(")\r\n");
+  for (int j = 0; j < c.nOutputs; ++j) PinDescCopy(b, kIn0, AcqOutputPin(j));
+}
+
+void PrivateTCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& c = As<TDapCopyPars>(rec);
+  for (int j = 0; j < c.nOutputs; ++j) {
+    PinDescCopy(b, kIn0, AcqOutputPin(j));
+    const TDapPipe* out = PinPipe(b, AcqOutputPin(j));
+    if (!(c.wFlags & 1) && out != nullptr && out->lLink < 0)
+      DapCommand("  COPY (%s, %s)\r\n", C(N(b, kIn0)), C(N(b, AcqOutputPin(j))));
+  }
+}
+
+void LogicCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& l = As<TDapLogicPars>(rec);
+  DapCommand("  LOGIC (%s, %d, %d, %d, %s)\r\n", C(N(b, kIn0)), l.wNegEdgeMask, l.wPosEdgeMask, l.anReserved[0],
+             C(N(b, kOut0)));
+}
+
+void TimingCommands(LONG, const TDapBlockEntry& b, void* rec) { Timing(b, As<TDapTimingPars>(rec)); }
+
+void PulsecountCommands(LONG bi, const TDapBlockEntry& b, void* rec) { Pulsecount(bi, b, As<TDapPulsecountPars>(rec)); }
+
+void ExpressionCommands(LONG, const TDapBlockEntry& b, void* rec) { ExpressionEmit(b, As<TDapExpressionPars>(rec)); }
+
+void MergeCommands(LONG, const TDapBlockEntry& b, void* rec) { Merge(b, As<TDapMergePars>(rec)); }
+
+void SeparateCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  Separate(b, As<TDapSeparatePars>(rec), *static_cast<const uint16_t*>(rec));
+}
+
+void TGenCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& t = As<TDapTGenPars>(rec);
+  if (t.wFlags & 1)
+    DapCommand("  PCASSERT (%s, %s, %u)\r\n", C(N(b, kIn0)), C(N(b, kOut0)), Raw16u(t.vuDivider));
+  else
+    DapCommand("  TGEN (%u, %s)\r\n", Raw16u(t.vuDivider), C(N(b, kOut0)));
+}
+
+void TControlCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& t = As<TDapTControlPars>(rec);
+  if (t.nFunctionId == 390) DapCommand("  NTH");
+  if (t.nFunctionId == 391) DapCommand("  MINTIME");
+  if (t.nFunctionId == 392) DapCommand("  RETRIGGER");
+  DapCommand(" (%s, %u, %s)\r\n", C(N(b, kIn0)), Raw16u(t.vuCount), C(N(b, kOut0)));
+}
+
+void TLogicCommands(LONG, const TDapBlockEntry& b, void* rec) { TLogic(b, As<TDapTLogicPars>(rec)); }
+
+void PeakCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& p = As<TDapPeakPars>(rec);
+  if (p.wFlags & 1)
+    DapCommand("  PEAK (%s, %d, %s, %s, %d, %d)\r\n", C(N(b, kIn0)), p.nFunctionId - 410, C(N(b, kOut0)),
+               InsideText(p.nRangeModeId), Raw(p.vuLow), Raw(p.vuHigh));
+  else
+    DapCommand("  PEAK (%s, %d, %s)\r\n", C(N(b, kIn0)), p.nFunctionId - 410, C(N(b, kOut0)));
+}
+
+void CounterCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  auto& c = As<TDapCounterPars>(rec);
+  DapCommand(c.nFunctionId == 430 ? "  CTCOUNT (IP%d, %s)\r\n" : "  CTRATE (IP%d, %s)\r\n", c.nInputEntry,
+             C(N(b, kOut0)));
+  CountOutput(Pipe(b, kOut0), (c.wFlags & 1) != 0, 27, c.lPackSize, false);
+}
+
+void FreeCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  if (As<TDapFreePars>(rec).nSection >= 1) FreeTextEmit(b, rec);
+}
+
+void QuadCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  auto& q = As<TDapQuadPars>(rec);
+  for (int j = 1; j <= q.nChannels; ++j) {
+    const LPARAM pin = AcqOutputPin(j - 1);
+    DapCommand(q.nFunctionId == 430 ? "  QDCOUNT (IP%d, %s)\r\n" : "  CTRATE (IP%d, %s)\r\n", q.nInputEntry + j,
+               C(N(b, pin)));
+    CountOutput(Pipe(b, pin), (q.wFlags & 1) != 0, 28, q.lPackSize, true);
+  }
+}
+
+void PipeCommands(LONG, const TDapBlockEntry& b, void* rec) { PipeInfo(b, As<TDapPipePars>(rec)); }
 
 }  // namespace dap

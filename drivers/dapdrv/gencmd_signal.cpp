@@ -357,57 +357,62 @@ void FindMax(const TDapBlockEntry& b, const TDapFindMaxPars& f) {
 
 }  // namespace
 
-bool SignalCommands(LONG bi, const TDapBlockEntry& b, void* rec) {
-  switch (b.lType) {
-    case eDapWaveform: Waveform(b, As<TDapWaveformPars>(rec)); break;
-    case eDapLimit: Limit(b, As<TDapLimitPars>(rec)); break;
-    case eDapFFT: Fft(b, As<TDapFFTPars>(rec)); break;
-    case eDapAverage: Average(b, As<TDapAveragePars>(rec)); break;
-    case eDapDecibel: {
-      const auto& d = As<TDapDecibelPars>(rec);
-      DapCommand("  DECIBEL (%s, %ld, %d, %s)\r\n", C(N(b, kIn0)), static_cast<long>(lRawValue(d.vuZeroDb, false)),
-                 d.nDecibelFactor, C(N(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      TDapPipe& o = Pipe(b, kOut0);
-      o.lYUnit = 6;
-      o.dYOffset = -100;
-      o.dYRange = 105;
-      break;
-    }
-    case eDapSkip: Skip(b, As<TDapSkipPars>(rec)); break;
-    case eDapPID: Pid(bi, b, As<TDapPIDPars>(rec)); break;
-    case eDapThermo: Thermo(bi, b, As<TDapThermoPars>(rec)); break;
-    case eDapMath: Math(b, As<TDapMathPars>(rec)); break;
-    case eDapStat: Stat(b, As<TDapStatPars>(rec)); break;
-    case eDapInterpol:
-      DapCommand("  INTERP (%s, X%d, Y%d, %s)\r\n", C(N(b, kIn0)), static_cast<int>(bi), static_cast<int>(bi),
-                 C(N(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      break;
-    case eDapRange: {
-      const auto& r = As<TDapRangePars>(rec);
-      DapCommand("  RANGE (%s, %s, %d, %d, %s)\r\n", C(N(b, kIn0)), InsideText(r.nRangeModeId), Raw(r.vuLow),
-                 Raw(r.vuHigh), C(N(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      TDapPipe& o = Pipe(b, kOut0);
-      o.lXUnit = 28;
-      o.dXDelta = 1.0;
-      break;
-    }
-    case eDapFilter: Filter(bi, b, As<TDapFilterPars>(rec)); break;
-    case eDapTransfer: Transfer(b, As<TDapTransferPars>(rec)); break;
-    case eDapFindMax: FindMax(b, As<TDapFindMaxPars>(rec)); break;
-    case eDapPWM: {
-      const auto& p = As<TDapPWMPars>(rec);
-      DapCommand("  PWM (%s, %d, %d, %d, %s, %d, %s)\r\n", C(N(b, kIn0)), Raw(p.vuLow), Raw(p.vuHigh), p.nPulseLen,
-                 (p.wFlags & 1) ? C(N(b, kIn1)) : "0", p.nBit, C(N(b, kOut0)));
-      PinDescCopy(b, kIn0, kOut0);
-      break;
-    }
-    default:
-      return false;
-  }
-  return true;
+void WaveformCommands(LONG, const TDapBlockEntry& b, void* rec) { Waveform(b, As<TDapWaveformPars>(rec)); }
+
+void LimitCommands(LONG, const TDapBlockEntry& b, void* rec) { Limit(b, As<TDapLimitPars>(rec)); }
+
+void FFTCommands(LONG, const TDapBlockEntry& b, void* rec) { Fft(b, As<TDapFFTPars>(rec)); }
+
+void AverageCommands(LONG, const TDapBlockEntry& b, void* rec) { Average(b, As<TDapAveragePars>(rec)); }
+
+void DecibelCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& d = As<TDapDecibelPars>(rec);
+  DapCommand("  DECIBEL (%s, %ld, %d, %s)\r\n", C(N(b, kIn0)), static_cast<long>(lRawValue(d.vuZeroDb, false)),
+             d.nDecibelFactor, C(N(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
+  TDapPipe& o = Pipe(b, kOut0);
+  o.lYUnit = 6;
+  o.dYOffset = -100;
+  o.dYRange = 105;
+}
+
+void SkipCommands(LONG, const TDapBlockEntry& b, void* rec) { Skip(b, As<TDapSkipPars>(rec)); }
+
+void PIDCommands(LONG bi, const TDapBlockEntry& b, void* rec) { Pid(bi, b, As<TDapPIDPars>(rec)); }
+
+void ThermoCommands(LONG bi, const TDapBlockEntry& b, void* rec) { Thermo(bi, b, As<TDapThermoPars>(rec)); }
+
+void MathCommands(LONG, const TDapBlockEntry& b, void* rec) { Math(b, As<TDapMathPars>(rec)); }
+
+void StatCommands(LONG, const TDapBlockEntry& b, void* rec) { Stat(b, As<TDapStatPars>(rec)); }
+
+void InterpolCommands(LONG bi, const TDapBlockEntry& b, void*) {
+  DapCommand("  INTERP (%s, X%d, Y%d, %s)\r\n", C(N(b, kIn0)), static_cast<int>(bi), static_cast<int>(bi),
+             C(N(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
+}
+
+void RangeCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& r = As<TDapRangePars>(rec);
+  DapCommand("  RANGE (%s, %s, %d, %d, %s)\r\n", C(N(b, kIn0)), InsideText(r.nRangeModeId), Raw(r.vuLow),
+             Raw(r.vuHigh), C(N(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
+  TDapPipe& o = Pipe(b, kOut0);
+  o.lXUnit = 28;
+  o.dXDelta = 1.0;
+}
+
+void FilterCommands(LONG bi, const TDapBlockEntry& b, void* rec) { Filter(bi, b, As<TDapFilterPars>(rec)); }
+
+void TransferCommands(LONG, const TDapBlockEntry& b, void* rec) { Transfer(b, As<TDapTransferPars>(rec)); }
+
+void FindMaxCommands(LONG, const TDapBlockEntry& b, void* rec) { FindMax(b, As<TDapFindMaxPars>(rec)); }
+
+void PWMCommands(LONG, const TDapBlockEntry& b, void* rec) {
+  const auto& p = As<TDapPWMPars>(rec);
+  DapCommand("  PWM (%s, %d, %d, %d, %s, %d, %s)\r\n", C(N(b, kIn0)), Raw(p.vuLow), Raw(p.vuHigh), p.nPulseLen,
+             (p.wFlags & 1) ? C(N(b, kIn1)) : "0", p.nBit, C(N(b, kOut0)));
+  PinDescCopy(b, kIn0, kOut0);
 }
 
 }  // namespace dap

@@ -25,12 +25,100 @@ void TakeRange(int value, int& low, int& high) {
   high = std::max(high, value);
 }
 
+}  // namespace
+
+// The sections of the blocks that decide and count from their records.
+
+void ADChannelClassify(TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapADChannelPars*>(record);
+  GenState& g = Gen();
+  b.lCategory = eDapCatInput;
+  g.nIP += p->nChannels;
+  if (Dap().lBoardFlags & kBoardSampleHold) g.needSH = true;
+}
+
+void CounterClassify(TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapCounterPars*>(record);
+  GenState& g = Gen();
+  b.lCategory = eDapCatInput;
+  ++g.nIP;
+  ++g.nPro;
+  (p->nCounter < 5 ? g.needCTL0 : g.needCTL1) = true;
+  g.digMin = 0;
+  g.digMax = std::max(g.digMax, 4);
+}
+
+void QuadClassify(TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapQuadPars*>(record);
+  GenState& g = Gen();
+  b.lCategory = eDapCatInput;
+  g.nIP += p->nChannels;
+  g.nPro += p->nChannels;
+  if (p->nPortId < 463) g.needB3 = true;
+  if (p->nPortId > 463) g.needB7 = true;
+}
+
+void DAOutClassify(TDapBlockEntry& b, void* record) {
+  auto* p = static_cast<TDapDAOutPars*>(record);
+  GenState& g = Gen();
+  ++g.nPro;
+  if (p->wFlags & 1) {
+    p->nOutputNo = static_cast<int16_t>(g.nOut++);
+    b.lCategory = eDapCatOutput;
+    if (p->wFlags & 8) {
+      b.lCategory = eDapCatProc;
+      g.nDAExp = 0;
+      for (const char* c = p->szChanList; *c != 0;) {
+        ++g.nDAExp;
+        TakeRange(static_cast<int>(std::strtol(c, nullptr, 10)), g.daExpMin, g.daExpMax);
+        const char* comma = std::strchr(c, ',');
+        if (comma == nullptr) break;
+        c = comma + 1;
+      }
+    }
+  } else {
+    b.lCategory = eDapCatProc;
+    if (p->wFlags & 8) TakeRange(p->nExpOut, g.daExpMin, g.daExpMax);
+  }
+}
+
+void DigOutClassify(TDapBlockEntry& b, void* record) {
+  auto* p = static_cast<TDapDigOutPars*>(record);
+  GenState& g = Gen();
+  b.lCategory = eDapCatProc;
+  if (p->wFlags & 1) {
+    p->nOutputNo = static_cast<int16_t>(g.nOut++);
+    b.lCategory = eDapCatOutput;
+  }
+  ++g.nPro;
+  TakeRange(p->nPort, g.digMin, g.digMax);
+}
+
+void ThermoClassify(TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapThermoPars*>(record);
+  GenState& g = Gen();
+  b.lCategory = eDapCatProc;
+  ++g.nPro;
+  if (p->wFlags & 1) {
+    g.needCJC = true;
+    if (Dap().lBoardFlags & kBoardSampleHold) g.needSH = true;
+  }
+}
+
+void FreeClassify(TDapBlockEntry& b, void* record) {
+  if (static_cast<const TDapFreePars*>(record)->nSection == 1) {
+    b.lCategory = eDapCatProc;
+    ++Gen().nPro;
+  }
+}
+
+namespace {
+
 // Pass 1: the category of every block, the counts of the sections and the
 // extra input entries; every open pin is reported.
 void ClassifyBlocks() {
   RunTables& r = Run();
   GenState& g = Gen();
-  const uint32_t flags = Dap().lBoardFlags;
   for (TDapBlockEntry& b : r.blocks) {
     for (LONG j = 0, n = OutputCount(b); j < n; ++j)
       if (PinId(b, AcqOutputPin(j)) < 0) PinMissing(b, AcqOutputPin(j));
@@ -44,94 +132,15 @@ void ClassifyBlocks() {
     }
     RecordLock<char> rec(b.hParams);
     if (!rec) continue;
-    switch (b.lType) {
-      case eDapADChannel: {
-        const auto* p = reinterpret_cast<const TDapADChannelPars*>(rec.get());
-        b.lCategory = eDapCatInput;
-        g.nIP += p->nChannels;
-        if (flags & kBoardSampleHold) g.needSH = true;
-        break;
-      }
-      case eDapDigIn:
-        b.lCategory = eDapCatInput;
-        ++g.nIP;
-        break;
-      case eDapCounter: {
-        const auto* p = reinterpret_cast<const TDapCounterPars*>(rec.get());
-        b.lCategory = eDapCatInput;
-        ++g.nIP;
-        ++g.nPro;
-        (p->nCounter < 5 ? g.needCTL0 : g.needCTL1) = true;
-        g.digMin = 0;
-        g.digMax = std::max(g.digMax, 4);
-        break;
-      }
-      case eDapQuad: {
-        const auto* p = reinterpret_cast<const TDapQuadPars*>(rec.get());
-        b.lCategory = eDapCatInput;
-        g.nIP += p->nChannels;
-        g.nPro += p->nChannels;
-        if (p->nPortId < 463) g.needB3 = true;
-        if (p->nPortId > 463) g.needB7 = true;
-        break;
-      }
-      case eDapDAOut: {
-        auto* p = reinterpret_cast<TDapDAOutPars*>(rec.get());
-        ++g.nPro;
-        if (p->wFlags & 1) {
-          p->nOutputNo = static_cast<int16_t>(g.nOut++);
-          b.lCategory = eDapCatOutput;
-          if (p->wFlags & 8) {
-            b.lCategory = eDapCatProc;
-            g.nDAExp = 0;
-            for (const char* c = p->szChanList; *c != 0;) {
-              ++g.nDAExp;
-              TakeRange(static_cast<int>(std::strtol(c, nullptr, 10)), g.daExpMin, g.daExpMax);
-              const char* comma = std::strchr(c, ',');
-              if (comma == nullptr) break;
-              c = comma + 1;
-            }
-          }
-        } else {
-          b.lCategory = eDapCatProc;
-          if (p->wFlags & 8) TakeRange(p->nExpOut, g.daExpMin, g.daExpMax);
-        }
-        break;
-      }
-      case eDapDigOut: {
-        auto* p = reinterpret_cast<TDapDigOutPars*>(rec.get());
-        b.lCategory = eDapCatProc;
-        if (p->wFlags & 1) {
-          p->nOutputNo = static_cast<int16_t>(g.nOut++);
-          b.lCategory = eDapCatOutput;
-        }
-        ++g.nPro;
-        TakeRange(p->nPort, g.digMin, g.digMax);
-        break;
-      }
-      case eDapThermo: {
-        const auto* p = reinterpret_cast<const TDapThermoPars*>(rec.get());
-        b.lCategory = eDapCatProc;
-        ++g.nPro;
-        if (p->wFlags & 1) {
-          g.needCJC = true;
-          if (flags & kBoardSampleHold) g.needSH = true;
-        }
-        break;
-      }
-      case eDapFree:
-        if (reinterpret_cast<const TDapFreePars*>(rec.get())->nSection == 1) {
-          b.lCategory = eDapCatProc;
-          ++g.nPro;
-        }
-        break;
-      case eDapStatus: case eDapPipe: case eDapFile: case eDapDiscard:
-        break;
-      default:
-        b.lCategory = eDapCatProc;
-        ++g.nPro;
-        break;
+    const TDapTypeRow* row = TypeRow(b.lType);
+    if (row != nullptr && row->classify != nullptr) {
+      row->classify(b, rec.get());
+      continue;
     }
+    // An input takes one input entry, a processing block one line.
+    b.lCategory = row != nullptr ? row->category : eDapCatProc;
+    if (b.lCategory == eDapCatInput) ++g.nIP;
+    if (b.lCategory == eDapCatProc) ++g.nPro;
   }
 }
 
@@ -187,61 +196,11 @@ const T* RecordOf(const RecordLock<char>& rec) {
 
 // What the pipe's consumer makes of it: word size, name, overrides.
 void ConsumerRules(TDapPipe& p, bool& declare, std::string& suffix) {
-  RunTables& r = Run();
-  const TDapBlockEntry& c = r.blocks[static_cast<size_t>(p.lConsumer)];
+  const TDapBlockEntry& c = Run().blocks[static_cast<size_t>(p.lConsumer)];
   RecordLock<char> rec(c.hParams);
   if (!rec) return;
-  switch (c.lType) {
-    case eDapTransfer:
-      if (RecordOf<TDapTransferPars>(rec)->nSourceId == 436) p.bWordSize = 4;
-      break;
-    case eDapDAOut: {
-      const auto* d = RecordOf<TDapDAOutPars>(rec);
-      if ((d->wFlags & 1) && !(d->wFlags & 8)) {
-        declare = false;
-        p.szPipeName = "OP" + std::to_string(d->nOutputNo);
-      }
-      break;
-    }
-    case eDapDigOut: {
-      const auto* d = RecordOf<TDapDigOutPars>(rec);
-      if (d->wFlags & 1) {
-        declare = false;
-        p.szPipeName = "OP" + std::to_string(d->nOutputNo);
-      }
-      break;
-    }
-    case eDapSeparate: {
-      uint16_t& flags = *reinterpret_cast<uint16_t*>(rec.get());
-      const uint32_t root = p.lLink >= 0 ? r.pipes[static_cast<size_t>(p.lLink)].lPipeFlags : p.lPipeFlags;
-      flags = static_cast<uint16_t>((flags & ~1u) | ((root & kPipeFromAD) ? 1u : 0u));
-      break;
-    }
-    case eDapPipe: {
-      const auto* i = RecordOf<TDapPipePars>(rec);
-      if (!(i->wFlags & 2)) {
-        p.lPacketSize = i->lValues;
-        p.lChannels = i->nChannels;
-        p.bWordSize = (i->wFlags & 1) ? 4 : 2;
-      }
-      if (!(i->wFlags & 4)) {
-        p.lXUnit = i->nXUnit;
-        p.dXStart = i->dXOffset;
-        p.dXDelta = i->dXDelta;
-      }
-      if (!(i->wFlags & 8)) {
-        p.lYUnit = i->nYUnit;
-        p.dYOffset = i->dYOffsDisp;
-        p.dYRange = i->dYRangeDisp;
-        p.dRangeLow = i->dYOffsRaw;
-        p.dRangeSpan = i->dYRangeRaw;
-      }
-      suffix = " MAXSIZE=" + std::to_string(i->nPipeSize) + ((i->wFlags & 16) ? " NOWAIT" : "");
-      break;
-    }
-    default:
-      break;
-  }
+  const TDapTypeRow* row = TypeRow(c.lType);
+  if (row != nullptr && row->consumes != nullptr) row->consumes(p, rec.get(), declare, suffix);
 }
 
 // What the pipe's producer makes of it; false: the pipe is never declared.
@@ -250,26 +209,99 @@ bool ProducerRules(TDapPipe& p) {
   if (b.lArg >= 32) return true;
   RecordLock<char> rec(b.hParams);
   if (!rec) return true;
-  const uint16_t flags = *reinterpret_cast<const uint16_t*>(rec.get());
-  bool wide = false;
-  switch (b.lType) {
-    case eDapADChannel: case eDapDigIn: return false;
-    case eDapSeparate: return !(flags & 1);
-    case eDapCounter: case eDapQuad: wide = !(flags & 1); break;
-    case eDapFFT: {
-      int16_t mode = RecordOf<TDapFFTPars>(rec)->nFFTMode;
-      wide = mode == 4 || mode == 7 || mode == 8 || mode == 9;
-      break;
-    }
-    case eDapPulsecount: wide = !(flags & 2); break;
-    case eDapTiming: wide = (flags & 1) != 0; break;
-    case eDapMath: wide = RecordOf<TDapMathPars>(rec)->nFunctionId == 364; break;
-    case eDapStat: wide = RecordOf<TDapStatPars>(rec)->nFunctionId == 370; break;
-    default: break;
-  }
-  if (wide) p.bWordSize = 4;
+  const TDapTypeRow* row = TypeRow(b.lType);
+  const ProducedPipe produced =
+      row != nullptr && row->produces != nullptr ? row->produces(rec.get()) : ProducedPipe::Kept;
+  if (produced == ProducedPipe::Undeclared) return false;
+  if (produced == ProducedPipe::Long) p.bWordSize = 4;
   return true;
 }
+
+}  // namespace
+
+// What a block makes of the pipe into it.
+
+void TransferConsumes(TDapPipe& p, void* record, bool&, std::string&) {
+  if (static_cast<const TDapTransferPars*>(record)->nSourceId == 436) p.bWordSize = 4;
+}
+
+void DAOutConsumes(TDapPipe& p, void* record, bool& declare, std::string&) {
+  const auto* d = static_cast<const TDapDAOutPars*>(record);
+  if ((d->wFlags & 1) && !(d->wFlags & 8)) {
+    declare = false;
+    p.szPipeName = "OP" + std::to_string(d->nOutputNo);
+  }
+}
+
+void DigOutConsumes(TDapPipe& p, void* record, bool& declare, std::string&) {
+  const auto* d = static_cast<const TDapDigOutPars*>(record);
+  if (d->wFlags & 1) {
+    declare = false;
+    p.szPipeName = "OP" + std::to_string(d->nOutputNo);
+  }
+}
+
+void SeparateConsumes(TDapPipe& p, void* record, bool&, std::string&) {
+  const RunTables& r = Run();
+  uint16_t& flags = *static_cast<uint16_t*>(record);
+  const uint32_t root = p.lLink >= 0 ? r.pipes[static_cast<size_t>(p.lLink)].lPipeFlags : p.lPipeFlags;
+  flags = static_cast<uint16_t>((flags & ~1u) | ((root & kPipeFromAD) ? 1u : 0u));
+}
+
+void PipeConsumes(TDapPipe& p, void* record, bool&, std::string& suffix) {
+  const auto* i = static_cast<const TDapPipePars*>(record);
+  if (!(i->wFlags & 2)) {
+    p.lPacketSize = i->lValues;
+    p.lChannels = i->nChannels;
+    p.bWordSize = (i->wFlags & 1) ? 4 : 2;
+  }
+  if (!(i->wFlags & 4)) {
+    p.lXUnit = i->nXUnit;
+    p.dXStart = i->dXOffset;
+    p.dXDelta = i->dXDelta;
+  }
+  if (!(i->wFlags & 8)) {
+    p.lYUnit = i->nYUnit;
+    p.dYOffset = i->dYOffsDisp;
+    p.dYRange = i->dYRangeDisp;
+    p.dRangeLow = i->dYOffsRaw;
+    p.dRangeSpan = i->dYRangeRaw;
+  }
+  suffix = " MAXSIZE=" + std::to_string(i->nPipeSize) + ((i->wFlags & 16) ? " NOWAIT" : "");
+}
+
+// What a block makes of the pipe out of it (bits of the flags word that
+// leads every record that has one).
+
+namespace {
+
+uint16_t Flags(const void* record) { return *static_cast<const uint16_t*>(record); }
+ProducedPipe LongWhen(bool wide) { return wide ? ProducedPipe::Long : ProducedPipe::Kept; }
+
+}  // namespace
+
+// The pipes out of the A/D and digital inputs are never declared.
+ProducedPipe InputProduces(const void*) { return ProducedPipe::Undeclared; }
+// Nor are those of a Verteilen block on the A/D inputs (bit 0, which the
+// block's consumer rule sets).
+ProducedPipe SeparateProduces(const void* record) {
+  return (Flags(record) & 1) ? ProducedPipe::Undeclared : ProducedPipe::Kept;
+}
+ProducedPipe CounterProduces(const void* record) { return LongWhen(!(Flags(record) & 1)); }
+ProducedPipe FFTProduces(const void* record) {
+  const int16_t mode = static_cast<const TDapFFTPars*>(record)->nFFTMode;
+  return LongWhen(mode == 4 || mode == 7 || mode == 8 || mode == 9);
+}
+ProducedPipe PulsecountProduces(const void* record) { return LongWhen(!(Flags(record) & 2)); }
+ProducedPipe TimingProduces(const void* record) { return LongWhen((Flags(record) & 1) != 0); }
+ProducedPipe MathProduces(const void* record) {
+  return LongWhen(static_cast<const TDapMathPars*>(record)->nFunctionId == 364);
+}
+ProducedPipe StatProduces(const void* record) {
+  return LongWhen(static_cast<const TDapStatPars*>(record)->nFunctionId == 370);
+}
+
+namespace {
 
 // Pass 2: triggers and pipes.
 void DeclarePipes() {
@@ -323,65 +355,69 @@ void VectorSend(const char* name, LONG block, const std::vector<int>& values) {
   DapCommand(")\r\n");
 }
 
+}  // namespace
+
+// The variables and vectors of a block.
+
+void PIDDeclares(LONG bi, const TDapBlockEntry&, void* record) {
+  const auto* p = static_cast<const TDapPIDPars*>(record);
+  DapCommand("VAR V%d=%d\r\n", static_cast<int>(bi), (p->wFlags & 2) ? lRawValue(p->vuSetpoint, true) : 0);
+}
+
+void PulsecountDeclares(LONG bi, const TDapBlockEntry&, void* record) {
+  const auto* p = static_cast<const TDapPulsecountPars*>(record);
+  const char* type = (p->wFlags & 2) ? "WORD" : "LONG";
+  if (p->wFlags & 1) {
+    DapCommand("PIPE PPCA%d \r\n", static_cast<int>(bi));
+    DapCommand("PIPE PPCB%d %s\r\n", static_cast<int>(bi), type);
+  }
+  DapCommand("VAR V%d %s\r\n", static_cast<int>(bi), type);
+}
+
+void ThermoDeclares(LONG bi, const TDapBlockEntry&, void* record) {
+  const auto* p = static_cast<const TDapThermoPars*>(record);
+  DapCommand("VAR V%dO\r\n", static_cast<int>(bi));
+  if (!(p->wFlags & 1)) DapCommand("VAR V%dC=%d\r\n", static_cast<int>(bi), p->nColdTemp);
+}
+
+void InterpolDeclares(LONG bi, const TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapInterpolPars*>(record);
+  const TDapPoint* points = InterpolPoints(record);
+  const int n = std::clamp<int>(p->nPoints, 0, kMaxInterpolPoints);
+  const int n16 = static_cast<int>(
+      std::min<SIZE_T>(static_cast<SIZE_T>(n), (LocalSize(b.hParams) - kTailOffset) / sizeof(TDapPoint)));
+  std::vector<int> xs, ys;
+  for (int k = 0; k < n16; ++k)
+    for (auto [f, list] : {std::pair{points[k].fX, &xs}, std::pair{points[k].fY, &ys}})
+      list->push_back(p->nUnit == eDapUnitVolt ? lRawValue(TDapValueUnit{eDapUnitVolt, f, 0}, true)
+                                               : static_cast<int16_t>(std::clamp(f, -32768.0f, 32767.0f)));
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  VectorSend("X", bi, xs);
+  VectorSend("Y", bi, ys);
+  SetCursor(old);
+}
+
+void FilterDeclares(LONG bi, const TDapBlockEntry& b, void* record) {
+  const auto* p = static_cast<const TDapFilterPars*>(record);
+  if (p->nFilterTypeId == 400) return;
+  const int16_t* coeffs = FilterCoeffs(record);
+  const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(std::clamp<int>(p->nCoeffs, 0, kMaxFilterCoeffs)),
+                                                  (LocalSize(b.hParams) - kTailOffset) / 2));
+  VectorSend("FIR", bi, std::vector<int>(coeffs, coeffs + n));
+}
+
+namespace {
+
 // Variables and vectors of the blocks, the cold-junction tables and the
 // system-section texts of the free blocks.
 void DeclareBlocks() {
   RunTables& r = Run();
   for (size_t i = 0; i < r.blocks.size(); ++i) {
     const TDapBlockEntry& b = r.blocks[i];
-    const LONG bi = static_cast<LONG>(i);
     RecordLock<char> rec(b.hParams);
     if (!rec) continue;
-    switch (b.lType) {
-      case eDapPID: {
-        const auto* p = RecordOf<TDapPIDPars>(rec);
-        DapCommand("VAR V%d=%d\r\n", static_cast<int>(bi), (p->wFlags & 2) ? lRawValue(p->vuSetpoint, true) : 0);
-        break;
-      }
-      case eDapPulsecount: {
-        const auto* p = RecordOf<TDapPulsecountPars>(rec);
-        const char* type = (p->wFlags & 2) ? "WORD" : "LONG";
-        if (p->wFlags & 1) {
-          DapCommand("PIPE PPCA%d \r\n", static_cast<int>(bi));
-          DapCommand("PIPE PPCB%d %s\r\n", static_cast<int>(bi), type);
-        }
-        DapCommand("VAR V%d %s\r\n", static_cast<int>(bi), type);
-        break;
-      }
-      case eDapThermo: {
-        const auto* p = RecordOf<TDapThermoPars>(rec);
-        DapCommand("VAR V%dO\r\n", static_cast<int>(bi));
-        if (!(p->wFlags & 1)) DapCommand("VAR V%dC=%d\r\n", static_cast<int>(bi), p->nColdTemp);
-        break;
-      }
-      case eDapInterpol: {
-        const auto* p = RecordOf<TDapInterpolPars>(rec);
-        const TDapPoint* points = InterpolPoints(rec.get());
-        const int n = std::clamp<int>(p->nPoints, 0, kMaxInterpolPoints);
-        const int n16 = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(n), (LocalSize(b.hParams) - kTailOffset) / sizeof(TDapPoint)));
-        std::vector<int> xs, ys;
-        for (int k = 0; k < n16; ++k)
-          for (auto [f, list] : {std::pair{points[k].fX, &xs}, std::pair{points[k].fY, &ys}})
-            list->push_back(p->nUnit == eDapUnitVolt ? lRawValue(TDapValueUnit{eDapUnitVolt, f, 0}, true)
-                                                     : static_cast<int16_t>(std::clamp(f, -32768.0f, 32767.0f)));
-        HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-        VectorSend("X", bi, xs);
-        VectorSend("Y", bi, ys);
-        SetCursor(old);
-        break;
-      }
-      case eDapFilter: {
-        const auto* p = RecordOf<TDapFilterPars>(rec);
-        if (p->nFilterTypeId == 400) break;
-        const int16_t* coeffs = FilterCoeffs(rec.get());
-        const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(std::clamp<int>(p->nCoeffs, 0, kMaxFilterCoeffs)),
-                                                        (LocalSize(b.hParams) - kTailOffset) / 2));
-        VectorSend("FIR", bi, std::vector<int>(coeffs, coeffs + n));
-        break;
-      }
-      default:
-        break;
-    }
+    const TDapTypeRow* row = TypeRow(b.lType);
+    if (row != nullptr && row->declares != nullptr) row->declares(static_cast<LONG>(i), b, rec.get());
   }
   if (Gen().needCJC) {
     for (const char* line : {"VAR VCJC=200\r\n", "PIPE PCJC0\r\n", "PIPE PCJC1\r\n", "PIPE PCJC2\r\n", "PIPE PCJC3\r\n",

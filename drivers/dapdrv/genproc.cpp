@@ -134,15 +134,11 @@ void CompactPipes() {
 
 void BlockCommands(LONG index) {
   const TDapBlockEntry& b = Run().blocks[static_cast<size_t>(index)];
-  switch (b.lType) {
-    case eDapADChannel: case eDapDigIn: case eDapStatus: case eDapFile: case eDapDiscard:
-      return;
-    default:
-      break;
-  }
+  const TDapTypeRow* row = TypeRow(b.lType);
+  if (row == nullptr || row->commands == nullptr) return;
   RecordLock<char> rec(b.hParams);
   if (!rec) return;
-  if (!SignalCommands(index, b, rec.get())) RoutingCommands(index, b, rec.get());
+  row->commands(index, b, rec.get());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "catalogue.h"
 #include "recordcheck.h"
 
 namespace dap {
@@ -158,79 +159,80 @@ int ListChannels(const TDapADChannelPars& a) {
   return 0;
 }
 
+}  // namespace
+
 // What a single field's range does not say.
-bool TypeRules(LONG type, const char* record, SIZE_T bytes, RangeFault* fault) {
-  switch (type) {
-    case eDapDAOut: {
-      const auto* d = reinterpret_cast<const TDapDAOutPars*>(record);
-      const int converters = ((d->wFlags >> 1) & 1) + ((d->wFlags >> 2) & 1) + ((d->wFlags >> 3) & 1);
-      if (converters != 1) *fault = RangeFault{"Wandler", d->wFlags};
-      return converters == 1;
-    }
-    case eDapADChannel: {
-      const auto* a = reinterpret_cast<const TDapADChannelPars*>(record);
-      const int n = ListChannels(*a);
-      if (n != a->nChannels) {
-        *fault = RangeFault{"Kanalliste", n};
-        return false;
-      }
-      // The channels' packet is one host packet.
-      if (!InputPacketFits(a->nChannels, a->lPackSize)) {
-        *fault = RangeFault{"Paketgr\xf6\xdf" "e", static_cast<long>(a->lPackSize)};
-        return false;
-      }
-      return true;
-    }
-    case eDapLimit: {
-      // An explicit hysteresis is none, inside or outside.
-      const auto* l = reinterpret_cast<const TDapLimitPars*>(record);
-      const bool ok = !(l->wFlags & 2) || l->nHystMode == 0 || l->nHystMode == 140 || l->nHystMode == 141;
-      if (!ok) *fault = RangeFault{"Hysterese", l->nHystMode};
-      return ok;
-    }
-    case eDapThermo: {
-      const auto* t = reinterpret_cast<const TDapThermoPars*>(record);
-      if (t->nADGain == 0) *fault = RangeFault{"Verst\xe4rkung", 0};
-      return t->nADGain != 0;
-    }
-    case eDapInterpol: {
-      // The points' X values rise strictly (as far as the record holds points).
-      const auto* p = reinterpret_cast<const TDapInterpolPars*>(record);
-      const SIZE_T room = bytes > kTailOffset ? (bytes - kTailOffset) / sizeof(TDapPoint) : 0;
-      const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(p->nPoints), room));
-      const TDapPoint* points = InterpolPoints(const_cast<char*>(record));
-      for (int k = 1; k < n; ++k) {
-        if (!(points[k].fX > points[k - 1].fX)) {
-          *fault = RangeFault{"St\xfctzstelle", k + 1};
-          return false;
-        }
-      }
-      return true;
-    }
-    case eDapFilter: {
-      const auto* f = reinterpret_cast<const TDapFilterPars*>(record);
-      const int most = Dap().lDaplVersion < 500 ? 256 : kMaxFilterCoeffs;
-      if (f->nCoeffs > most) *fault = RangeFault{"Koeffizienten", f->nCoeffs};
-      return f->nCoeffs <= most;
-    }
-    case eDapFree: {
-      const auto* f = reinterpret_cast<const TDapFreePars*>(record);
-      if (f->nTrigInputs < 0 || f->nTrigInputs > f->nInputs) {
-        *fault = RangeFault{"Triggereing\xe4nge", f->nTrigInputs};
-        return false;
-      }
-      if (f->nTrigOutputs < 0 || f->nTrigOutputs > f->nOutputs) {
-        *fault = RangeFault{"Triggerausg\xe4nge", f->nTrigOutputs};
-        return false;
-      }
-      return true;
-    }
-    default:
-      return true;
-  }
+
+bool DAOutRules(const char* record, SIZE_T, RangeFault* fault) {
+  const auto* d = reinterpret_cast<const TDapDAOutPars*>(record);
+  const int converters = ((d->wFlags >> 1) & 1) + ((d->wFlags >> 2) & 1) + ((d->wFlags >> 3) & 1);
+  if (converters != 1) *fault = RangeFault{"Wandler", d->wFlags};
+  return converters == 1;
 }
 
-}  // namespace
+bool ADChannelRules(const char* record, SIZE_T, RangeFault* fault) {
+  const auto* a = reinterpret_cast<const TDapADChannelPars*>(record);
+  const int n = ListChannels(*a);
+  if (n != a->nChannels) {
+    *fault = RangeFault{"Kanalliste", n};
+    return false;
+  }
+  // The channels' packet is one host packet.
+  if (!InputPacketFits(a->nChannels, a->lPackSize)) {
+    *fault = RangeFault{"Paketgr\xf6\xdf" "e", static_cast<long>(a->lPackSize)};
+    return false;
+  }
+  return true;
+}
+
+bool LimitRules(const char* record, SIZE_T, RangeFault* fault) {
+  // An explicit hysteresis is none, inside or outside.
+  const auto* l = reinterpret_cast<const TDapLimitPars*>(record);
+  const bool ok = !(l->wFlags & 2) || l->nHystMode == 0 || l->nHystMode == 140 || l->nHystMode == 141;
+  if (!ok) *fault = RangeFault{"Hysterese", l->nHystMode};
+  return ok;
+}
+
+bool ThermoRules(const char* record, SIZE_T, RangeFault* fault) {
+  const auto* t = reinterpret_cast<const TDapThermoPars*>(record);
+  if (t->nADGain == 0) *fault = RangeFault{"Verst\xe4rkung", 0};
+  return t->nADGain != 0;
+}
+
+bool InterpolRules(const char* record, SIZE_T bytes, RangeFault* fault) {
+  // The points' X values rise strictly (as far as the record holds points).
+  const auto* p = reinterpret_cast<const TDapInterpolPars*>(record);
+  const SIZE_T room = bytes > kTailOffset ? (bytes - kTailOffset) / sizeof(TDapPoint) : 0;
+  const int n = static_cast<int>(std::min<SIZE_T>(static_cast<SIZE_T>(p->nPoints), room));
+  const TDapPoint* points = InterpolPoints(const_cast<char*>(record));
+  for (int k = 1; k < n; ++k) {
+    if (!(points[k].fX > points[k - 1].fX)) {
+      *fault = RangeFault{"St\xfctzstelle", k + 1};
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FilterRules(const char* record, SIZE_T, RangeFault* fault) {
+  const auto* f = reinterpret_cast<const TDapFilterPars*>(record);
+  const int most = Dap().lDaplVersion < 500 ? 256 : kMaxFilterCoeffs;
+  if (f->nCoeffs > most) *fault = RangeFault{"Koeffizienten", f->nCoeffs};
+  return f->nCoeffs <= most;
+}
+
+bool FreeRules(const char* record, SIZE_T, RangeFault* fault) {
+  const auto* f = reinterpret_cast<const TDapFreePars*>(record);
+  if (f->nTrigInputs < 0 || f->nTrigInputs > f->nInputs) {
+    *fault = RangeFault{"Triggereing\xe4nge", f->nTrigInputs};
+    return false;
+  }
+  if (f->nTrigOutputs < 0 || f->nTrigOutputs > f->nOutputs) {
+    *fault = RangeFault{"Triggerausg\xe4nge", f->nTrigOutputs};
+    return false;
+  }
+  return true;
+}
 
 bool InputPacketFits(long long channels, long long perChannel) {
   return channels >= 0 && perChannel >= 0 && channels * perChannel <= kAcqMostPacketValues;
@@ -252,7 +254,8 @@ bool RecordInRange(LONG type, const void* record, SIZE_T bytes, RangeFault* faul
       return false;
     }
   }
-  return TypeRules(type, r, bytes, fault);
+  const TDapTypeRow* row = TypeRow(type);
+  return row == nullptr || row->rules == nullptr || row->rules(r, bytes, fault);
 }
 
 void RangeFaultShow(HWND owner, const std::string& block, const RangeFault& fault) {

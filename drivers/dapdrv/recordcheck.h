@@ -23,7 +23,16 @@ bool InputPacketFits(long long channels, long long perChannel);
 // The message of a refused record of the block (its title, or its type's
 // name when it has none yet).
 void RangeFaultShow(HWND owner, const std::string& block, const RangeFault& fault);
-// The type's name in the block catalogue ("A/D-Kanal"); empty for an unknown type.
-const char* BlockTypeName(LONG type);
+
+// The rules of the types whose fields depend on each other or on the
+// board (the catalogue names them): true when the record keeps to them,
+// else false with the fault.
+bool DAOutRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool ADChannelRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool LimitRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool ThermoRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool InterpolRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool FilterRules(const char* record, SIZE_T bytes, RangeFault* fault);
+bool FreeRules(const char* record, SIZE_T bytes, RangeFault* fault);
 
 }  // namespace dap

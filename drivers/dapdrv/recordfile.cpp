@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalogue.h"
 #include "recordfile.h"
 
 namespace dap {
@@ -96,64 +97,65 @@ constexpr FieldList L(const FileField (&a)[N]) { return FieldList{a, N}; }
 
 }  // namespace
 
+const FieldList kWaveformFields = L(kWaveform);
+const FieldList kDAOutFields = L(kDAOut);
+const FieldList kADChannelFields = L(kADChannel);
+const FieldList kLimitFields = L(kLimit);
+const FieldList kWaitFields = L(kWait);
+const FieldList kFFTFields = L(kFFT);
+const FieldList kAverageFields = L(kAverage);
+const FieldList kAlarmFields = L(kAlarm);
+const FieldList kDigOutFields = L(kDigOut);
+const FieldList kDigInFields = L(kDigIn);
+const FieldList kDecibelFields = L(kDecibel);
+const FieldList kSkipFields = L(kSkip);
+const FieldList kExtractFields = L(kExtract);
+const FieldList kCopyFields = L(kCopy);
+const FieldList kPIDFields = L(kPID);
+const FieldList kLogicFields = L(kLogic);
+const FieldList kTimingFields = L(kTiming);
+const FieldList kPulsecountFields = L(kPulsecount);
+const FieldList kExpressionFields = L(kExpression);
+const FieldList kThermoFields = L(kThermo);
+const FieldList kMathFields = L(kMath);
+const FieldList kStatFields = L(kStat);
+const FieldList kInterpolFields = L(kInterpol);
+const FieldList kMergeFields = L(kMerge);
+const FieldList kSeparateFields = L(kSeparate);
+const FieldList kTGenFields = L(kTGen);
+const FieldList kTControlFields = L(kTControl);
+const FieldList kTLogicFields = L(kTLogic);
+const FieldList kPeakFields = L(kPeak);
+const FieldList kRangeFields = L(kRange);
+const FieldList kFilterFields = L(kFilter);
+const FieldList kTransferFields = L(kTransfer);
+const FieldList kCounterFields = L(kCounter);
+const FieldList kFreeFields = L(kFree);
+const FieldList kStatusFields = L(kStatus);
+const FieldList kQuadFields = L(kQuad);
+const FieldList kPipeFields = L(kPipe);
+const FieldList kFindMaxFields = L(kFindMax);
+const FieldList kPWMFields = L(kPWM);
+
 FieldList RecordFields(LONG type) {
-  switch (type) {
-    case eDapWaveform: return L(kWaveform);
-    case eDapDAOut: return L(kDAOut);
-    case eDapADChannel: return L(kADChannel);
-    case eDapLimit: return L(kLimit);
-    case eDapWait: return L(kWait);
-    case eDapFFT: return L(kFFT);
-    case eDapAverage: return L(kAverage);
-    case eDapAlarm: return L(kAlarm);
-    case eDapDigOut: return L(kDigOut);
-    case eDapDigIn: return L(kDigIn);
-    case eDapDecibel: return L(kDecibel);
-    case eDapSkip: return L(kSkip);
-    case eDapExtract: return L(kExtract);
-    case eDapCopy: return L(kCopy);
-    case eDapPID: return L(kPID);
-    case eDapLogic: return L(kLogic);
-    case eDapTiming: return L(kTiming);
-    case eDapPulsecount: return L(kPulsecount);
-    case eDapExpression: return L(kExpression);
-    case eDapThermo: return L(kThermo);
-    case eDapMath: return L(kMath);
-    case eDapStat: return L(kStat);
-    case eDapInterpol: return L(kInterpol);
-    case eDapMerge: return L(kMerge);
-    case eDapSeparate: return L(kSeparate);
-    case eDapTGen: return L(kTGen);
-    case eDapTControl: return L(kTControl);
-    case eDapTLogic: return L(kTLogic);
-    case eDapPeak: return L(kPeak);
-    case eDapRange: return L(kRange);
-    case eDapFilter: return L(kFilter);
-    case eDapTransfer: return L(kTransfer);
-    case eDapCounter: return L(kCounter);
-    case eDapFree: return L(kFree);
-    case eDapStatus: return L(kStatus);
-    case eDapQuad: return L(kQuad);
-    case eDapPipe: return L(kPipe);
-    case eDapFindMax: return L(kFindMax);
-    case eDapPWM: return L(kPWM);
-    default: return FieldList{nullptr, 0};  // Private T, Datei, Verwerfen: no fields in the file
-  }
+  const TDapTypeRow* row = TypeRow(type);
+  return row != nullptr && row->fields != nullptr ? *row->fields : FieldList{nullptr, 0};
 }
 
 int16_t* TailCountField(LONG type, void* record) {
-  switch (type) {
-    case eDapInterpol: return &static_cast<TDapInterpolPars*>(record)->nPoints;
-    case eDapFilter: return &static_cast<TDapFilterPars*>(record)->nCoeffs;
-    case eDapFree: return &static_cast<TDapFreePars*>(record)->nTextLen;
-    default: return nullptr;
-  }
+  const TDapTypeRow* row = TypeRow(type);
+  if (row == nullptr || row->tail.itemBytes == 0) return nullptr;
+  return reinterpret_cast<int16_t*>(static_cast<char*>(record) + row->tail.countOffset);
 }
 
-int TailItemBytes(LONG type) { return type == eDapInterpol ? 8 : type == eDapFilter ? 2 : type == eDapFree ? 1 : 0; }
+int TailItemBytes(LONG type) {
+  const TDapTypeRow* row = TypeRow(type);
+  return row != nullptr ? row->tail.itemBytes : 0;
+}
 
 int TailLimit(LONG type) {
-  return type == eDapInterpol ? kMaxInterpolPoints : type == eDapFilter ? kMaxFilterCoeffs : kMaxFreeText;
+  const TDapTypeRow* row = TypeRow(type);
+  return row != nullptr ? row->tail.limit : 0;
 }
 
 }  // namespace dap

@@ -35,6 +35,26 @@ struct FieldList {
   const FileField* end() const { return fields + count; }
 };
 
+// The field lists of the types that keep fields in the file (the
+// catalogue names each type's list).
+extern const FieldList kWaveformFields, kDAOutFields, kADChannelFields, kLimitFields, kWaitFields, kFFTFields,
+    kAverageFields, kAlarmFields, kDigOutFields, kDigInFields, kDecibelFields, kSkipFields, kExtractFields,
+    kCopyFields, kPIDFields, kLogicFields, kTimingFields, kPulsecountFields, kExpressionFields, kThermoFields,
+    kMathFields, kStatFields, kInterpolFields, kMergeFields, kSeparateFields, kTGenFields, kTControlFields,
+    kTLogicFields, kPeakFields, kRangeFields, kFilterFields, kTransferFields, kCounterFields, kFreeFields,
+    kStatusFields, kQuadFields, kPipeFields, kFindMaxFields, kPWMFields;
+
+// What records of earlier versions and the board's limits need after
+// reading (the catalogue names them).
+void DAOutAfterRead(int16_t version, char* record);
+void ADChannelAfterRead(int16_t version, char* record);
+void FFTAfterRead(int16_t version, char* record);
+void AverageAfterRead(int16_t version, char* record);
+void SkipAfterRead(int16_t version, char* record);
+void ExpressionAfterRead(int16_t version, char* record);
+void PipeAfterRead(int16_t version, char* record);
+void FreeAfterRead(int16_t version, char* record);
+
 FieldList RecordFields(LONG type);
 // The record's count of its variable tail (null for the fixed records).
 int16_t* TailCountField(LONG type, void* record);

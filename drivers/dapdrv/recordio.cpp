@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalogue.h"
 #include "recordcheck.h"
 #include "recordfile.h"
 
@@ -95,73 +96,71 @@ void ReadFields(LONG type, int16_t version, char* record, int items, const std::
   }
 }
 
+}  // namespace
+
 // Records of earlier versions and the board's limits.
-void AdjustAfterRead(LONG type, int16_t version, char* record) {
-  const DapModule& d = Dap();
-  switch (type) {
-    case eDapDAOut: {
-      auto* p = reinterpret_cast<TDapDAOutPars*>(record);
-      p->szChanList[sizeof p->szChanList - 1] = 0;
-      if (version <= 137) {
-        strcpy_s(p->szChanList, sizeof p->szChanList, "0,1,2,3");
-        p->wFlags &= static_cast<uint16_t>(~0xE);
-        if (p->nExpOut == 0) {
-          p->wFlags |= 0x2;
-        } else if (p->nExpOut == 1) {
-          p->wFlags |= 0x4;
-        } else {
-          p->wFlags |= 0x8;
-          p->nExpOut = static_cast<int16_t>(p->nExpOut - 2);
-        }
-      }
-      break;
+
+void DAOutAfterRead(int16_t version, char* record) {
+  auto* p = reinterpret_cast<TDapDAOutPars*>(record);
+  p->szChanList[sizeof p->szChanList - 1] = 0;
+  if (version <= 137) {
+    strcpy_s(p->szChanList, sizeof p->szChanList, "0,1,2,3");
+    p->wFlags &= static_cast<uint16_t>(~0xE);
+    if (p->nExpOut == 0) {
+      p->wFlags |= 0x2;
+    } else if (p->nExpOut == 1) {
+      p->wFlags |= 0x4;
+    } else {
+      p->wFlags |= 0x8;
+      p->nExpOut = static_cast<int16_t>(p->nExpOut - 2);
     }
-    case eDapADChannel: {
-      auto* p = reinterpret_cast<TDapADChannelPars*>(record);
-      if (d.dMaximumGain < 10) p->nGainId = 130;
-      else if (d.dMaximumGain < 100) p->nGainId = std::min<int16_t>(p->nGainId, 131);
-      else if (d.dMaximumGain < 500) p->nGainId = std::min<int16_t>(p->nGainId, 132);
-      break;
-    }
-    case eDapFFT: {
-      auto* p = reinterpret_cast<TDapFFTPars*>(record);
-      if (d.lFFTMode == 0 && p->nFFTMode > 5) p->nFFTMode = 5;
-      break;
-    }
-    case eDapAverage: {
-      auto* p = reinterpret_cast<TDapAveragePars*>(record);
-      if (p->nAverageModeId == 183) p->nAverageModeId = 181;
-      break;
-    }
-    case eDapSkip: {
-      auto* p = reinterpret_cast<TDapSkipPars*>(record);
-      if (version < 137) {
-        if (p->wFlags & 0x2) {
-          uint16_t take = p->nTake;
-          p->nTake = p->nSkip;
-          p->nSkip = p->nBeginSkip = take;
-        } else {
-          p->nBeginSkip = 0;
-        }
-        p->wFlags &= static_cast<uint16_t>(~0x2);
-      }
-      break;
-    }
-    case eDapExpression:
-      reinterpret_cast<TDapExpressionPars*>(record)->szExpression[99] = 0;
-      break;
-    case eDapPipe:
-      if (version < 138) reinterpret_cast<TDapPipePars*>(record)->nPipeSize = 32768;
-      break;
-    case eDapFree: {
-      auto* p = reinterpret_cast<TDapFreePars*>(record);
-      if (p->nTextLen > 0) FreeText(record)[p->nTextLen - 1] = 0;
-      break;
-    }
-    default:
-      break;
   }
 }
+
+void ADChannelAfterRead(int16_t, char* record) {
+  const DapModule& d = Dap();
+  auto* p = reinterpret_cast<TDapADChannelPars*>(record);
+  if (d.dMaximumGain < 10) p->nGainId = 130;
+  else if (d.dMaximumGain < 100) p->nGainId = std::min<int16_t>(p->nGainId, 131);
+  else if (d.dMaximumGain < 500) p->nGainId = std::min<int16_t>(p->nGainId, 132);
+}
+
+void FFTAfterRead(int16_t, char* record) {
+  auto* p = reinterpret_cast<TDapFFTPars*>(record);
+  if (Dap().lFFTMode == 0 && p->nFFTMode > 5) p->nFFTMode = 5;
+}
+
+void AverageAfterRead(int16_t, char* record) {
+  auto* p = reinterpret_cast<TDapAveragePars*>(record);
+  if (p->nAverageModeId == 183) p->nAverageModeId = 181;
+}
+
+void SkipAfterRead(int16_t version, char* record) {
+  auto* p = reinterpret_cast<TDapSkipPars*>(record);
+  if (version < 137) {
+    if (p->wFlags & 0x2) {
+      uint16_t take = p->nTake;
+      p->nTake = p->nSkip;
+      p->nSkip = p->nBeginSkip = take;
+    } else {
+      p->nBeginSkip = 0;
+    }
+    p->wFlags &= static_cast<uint16_t>(~0x2);
+  }
+}
+
+void ExpressionAfterRead(int16_t, char* record) { reinterpret_cast<TDapExpressionPars*>(record)->szExpression[99] = 0; }
+
+void PipeAfterRead(int16_t version, char* record) {
+  if (version < 138) reinterpret_cast<TDapPipePars*>(record)->nPipeSize = 32768;
+}
+
+void FreeAfterRead(int16_t, char* record) {
+  auto* p = reinterpret_cast<TDapFreePars*>(record);
+  if (p->nTextLen > 0) FreeText(record)[p->nTextLen - 1] = 0;
+}
+
+namespace {
 
 // The items of a variable record's tail: from the leading count, or from
 // the length in files without one; never more than the limit nor than the
@@ -251,11 +250,12 @@ HLOCAL dap::RecordRead(LONG nType, HFILE hFile) {
   UINT got = _lread(hFile, bytes.data(), length);
   bytes.resize(got == static_cast<UINT>(HFILE_ERROR) ? 0 : std::min<UINT>(got, length));
   if (nType == eDapDiscard) return kDiscardRecord;
+  const TDapTypeRow* row = TypeRow(nType);
   if (RecordFields(nType).count == 0) return nullptr;
   const int16_t version = d.nDapFileVersion;
   int items = TailItemBytes(nType) ? TailItemsToRead(nType, version, bytes) : 0;
   SIZE_T size = RecordHeadSize(nType) + static_cast<SIZE_T>(items) * TailItemBytes(nType);
-  if (nType == eDapFree && items == 0) size += 1;  // room for the terminator
+  if (row->tail.text && items == 0) size += 1;  // room for the terminator
   HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, size);
   if (h == nullptr) return nullptr;
   {
@@ -265,7 +265,7 @@ HLOCAL dap::RecordRead(LONG nType, HFILE hFile) {
       return nullptr;
     }
     ReadFields(nType, version, record.get(), items, bytes);
-    AdjustAfterRead(nType, version, record.get());
+    if (row->afterRead != nullptr) row->afterRead(version, record.get());
     // A value no dialog could have set: the block is not made from it.
     RangeFault fault{};
     if (!RecordInRange(nType, record.get(), LocalSize(h), &fault)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "catalogue.h"
 #include "records.h"
 
 namespace dap {
@@ -72,26 +73,13 @@ void InterpolPointsOnRange(void* r) {
 constexpr int16_t kFilterCoeffs[7] = {698, 0, -8858, 16384, -8858, 0, 698};
 constexpr char kFreeText[100] = "A1=E1+E2";
 
-// One type's default record: its head, its tail and the run-time part.
-struct DefaultRecord {
-  LONG type;
-  const void* head;       // the preset head
-  SIZE_T headBytes;       // its size
-  SIZE_T headSize;        // where the record's head ends (the tail's offset for the variable records)
-  SIZE_T tailItem;        // bytes of one tail item; 0: no tail
-  int tailItems;          // items of a new record's tail
-  const void* tail;       // their preset bytes; null: zero or filled at run time
-  void (*fill)(void* r);  // run-time defaults; null: none
-};
-
 template <class T>
-constexpr DefaultRecord Row(LONG type, const T& head, void (*fill)(void*) = nullptr) {
-  return DefaultRecord{type, &head, sizeof(T), sizeof(T), 0, 0, nullptr, fill};
+constexpr RecordDefaults Fixed(const T& head, void (*fill)(void*) = nullptr) {
+  return RecordDefaults{&head, sizeof(T), 0, nullptr, fill};
 }
 template <class T>
-constexpr DefaultRecord TailRow(LONG type, const T& head, SIZE_T item, int items, const void* tail,
-                                void (*fill)(void*) = nullptr) {
-  return DefaultRecord{type, &head, sizeof(T), kTailOffset, item, items, tail, fill};
+constexpr RecordDefaults WithTail(const T& head, int items, const void* tail, void (*fill)(void*) = nullptr) {
+  return RecordDefaults{&head, sizeof(T), items, tail, fill};
 }
 
 constexpr auto kWaveform = Preset<TDapWaveformPars>([](auto& p) {
@@ -225,82 +213,85 @@ constexpr auto kPWM = Preset<TDapPWMPars>([](auto& p) {
   p.nPulseLen = 100;
 });
 
-// Datei and Verwerfen own no record.
-constexpr DefaultRecord kDefaultRecords[] = {
-    Row(eDapWaveform, kWaveform),
-    Row(eDapDAOut, kDAOut),
-    Row(eDapADChannel, kADChannel, HostPackSize<TDapADChannelPars>),
-    Row(eDapLimit, kLimit),
-    Row(eDapWait, kWait),
-    Row(eDapFFT, kFFT),
-    Row(eDapAverage, kAverage),
-    Row(eDapAlarm, kAlarm),
-    Row(eDapDigOut, kDigOut),
-    Row(eDapDigIn, kDigIn, HostPackSize<TDapDigInPars>),
-    Row(eDapDecibel, kDecibel),
-    Row(eDapSkip, kSkip, SkipTakesOnePacket),
-    Row(eDapExtract, kExtract),
-    Row(eDapCopy, kCopy),
-    Row(eDapPID, kPID),
-    Row(eDapLogic, kLogic),
-    Row(eDapTiming, kTiming),
-    Row(eDapPulsecount, kPulsecount),
-    Row(eDapExpression, kExpression),
-    Row(eDapThermo, kThermo),
-    Row(eDapMath, kMath),
-    Row(eDapStat, kStat),
-    TailRow(eDapInterpol, kInterpol, sizeof(TDapPoint), 5, nullptr, InterpolPointsOnRange),
-    Row(eDapMerge, kMerge),
-    Row(eDapSeparate, kSeparate),
-    Row(eDapTGen, kTGen),
-    Row(eDapTControl, kTControl),
-    Row(eDapTLogic, kTLogic),
-    Row(eDapPeak, kPeak),
-    Row(eDapRange, kRange),
-    TailRow(eDapFilter, kFilter, sizeof(int16_t), 7, kFilterCoeffs),
-    Row(eDapTransfer, kTransfer),
-    Row(eDapCounter, kCounter, HostPackSize<TDapCounterPars>),
-    Row(eDapPrivateT, kCopy),
-    TailRow(eDapFree, kFree, 1, 100, kFreeText),
-    Row(eDapStatus, kStatus),
-    Row(eDapQuad, kQuad, HostPackSize<TDapQuadPars>),
-    Row(eDapPipe, kPipe),
-    Row(eDapFindMax, kFindMax),
-    Row(eDapPWM, kPWM),
-};
-static_assert(std::size(kDefaultRecords) == kDapTypeCount - 2);
+}  // namespace
 
-const DefaultRecord* FindDefaults(LONG type) {
-  for (const DefaultRecord& d : kDefaultRecords)
-    if (d.type == type) return &d;
-  return nullptr;
+const RecordDefaults kWaveformDefaults = Fixed(kWaveform);
+const RecordDefaults kDAOutDefaults = Fixed(kDAOut);
+const RecordDefaults kADChannelDefaults = Fixed(kADChannel, HostPackSize<TDapADChannelPars>);
+const RecordDefaults kLimitDefaults = Fixed(kLimit);
+const RecordDefaults kWaitDefaults = Fixed(kWait);
+const RecordDefaults kFFTDefaults = Fixed(kFFT);
+const RecordDefaults kAverageDefaults = Fixed(kAverage);
+const RecordDefaults kAlarmDefaults = Fixed(kAlarm);
+const RecordDefaults kDigOutDefaults = Fixed(kDigOut);
+const RecordDefaults kDigInDefaults = Fixed(kDigIn, HostPackSize<TDapDigInPars>);
+const RecordDefaults kDecibelDefaults = Fixed(kDecibel);
+const RecordDefaults kSkipDefaults = Fixed(kSkip, SkipTakesOnePacket);
+const RecordDefaults kExtractDefaults = Fixed(kExtract);
+const RecordDefaults kCopyDefaults = Fixed(kCopy);
+const RecordDefaults kPIDDefaults = Fixed(kPID);
+const RecordDefaults kLogicDefaults = Fixed(kLogic);
+const RecordDefaults kTimingDefaults = Fixed(kTiming);
+const RecordDefaults kPulsecountDefaults = Fixed(kPulsecount);
+const RecordDefaults kExpressionDefaults = Fixed(kExpression);
+const RecordDefaults kThermoDefaults = Fixed(kThermo);
+const RecordDefaults kMathDefaults = Fixed(kMath);
+const RecordDefaults kStatDefaults = Fixed(kStat);
+const RecordDefaults kInterpolDefaults = WithTail(kInterpol, 5, nullptr, InterpolPointsOnRange);
+const RecordDefaults kMergeDefaults = Fixed(kMerge);
+const RecordDefaults kSeparateDefaults = Fixed(kSeparate);
+const RecordDefaults kTGenDefaults = Fixed(kTGen);
+const RecordDefaults kTControlDefaults = Fixed(kTControl);
+const RecordDefaults kTLogicDefaults = Fixed(kTLogic);
+const RecordDefaults kPeakDefaults = Fixed(kPeak);
+const RecordDefaults kRangeDefaults = Fixed(kRange);
+const RecordDefaults kFilterDefaults = WithTail(kFilter, 7, kFilterCoeffs);
+const RecordDefaults kTransferDefaults = Fixed(kTransfer);
+const RecordDefaults kCounterDefaults = Fixed(kCounter, HostPackSize<TDapCounterPars>);
+const RecordDefaults kPrivateTDefaults = Fixed(kCopy);
+const RecordDefaults kFreeDefaults = WithTail(kFree, 100, kFreeText);
+const RecordDefaults kStatusDefaults = Fixed(kStatus);
+const RecordDefaults kQuadDefaults = Fixed(kQuad, HostPackSize<TDapQuadPars>);
+const RecordDefaults kPipeDefaults = Fixed(kPipe);
+const RecordDefaults kFindMaxDefaults = Fixed(kFindMax);
+const RecordDefaults kPWMDefaults = Fixed(kPWM);
+
+namespace {
+
+// The type's row when the type owns a record, else null.
+const TDapTypeRow* RecordRow(LONG type) {
+  const TDapTypeRow* row = TypeRow(type);
+  return row != nullptr && row->record != nullptr ? row : nullptr;
 }
 
 }  // namespace
 
 SIZE_T RecordHeadSize(LONG type) {
-  const DefaultRecord* d = FindDefaults(type);
-  return d ? d->headSize : 0;  // Datei, Verwerfen and unknown types: 0
+  const TDapTypeRow* row = RecordRow(type);
+  if (row == nullptr) return 0;  // Datei, Verwerfen and unknown types
+  return row->tail.itemBytes != 0 ? kTailOffset : row->record->headBytes;
 }
 
 HLOCAL NewDefaultRecord(LONG type) {
-  const DefaultRecord* d = FindDefaults(type);
-  if (d == nullptr) return nullptr;
-  const SIZE_T tail = d->tailItem * static_cast<SIZE_T>(d->tailItems);
-  HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, d->headSize + tail);
+  const TDapTypeRow* row = RecordRow(type);
+  if (row == nullptr) return nullptr;
+  const RecordDefaults& d = *row->record;
+  const SIZE_T head = RecordHeadSize(type);
+  const SIZE_T tail = row->tail.itemBytes * static_cast<SIZE_T>(d.tailItems);
+  HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, head + tail);
   if (h == nullptr) return nullptr;
   if (auto* r = static_cast<char*>(LocalLock(h))) {
-    std::memcpy(r, d->head, d->headBytes);
-    if (d->tail != nullptr) std::memcpy(r + d->headSize, d->tail, tail);
-    if (d->fill != nullptr) d->fill(r);
+    std::memcpy(r, d.head, d.headBytes);
+    if (d.tail != nullptr) std::memcpy(r + head, d.tail, tail);
+    if (d.fill != nullptr) d.fill(r);
     LocalUnlock(h);
   }
   return h;
 }
 
 bool ResizeTail(HLOCAL& handle, LONG type, int n) {
-  const DefaultRecord* d = FindDefaults(type);
-  SIZE_T item = d ? d->tailItem : 0;
+  const TDapTypeRow* row = RecordRow(type);
+  const SIZE_T item = row != nullptr ? row->tail.itemBytes : 0;
   if (item == 0 || n < 0) return false;
   HLOCAL h = LocalReAlloc(handle, kTailOffset + item * static_cast<SIZE_T>(n), LMEM_MOVEABLE | LMEM_ZEROINIT);
   if (h == nullptr) return false;

@@ -122,6 +122,26 @@ inline int16_t* FilterCoeffs(void* record) {
 }
 inline char* FreeText(void* record) { return static_cast<char*>(record) + kTailOffset; }
 
+// What a new record of a type holds: its preset head, the items of its
+// tail with their preset bytes (null: zero, or filled at run time), and
+// what only the host and the board settings give at run time.
+struct RecordDefaults {
+  const void* head;
+  SIZE_T headBytes;
+  int tailItems;
+  const void* tail;
+  void (*fill)(void* record);
+};
+// The defaults of the types that own a record (the catalogue names each
+// type's).
+extern const RecordDefaults kWaveformDefaults, kDAOutDefaults, kADChannelDefaults, kLimitDefaults, kWaitDefaults,
+    kFFTDefaults, kAverageDefaults, kAlarmDefaults, kDigOutDefaults, kDigInDefaults, kDecibelDefaults, kSkipDefaults,
+    kExtractDefaults, kCopyDefaults, kPIDDefaults, kLogicDefaults, kTimingDefaults, kPulsecountDefaults,
+    kExpressionDefaults, kThermoDefaults, kMathDefaults, kStatDefaults, kInterpolDefaults, kMergeDefaults,
+    kSeparateDefaults, kTGenDefaults, kTControlDefaults, kTLogicDefaults, kPeakDefaults, kRangeDefaults,
+    kFilterDefaults, kTransferDefaults, kCounterDefaults, kPrivateTDefaults, kFreeDefaults, kStatusDefaults,
+    kQuadDefaults, kPipeDefaults, kFindMaxDefaults, kPWMDefaults;
+
 // Bytes of a record's head (0 for the types without a record).
 SIZE_T RecordHeadSize(LONG type);
 // A new record of the type with the defaults of its dialog; 0 when the

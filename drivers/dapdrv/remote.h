@@ -41,6 +41,15 @@ struct RemoteKeyList {
   const RemoteKey* end() const { return keys + count; }
 };
 
+// The key lists: the global groups of the input and the output blocks and
+// the keys of each type that has named parameters (the catalogue names
+// each type's lists).
+extern const RemoteKeyList kInputGroupKeys, kOutputGroupKeys, kWaveformKeys, kDAOutKeys, kADChannelKeys, kLimitKeys,
+    kWaitKeys, kFFTKeys, kAverageKeys, kAlarmKeys, kDigOutKeys, kDigInKeys, kDecibelKeys, kSkipKeys, kExtractKeys,
+    kPIDKeys, kLogicKeys, kTimingKeys, kPulsecountKeys, kExpressionKeys, kThermoKeys, kMathKeys, kStatKeys, kTGenKeys,
+    kTControlKeys, kTLogicKeys, kPeakKeys, kRangeKeys, kFilterKeys, kTransferKeys, kCounterKeys, kStatusKeys,
+    kQuadKeys, kPipeKeys, kFindMaxKeys, kPWMKeys;
+
 // The keys of a type in descriptor order: the global group (input and
 // output blocks only), then the type's own keys. Both empty for the types
 // without named parameters.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chanlist.h"
+#include "catalogue.h"
 #include "remote.h"
 
 namespace dap {
@@ -699,48 +700,51 @@ template <size_t N>
 constexpr RemoteKeyList K(const RemoteKey (&a)[N]) {
   return RemoteKeyList{a, N};
 }
-constexpr RemoteKeyList kNone{nullptr, 0};
 
 }  // namespace
 
+const RemoteKeyList kInputGroupKeys = K(kInputGroup);
+const RemoteKeyList kOutputGroupKeys = K(kOutputGroup);
+const RemoteKeyList kWaveformKeys = K(kWaveform);
+const RemoteKeyList kDAOutKeys = K(kDAOut);
+const RemoteKeyList kADChannelKeys = K(kADChannel);
+const RemoteKeyList kLimitKeys = K(kLimit);
+const RemoteKeyList kWaitKeys = K(kWait);
+const RemoteKeyList kFFTKeys = K(kFFT);
+const RemoteKeyList kAverageKeys = K(kAverage);
+const RemoteKeyList kAlarmKeys = K(kAlarm);
+const RemoteKeyList kDigOutKeys = K(kDigOut);
+const RemoteKeyList kDigInKeys = K(kDigIn);
+const RemoteKeyList kDecibelKeys = K(kDecibel);
+const RemoteKeyList kSkipKeys = K(kSkip);
+const RemoteKeyList kExtractKeys = K(kExtract);
+const RemoteKeyList kPIDKeys = K(kPID);
+const RemoteKeyList kLogicKeys = K(kLogic);
+const RemoteKeyList kTimingKeys = K(kTiming);
+const RemoteKeyList kPulsecountKeys = K(kPulsecount);
+const RemoteKeyList kExpressionKeys = K(kExpression);
+const RemoteKeyList kThermoKeys = K(kThermo);
+const RemoteKeyList kMathKeys = K(kMath);
+const RemoteKeyList kStatKeys = K(kStat);
+const RemoteKeyList kTGenKeys = K(kTGen);
+const RemoteKeyList kTControlKeys = K(kTControl);
+const RemoteKeyList kTLogicKeys = K(kTLogic);
+const RemoteKeyList kPeakKeys = K(kPeak);
+const RemoteKeyList kRangeKeys = K(kRange);
+const RemoteKeyList kFilterKeys = K(kFilter);
+const RemoteKeyList kTransferKeys = K(kTransfer);
+const RemoteKeyList kCounterKeys = K(kCounter);
+const RemoteKeyList kStatusKeys = K(kStatus);
+const RemoteKeyList kQuadKeys = K(kQuad);
+const RemoteKeyList kPipeKeys = K(kPipe);
+const RemoteKeyList kFindMaxKeys = K(kFindMax);
+const RemoteKeyList kPWMKeys = K(kPWM);
+
 TypeKeys RemoteKeysOf(LONG type) {
-  switch (type) {
-    case eDapWaveform: return {kNone, K(kWaveform)};
-    case eDapDAOut: return {K(kOutputGroup), K(kDAOut)};
-    case eDapADChannel: return {K(kInputGroup), K(kADChannel)};
-    case eDapLimit: return {kNone, K(kLimit)};
-    case eDapWait: return {kNone, K(kWait)};
-    case eDapFFT: return {kNone, K(kFFT)};
-    case eDapAverage: return {kNone, K(kAverage)};
-    case eDapAlarm: return {kNone, K(kAlarm)};
-    case eDapDigOut: return {K(kOutputGroup), K(kDigOut)};
-    case eDapDigIn: return {K(kInputGroup), K(kDigIn)};
-    case eDapDecibel: return {kNone, K(kDecibel)};
-    case eDapSkip: return {kNone, K(kSkip)};
-    case eDapExtract: return {kNone, K(kExtract)};
-    case eDapPID: return {kNone, K(kPID)};
-    case eDapLogic: return {kNone, K(kLogic)};
-    case eDapTiming: return {kNone, K(kTiming)};
-    case eDapPulsecount: return {kNone, K(kPulsecount)};
-    case eDapExpression: return {kNone, K(kExpression)};
-    case eDapThermo: return {kNone, K(kThermo)};
-    case eDapMath: return {kNone, K(kMath)};
-    case eDapStat: return {kNone, K(kStat)};
-    case eDapTGen: return {kNone, K(kTGen)};
-    case eDapTControl: return {kNone, K(kTControl)};
-    case eDapTLogic: return {kNone, K(kTLogic)};
-    case eDapPeak: return {kNone, K(kPeak)};
-    case eDapRange: return {kNone, K(kRange)};
-    case eDapFilter: return {kNone, K(kFilter)};
-    case eDapTransfer: return {kNone, K(kTransfer)};
-    case eDapCounter: return {K(kInputGroup), K(kCounter)};
-    case eDapStatus: return {kNone, K(kStatus)};
-    case eDapQuad: return {K(kInputGroup), K(kQuad)};
-    case eDapPipe: return {kNone, K(kPipe)};
-    case eDapFindMax: return {kNone, K(kFindMax)};
-    case eDapPWM: return {kNone, K(kPWM)};
-    default: return {kNone, kNone};
-  }
+  constexpr RemoteKeyList none{nullptr, 0};
+  const TDapTypeRow* row = TypeRow(type);
+  if (row == nullptr) return {none, none};
+  return {row->keyGroup != nullptr ? *row->keyGroup : none, row->keys != nullptr ? *row->keys : none};
 }
 
 }  // namespace dap

@@ -1,6 +1,7 @@
 // InitSim: the run tables from the host's diagram.
 #include <cstring>
 
+#include "catalogue.h"
 #include "records.h"
 #include "runtables.h"
 
@@ -142,8 +143,10 @@ void BlockInit(HWND host, LONG type, HLOCAL handle, LONG arg) {
     r.pipes[static_cast<size_t>(p)].lConsumer = b;
     input = p;
   }
-  const LONG outputs = static_cast<LONG>(lHostMessage(ACQM_OUTPUTCOUNT, reinterpret_cast<WPARAM>(host), 0));
-  for (LONG j = 0; j < outputs; ++j) {
+  const TDapTypeRow* row = TypeRow(type);
+  const OutputPipes outputs = row != nullptr ? row->outputs : OutputPipes::Own;
+  const LONG pins = static_cast<LONG>(lHostMessage(ACQM_OUTPUTCOUNT, reinterpret_cast<WPARAM>(host), 0));
+  for (LONG j = 0; j < pins; ++j) {
     LONG c = PinConnection(host, AcqOutputPin(j));
     if (c < 0) continue;
     bool added = false;
@@ -151,12 +154,12 @@ void BlockInit(HWND host, LONG type, HLOCAL handle, LONG arg) {
     if (p < 0) continue;
     TDapPipe& pipe = r.pipes[static_cast<size_t>(p)];
     pipe.lProducer = b;
-    if (type == eDapADChannel) pipe.lPipeFlags |= kPipeFromAD;
-    if (type == eDapCopy) {
+    if (outputs == OutputPipes::FromAD) pipe.lPipeFlags |= kPipeFromAD;
+    if (outputs == OutputPipes::TiedTriggers) {
       RecordLock<const uint16_t> rec(handle);
       if (rec && (rec.get()[0] & 1)) pipe.lLink = input;
     }
-    if (type == eDapPrivateT || type == eDapPipe) pipe.lLink = input;
+    if (outputs == OutputPipes::Tied) pipe.lLink = input;
   }
 }
 
