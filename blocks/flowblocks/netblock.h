@@ -27,14 +27,7 @@ constexpr DWORD kMaxPortOffset = 1024;
 constexpr WORD kFirstId = 1000;
 constexpr WORD kLastId = 63999;
 constexpr size_t kLogLines = 16;
-// What a server sends first of each message from its message buffer: the
-// header with the packet's first bytes behind it, one piece.
 constexpr int kChunk = 8192;
-// The most bytes one send or receive call moves. A call costs the system
-// call and, on receive, a window update to the peer whatever its size, so
-// calls of a few KiB make those the larger part of moving a packet of MiBs;
-// the call still takes only what the socket has room for or holds.
-constexpr int kMostPerCall = 1 << 20;
 // The system's send buffer a server asks for on each connection: a packet
 // of a few MiB goes from the host's packet into the system in one cycle,
 // with no copy into the message buffer (the system may keep it smaller).

@@ -3,10 +3,10 @@
 // words, the packet's byte count; then the packet); the client only ever
 // sends a 4-byte close notice. Every socket is non-blocking: a send or
 // receive that would block ends the step, and the rest goes in the next
-// cycle. The server sends from the host's packet and copies into its
-// message buffer only the first piece (the header and the packet's first
-// bytes) and what the system did not take; the client receives straight
-// into the host's packet it puts at its output.
+// cycle, at most 8192 bytes per call. The server sends from the host's
+// packet and copies into its message buffer only the first chunk (behind
+// the header) and what the system did not take; the client receives
+// straight into the host's packet it puts at its output.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -77,8 +77,8 @@ int CServerSocket::Start(const BYTE* bytes, DWORD count) {
   const DWORD header[4] = {kMessageKind, 0, 0, count};
   std::memcpy(m_buffer.data(), header, sizeof header);
   // The header goes out together with the packet's first bytes, as one
-  // piece from the buffer; the rest comes straight from the packet while
-  // this call has it.
+  // chunk from the buffer; the rest of the chunks come straight from the
+  // packet while this call has it.
   m_nFilled = std::min<size_t>(size, kChunk);
   std::memcpy(m_buffer.data() + kHeaderBytes, bytes, m_nFilled - kHeaderBytes);
   m_nLeft = size;
@@ -114,7 +114,7 @@ int CServerSocket::SendStep(const BYTE* packet) {
     const bool buffered = m_nPos < m_nFilled;
     const BYTE* from = buffered ? m_buffer.data() + m_nPos : packet + (m_nPos - kHeaderBytes);
     const size_t most = buffered ? m_nFilled - m_nPos : m_nLeft;
-    int n = Send(from, static_cast<int>(std::min<size_t>(most, kMostPerCall)));
+    int n = Send(from, static_cast<int>(std::min<size_t>(most, kChunk)));
     if (n == SOCKET_ERROR) return GetLastError() == WSAEWOULDBLOCK ? 1 : 0;
     if (n == 0) return 1;
     m_nLeft -= static_cast<size_t>(n);
@@ -283,7 +283,7 @@ int CClientSocket::ReceiveBody() {
     const bool inside = m_nPos < room;
     BYTE* to = inside ? bytes + m_nPos : scrap;
     const size_t most = std::min(inside ? room - m_nPos : sizeof scrap, m_nLeft);
-    int n = Receive(to, static_cast<int>(std::min<size_t>(most, kMostPerCall)));
+    int n = Receive(to, static_cast<int>(std::min<size_t>(most, kChunk)));
     if (n == SOCKET_ERROR || n == 0) {
       result = n == SOCKET_ERROR && GetLastError() == WSAEWOULDBLOCK ? 1 : 0;
       break;
