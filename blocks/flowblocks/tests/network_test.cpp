@@ -249,6 +249,45 @@ TEST_F(NetBlocks, TenThousandPacketsBetweenTwoBlocksNothingLostOrReordered) {
   EXPECT_FALSE(Logged(log, "Datenverlust"));
 }
 
+// Packets of several MiB, more than one send or receive call moves, and of
+// sizes that change from packet to packet (so the server's message buffer
+// changes with them): each arrives whole, in order, with its own size.
+TEST_F(NetBlocks, PacketsLargerThanOneCallArriveWholeWhateverTheirSize) {
+  const std::vector<LONG> sizes = {700000, 1, 300000, 700000};
+  int src = diagram_->AddSource("src", hostsim::SourceSpec{2, 0, 1000.0, hostsim::Wave::Ramp, 1.0, 10.0, {}, sizes});
+  int s = Block(5005, "s");
+  int c = Block(5006, "c");
+  int out = Sink("out");
+  Connect(src, 0, s, 0);
+  Connect(c, 0, out, 0);
+  diagram_->Settings().socketWaitMs = 0;
+  std::string address = AddressOf(s);
+  Peer probe;
+  int offset = probe.Listen(address);
+  ASSERT_GE(offset, 0);
+  probe.Close();
+  SetServer(s, offset, 1, false);
+  SetClient(c, offset, address, false);
+  hostsim::RunResult r = diagram_->Begin();
+  const auto& sink = diagram_->Sinks()[0];
+  ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets >= 6; }, 200000)) << sink.packets;
+  diagram_->End(r);
+  EXPECT_TRUE(r.violations.empty()) << r.violations[0];
+  // The first packet that came may be any of the four sizes; the others
+  // follow it in the source's order.
+  const auto first = std::find(sizes.begin(), sizes.end(), sink.packetValues[0]);
+  ASSERT_NE(first, sizes.end()) << sink.packetValues[0];
+  for (size_t k = 0; k < sink.packetValues.size(); ++k) {
+    const size_t at = (static_cast<size_t>(first - sizes.begin()) + k) % sizes.size();
+    EXPECT_EQ(sink.packetValues[k], sizes[at]) << "packet " << k;
+  }
+  const std::vector<float>& ramp = sink.values[0];
+  for (size_t k = 1; k < ramp.size(); ++k) ASSERT_EQ(ramp[k], ramp[k - 1] + 1) << k;
+  ASSERT_EQ(sink.values[1].size(), ramp.size());
+  for (size_t k = 0; k < ramp.size(); k += 99991) ASSERT_EQ(sink.values[1][k], ramp[k] + 1000) << k;
+  EXPECT_EQ(diagram_->PacketsAllocated(), diagram_->PacketsFreed());
+}
+
 // Broken messages from a server: the client logs the broken format, frees
 // the connection and connects again, and the next good message arrives.
 struct BrokenCase {
