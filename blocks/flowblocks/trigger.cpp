@@ -216,8 +216,8 @@ void TOBlockTrigger::EndSequence() {
   }
 }
 
-// After the last sequence: each packet is held (for the pretrigger of a
-// run that starts again) and nothing goes on.
+// After the last sequence of a trigger without retrigger: each packet is
+// held in place of the one before, and nothing goes on.
 LONG TOBlockTrigger::Idle(TAcqSimFrame* frame) {
   GiveBack(m_hHeld);
   m_hHeld = frame->ahInput[0];
@@ -259,7 +259,8 @@ bool TOBlockTrigger::KeepWhatFits(const TAcqPacketHeader& ph) {
 
 // The search over the whole packet; true on an event, which starts a
 // sequence at its pretrigger row (not before the bound the packets so far
-// set). Without one no pretrigger can reach before the next packet.
+// set). Without one, the pretrigger of a later event reaches back into
+// this packet at the most.
 bool TOBlockTrigger::SearchPacket(const TAcqPacket* p, const TAcqPacket* t) {
   const TAcqPacketHeader& ph = p->header;
   LONG r = Search(p, t, 0);
@@ -276,7 +277,7 @@ bool TOBlockTrigger::SearchPacket(const TAcqPacket* p, const TAcqPacket* t) {
 
 // The search on from the consumed position of the packet, after a
 // sequence ended in it; a sequence found starts relative to the next
-// packet, at the earliest behind what was consumed.
+// packet, and no pretrigger reaches back before what was consumed.
 void TOBlockTrigger::SearchOn(const TAcqPacket* p, const TAcqPacket* t) {
   const TAcqPacketHeader& ph = p->header;
   const LONG n = ph.nValues;
