@@ -185,11 +185,17 @@ void TOBlockTrigger::NewShape(LONG values, LONG channels) {
   m_nLastChannels = channels;
 }
 
-TAcqPacket* TOBlockTrigger::StartOutput(const TAcqPacket* p, LONG start) {
+// A new output under assembly, with p's header and the x of row start,
+// filled with p's values from start on.
+void TOBlockTrigger::StartOutput(const TAcqPacket* p, LONG start) {
   const TAcqPacketHeader& h = p->header;
-  TAcqPacket* out = NewLockedPacket(h.nValues, &m_hOut);
-  if (out == nullptr) return nullptr;
-  TAcqPacketHeader& o = out->header;
+  m_hOut = AllocPacket(h.nValues);
+  TOPacketLock out(m_hOut);
+  if (!out.Locked()) {
+    GiveBack(m_hOut);
+    return;
+  }
+  TAcqPacketHeader& o = out.Header();
   o.nValues = h.nValues;
   o.nChannels = h.nChannels;
   o.dYOffset = h.dYOffset;
@@ -198,7 +204,8 @@ TAcqPacket* TOBlockTrigger::StartOutput(const TAcqPacket* p, LONG start) {
   o.nXUnit = h.nXUnit;
   o.dXDelta = h.dXDelta;
   o.dXStart = h.dXStart + (start / h.nChannels) * h.dXDelta;
-  return out;
+  std::memcpy(out.Values(), p->afValues + start, sizeof(float) * static_cast<size_t>(h.nValues - start));
+  m_nFill = h.nValues - start;
 }
 
 void TOBlockTrigger::EndSequence() {
@@ -209,153 +216,203 @@ void TOBlockTrigger::EndSequence() {
   }
 }
 
-LONG TOBlockTrigger::Process(TAcqSimFrame* frame) {
-  const bool separate = m_p.signal == 1;
-  if (!m_nActive) {
+// After the last sequence of a trigger without retrigger: each packet is
+// held in place of the one before, and nothing goes on.
+LONG TOBlockTrigger::Idle(TAcqSimFrame* frame) {
+  GiveBack(m_hHeld);
+  m_hHeld = frame->ahInput[0];
+  frame->ahInput[0] = nullptr;
+  if (m_p.signal == 1 && frame->ahInput[1] != nullptr) FreeInput(frame, 1);
+  return ACQR_NODATA;
+}
+
+// Packets that do not fit: every packet held or under assembly and the
+// inputs go back.
+LONG TOBlockTrigger::Refuse(TAcqSimFrame* frame, LONG result) {
+  GiveBack(m_hHeld);
+  GiveBack(m_hOut);
+  m_nFill = 0;
+  FreeInput(frame, 0);
+  if (frame->ahInput[1] != nullptr) FreeInput(frame, 1);
+  return result;
+}
+
+// Whatever was kept for packets of another shape is dropped; true when
+// the held packet is of p's shape and so serves the pretrigger.
+bool TOBlockTrigger::KeepWhatFits(const TAcqPacketHeader& ph) {
+  const LONG n = ph.nValues;
+  if (n != m_nLastValues || ph.nChannels != m_nLastChannels) NewShape(n, ph.nChannels);
+  bool heldFits = false;
+  if (m_hHeld != nullptr) {
+    TOPacketLock h(m_hHeld);
+    heldFits = h.Valid() && h->header.nValues == n && h->header.nChannels == ph.nChannels;
+  }
+  if (m_hOut != nullptr) {
+    TOPacketLock o(m_hOut);
+    if (!o.Valid() || o->header.nValues != n || o->header.nChannels != ph.nChannels) {
+      GiveBack(m_hOut);
+      m_nFill = 0;
+    }
+  }
+  return heldFits;
+}
+
+// The search over the whole packet; true on an event, which starts a
+// sequence at its pretrigger row (not before the bound the packets so far
+// set). Without one, the pretrigger of a later event reaches back into
+// this packet at the most.
+bool TOBlockTrigger::SearchPacket(const TAcqPacket* p, const TAcqPacket* t) {
+  const TAcqPacketHeader& ph = p->header;
+  LONG r = Search(p, t, 0);
+  if (r < 0) {
+    m_nLowerBound = -ph.nValues;
+    return false;
+  }
+  m_nStart = std::max<LONG>(
+      static_cast<LONG>(std::max<long long>(r - static_cast<long long>(m_p.pretrigger) * ph.nChannels, -0x7FFFFFFFLL)),
+      m_nLowerBound);
+  m_nLeft = m_p.toSend;
+  return true;
+}
+
+// The search on from the consumed position of the packet, after a
+// sequence ended in it; a sequence found starts relative to the next
+// packet, and no pretrigger reaches back before what was consumed.
+void TOBlockTrigger::SearchOn(const TAcqPacket* p, const TAcqPacket* t) {
+  const TAcqPacketHeader& ph = p->header;
+  const LONG n = ph.nValues;
+  LONG r = Search(p, t, m_nConsumed);
+  if (r < 0) {
+    m_nLowerBound = m_nConsumed - n;
+    return;
+  }
+  long long start = r - static_cast<long long>(m_p.pretrigger) * ph.nChannels - n;
+  m_nStart = static_cast<LONG>(std::max<long long>(start, m_nConsumed - n));
+  m_nLeft = m_p.toSend;
+}
+
+// One packet of a sequence being served, by where the sequence starts:
+// on this packet's boundary, in the held packet before it, or inside this
+// packet (an output under assembly is begun, or completed and the next one
+// begun). *whole is set when p itself goes on.
+LONG TOBlockTrigger::Assemble(TAcqSimFrame* frame, const TAcqPacket* p, bool heldFits, bool eventHere, bool* whole) {
+  if (m_nStart == 0 || (m_nStart < 0 && !heldFits)) {
+    *whole = true;
+    return PassWhole(p, eventHere);
+  }
+  if (m_nStart < 0) {
+    const LONG result = JoinHeld(frame, p);
+    if (result == ACQR_OK) GiveBack(m_hHeld);
+    return result;
+  }
+  if (m_nFill == 0) {
     GiveBack(m_hHeld);
-    m_hHeld = frame->ahInput[0];
-    frame->ahInput[0] = nullptr;
-    if (separate && frame->ahInput[1] != nullptr) FreeInput(frame, 1);
+    if (m_hOut == nullptr) StartOutput(p, m_nStart);
+    m_nConsumed = p->header.nValues;
     return ACQR_NODATA;
   }
+  return CompleteOutput(frame, p);
+}
+
+// The packet goes on whole. The search after this sequence goes on behind
+// the event row when the event is this packet's, else from the packet's
+// start: the rest of the packet re-arms the slope for the next event.
+LONG TOBlockTrigger::PassWhole(const TAcqPacket* p, bool eventHere) {
+  GiveBack(m_hHeld);
+  m_nStart = 0;
+  m_nConsumed = eventHere ? m_nTrigPos + p->header.nChannels : 0;
+  EndSequence();
+  return 0;
+}
+
+// The output from the held packet's last -m_nStart values and the head of
+// p, in the output under assembly when there is one, goes on.
+LONG TOBlockTrigger::JoinHeld(TAcqSimFrame* frame, const TAcqPacket* p) {
+  const TAcqPacketHeader& ph = p->header;
+  const LONG n = ph.nValues;
+  TOPacketLock h(m_hHeld);
+  HGLOBAL handle = m_hOut != nullptr ? m_hOut : AllocPacket(n);
+  {
+    TOPacketLock out(handle);
+    if (!out.Locked()) {
+      // A new packet that cannot be locked goes back; one under assembly stays.
+      if (handle != m_hOut) FreePacket(handle);
+      return ACQR_NODATA;
+    }
+    const TAcqPacketHeader& hh = h->header;
+    TAcqPacketHeader& o = out.Header();
+    o.nValues = n;
+    o.nChannels = ph.nChannels;
+    const double top = std::max(ph.dYOffset + ph.dYRange, hh.dYOffset + hh.dYRange);
+    o.dYOffset = std::min(ph.dYOffset, hh.dYOffset);
+    o.dYRange = top - o.dYOffset;
+    o.nYUnit = hh.nYUnit;
+    o.nXUnit = hh.nXUnit;
+    o.dXDelta = hh.dXDelta;
+    o.dXStart = hh.dXStart + ((n + m_nStart) / ph.nChannels) * hh.dXDelta;
+    const LONG fromHeld = -m_nStart;
+    std::memcpy(out.Values(), h->afValues + (n + m_nStart), sizeof(float) * static_cast<size_t>(fromHeld));
+    std::memcpy(out.Values() + fromHeld, p->afValues, sizeof(float) * static_cast<size_t>(n - fromHeld));
+    m_nConsumed = n - fromHeld;
+  }
+  frame->ahOutput[0] = handle;
+  m_hOut = nullptr;
+  m_nFill = 0;
+  EndSequence();
+  return ACQR_OK;
+}
+
+// The output under assembly, completed with the head of p, goes on; while
+// the sequence goes on, the next one begins with the rest of p.
+LONG TOBlockTrigger::CompleteOutput(TAcqSimFrame* frame, const TAcqPacket* p) {
+  const LONG n = p->header.nValues;
+  const LONG need = n - m_nFill;
+  {
+    TOPacketLock out(m_hOut);
+    if (!out.Locked()) return ACQR_NODATA;
+    std::memcpy(out.Values() + m_nFill, p->afValues, sizeof(float) * static_cast<size_t>(need));
+  }
+  frame->ahOutput[0] = m_hOut;
+  m_hOut = nullptr;
+  m_nFill = 0;
+  m_nConsumed = need;
+  EndSequence();
+  if (m_nLeft > 0 || m_p.duration == 0) {
+    StartOutput(p, m_nConsumed);
+    m_nConsumed = n;
+  }
+  return ACQR_OK;
+}
+
+LONG TOBlockTrigger::Process(TAcqSimFrame* frame) {
+  if (!m_nActive) return Idle(frame);
+  const bool separate = m_p.signal == 1;
   HGLOBAL hp = frame->ahInput[0];
   HGLOBAL ht = separate ? frame->ahInput[1] : nullptr;
-  auto refuse = [&](LONG result) {
-    GiveBack(m_hHeld);
-    GiveBack(m_hOut);
-    m_nFill = 0;
-    FreeInput(frame, 0);
-    if (frame->ahInput[1] != nullptr) FreeInput(frame, 1);
-    return result;
-  };
   // Packets that do not fit go back once their locks have ended.
-  if (LONG refusal = Refusal(hp, ht, frame->ahInput[1]); refusal != 0) return refuse(refusal);
+  if (LONG refusal = Refusal(hp, ht, frame->ahInput[1]); refusal != 0) return Refuse(frame, refusal);
   LONG result = ACQR_NODATA;
-  bool emitP = false;
-  bool searchedAll = false;  // the whole packet was searched without an event
+  bool whole = false;  // p itself goes on
   {
     TOPacketLock p(hp);
     TOPacketLock t(ht);
-    const TAcqPacketHeader& ph = p->header;
-    const LONG n = ph.nValues;
-    if (n != m_nLastValues || ph.nChannels != m_nLastChannels) NewShape(n, ph.nChannels);
-    // The held packet serves the pretrigger only when it is of p's shape;
-    // an output under assembly only when it is.
-    bool heldFits = false;
-    if (m_hHeld != nullptr) {
-      TOPacketLock h(m_hHeld);
-      heldFits = h.Valid() && h->header.nValues == n && h->header.nChannels == ph.nChannels;
-    }
-    if (m_hOut != nullptr) {
-      TOPacketLock o(m_hOut);
-      if (!o.Valid() || o->header.nValues != n || o->header.nChannels != ph.nChannels) {
-        GiveBack(m_hOut);
-        m_nFill = 0;
-      }
-    }
+    const TAcqPacket* watched = separate ? t.Get() : nullptr;
+    const bool heldFits = KeepWhatFits(p->header);
     if (m_nLeft <= 0 && m_p.duration == 1) m_nTriggered = 0;
-    bool eventHere = false;  // the event of this sequence lies in this packet
+    bool eventHere = false;    // the event of this sequence lies in this packet
+    bool searchedAll = false;  // the whole packet was searched without an event
     if (!m_nTriggered) {
-      LONG r = Search(p.Get(), separate ? t.Get() : nullptr, 0);
-      eventHere = r >= 0;
-      if (r < 0) {
-        m_nLowerBound = -n;
-        searchedAll = true;
-      } else {
-        m_nStart = std::max<LONG>(static_cast<LONG>(std::max<long long>(
-                                      r - static_cast<long long>(m_p.pretrigger) * ph.nChannels, -0x7FFFFFFFLL)),
-                                  m_nLowerBound);
-        m_nLeft = m_p.toSend;
-      }
+      eventHere = SearchPacket(p.Get(), watched);
+      searchedAll = !eventHere;
     }
     if (!searchedAll && m_nTriggered && (m_nLeft > 0 || m_p.duration == 0)) {
-      if (m_nStart == 0 || (m_nStart < 0 && !heldFits)) {
-        // The packet goes on whole. The search after this sequence goes on
-        // behind the event row when the event is this packet's, else from
-        // the packet's start: the rest of the packet re-arms the slope for
-        // the next event.
-        GiveBack(m_hHeld);
-        m_nStart = 0;
-        m_nConsumed = eventHere ? m_nTrigPos + ph.nChannels : 0;
-        emitP = true;
-        result = 0;
-        EndSequence();
-      } else if (m_nStart < 0) {
-        TOPacketLock h(m_hHeld);
-        HGLOBAL handle = m_hOut;
-        TAcqPacket* out = handle ? static_cast<TAcqPacket*>(GlobalLock(handle)) : NewLockedPacket(n, &handle);
-        if (out != nullptr) {
-          const TAcqPacketHeader& hh = h->header;
-          TAcqPacketHeader& o = out->header;
-          o.nValues = n;
-          o.nChannels = ph.nChannels;
-          const double top = std::max(ph.dYOffset + ph.dYRange, hh.dYOffset + hh.dYRange);
-          o.dYOffset = std::min(ph.dYOffset, hh.dYOffset);
-          o.dYRange = top - o.dYOffset;
-          o.nYUnit = hh.nYUnit;
-          o.nXUnit = hh.nXUnit;
-          o.dXDelta = hh.dXDelta;
-          o.dXStart = hh.dXStart + ((n + m_nStart) / ph.nChannels) * hh.dXDelta;
-          const LONG fromHeld = -m_nStart;
-          std::memcpy(out->afValues, h->afValues + (n + m_nStart), sizeof(float) * static_cast<size_t>(fromHeld));
-          std::memcpy(out->afValues + fromHeld, p->afValues, sizeof(float) * static_cast<size_t>(n - fromHeld));
-          m_nConsumed = n - fromHeld;
-          GlobalUnlock(handle);
-          frame->ahOutput[0] = handle;
-          m_hOut = nullptr;
-          m_nFill = 0;
-          result = ACQR_OK;
-          EndSequence();
-        }
-        // h goes back after its lock ends (below)
-      } else if (m_nFill == 0) {
-        GiveBack(m_hHeld);
-        if (m_hOut == nullptr) {
-          if (TAcqPacket* out = StartOutput(p.Get(), m_nStart)) {
-            std::memcpy(out->afValues, p->afValues + m_nStart, sizeof(float) * static_cast<size_t>(n - m_nStart));
-            m_nFill = n - m_nStart;
-            GlobalUnlock(m_hOut);
-          }
-        }
-        m_nConsumed = n;
-        result = ACQR_NODATA;
-      } else {
-        auto* out = static_cast<TAcqPacket*>(GlobalLock(m_hOut));
-        const LONG need = n - m_nFill;
-        std::memcpy(out->afValues + m_nFill, p->afValues, sizeof(float) * static_cast<size_t>(need));
-        GlobalUnlock(m_hOut);
-        frame->ahOutput[0] = m_hOut;
-        m_hOut = nullptr;
-        m_nFill = 0;
-        m_nConsumed = need;
-        result = ACQR_OK;
-        EndSequence();
-        if (m_nLeft > 0 || m_p.duration == 0) {
-          if (TAcqPacket* next = StartOutput(p.Get(), m_nConsumed)) {
-            std::memcpy(next->afValues, p->afValues + m_nConsumed, sizeof(float) * static_cast<size_t>(n - m_nConsumed));
-            m_nFill = n - m_nConsumed;
-            GlobalUnlock(m_hOut);
-          }
-          m_nConsumed = n;
-        }
-      }
-      if (m_nStart < 0 && result == ACQR_OK) GiveBack(m_hHeld);
+      result = Assemble(frame, p.Get(), heldFits, eventHere, &whole);
     }
     if (m_nLeft <= 0 && m_p.duration == 1) m_nTriggered = 0;
-    if (!m_nTriggered && m_nActive && !searchedAll) {
-      // Search on from the consumed position of this packet.
-      LONG r = Search(p.Get(), separate ? t.Get() : nullptr, m_nConsumed);
-      if (r < 0) {
-        m_nLowerBound = m_nConsumed - n;
-      } else {
-        long long start = r - static_cast<long long>(m_p.pretrigger) * ph.nChannels - n;
-        m_nStart = static_cast<LONG>(std::max<long long>(start, m_nConsumed - n));
-        m_nLeft = m_p.toSend;
-      }
-    }
+    if (!m_nTriggered && m_nActive && !searchedAll) SearchOn(p.Get(), watched);
   }
   GiveBack(m_hHeld);
-  if (emitP) {
+  if (whole) {
     PassOn(frame, 0, 0);
   } else {
     m_hHeld = hp;

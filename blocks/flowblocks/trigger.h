@@ -42,9 +42,17 @@ class TOBlockTrigger : public TOBlock {
   LONG Refusal(HGLOBAL hp, HGLOBAL ht, HGLOBAL second) const;
   void NewShape(LONG values, LONG channels);
   void ForgetPositions();
-  // The output packet under assembly, with p's header and the start x.
-  TAcqPacket* StartOutput(const TAcqPacket* p, LONG start);
+  void StartOutput(const TAcqPacket* p, LONG start);
   void EndSequence();
+  LONG Idle(TAcqSimFrame* frame);
+  LONG Refuse(TAcqSimFrame* frame, LONG result);
+  bool KeepWhatFits(const TAcqPacketHeader& ph);
+  bool SearchPacket(const TAcqPacket* p, const TAcqPacket* t);
+  void SearchOn(const TAcqPacket* p, const TAcqPacket* t);
+  LONG Assemble(TAcqSimFrame* frame, const TAcqPacket* p, bool heldFits, bool eventHere, bool* whole);
+  LONG PassWhole(const TAcqPacket* p, bool eventHere);
+  LONG JoinHeld(TAcqSimFrame* frame, const TAcqPacket* p);
+  LONG CompleteOutput(TAcqSimFrame* frame, const TAcqPacket* p);
 
   TOTriggerParams m_p;
   HGLOBAL m_hHeld = nullptr;

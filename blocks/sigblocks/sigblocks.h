@@ -3,6 +3,7 @@
 
 #include <blockfw/params.h>
 
+#include <memory>
 #include <vector>
 
 #include "sigframe.h"
@@ -160,11 +161,34 @@ class CStatist : public CSigBlock {
   float RunningTotal() const;
   void SetRunningTotal(float total);
 
+  // What every function reads of a data packet: its handle, header and
+  // values, and the sums and extremes over all of its values.
+  struct Moments {
+    HGLOBAL packet;
+    TAcqPacketHeader header;
+    const float* values;
+    LONG n;
+    double sum, squares, mean, variance;
+    float maximum, minimum;
+    LONG iMax, iMin;  // the first value at the maximum, at the minimum
+  };
+  // A function with one value as its output: its value (when it has one)
+  // and the axes it sets in the output's header.
+  struct OneValueKind {
+    WORD function;
+    void (*value)(const Moments& m, TAcqPacketHeader& h, float& out);
+  };
+
  protected:
   void DescribeParams(TOParamList& list) override;
 
  private:
-  void ComputeStatistic(TAcqSimFrame* frame, LONG dataState, LONG resetState, LONG outputState);
+  static Moments MomentsOf(HGLOBAL packet, const TOPacketLock& q);
+  static const OneValueKind* FindOneValueKind(WORD function);
+  void ApplyReset(HGLOBAL packet);
+  void Describe(TAcqSimFrame* frame);
+  void Average(const TOPacketLock& r, const Moments& m);
+  void OneValue(TAcqSimFrame* frame, std::unique_ptr<TOPacketLock>& r, const Moments& m);
   void ReleaseAverage();
 };
 

@@ -4,6 +4,7 @@
 // by SetInit kind 1, lErrorShow).
 #include <blockfw/package.h>
 #include <host/kelplugin.h>
+#include <kelframe/frame.h>
 
 #include <cstdio>
 #include <cstring>
@@ -123,15 +124,12 @@ extern "C" DLLEXPORT LONG WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InPa
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   WORD code = static_cast<WORD>(uCommandV);
   if (code == eKelGETDLLINFO && OutParaV != nullptr) {
-    auto* info = static_cast<TDLLInfo*>(OutParaV);
-    PutText(info->szName, sizeof info->szName, "sounddrv");
-    PutText(info->szDescription, sizeof info->szDescription, "File import for WAV files");
-    PutText(info->szCopyright, sizeof info->szCopyright, "Halvorn Corporation");
-    PutText(info->szAddress, sizeof info->szAddress, "");
-    PutText(info->szPhone, sizeof info->szPhone, "");
-    PutText(info->szVersion, sizeof info->szVersion, "17.0");
-    info->lInterfaceVersion = 200;
-    info->lNumOfItems = 0;
+    kelframe::FillDllTexts(static_cast<TDLLInfo*>(OutParaV),
+                           {.szName = "sounddrv",
+                            .szDescription = "File import for WAV files",
+                            .szCopyright = "Halvorn Corporation",
+                            .szVersion = "17.0"},
+                           0, kelframe::CompanyField::Unwritten);
   } else if (code == eKelGETITEM && InParaV == 1 && OutParaV != nullptr) {
     auto* item = static_cast<TItemInfo*>(OutParaV);
     PutText(item->szName, sizeof item->szName, "Sound Driver");

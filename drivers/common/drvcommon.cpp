@@ -2,6 +2,7 @@
 #include "drvcommon.h"
 
 #include <host/hostmsg.h>
+#include <kelframe/msgsession.h>
 
 namespace drv {
 
@@ -17,27 +18,17 @@ LONG MessageModule::Handle(WORD language) {
 
 void MessageModule::Open(const void* call) {
   error = 0;
-  if (LONG* slot = Slot(Language(call))) nMsgrNewMsgFileInit(Language(call), name_, slot);
+  if (LONG* slot = Slot(Language(call))) kelframe::MessageModuleOpen(Language(call), name_, slot);
 }
 
 void MessageModule::Close(const void* call) {
-  if (LONG* slot = Slot(Language(call))) nMsgrMsgFileDeInit(Language(call), slot);
+  if (LONG* slot = Slot(Language(call))) kelframe::MessageModuleClose(Language(call), slot);
 }
 
-bool MessageModule::Error(const void* call, WORD number, const std::vector<std::string>& texts) {
+bool MessageModule::Error(const void* call, WORD number, const std::string& text) {
   WORD language = Language(call);
   if (Slot(language) == nullptr) return false;
-  std::string block;
-  LONG count = 0;
-  for (const std::string& t : texts) {
-    if (count == 2) break;
-    block += t.substr(0, 255);
-    block.push_back('\0');
-    ++count;
-  }
-  if (count == 1 && texts[0].empty()) count = 0;
-  block.push_back('\0');
-  nMsgrErrorExt(language, Handle(language), number, block.c_str(), count);
+  kelframe::MessageModuleError(language, Handle(language), number, text.c_str(), kelframe::MessageText::Narrow);
   return true;
 }
 

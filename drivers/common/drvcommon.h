@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 namespace drv {
 
@@ -50,9 +49,10 @@ class MessageModule {
   LONG* Slot(WORD language);
   LONG Handle(WORD language);
 
-  // nMsgrErrorExt with up to two texts (each cut to 255 characters); false
-  // when the language has no module.
-  bool Error(const void* call, WORD number, const std::vector<std::string>& texts);
+  // Error message `number` with text in place of its parameter (cut to 255
+  // characters; an empty text is none), shown also when the module did
+  // not open; false when the language has no place in the table.
+  bool Error(const void* call, WORD number, const std::string& text);
   bool Info(const void* call, WORD number, const std::string& text);
 
   LONG error = 0;

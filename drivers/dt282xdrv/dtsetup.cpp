@@ -144,7 +144,7 @@ void Fail(const void* call, int error, const std::string& text) {
   m.error = -1;
   LONG* silent = drv::Ptr<LONG>(drv::HostInfo(call), drv::kInfoSilent);
   if (silent != nullptr && *silent != 0) return;
-  m.Error(call, static_cast<WORD>(error + 1), {text});
+  m.Error(call, static_cast<WORD>(error + 1), text);
 }
 
 // The busy-board message: always shown, with the board name and the unit

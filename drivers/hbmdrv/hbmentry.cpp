@@ -5,6 +5,7 @@
 #include <host/hostmsg.h>
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
+#include <kelframe/msgsession.h>
 #include <kelframe/tableframe.h>
 
 #include <cstdarg>
@@ -231,7 +232,7 @@ DLLEXPORT LONG_PTR WINAPI KelCallBack(HANDLE, UINT uCommandV, LPARAM InParaV, LP
     case eKelSTARTUP: {
       s.hMsgrHandle = hMsgrGet();
       if (s.hMsgrHandle >= 0 && s.hMsgrHandle < static_cast<LONG>(s.ahMessage.size())) {
-        nMsgrNewMsgFileInit(static_cast<WORD>(s.hMsgrHandle), "hbmdrv", &s.ahMessage[s.hMsgrHandle]);
+        kelframe::MessageModuleOpen(static_cast<WORD>(s.hMsgrHandle), "hbmdrv", &s.ahMessage[s.hMsgrHandle]);
       }
       Debug(0, "%s", VersionText().c_str());
       char temp[MAX_PATH] = {};

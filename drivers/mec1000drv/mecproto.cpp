@@ -168,7 +168,7 @@ std::string TriggerText(int i) {
 
 void Error(const void* call, WORD number, const std::string& text) {
   Err() = -1;
-  S().msg.Error(call, number, {text});
+  S().msg.Error(call, number, text);
 }
 
 void Info(const void* call, WORD number, const std::string& text) { S().msg.Info(call, number, text); }

@@ -6,14 +6,16 @@
 
 namespace kelframe {
 
-void FillDllTexts(TDLLInfo* info, const DllTexts& texts, LONG numItems) {
+void FillDllTexts(TDLLInfo* info, const DllTexts& texts, LONG numItems, CompanyField company) {
   if (info == nullptr) {
     return;
   }
   KelStrCopy(info->szName, texts.szName);
   KelStrCopy(info->szDescription, texts.szDescription);
   KelStrCopy(info->szCopyright, texts.szCopyright);
-  KelStrCopy(info->szCompany, texts.szCompany);
+  if (company == CompanyField::Written) {
+    KelStrCopy(info->szCompany, texts.szCompany);
+  }
   KelStrCopy(info->szAddress, texts.szAddress);
   KelStrCopy(info->szPhone, texts.szPhone);
   KelStrCopy(info->szVersion, texts.szVersion);

@@ -8,6 +8,7 @@
 #include <host/hostplug.h>
 #include <kelframe/frame.h>
 #include <kelframe/helpers.h>
+#include <kelframe/msgsession.h>
 #include <kelframe/stringqbx.h>
 
 #include <algorithm>
@@ -35,26 +36,8 @@ DifMessages DifMessages::Current() {
   return m;
 }
 
-namespace {
-
-std::u16string Widen(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<LPWSTR>(wide.data()), n);
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
-
-}  // namespace
-
 void DifMessages::Error(LONG group, WORD number, const char* text) const {
-  if (text == nullptr) {
-    nMsgrErrorExtW(language, handle + group, number, nullptr, 0);
-    return;
-  }
-  const std::u16string wide = Widen(text);
-  nMsgrErrorExtW(language, handle + group, number, reinterpret_cast<const WCHAR*>(wide.c_str()), 1);
+  kelframe::MessageModuleError(language, handle + group, number, text);
 }
 
 void DifMessages::Info(LONG group, WORD number, const char* text) const {

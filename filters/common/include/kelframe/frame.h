@@ -42,10 +42,14 @@ enum class VersionOverwrite { NameDescriptionCopyrightCompany, NameDescriptionCo
 // file lacks empties its field.
 void FillDllInfo(TDLLInfo* info, const DllTexts& texts, LONG numItems, const char* ownFileName,
                  VersionOverwrite overwrite = VersionOverwrite::NameDescriptionCopyrightCompany);
+// Whether the company field takes the own company text, or stays as the
+// host handed it over (a plug-in that names no company).
+enum class CompanyField { Written, Unwritten };
 // The first two steps alone: the own texts, interface version 200 and
 // numItems; the DLL information of a plug-in that names itself with its
 // own texts only (the block packages and device drivers).
-void FillDllTexts(TDLLInfo* info, const DllTexts& texts, LONG numItems);
+void FillDllTexts(TDLLInfo* info, const DllTexts& texts, LONG numItems,
+                  CompanyField company = CompanyField::Written);
 
 void FillItem(TItemInfo* item, const char* name, SHORT kind, LONG_PTR id);
 void FillVarDescr(TVarDescr* descr, SHORT type, LONG rows, LONG columns, const char* dllName,

@@ -16,6 +16,16 @@ bool MessageModuleOpen(WORD language, const char* module, LONG* handle);
 // Closes the module of *handle when one is open; *handle becomes 0.
 void MessageModuleClose(WORD language, LONG* handle);
 
+// How an error message's text reaches the host: as UTF-16 (the filters'
+// interface), or in 8 bits, cut to 255 characters (the single-entry
+// drivers' interface), where an empty text counts as none.
+enum class MessageText { Wide, Narrow };
+// Error message `number` of moduleGroup (a module handle plus a group) with
+// text (8-bit, the host's code page) in place of its parameter; nullptr
+// shows the message without one.
+void MessageModuleError(WORD language, LONG moduleGroup, WORD number, const char* text,
+                        MessageText form = MessageText::Wide);
+
 class MessageSession {
  public:
   // module: the module's name; errorGroup: the group of its error messages.
