@@ -48,4 +48,23 @@ void LogLine(const std::string& text);
 // left behind) when the host has no packet or it cannot be locked.
 TAcqPacket* NewLockedPacket(long long values, HGLOBAL* handle);
 
+// The network blocks (types 5005 and 5006), driven through the dispatcher
+// of netdispatch.cpp under handles that are their ids instead of TOBlock:
+// what each export does for them.
+namespace net {
+bool Owns(LONG type);
+void SetInit(LONG kind);
+// GetInfo item 8: the layer ports of the block of the handle.
+LONG_PTR LayerPorts(ACQBLOCK handle);
+ACQBLOCK GetParameters(LONG type, ACQBLOCK handle);
+void SaveParameters(LONG type, ACQBLOCK handle, HFILE file);
+ACQBLOCK RestoreParameters(LONG type, HFILE file);
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle);
+// One cycle on the locked frame (null: 0).
+LONG_PTR Simulation(LONG type, ACQBLOCK handle, TAcqSimFrame* frame);
+LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle);
+void DestroyBlock(LONG type, ACQBLOCK handle);
+void RemoteControl(ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request);
+}  // namespace net
+
 }  // namespace flow

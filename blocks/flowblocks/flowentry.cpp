@@ -1,8 +1,10 @@
 // flowblocks: the packet-handling block package. Its table of seventeen
 // type numbers (5000 to 5016; 5007 to 5010 carry no block) with the names
-// of its string table, and the global run-control calls: before the blocks
-// the range of channels created in the run is cleared, after them the host
-// works out the characteristic values of those channels.
+// of its string table, and its package object: the global run-control
+// calls (before the blocks the range of channels created in the run is
+// cleared, after them the host works out the characteristic values of those
+// channels), and every export of the two network types, which go to their
+// dispatcher.
 #include <afxwin.h>
 #include <blockfw/chanhelper.h>
 #include <blockfw/package.h>
@@ -18,6 +20,9 @@ const TOBlockType kTypes[] = {
     {5002, 77, 77, &flow::NewTrigger},   // trigger
     {5003, 94, 94, &flow::NewDistributor},   // channel distributor
     {5004, 180, 180, &flow::NewReplicator}, // replicator
+    // The network blocks are no TOBlock: their rows hold the texts.
+    {5005, 0, 0, nullptr, "Netz-Server", "Server", "E,;"},
+    {5006, 0, 0, nullptr, "Netz-Client", "Client", ";A,"},
     {5011, 115, 115, &flow::NewThermalScale}, // thermo linearisation
     {5012, 179, 179, &flow::NewSLineScale}, // straight-line scaling
     {5013, 176, 176, &flow::New2PScale}, // two-point scaling
@@ -52,21 +57,65 @@ AfxStringRegistrar strings{{71, "DATA_Schreiber"}, {96, "PackDATA"},       {72, 
                            {101, "\xb0" "C"}, {102, "K"}, {105, "R"}, {106, "S"}, {107, "B"}, {108, "J"}, {109, "T"},
                            {110, "E"}, {111, "K"}, {112, "N"}, {113, "Pt100"}};
 
-LONG_PTR GlobalInitSim() {
-  RunChannels().Clear();
-  return 0;
-}
+class TOFlowPackage : public TOPackage {
+ public:
+  TOFlowPackage() : TOPackage({.firstType = 5000, .typeCount = 17, .types = kTypes}) {}
 
-LONG_PTR GlobalStoppen() {
-  RunChannels().Finish();
-  return 1;
-}
+  LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) override {
+    TOPackage::SetInit(kind, p, a, b);
+    flow::net::SetInit(kind);
+    return 0;
+  }
+  LONG_PTR GetInfo(const TOInfoQuery& q) override {
+    if (flow::net::Owns(q.type) && q.item == eACQINFOLAYERPORTS) return flow::net::LayerPorts(q.handle);
+    return TOPackage::GetInfo(q);
+  }
+  ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR value) override {
+    if (flow::net::Owns(type)) return flow::net::GetParameters(type, handle);
+    return TOPackage::GetParameters(owner, type, handle, value);
+  }
+  LONG_PTR SaveParameters(HWND hostBlock, LONG type, ACQBLOCK handle, HFILE file) override {
+    if (!flow::net::Owns(type)) return TOPackage::SaveParameters(hostBlock, type, handle, file);
+    flow::net::SaveParameters(type, handle, file);
+    return 1;
+  }
+  ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR value, HFILE file) override {
+    if (flow::net::Owns(type)) return flow::net::RestoreParameters(type, file);
+    return TOPackage::RestoreParameters(owner, type, value, file);
+  }
+  LONG_PTR InitSim(const TORunCall& c) override {
+    if (flow::net::Owns(c.type)) return flow::net::InitSim(c.hostBlock, c.type, c.handle);
+    if (c.handle != 0) return TOPackage::InitSim(c);
+    RunChannels().Clear();
+    return 0;
+  }
+  LONG_PTR Starten(const TORunCall& c) override { return flow::net::Owns(c.type) ? 1 : TOPackage::Starten(c); }
+  LONG_PTR Simulation(const TORunCall& c) override {
+    if (flow::net::Owns(c.type)) return flow::net::Simulation(c.type, c.handle, c.frame);
+    return TOPackage::Simulation(c);
+  }
+  LONG_PTR Stoppen(const TORunCall& c) override {
+    if (flow::net::Owns(c.type)) return flow::net::Stoppen(c.hostBlock, c.type, c.handle);
+    if (c.handle != 0) return TOPackage::Stoppen(c);
+    RunChannels().Finish();
+    return 1;
+  }
+  LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK handle) override {
+    if (!flow::net::Owns(type)) return TOPackage::DestroyBlock(hostBlock, type, handle);
+    flow::net::DestroyBlock(type, handle);
+    return 1;
+  }
+  LONG_PTR RemoteControl(const TORemoteCall& c) override {
+    if (!flow::net::Owns(c.type)) return TOPackage::RemoteControl(c);
+    flow::net::RemoteControl(c.handle, c.value, c.code, c.request);
+    return 0;
+  }
+};
 
 }  // namespace
 
-const TOBlockPackage& BlockPackage() {
-  static const TOBlockPackage package{5000, 17, kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,
-                                      &GlobalStoppen};
+TOPackage& BlockPackage() {
+  static TOFlowPackage package;
   return package;
 }
 

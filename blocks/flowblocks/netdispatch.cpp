@@ -3,7 +3,6 @@
 // for types 5005 and 5006.
 #include <afxwin.h>
 #include <blockfw/block.h>
-#include <blockfw/package.h>
 
 #include <cstring>
 #include <new>
@@ -161,127 +160,102 @@ LONG_PTR ClientCycle(ACQBLOCK handle, TAcqSimFrame* frame) {
   return 0;
 }
 
-class TONetBlocks : public TOForeignBlocks {
- public:
-  bool Owns(LONG type) const override { return type == kServerType || type == kClientType; }
-  void SetInit(LONG kind, void*, LONG_PTR, LONG_PTR) override {
-    if (kind == eACQHOSTWINDOW) g_dispatcher = true;
-  }
-  LONG_PTR GetInfo(HWND, LONG type, LONG item, ACQBLOCK handle) override {
-    static char name[128];
-    static char ports[128];
-    static char layer[128];
-    bool server = type == kServerType;
-    switch (item) {
-      case eACQINFOLONGNAME:
-        std::strcpy(name, server ? "Netz-Server" : "Netz-Client");
-        return reinterpret_cast<LONG_PTR>(name);
-      case eACQINFOSHORTNAME:
-        std::strcpy(name, server ? "Server" : "Client");
-        return reinterpret_cast<LONG_PTR>(name);
-      case eACQINFOPORTS:
-        std::strcpy(ports, server ? "E,;" : ";A,");
-        return reinterpret_cast<LONG_PTR>(ports);
-      case 6:
-      case 7:
-        return 1;
-      case eACQINFOLAYERPORTS: {
-        CPkBlock* block = Held(handle);
-        std::string text = block != nullptr ? block->GetLayerPorts() : std::string();
-        std::strncpy(layer, text.c_str(), sizeof layer - 1);
-        layer[sizeof layer - 1] = '\0';
-        return reinterpret_cast<LONG_PTR>(layer);
-      }
-      default:
-        return -1;
-    }
-  }
-  ACQBLOCK GetParameters(HWND, LONG type, ACQBLOCK handle) override {
-    // Only the null handle makes a block; any other must be one held.
-    if (!g_dispatcher || (handle != 0 && Held(handle) == nullptr)) return 0;
-    return static_cast<ACQBLOCK>(static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_EDIT, type, handle, nullptr, nullptr))));
-  }
-  LONG_PTR SaveParameters(LONG type, ACQBLOCK handle, HFILE file) override {
-    DWORD count = 0;
-    BYTE* bytes = nullptr;
-    if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_SAVE, type, handle, &bytes, &count);
-    _lwrite(file, reinterpret_cast<const char*>(&count), 4);
-    if (count >= 1 && bytes != nullptr) _lwrite(file, reinterpret_cast<const char*>(bytes), count);
-    return 1;
-  }
-  ACQBLOCK RestoreParameters(LONG type, HFILE file) override {
-    DWORD count = 0;
-    if (_lread(file, &count, 4) != 4) count = 0;
-    if (!g_dispatcher) return 0;
-    std::vector<BYTE> record;
-    if (count > 0) {
-      // The record is read only as far as the file goes.
-      record.resize(std::min<DWORD>(count, 4096));
-      UINT got = _lread(file, record.data(), static_cast<UINT>(record.size()));
-      record.resize(got == static_cast<UINT>(HFILE_ERROR) ? 0 : got);
-      for (DWORD rest = count - static_cast<DWORD>(std::min<DWORD>(count, 4096)); rest > 0;) {
-        BYTE scrap[4096];
-        UINT step = std::min<DWORD>(rest, sizeof scrap);
-        UINT skipped = _lread(file, scrap, step);
-        if (skipped == static_cast<UINT>(HFILE_ERROR) || skipped == 0) break;
-        rest -= skipped;
-      }
-    }
-    DWORD n = static_cast<DWORD>(record.size());
-    return static_cast<ACQBLOCK>(
-        static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_RESTORE, type, 0, record.data(), &n))));
-  }
-  LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle) override {
-    if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
-    return Dispatch(PKCMD_PREPARE, type, handle, nullptr, nullptr);
-  }
-  LONG_PTR Starten(HWND, LONG, ACQBLOCK) override { return 1; }
-  LONG_PTR Simulation(HWND, LONG type, ACQBLOCK handle, HGLOBAL hFrame) override {
-    auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-    if (frame == nullptr) return 0;
-    LONG_PTR result = ACQR_NODATA;
-    try {
-      result = type == kServerType ? ServerCycle(Known(handle), frame) : ClientCycle(Known(handle), frame);
-    } catch (const std::bad_alloc&) {
-      result = 0;
-    }
-    GlobalUnlock(hFrame);
-    return result;
-  }
-  LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle) override {
-    if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
-    return Dispatch(PKCMD_STOP, type, handle, nullptr, nullptr);
-  }
-  LONG_PTR DestroyBlock(LONG type, ACQBLOCK handle) override {
-    if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_DELETE, type, handle, nullptr, nullptr);
-    return 1;
-  }
-  LONG_PTR RemoteControl(HWND, LONG, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) override {
-    if (CPkBlock* block = Held(handle)) block->RemoteControl(request, value, code);
-    return 0;
-  }
-};
-
-// Starts the socket services and hands the network types to the export
-// layer when the module loads; the blocks still alive go with the module.
+// Starts the socket services when the module loads; the blocks still
+// alive go with the module.
 struct TONetModule {
   TONetModule() {
     // Made before this object, so they are still there when it goes.
     Blocks();
     RecordBuffer();
     g_sockets = AfxSocketInit() != FALSE;
-    SetForeignBlocks(&blocks);
   }
   ~TONetModule() {
-    SetForeignBlocks(nullptr);
     Blocks().clear();
     if (g_sockets) WSACleanup();
   }
-  TONetBlocks blocks;
 };
 TONetModule g_module;
 
 }  // namespace
+
+bool Owns(LONG type) { return type == kServerType || type == kClientType; }
+
+void SetInit(LONG kind) {
+  if (kind == eACQHOSTWINDOW) g_dispatcher = true;
+}
+
+LONG_PTR LayerPorts(ACQBLOCK handle) {
+  static char layer[128];
+  CPkBlock* block = Held(handle);
+  std::string text = block != nullptr ? block->GetLayerPorts() : std::string();
+  std::strncpy(layer, text.c_str(), sizeof layer - 1);
+  layer[sizeof layer - 1] = '\0';
+  return reinterpret_cast<LONG_PTR>(layer);
+}
+
+ACQBLOCK GetParameters(LONG type, ACQBLOCK handle) {
+  // Only the null handle makes a block; any other must be one held.
+  if (!g_dispatcher || (handle != 0 && Held(handle) == nullptr)) return 0;
+  return static_cast<ACQBLOCK>(static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_EDIT, type, handle, nullptr, nullptr))));
+}
+
+void SaveParameters(LONG type, ACQBLOCK handle, HFILE file) {
+  DWORD count = 0;
+  BYTE* bytes = nullptr;
+  if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_SAVE, type, handle, &bytes, &count);
+  _lwrite(file, reinterpret_cast<const char*>(&count), 4);
+  if (count >= 1 && bytes != nullptr) _lwrite(file, reinterpret_cast<const char*>(bytes), count);
+}
+
+ACQBLOCK RestoreParameters(LONG type, HFILE file) {
+  DWORD count = 0;
+  if (_lread(file, &count, 4) != 4) count = 0;
+  if (!g_dispatcher) return 0;
+  std::vector<BYTE> record;
+  if (count > 0) {
+    // The record is read only as far as the file goes.
+    record.resize(std::min<DWORD>(count, 4096));
+    UINT got = _lread(file, record.data(), static_cast<UINT>(record.size()));
+    record.resize(got == static_cast<UINT>(HFILE_ERROR) ? 0 : got);
+    for (DWORD rest = count - static_cast<DWORD>(std::min<DWORD>(count, 4096)); rest > 0;) {
+      BYTE scrap[4096];
+      UINT step = std::min<DWORD>(rest, sizeof scrap);
+      UINT skipped = _lread(file, scrap, step);
+      if (skipped == static_cast<UINT>(HFILE_ERROR) || skipped == 0) break;
+      rest -= skipped;
+    }
+  }
+  DWORD n = static_cast<DWORD>(record.size());
+  return static_cast<ACQBLOCK>(
+      static_cast<LONG_PTR>(static_cast<LONG>(Dispatch(PKCMD_RESTORE, type, 0, record.data(), &n))));
+}
+
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle) {
+  if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
+  return Dispatch(PKCMD_PREPARE, type, handle, nullptr, nullptr);
+}
+
+LONG_PTR Simulation(LONG type, ACQBLOCK handle, TAcqSimFrame* frame) {
+  if (frame == nullptr) return 0;
+  try {
+    return type == kServerType ? ServerCycle(Known(handle), frame) : ClientCycle(Known(handle), frame);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle) {
+  if (hostBlock == nullptr || Known(handle) == 0 || !g_dispatcher) return 1;
+  return Dispatch(PKCMD_STOP, type, handle, nullptr, nullptr);
+}
+
+void DestroyBlock(LONG type, ACQBLOCK handle) {
+  if (Known(handle) != 0 && g_dispatcher) Dispatch(PKCMD_DELETE, type, handle, nullptr, nullptr);
+}
+
+void RemoteControl(ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) {
+  if (CPkBlock* block = Held(handle)) block->RemoteControl(request, value, code);
+}
 
 bool SocketServices() { return g_sockets; }
 

@@ -1,7 +1,8 @@
-// The fifteen exports of a framework package, answered from the package's
-// table of block types. Each finds the block from its handle and calls one
-// virtual operation; a handle the package did not hand out is refused with
-// the neutral result of a null handle.
+// The fifteen exports of a framework package, answered by the package
+// object: each finds the live block of its handle and calls one member of
+// the package, whose defaults are the common path over the package's table
+// of block types; a handle the package did not hand out is refused with the
+// neutral result of a null handle.
 #include <blockfw/package.h>
 
 #include <cstring>
@@ -14,12 +15,10 @@ char g_szName[128];
 char g_szPorts[128];
 char g_szEmpty[1];
 
-const TOPackageHooks kNoHooks{};
+const TOPackageTable& Table() { return BlockPackage().Table(); }
 
-const TOPackageHooks& Hooks() {
-  const TOPackageHooks* h = BlockPackage().hooks;
-  return h != nullptr ? *h : kNoHooks;
-}
+bool Slotted() { return Table().handles != TOHandlePolicy::kAddress; }
+bool PackageHandles() { return Table().handles == TOHandlePolicy::kPackageHandle; }
 
 // The live blocks: by address, or (a package with slot handles) by slot
 // number. An object of the module, not a heap pointer: it goes with the
@@ -34,21 +33,21 @@ TOHandleTable& Live() {
   return table;
 }
 
-size_t SlotCount() { return Hooks().slots; }
+size_t SlotCount() { return Slotted() ? Table().slots : 0; }
 
 // The handle of the block in slot index i: what the package says for it,
 // or the slot number.
 ACQBLOCK SlotHandle(size_t i, const TOBlock* block) {
-  return Hooks().handleOf ? Hooks().handleOf(block) : static_cast<ACQBLOCK>(i + 1);
+  return PackageHandles() ? BlockPackage().HandleOf(block) : static_cast<ACQBLOCK>(i + 1);
 }
 
 TOBlock* Block(ACQBLOCK handle) {
   if (handle == 0) return nullptr;
   const TOHandleTable& t = Live();
   if (SlotCount() == 0) return t.addresses.count(handle) != 0 ? TOBlock::BlockFromHandle(handle) : nullptr;
-  if (Hooks().handleOf) {
+  if (PackageHandles()) {
     for (TOBlock* b : t.slots) {
-      if (b != nullptr && Hooks().handleOf(b) == handle) return b;
+      if (b != nullptr && BlockPackage().HandleOf(b) == handle) return b;
     }
     return nullptr;
   }
@@ -66,16 +65,12 @@ size_t FreeSlot() {
   return 0;
 }
 
-bool TableFull() { return SlotCount() != 0 && FreeSlot() == 0; }
-
-void RefuseFull() {
-  if (Hooks().tableFull) Hooks().tableFull();
-}
+bool AllSlotsTaken() { return SlotCount() != 0 && FreeSlot() == 0; }
 
 // A block made while every slot is taken: kept by the package outside the
 // table, or destroyed; the handle the call answers.
-ACQBLOCK BeyondTable(TOBlock* block) {
-  const ACQBLOCK handle = Hooks().beyondTable(block);
+ACQBLOCK KeepBeyondTable(TOBlock* block) {
+  const ACQBLOCK handle = BlockPackage().BeyondTable(block);
   if (handle == 0) {
     block->ReleaseHeld();
   }
@@ -110,17 +105,8 @@ void Erase(TOBlock* block) {
   }
 }
 
-// A type the package declares (it has names), with or without a block.
-const TOBlockType* FindDeclared(LONG type) {
-  const TOBlockPackage& p = BlockPackage();
-  for (size_t i = 0; i < p.blockTypes; ++i) {
-    if (p.types[i].type == type) return &p.types[i];
-  }
-  return nullptr;
-}
-
 const TOBlockType* FindType(LONG type) {
-  const TOBlockType* t = FindDeclared(type);
+  const TOBlockType* t = BlockPackage().Declared(type);
   return t != nullptr && t->create != nullptr ? t : nullptr;
 }
 
@@ -138,7 +124,7 @@ TOBlock* Make(LONG type, HWND owner) {
   TOBlock* block = t->create();
   if (block == nullptr) return nullptr;
   RefreshPorts(block);
-  if (Hooks().created) Hooks().created(block, owner);
+  BlockPackage().Created(block, owner);
   return block;
 }
 
@@ -148,19 +134,18 @@ void Destroy(TOBlock* block) {
   delete block;
 }
 
-LONG_PTR Name(UINT id) {
+// A name of the type: its text when the row has one (it stays where it
+// is), else the string of its id.
+LONG_PTR Name(const char* text, UINT id) {
+  if (text != nullptr) return reinterpret_cast<LONG_PTR>(text);
   g_szName[0] = '\0';
   LoadStringA(BlockEnv().Instance(), id, g_szName, sizeof g_szName);
   return reinterpret_cast<LONG_PTR>(g_szName);
 }
 
-TOForeignBlocks* g_foreign = nullptr;
-
-TOForeignBlocks* Foreign(LONG type) { return g_foreign != nullptr && g_foreign->Owns(type) ? g_foreign : nullptr; }
+LONG_PTR Text(const char* text) { return reinterpret_cast<LONG_PTR>(text); }
 
 }  // namespace
-
-void SetForeignBlocks(TOForeignBlocks* foreign) { g_foreign = foreign; }
 
 bool IsLiveBlock(ACQBLOCK handle) { return Block(handle) != nullptr; }
 TOBlock* LiveBlock(ACQBLOCK handle) { return Block(handle); }
@@ -193,8 +178,8 @@ void DestroyAllBlocks() {
 
 ACQBLOCK AdoptBlock(TOBlock* block) {
   if (block == nullptr) return 0;
-  const bool noHandle = Hooks().handleOf != nullptr && Hooks().handleOf(block) == 0;
-  if (noHandle || TableFull()) {
+  const bool noHandle = PackageHandles() && BlockPackage().HandleOf(block) == 0;
+  if (noHandle || AllSlotsTaken()) {
     delete block;
     return 0;
   }
@@ -214,9 +199,21 @@ void ReleaseSlot(size_t slot) {
   delete block;
 }
 
-namespace blockfw {
+// --- the common path ---
 
-LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
+TOPackage::TOPackage(const TOPackageTable& table) : m_table(table) {
+  // The handle table is made first, so that it outlives the package object.
+  (void)Live();
+}
+
+const TOBlockType* TOPackage::Declared(LONG type) const {
+  for (const TOBlockType& t : m_table.types) {
+    if (t.type == type) return &t;
+  }
+  return nullptr;
+}
+
+LONG_PTR TOPackage::SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR) {
   TOBlockEnv& env = BlockEnv();
   switch (kind) {
     case eACQHOSTWINDOW:
@@ -232,37 +229,27 @@ LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
     default:
       break;
   }
-  if (g_foreign != nullptr) g_foreign->SetInit(kind, p, a, b);
-  if (Hooks().setInit) Hooks().setInit(kind, p, a, b);
   return 0;
 }
 
-LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, LONG b) {
-  const TOBlockPackage& p = BlockPackage();
-  if (TOForeignBlocks* f = Foreign(type)) {
-    if (item == eACQINFOTYPECOUNT) return p.typeCount;
-    if (item == eACQINFOVERSION) return kAcqInterfaceVersion;
-    return f->GetInfo(hostBlock, type, item, handle);
-  }
-  const TOBlockType* t = FindDeclared(type);
-  LONG_PTR answer = -1;
-  if (Hooks().getInfo && Hooks().getInfo(TOInfoQuery{hostBlock, type, item, Block(handle), a, b, t}, &answer)) {
-    return answer;
-  }
-  switch (item) {
+LONG_PTR TOPackage::GetInfo(const TOInfoQuery& q) {
+  const TOBlockType* t = q.declared;
+  switch (q.item) {
     case eACQINFOTYPECOUNT:
-      return p.typeCount;
+      return m_table.typeCount;
     case eACQINFOLONGNAME:
-      return t ? Name(t->longNameId) : -1;
+      return t ? Name(t->longName, t->longNameId) : -1;
     case eACQINFOSHORTNAME:
-      return t ? Name(t->shortNameId) : -1;
-    case eACQINFOPORTS: {
-      // The port text needs the block: without one of this package the
-      // buffer is returned as it is.
-      TOBlock* block = Block(handle);
-      if (t != nullptr && block != nullptr) block->PortInfo(g_szPorts);
+      return t ? Name(t->shortName, t->shortNameId) : -1;
+    case eACQINFOPORTS:
+      // The port text is the block's; without a block the type's, when its
+      // row has one, else the buffer as it is.
+      if (t != nullptr && q.block != nullptr) {
+        q.block->PortInfo(g_szPorts);
+      } else if (t != nullptr && t->ports != nullptr) {
+        return Text(t->ports);
+      }
       return reinterpret_cast<LONG_PTR>(g_szPorts);
-    }
     case eACQINFOVERSION:
       return kAcqInterfaceVersion;
     case 6:
@@ -272,80 +259,69 @@ LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, 
     case eACQINFOLAYERPORTS:
       g_szEmpty[0] = '\0';
       return reinterpret_cast<LONG_PTR>(g_szEmpty);
+    case eACQINFOPORTCOUNT:
+      return t != nullptr && t->portCounts != nullptr ? Text(t->portCounts) : -1;
     default:
       return -1;
   }
 }
 
-LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value) {
-  return Hooks().command ? Hooks().command(wnd, command, value) : 0;
-}
+LONG_PTR TOPackage::Command(HWND, LONG, LONG_PTR) { return 0; }
 
-ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->GetParameters(owner, type, handle);
+ACQBLOCK TOPackage::GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR /*value*/) {
   if (handle == 0) {
-    const bool beyond = TableFull() && Hooks().beyondTable != nullptr;
-    if (TableFull() && !beyond) {
-      RefuseFull();
+    const bool beyond = AllSlotsTaken() && PackageHandles();
+    if (AllSlotsTaken() && !beyond) {
+      TableFull();
       return 0;
     }
     TOBlock* made = Make(type, owner);
     if (made == nullptr) return 0;
     if (beyond) {
-      if (Hooks().editNewBlock) made->EditParameters();
-      return BeyondTable(made);
+      EditNewBlock(made);
+      return KeepBeyondTable(made);
     }
     ACQBLOCK h = Insert(made);
-    if (Hooks().editNewBlock) made->EditParameters();
-    if (Hooks().handleOf != nullptr) {
+    EditNewBlock(made);
+    if (PackageHandles()) {
       // The dialog may have given the block its handle, or none.
-      h = Hooks().handleOf(made);
+      h = HandleOf(made);
       if (h == 0) Destroy(made);
     }
     return h;
   }
   TOBlock* block = Block(handle);
-  if (Hooks().edit) return Hooks().edit(owner, type, handle, block);
   if (block == nullptr) return 0;
   block->EditParameters();
   return handle;
 }
 
-LONG_PTR SaveParameters(HWND, LONG type, ACQBLOCK handle, HFILE file) {
-  if (TOForeignBlocks* f = Foreign(type)) {
-    f->SaveParameters(type, handle, file);
-    return 1;
-  }
-  if (TOBlock* block = Block(handle)) {
-    block->SaveRecord(file);
-  } else if (Hooks().saveWithoutBlock) {
-    Hooks().saveWithoutBlock(type, handle, file);
-  }
+LONG_PTR TOPackage::SaveParameters(HWND, LONG, ACQBLOCK handle, HFILE file) {
+  if (TOBlock* block = Block(handle)) block->SaveRecord(file);
   return 1;
 }
 
-ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->RestoreParameters(type, file);
-  const bool resolved = Hooks().handleOf != nullptr;
-  if (!resolved && TableFull()) {
-    RefuseFull();
+ACQBLOCK TOPackage::RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
+  const bool resolved = PackageHandles();
+  if (!resolved && AllSlotsTaken()) {
+    TableFull();
     return 0;
   }
   TOBlock* block = Make(type, owner);
   if (block == nullptr) return 0;
   ACQBLOCK handle = resolved ? 0 : Insert(block);
   block->LoadRecord(file);
-  if (Hooks().restored && !Hooks().restored(block)) {
+  if (!Restored(block)) {
     Destroy(block);
     return 0;
   }
   if (resolved) {
     // The record is read: the block takes its slot now, if it has a
     // handle and a slot is free.
-    const bool full = TableFull();
-    if (full && Hooks().beyondTable != nullptr && Hooks().handleOf(block) != 0) return BeyondTable(block);
-    if (full) RefuseFull();
-    if (full || Hooks().handleOf(block) == 0) {
+    const bool full = AllSlotsTaken();
+    if (full && HandleOf(block) != 0) return KeepBeyondTable(block);
+    if (full) TableFull();
+    if (full || HandleOf(block) == 0) {
       Destroy(block);
       return 0;
     }
@@ -355,114 +331,146 @@ ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR, HFILE file) {
   return handle;
 }
 
-HGLOBAL GetGlobalPars(LONG, LONG) { return Hooks().getGlobalPars ? Hooks().getGlobalPars() : nullptr; }
-LONG_PTR SetGlobalPars(HGLOBAL pars, LONG, LONG) { return Hooks().setGlobalPars ? Hooks().setGlobalPars(pars) : 1; }
+HGLOBAL TOPackage::GetGlobalPars(LONG, LONG) { return nullptr; }
+LONG_PTR TOPackage::SetGlobalPars(HGLOBAL, LONG, LONG) { return 1; }
 
-const TORunHooks* Run() { return Hooks().run; }
-
-LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->InitSim(hostBlock, type, handle);
-  if (Run() && Run()->initSim) return Run()->initSim(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (handle == 0) {
-    const TOBlockPackage& p = BlockPackage();
-    return p.globalInitSim ? p.globalInitSim() : 0;
-  }
-  TOBlock* block = Block(handle);
-  if (block == nullptr) return 0;
-  block->SetHostBlock(hostBlock);
-  block->SetErrorCode(0);
-  RefreshPorts(block);
-  LONG_PTR result = block->InitRun();
-  if (Hooks().checkConnections && !block->CheckConnections()) result = ACQR_UNCONNECTED;
+LONG_PTR TOPackage::InitSim(const TORunCall& c) {
+  if (c.handle == 0 || c.block == nullptr) return 0;
+  c.block->SetHostBlock(c.hostBlock);
+  c.block->SetErrorCode(0);
+  RefreshPorts(c.block);
+  LONG_PTR result = c.block->InitRun();
+  if (!c.block->CheckConnections()) result = ACQR_UNCONNECTED;
   return result;
 }
 
-LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->Starten(hostBlock, type, handle);
-  if (Run() && Run()->starten) return Run()->starten(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (handle == 0) {
-    const TOBlockPackage& p = BlockPackage();
-    return p.globalStarten ? p.globalStarten() : 0;
-  }
-  TOBlock* block = Block(handle);
-  if (block == nullptr) return 0;
-  if (block->ErrorCode() != 0) return ACQR_ERROR;
-  return static_cast<LONG>(block->Start() & 0xFFFFFFFF);
+LONG_PTR TOPackage::Starten(const TORunCall& c) {
+  if (c.handle == 0 || c.block == nullptr) return 0;
+  if (c.block->ErrorCode() != 0) return ACQR_ERROR;
+  return static_cast<LONG>(c.block->Start() & 0xFFFFFFFF);
 }
 
-LONG_PTR Pause(HWND hostBlock, LONG type, ACQBLOCK handle, LONG pause, LONG b) {
-  if (Run() && Run()->pause) return Run()->pause(TORunCall{hostBlock, type, handle, Block(handle), pause, b, nullptr});
+LONG_PTR TOPackage::Pause(const TORunCall&) { return 1; }
+
+LONG_PTR TOPackage::Simulation(const TORunCall& c) {
+  if (c.frame == nullptr) return ACQR_ERROR;
+  if (c.block == nullptr) return 0;
+  c.block->SetHostBlock(c.hostBlock);
+  LONG_PTR result = ACQR_NODATA;
+  if (c.block->Admit(c.frame, &result)) result = c.block->Process(c.frame);
+  return result;
+}
+
+LONG_PTR TOPackage::Stoppen(const TORunCall& c) {
+  if (c.handle == 0 || c.block == nullptr) return 1;
+  return c.block->Stop();
+}
+
+LONG_PTR TOPackage::DestroyBlock(HWND, LONG, ACQBLOCK handle) {
+  if (TOBlock* block = Block(handle)) Destroy(block);
   return 1;
 }
 
+LONG_PTR TOPackage::RemoteControl(const TORemoteCall& c) {
+  if (c.block == nullptr) return 0;
+  const LONG answer = c.block->RemoteControl(c.request, c.value, c.code);
+  return m_table.remoteControl == TORemotePolicy::kBlockType ? answer : 0;
+}
+
+void TOPackage::ErrorShow(TOBlock*) {}
+LONG_PTR TOPackage::Control(LONG, HGLOBAL, TOBlock*) { return -1; }
+
+void TOPackage::Created(TOBlock*, HWND) {}
+void TOPackage::EditNewBlock(TOBlock*) {}
+bool TOPackage::Restored(TOBlock*) { return true; }
+void TOPackage::TableFull() {}
+
+ACQBLOCK TOPackage::BeyondTable(TOBlock*) {
+  TableFull();
+  return 0;
+}
+
+ACQBLOCK TOPackage::HandleOf(const TOBlock*) const { return 0; }
+
+// --- the exports: the block look-up and the frame lock, then the package ---
+
+namespace blockfw {
+
+LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) { return BlockPackage().SetInit(kind, p, a, b); }
+
+LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK handle, LONG a, LONG b) {
+  TOPackage& p = BlockPackage();
+  return p.GetInfo(TOInfoQuery{hostBlock, type, item, handle, Block(handle), a, b, p.Declared(type)});
+}
+
+LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value) { return BlockPackage().Command(wnd, command, value); }
+
+ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR value) {
+  return BlockPackage().GetParameters(owner, type, handle, value);
+}
+
+LONG_PTR SaveParameters(HWND hostBlock, LONG type, ACQBLOCK handle, HFILE file) {
+  return BlockPackage().SaveParameters(hostBlock, type, handle, file);
+}
+
+ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR value, HFILE file) {
+  return BlockPackage().RestoreParameters(owner, type, value, file);
+}
+
+HGLOBAL GetGlobalPars(LONG a, LONG b) { return BlockPackage().GetGlobalPars(a, b); }
+LONG_PTR SetGlobalPars(HGLOBAL pars, LONG a, LONG b) { return BlockPackage().SetGlobalPars(pars, a, b); }
+
+LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
+  return BlockPackage().InitSim(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
+}
+
+LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
+  return BlockPackage().Starten(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
+}
+
+LONG_PTR Pause(HWND hostBlock, LONG type, ACQBLOCK handle, LONG pause, LONG b) {
+  return BlockPackage().Pause(TORunCall{hostBlock, type, handle, Block(handle), pause, b, nullptr});
+}
+
 LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK handle, HGLOBAL hFrame, LONG b) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->Simulation(hostBlock, type, handle, hFrame);
   auto* frame = static_cast<TAcqSimFrame*>(GlobalLock(hFrame));
-  if (frame == nullptr) {
-    TOBlock* block = Hooks().processWithoutFrame ? Block(handle) : nullptr;
-    if (block == nullptr) return Hooks().simulationNoFrame;
-    block->SetHostBlock(hostBlock);
-    return block->Process(nullptr);
-  }
-  LONG_PTR result = 0;
-  if (Run() && Run()->simulation) {
-    result = Run()->simulation(TORunCall{hostBlock, type, handle, Block(handle), 0, b, frame});
-  } else if (TOBlock* block = Block(handle)) {
-    block->SetHostBlock(hostBlock);
-    result = Hooks().simulationNotReady;
-    if (block->Admit(frame, &result)) result = block->Process(frame);
-  }
-  GlobalUnlock(hFrame);
+  const LONG_PTR result = BlockPackage().Simulation(TORunCall{hostBlock, type, handle, Block(handle), 0, b, frame});
+  if (frame != nullptr) GlobalUnlock(hFrame);
   return result;
 }
 
 LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK handle, LONG a, LONG b) {
-  if (TOForeignBlocks* f = Foreign(type)) return f->Stoppen(hostBlock, type, handle);
-  if (Run() && Run()->stoppen) return Run()->stoppen(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
-  if (handle == 0) {
-    const TOBlockPackage& p = BlockPackage();
-    return p.globalStoppen ? p.globalStoppen() : 1;
-  }
-  TOBlock* block = Block(handle);
-  return block ? block->Stop() : 1;
+  return BlockPackage().Stoppen(TORunCall{hostBlock, type, handle, Block(handle), a, b, nullptr});
 }
 
-LONG_PTR DestroyBlock(HWND, LONG type, ACQBLOCK handle) {
-  if (TOForeignBlocks* f = Foreign(type)) {
-    f->DestroyBlock(type, handle);
-    return 1;
-  }
-  if (handle == 0) return Hooks().destroyNullHandle;
-  if (TOBlock* block = Block(handle)) {
-    Destroy(block);
-  } else if (Hooks().destroyWithoutBlock) {
-    Hooks().destroyWithoutBlock(type, handle);
-  }
-  return 1;
+LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK handle) {
+  return BlockPackage().DestroyBlock(hostBlock, type, handle);
 }
 
 LONG_PTR RemoteControl(HWND hostBlock, ACQBLOCK handle, HGLOBAL value, WORD code, HGLOBAL request) {
-  if (Hooks().refuseRemoteControl) return 0;
-  if (Hooks().remoteTypeOfBlock) {
-    TOBlock* block = Block(handle);
-    return block != nullptr ? block->RemoteControl(request, value, code) : 0;
+  TOPackage& p = BlockPackage();
+  switch (p.Table().remoteControl) {
+    case TORemotePolicy::kNone:
+      return 0;
+    case TORemotePolicy::kBlockType: {
+      TOBlock* block = Block(handle);
+      if (block == nullptr) return 0;
+      return p.RemoteControl(TORemoteCall{hostBlock, block->Type(), handle, block, value, code, request});
+    }
+    case TORemotePolicy::kHostType:
+      break;
   }
-  LRESULT type = BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
-  if (TOForeignBlocks* f = Foreign(static_cast<LONG>(type)))
-    return f->RemoteControl(hostBlock, static_cast<LONG>(type), handle, value, code, request);
-  if (TOBlock* block = Block(handle)) block->RemoteControl(request, value, code);
-  return 0;
+  const LRESULT type = BlockEnv().SendHostMessage(ACQM_BLOCKTYPE, reinterpret_cast<WPARAM>(hostBlock), 0);
+  return p.RemoteControl(TORemoteCall{hostBlock, static_cast<LONG>(type), handle, Block(handle), value, code, request});
 }
 
 LONG_PTR ErrorShow(HWND, ACQBLOCK handle) {
-  const auto hook = Hooks().errorShow;
-  if (TOBlock* block = Block(handle); block != nullptr && hook != nullptr) hook(block);
+  if (TOBlock* block = Block(handle)) BlockPackage().ErrorShow(block);
   return 0;
 }
 
 LONG_PTR Control(LONG_PTR, LONG type, HGLOBAL text, ACQBLOCK handle) {
-  if (Hooks().control == nullptr) return -1;
-  return Hooks().control(type, text, Block(handle));
+  return BlockPackage().Control(type, text, Block(handle));
 }
 
 }  // namespace blockfw

@@ -14,8 +14,8 @@ AfxStringRegistrar strings{{1, "Durchreicher"}, {2, "Pass"}};
 
 }  // namespace
 
-const TOBlockPackage& BlockPackage() {
-  static const TOBlockPackage package{kPassType, 1, kTypes, 1, nullptr, nullptr};
+TOPackage& BlockPackage() {
+  static TOPackage package{{.firstType = kPassType, .typeCount = 1, .types = kTypes}};
   return package;
 }
 

@@ -1,12 +1,12 @@
-// The entry of the signal package: its table of block types and its
-// package description for the block framework, which defines the exports.
-// What the package answers in its own way is in the description's hooks:
-// the host-version warning and the FFT tables at SetInit, the port texts
-// without a block and items 6 and 8 of GetInfo, the dialog of a new block,
-// the run control (the global calls are those without a host block, the
-// logic levels at the global InitSim; the blocks look at the pins in each
-// cycle, none at InitSim), named parameters of the live block's type, and
-// the keyword control text.
+// The entry of the signal package: its table of block types (with the port
+// texts answered when no block is given) and its package object for the
+// block framework, which defines the exports. What the package answers in
+// its own way are the object's overrides: the host-version warning and the
+// FFT tables at SetInit, items 4 (a type it does not declare), 6 and 8 of
+// GetInfo, the dialog of a new block, the run control (the global calls are
+// those without a host block, the logic levels at the global InitSim; the
+// blocks look at the pins in each cycle, none at InitSim), named parameters
+// of the live block's type, and the keyword control text.
 #include <afxwin.h>
 #include <blockfw/package.h>
 
@@ -20,53 +20,24 @@ namespace {
 constexpr UINT LongName(int i) { return IDS_TYPE_NAMES + 2 * i; }
 constexpr UINT ShortName(int i) { return IDS_TYPE_NAMES + 2 * i + 1; }
 
+constexpr TOBlockType Row(int i, TOBlock* (*create)(), const char* ports) {
+  return {kSigFirstType + i, LongName(i), ShortName(i), create, nullptr, nullptr, ports};
+}
+
 const TOBlockType kTypes[kSigTypeCount] = {
-    {5000, LongName(0), ShortName(0), &CreateBlock<CArith>},
-    {5001, LongName(1), ShortName(1), &CreateBlock<CMath>},
-    {5002, LongName(2), ShortName(2), &CreateBlock<CFenster>},
-    {5003, LongName(3), ShortName(3), &CreateBlock<CSpektr>},
-    {5004, LongName(4), ShortName(4), &CreateBlock<CFilter>},
-    {5005, LongName(5), ShortName(5), &CreateBlock<CStatist>},
-    {5006, LongName(6), ShortName(6), &CreateBlock<CNot>},
-    {5007, LongName(7), ShortName(7), &CreateBlock<CAnd>},
-    {5008, LongName(8), ShortName(8), &CreateBlock<CNand>},
-    {5009, LongName(9), ShortName(9), &CreateBlock<COr>},
+    Row(0, &CreateBlock<CArith>, "E1,E2,;A,"), Row(1, &CreateBlock<CMath>, "E,;A,"),
+    Row(2, &CreateBlock<CFenster>, "E,;A,"),   Row(3, &CreateBlock<CSpektr>, "E,;A,"),
+    Row(4, &CreateBlock<CFilter>, "E,;A,"),    Row(5, &CreateBlock<CStatist>, "E,Re,;A,"),
+    Row(6, &CreateBlock<CNot>, "E,;A,"),       Row(7, &CreateBlock<CAnd>, "E1,E2,;A,"),
+    Row(8, &CreateBlock<CNand>, "E1,E2,;A,"),  Row(9, &CreateBlock<COr>, "E1,E2,;A,"),
 };
 
-// The port texts of the types, answered when no block is given.
-const char* const kPorts[kSigTypeCount] = {"E1,E2,;A,", "E,;A,", "E,;A,", "E,;A,", "E,;A,",
-                                           "E,Re,;A,", "E,;A,", "E1,E2,;A,", "E1,E2,;A,", "E1,E2,;A,"};
-
 constexpr DWORD kOldestHost = 300;
-
-char g_szPortText[128];
 
 void SigSetInit(LONG kind, void*, LONG_PTR, LONG_PTR) {
   if (kind == eACQHOSTWINDOW && BlockEnv().HostVersion() < kOldestHost)
     ShowStringMessage(BlockEnv().HostWindow(), MB_OK, IDS_ERROR, IDS_NEWER_HOST);
   if (kind == eACQRELEASE) FreeFftTables();
-}
-
-bool SigInfo(const TOInfoQuery& q, LONG_PTR* answer) {
-  switch (q.item) {
-    case eACQINFOPORTS:
-      if (q.block != nullptr) return false;
-      if (q.declared == nullptr) {
-        *answer = -1;
-      } else {
-        std::strcpy(g_szPortText, kPorts[q.type - kSigFirstType]);
-        *answer = reinterpret_cast<LONG_PTR>(g_szPortText);
-      }
-      return true;
-    case 6:
-      *answer = 0;
-      return true;
-    case eACQINFOLAYERPORTS:
-      *answer = -1;
-      return true;
-    default:
-      return false;
-  }
 }
 
 // The logic levels the host holds as float32, kept as double.
@@ -83,65 +54,74 @@ LONG_PTR SigGlobalInitSim() {
   return 1;
 }
 
-// Run control of the package: the global calls are those without a host
-// block, whatever the handle; a handle without a live block (0, stale,
+// The package object. Run control: the global calls are those without a
+// host block, whatever the handle; a handle without a live block (0, stale,
 // foreign) touches nothing and gets the answer a block gets.
-LONG_PTR SigInitSim(const TORunCall& c) {
-  if (c.hostBlock == nullptr) return SigGlobalInitSim();
-  if (c.block != nullptr) {
-    char ports[128] = {};
-    c.block->SetHostBlock(c.hostBlock);
-    c.block->PortInfo(ports);
-    c.block->InitRun();
+class TOSigPackage : public TOPackage {
+ public:
+  TOSigPackage()
+      : TOPackage({.firstType = kSigFirstType,
+                   .typeCount = kSigTypeCount,
+                   .types = kTypes,
+                   .remoteControl = TORemotePolicy::kBlockType}) {}
+
+  LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) override {
+    TOPackage::SetInit(kind, p, a, b);
+    SigSetInit(kind, p, a, b);
+    return 0;
   }
-  return 1;
-}
+  // Without a block, a type the package does not declare has no port text;
+  // items 6 and 8 are the package's own.
+  LONG_PTR GetInfo(const TOInfoQuery& q) override {
+    switch (q.item) {
+      case eACQINFOPORTS:
+        if (q.block == nullptr && q.declared == nullptr) return -1;
+        break;
+      case 6:
+        return 0;
+      case eACQINFOLAYERPORTS:
+        return -1;
+      default:
+        break;
+    }
+    return TOPackage::GetInfo(q);
+  }
+  void EditNewBlock(TOBlock* block) override { block->EditParameters(); }
 
-LONG_PTR SigStarten(const TORunCall&) { return 1; }
-
-LONG_PTR SigStoppen(const TORunCall& c) {
-  if (c.hostBlock != nullptr && c.block != nullptr) c.block->Stop();
-  return 1;
-}
-
-// One cycle: none for the global call (1); the readiness from the host's
-// pin counts, the statistics block alone running with its reset input
-// open; then the block's Process, 0 for a handle without a block.
-LONG_PTR SigSimulation(const TORunCall& c) {
-  LONG_PTR result = ACQR_OK;
-  if (!SigCycleAdmitted(c.hostBlock, c.type == kSigStatisticsType, c.frame, &result)) return result;
-  if (c.block == nullptr) return 0;
-  c.block->SetHostBlock(c.hostBlock);
-  return c.block->Process(c.frame);
-}
-
-const TORunHooks kRun{.initSim = &SigInitSim,
-                      .starten = &SigStarten,
-                      .pause = nullptr,
-                      .simulation = &SigSimulation,
-                      .stoppen = &SigStoppen};
+  LONG_PTR InitSim(const TORunCall& c) override {
+    if (c.hostBlock == nullptr) return SigGlobalInitSim();
+    if (c.block != nullptr) {
+      char ports[128] = {};
+      c.block->SetHostBlock(c.hostBlock);
+      c.block->PortInfo(ports);
+      c.block->InitRun();
+    }
+    return 1;
+  }
+  LONG_PTR Starten(const TORunCall&) override { return 1; }
+  // One cycle: 0 for a frame that cannot be locked, none for the global
+  // call (1); the readiness from the host's pin counts, the statistics
+  // block alone running with its reset input open; then the block's
+  // Process, 0 for a handle without a block.
+  LONG_PTR Simulation(const TORunCall& c) override {
+    if (c.frame == nullptr) return 0;
+    LONG_PTR result = ACQR_OK;
+    if (!SigCycleAdmitted(c.hostBlock, c.type == kSigStatisticsType, c.frame, &result)) return result;
+    if (c.block == nullptr) return 0;
+    c.block->SetHostBlock(c.hostBlock);
+    return c.block->Process(c.frame);
+  }
+  LONG_PTR Stoppen(const TORunCall& c) override {
+    if (c.hostBlock != nullptr && c.block != nullptr) c.block->Stop();
+    return 1;
+  }
+  LONG_PTR Control(LONG type, HGLOBAL text, TOBlock* block) override { return ControlText(type, text, block); }
+};
 
 }  // namespace
 
-const TOBlockPackage& BlockPackage() {
-  static const TOPackageHooks hooks = [] {
-    TOPackageHooks h;
-    h.getInfo = &SigInfo;
-    h.setInit = &SigSetInit;
-    h.editNewBlock = true;
-    h.simulationNoFrame = 0;
-    h.remoteTypeOfBlock = true;
-    h.run = &kRun;
-    h.control = &ControlText;
-    return h;
-  }();
-  static const TOBlockPackage package{.firstType = kSigFirstType,
-                                      .typeCount = kSigTypeCount,
-                                      .types = kTypes,
-                                      .blockTypes = kSigTypeCount,
-                                      .globalInitSim = nullptr,
-                                      .globalStoppen = nullptr,
-                                      .hooks = &hooks};
+TOPackage& BlockPackage() {
+  static TOSigPackage package;
   return package;
 }
 

@@ -1,7 +1,8 @@
 // The entry of the sound package: the information callback, the table of
-// its two block types for the framework's exports, and what the package
-// answers beyond them (GetInfo items of its own, the device table forgotten
-// by SetInit kind 1, lErrorShow).
+// its two block types for the framework's exports, and the package object
+// with what the package answers in its own way (GetInfo items of its own,
+// the device table forgotten by SetInit kind 1 and made at the global
+// InitSim, lErrorShow).
 #include <blockfw/package.h>
 #include <host/kelplugin.h>
 #include <kelframe/frame.h>
@@ -14,105 +15,79 @@
 namespace sound {
 namespace {
 
-// What GetInfo tells of a type beyond its names: the pins without a block
-// (item 4), the help key (item 9) and the pin counts (item 10).
-struct TOSoundType {
-  LONG type;
-  const char* ports;
-  const char* help;
-  const char* portCounts;
-};
-const TOSoundType kSoundTypes[] = {
-    {kInputType, ";O,", "sound", ";2,"},
-    {kOutputType, "I,;", "sound", "1,;"},
-};
-
-const TOSoundType* SoundType(LONG type) {
-  for (const TOSoundType& t : kSoundTypes) {
-    if (t.type == type) return &t;
-  }
-  return nullptr;
-}
-
+// The pins without a block (item 4) and the pin counts (item 10) are
+// columns of the rows.
 const TOBlockType kTypes[] = {
-    {kInputType, IDS_ANALOG_IN, IDS_ANALOG_IN, &CreateBlock<TOAnalogInBlock>},
-    {kOutputType, IDS_ANALOG_OUT, IDS_ANALOG_OUT, &CreateBlock<TOAnalogOutBlock>},
+    {kInputType, IDS_ANALOG_IN, IDS_ANALOG_IN, &CreateBlock<TOAnalogInBlock>, nullptr, nullptr, ";O,", ";2,"},
+    {kOutputType, IDS_ANALOG_OUT, IDS_ANALOG_OUT, &CreateBlock<TOAnalogOutBlock>, nullptr, nullptr, "I,;", "1,;"},
 };
+
+// The help key of both types (item 9).
+const char kHelp[] = "sound";
 
 char g_szPorts[128];
 
 LONG_PTR Text(const char* text) { return reinterpret_cast<LONG_PTR>(text); }
 
-// Items 4, 6, 8, 9, 10 and 11 as this package answers them; the common
-// table answers the others.
-bool Info(const TOInfoQuery& q, LONG_PTR* answer) {
-  const TOSoundType* t = SoundType(q.type);
-  switch (q.item) {
-    case eACQINFOPORTS:
-      if (q.block != nullptr) {
-        q.block->PortInfo(g_szPorts);
-      } else if (t != nullptr) {
-        std::strcpy(g_szPorts, t->ports);
-      } else {
-        *answer = -1;
-        return true;
-      }
-      *answer = Text(g_szPorts);
-      return true;
-    case 6:
-      *answer = t != nullptr ? 1 : -1;
-      return true;
-    case eACQINFOLAYERPORTS:
-      *answer = -1;
-      return true;
-    case eACQINFOHELP:
-      *answer = t != nullptr ? Text(t->help) : -1;
-      return true;
-    case eACQINFOPORTCOUNT:
-      *answer = t != nullptr ? Text(t->portCounts) : -1;
-      return true;
-    case eACQINFOVALUE: {
-      auto* block = dynamic_cast<TOSoundBlock*>(q.block);
-      *answer = t != nullptr && block != nullptr ? static_cast<WORD>(block->InfoValue(q.a)) : -1;
-      return true;
-    }
-    default:
-      return false;
+class TOSoundPackage : public TOPackage {
+ public:
+  TOSoundPackage()
+      : TOPackage({.firstType = kInputType,
+                   .typeCount = 2,
+                   .types = kTypes,
+                   .remoteControl = TORemotePolicy::kBlockType}) {}
+
+  // A new host window may come with other devices: the table is built
+  // again when it is next needed.
+  LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) override {
+    TOPackage::SetInit(kind, p, a, b);
+    if (kind == eACQHOSTWINDOW) ForgetDevices();
+    return 0;
   }
-}
-
-// A new host window may come with other devices: the table is built again
-// when it is next needed.
-void Init(LONG kind, void*, LONG_PTR, LONG_PTR) {
-  if (kind == eACQHOSTWINDOW) ForgetDevices();
-}
-
-void ShowError(TOBlock* block) {
-  if (auto* b = dynamic_cast<TOSoundBlock*>(block)) b->ErrorShow();
-}
-
-LONG_PTR GlobalInitSim() {
-  EnumerateDevices();
-  return 0;
-}
+  // Items 4, 6, 8, 9 and 11 as this package answers them; the common table
+  // answers the others.
+  LONG_PTR GetInfo(const TOInfoQuery& q) override {
+    const TOBlockType* t = q.declared;
+    switch (q.item) {
+      case eACQINFOPORTS:
+        if (q.block != nullptr) {
+          q.block->PortInfo(g_szPorts);
+          return Text(g_szPorts);
+        }
+        return t != nullptr ? TOPackage::GetInfo(q) : -1;
+      case 6:
+        return t != nullptr ? 1 : -1;
+      case eACQINFOLAYERPORTS:
+        return -1;
+      case eACQINFOHELP:
+        return t != nullptr ? Text(kHelp) : -1;
+      case eACQINFOPORTCOUNT:
+        return t != nullptr ? TOPackage::GetInfo(q) : -1;
+      case eACQINFOVALUE: {
+        auto* block = dynamic_cast<TOSoundBlock*>(q.block);
+        return t != nullptr && block != nullptr ? static_cast<WORD>(block->InfoValue(q.a)) : -1;
+      }
+      default:
+        return TOPackage::GetInfo(q);
+    }
+  }
+  LONG_PTR InitSim(const TORunCall& c) override {
+    if (c.handle != 0) return TOPackage::InitSim(c);
+    EnumerateDevices();
+    return 0;
+  }
+  void ErrorShow(TOBlock* block) override {
+    if (auto* b = dynamic_cast<TOSoundBlock*>(block)) b->ErrorShow();
+  }
+};
 
 void PutText(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); }
 
 }  // namespace
 }  // namespace sound
 
-const TOBlockPackage& BlockPackage() {
-  using namespace sound;
-  static const TOPackageHooks hooks = [] {
-    TOPackageHooks h;
-    h.getInfo = &Info;
-    h.setInit = &Init;
-    h.errorShow = &ShowError;
-    h.remoteTypeOfBlock = true;
-    return h;
-  }();
-  static const TOBlockPackage package{kInputType, 2,       kTypes, sizeof kTypes / sizeof kTypes[0], &GlobalInitSim,
-                                      nullptr,    nullptr, &hooks};
+TOPackage& BlockPackage() {
+  static sound::TOSoundPackage package;
   return package;
 }
 

@@ -72,56 +72,11 @@ constexpr uint32_t kBoardDiagnostics = 1u << 5;
 constexpr uint32_t kBoardFSMerge = 1u << 6;
 constexpr uint32_t kBoardAinExpand = 1u << 7;
 
+// The block table of the package: slots 1 to kBlockSlots - 1 (slot 0 is never used).
 constexpr int kBlockSlots = 500;
 // The handle of a Verwerfen block, which owns no record.
 inline const HLOCAL kDiscardRecord = reinterpret_cast<HLOCAL>(1);
 constexpr SIZE_T kCommandLogSize = 50000;
-
-struct BlockSlot {
-  HLOCAL hRecord;
-  LONG lType;
-};
-
-// The driver's blocks as the block framework holds them: slot n (1 to
-// kBlockSlots - 1, slot 0 is never used) read as the pair of its block's
-// record and type. Writing an empty pair into a slot lets its block go
-// (the record stays; a pair with a record registers it as BlockTableAdd
-// does), and so does assigning a fresh table or its end: a module state
-// made anew starts without blocks.
-class BlockSlots {
- public:
-  class Ref : public BlockSlot {
-   public:
-    Ref() : BlockSlot{nullptr, 0} {}
-    Ref(int slot, BlockSlot value) : BlockSlot(value), slot_(slot) {}
-    Ref& operator=(const BlockSlot& value);
-
-   private:
-    int slot_ = 0;
-  };
-  class Iterator {
-   public:
-    explicit Iterator(int slot) : slot_(slot) {}
-    Ref& operator*() const;
-    Iterator& operator++() {
-      ++slot_;
-      return *this;
-    }
-    bool operator!=(const Iterator& other) const { return slot_ != other.slot_; }
-
-   private:
-    int slot_;
-    mutable Ref ref_;
-  };
-
-  BlockSlots();
-  BlockSlots(const BlockSlots&) : BlockSlots() {}
-  BlockSlots& operator=(const BlockSlots&);
-  ~BlockSlots();
-  Ref operator[](int slot) const;
-  Iterator begin() const { return Iterator(0); }
-  Iterator end() const;
-};
 
 // Everything the driver keeps between calls (one instance per process).
 struct DapModule {
@@ -137,7 +92,6 @@ struct DapModule {
   WORD wMenuCommand = 0;
   char szScratch[1000] = {};
   HGLOBAL hRunBlocks = nullptr;  // the run's block list
-  BlockSlots aBlocks;  // the block framework's table of the driver's blocks
 
   // Board settings (ini section "DAP").
   LONG lADRange = 2, lDARange = 2, lDacExpand = 0, lDigExpand = 0;
@@ -179,14 +133,6 @@ char* DapNumberText(double value, char* text, int size, LONG format);
 // Where DialogCenter puts a dialog of that size on a screen of that size.
 void DialogCenterPosition(int width, int height, int screenWidth, int screenHeight, int* x, int* y);
 LONG nDapHelpShow(HWND window, LONG x, LONG contextId, const char* baseName, LONG y);
-// The driver's blocks in the block framework's table, by their records: a
-// block for a record the driver made (a handle that is no positive 32-bit
-// number, or a full table, registers nothing), letting the block of a
-// record go without freeing the record, and the type of a record's block
-// (0 for none).
-void BlockTableAdd(HLOCAL handle, LONG type);
-void BlockTableRemove(HLOCAL handle);
-LONG lBlockTypeGet(HLOCAL handle);
 // The host's default packet size (values per channel).
 LONG HostPacketSize();
 

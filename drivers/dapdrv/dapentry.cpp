@@ -1,6 +1,6 @@
 // The driver's entry: its package on the block framework (the 42 block
-// types, each block a thin TOBlock that owns its record, and the hooks for
-// what the driver answers beyond the common exports), the exports beyond
+// types, each block a thin TOBlock that owns its record, and the package
+// object with what the driver answers in its own way), the exports beyond
 // the framework's fifteen (the library entry, the information callback and
 // DapPrint), the menu and the small services every other part calls.
 #define _AFX_NO_DLLMAIN  // the driver's own library entry runs the application object
@@ -98,7 +98,7 @@ namespace {
 // parameters, whose memory handle is the block's handle.
 class TODapBlock : public TOBlock {
  public:
-  explicit TODapBlock(LONG type, HLOCAL record = nullptr) : m_hRecord(record) { m_nType = type; }
+  explicit TODapBlock(LONG type) { m_nType = type; }
   HLOCAL Record() const { return m_hRecord; }
   void SetOwner(HWND owner) { m_hOwner = owner; }
 
@@ -128,7 +128,7 @@ class TODapBlock : public TOBlock {
   }
 
  private:
-  HLOCAL m_hRecord;
+  HLOCAL m_hRecord = nullptr;
   HWND m_hOwner = nullptr;
 };
 
@@ -147,22 +147,10 @@ constexpr std::array<TOBlockType, sizeof...(I)> TypeTable(std::index_sequence<I.
 }
 constexpr auto kTypes = TypeTable(std::make_index_sequence<kDapTypeCount>());
 
-// The slot of the first block whose record is the handle, else 0.
-int SlotOf(HLOCAL handle) {
-  for (int i = 1; i < kBlockSlots; ++i)
-    if (handle != nullptr && RecordOf(SlotBlock(static_cast<size_t>(i))) == handle) return i;
-  return 0;
-}
-
-BlockSlot SlotValue(int slot) {
-  const TOBlock* b = SlotBlock(static_cast<size_t>(slot));
-  return b != nullptr ? BlockSlot{DapBlock(b)->Record(), b->Type()} : BlockSlot{nullptr, 0};
-}
-
 // Blocks made while the table is full: their records (by handle) and
-// types. They are not registered (lBlockTypeGet answers 0 and named
-// parameters reach no block), but they run, are saved and DestroyBlock
-// frees them.
+// types. They are not registered (the framework holds no block for them,
+// and named parameters reach none), but they run, are saved and
+// DestroyBlock frees them.
 std::unordered_map<HLOCAL, LONG>& Unregistered() {
   static std::unordered_map<HLOCAL, LONG> records;
   return records;
@@ -182,9 +170,10 @@ void ReleaseAllBlocks() {
   Unregistered().clear();
 }
 
-// --- what the driver answers beyond the common exports ---
+// --- what the driver answers in its own way ---
 
-void SetInitHook(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
+// The board start-up at the host window, the menu, the pipes closed at the release.
+void DapSetInit(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
   DapModule& d = Dap();
   HWND window = static_cast<HWND>(p);
   switch (nKind) {
@@ -212,121 +201,96 @@ void SetInitHook(LONG nKind, void* p, LONG_PTR a, LONG_PTR b) {
   }
 }
 
-// The driver names and describes every item itself.
-bool GetInfoHook(const TOInfoQuery& q, LONG_PTR* answer) {
-  *answer = BlockInfo(q.type, q.item, RecordOf(q.block), q.a);
-  return true;
-}
-
-// The dialogs edit a record whoever made it: a live block's, or a record
-// the host hands over that is no block (yet). A handle that names no local
-// memory at all (stale or foreign) opens nothing and answers 0.
-ACQBLOCK EditHook(HWND owner, LONG type, ACQBLOCK handle, TOBlock* block) {
-  HLOCAL record = block != nullptr ? RecordOf(block) : reinterpret_cast<HLOCAL>(handle);
-  if (block == nullptr && LocalSize(record) == 0) return 0;
-  return reinterpret_cast<ACQBLOCK>(RecordEdit(owner, type, record));
-}
-
-LONG_PTR InitSimHook(const TORunCall& c) { return RunInit(c.hostBlock, c.type, CallRecord(c), c.a); }
-LONG_PTR StartenHook(const TORunCall& c) { return RunStart(c.hostBlock, c.type, CallRecord(c)); }
-LONG_PTR PauseHook(const TORunCall& c) { return RunPause(c.hostBlock, c.a); }
-LONG_PTR SimulationHook(const TORunCall& c) { return RunCycle(c.hostBlock, c.type, CallRecord(c), c.frame); }
-
-// A block beyond the 499 slots keeps working unregistered: the driver
-// keeps its record.
-ACQBLOCK BeyondTableHook(TOBlock* block) {
-  HLOCAL record = RecordOf(block);
-  if (record == nullptr) return 0;
-  Unregistered()[record] = block->Type();
-  return reinterpret_cast<ACQBLOCK>(record);
-}
-
-void DestroyUnregistered(LONG, ACQBLOCK handle) {
+void DestroyUnregistered(ACQBLOCK handle) {
   const auto it = Unregistered().find(reinterpret_cast<HLOCAL>(handle));
   if (it == Unregistered().end()) return;
   RunBlockDestroyed(it->first);
   if (it->second != eDapDiscard) LocalFree(it->first);
   Unregistered().erase(it);
 }
-LONG_PTR StoppenHook(const TORunCall& c) { return RunStop(c.hostBlock); }
 
-const TORunHooks kRun{&InitSimHook, &StartenHook, &PauseHook, &SimulationHook, &StoppenHook};
+// The driver's package: a block's handle is its record's memory handle, the
+// blocks held in the slots 1 to 499 (slot 0 is never used); the driver
+// names and describes every GetInfo item itself, and the run is the
+// board's.
+class TODapPackage : public TOPackage {
+ public:
+  TODapPackage()
+      : TOPackage({.firstType = kDapFirstType,
+                   .typeCount = kDapTypeCount,
+                   .types = kTypes,
+                   .handles = TOHandlePolicy::kPackageHandle,
+                   .slots = kBlockSlots - 1,
+                   .remoteControl = TORemotePolicy::kBlockType}) {
+    // Made before the package, so that it outlives it.
+    (void)Unregistered();
+  }
+  // The blocks still alive go with the module; their records stay.
+  ~TODapPackage() override { ReleaseAllBlocks(); }
 
-TOPackageHooks MakeHooks() {
-  TOPackageHooks h;
-  // Slot 0 is never used: the slots 1 to 499 hold the blocks.
-  h.slots = kBlockSlots - 1;
-  h.handleOf = [](const TOBlock* block) { return reinterpret_cast<ACQBLOCK>(RecordOf(block)); };
-  h.setInit = &SetInitHook;
-  h.getInfo = &GetInfoHook;
-  h.command = [](HWND wnd, LONG command, LONG_PTR) { return MenuCommand(wnd, command); };
-  h.getGlobalPars = &GlobalParsGet;
-  h.setGlobalPars = &GlobalParsSet;
-  h.created = [](TOBlock* block, HWND owner) { static_cast<TODapBlock*>(block)->SetOwner(owner); };
-  h.editNewBlock = true;
-  h.edit = &EditHook;
-  h.beyondTable = &BeyondTableHook;
-  h.destroyWithoutBlock = &DestroyUnregistered;
+  LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) override {
+    TOPackage::SetInit(kind, p, a, b);
+    DapSetInit(kind, p, a, b);
+    return 0;
+  }
+  LONG_PTR GetInfo(const TOInfoQuery& q) override { return BlockInfo(q.type, q.item, RecordOf(q.block), q.a); }
+  LONG_PTR Command(HWND wnd, LONG command, LONG_PTR) override { return MenuCommand(wnd, command); }
+
+  // The dialogs edit a record whoever made it: a live block's, or a record
+  // the host hands over that is no block (yet). A handle that names no
+  // local memory at all (stale or foreign) opens nothing and answers 0.
+  ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR value) override {
+    if (handle == 0) return TOPackage::GetParameters(owner, type, handle, value);
+    TOBlock* block = LiveBlock(handle);
+    HLOCAL record = block != nullptr ? RecordOf(block) : reinterpret_cast<HLOCAL>(handle);
+    if (block == nullptr && LocalSize(record) == 0) return 0;
+    return reinterpret_cast<ACQBLOCK>(RecordEdit(owner, type, record));
+  }
   // An unregistered block's record; an empty one (marker, version, length
   // 0) for a handle without a block.
-  h.saveWithoutBlock = [](LONG type, ACQBLOCK handle, HFILE file) { RecordSave(type, UnregisteredRecord(handle), file); };
-  h.restored = [](TOBlock* block) { return RecordOf(block) != nullptr; };
-  h.run = &kRun;
-  h.simulationNoFrame = 0;
-  h.remoteTypeOfBlock = true;
-  return h;
-}
+  LONG_PTR SaveParameters(HWND hostBlock, LONG type, ACQBLOCK handle, HFILE file) override {
+    if (LiveBlock(handle) != nullptr) return TOPackage::SaveParameters(hostBlock, type, handle, file);
+    RecordSave(type, UnregisteredRecord(handle), file);
+    return 1;
+  }
+  HGLOBAL GetGlobalPars(LONG, LONG) override { return GlobalParsGet(); }
+  LONG_PTR SetGlobalPars(HGLOBAL pars, LONG, LONG) override { return GlobalParsSet(pars); }
+
+  LONG_PTR InitSim(const TORunCall& c) override { return RunInit(c.hostBlock, c.type, CallRecord(c), c.a); }
+  LONG_PTR Starten(const TORunCall& c) override { return RunStart(c.hostBlock, c.type, CallRecord(c)); }
+  LONG_PTR Pause(const TORunCall& c) override { return RunPause(c.hostBlock, c.a); }
+  // A frame that cannot be locked: 0.
+  LONG_PTR Simulation(const TORunCall& c) override {
+    return c.frame != nullptr ? RunCycle(c.hostBlock, c.type, CallRecord(c), c.frame) : 0;
+  }
+  LONG_PTR Stoppen(const TORunCall& c) override { return RunStop(c.hostBlock); }
+  // A block kept beyond the slots is freed as a live one is.
+  LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK handle) override {
+    if (handle == 0 || LiveBlock(handle) != nullptr) return TOPackage::DestroyBlock(hostBlock, type, handle);
+    DestroyUnregistered(handle);
+    return 1;
+  }
+
+  void Created(TOBlock* block, HWND owner) override { static_cast<TODapBlock*>(block)->SetOwner(owner); }
+  void EditNewBlock(TOBlock* block) override { block->EditParameters(); }
+  bool Restored(TOBlock* block) override { return RecordOf(block) != nullptr; }
+  // A block beyond the 499 slots keeps working unregistered: the driver
+  // keeps its record.
+  ACQBLOCK BeyondTable(TOBlock* block) override {
+    HLOCAL record = RecordOf(block);
+    if (record == nullptr) return 0;
+    Unregistered()[record] = block->Type();
+    return reinterpret_cast<ACQBLOCK>(record);
+  }
+  ACQBLOCK HandleOf(const TOBlock* block) const override { return reinterpret_cast<ACQBLOCK>(RecordOf(block)); }
+};
 
 }  // namespace
 
-void BlockTableAdd(HLOCAL handle, LONG type) {
-  if (static_cast<int32_t>(reinterpret_cast<uintptr_t>(handle)) <= 0) return;
-  AdoptBlock(new (std::nothrow) TODapBlock(type, handle));
-}
-
-void BlockTableRemove(HLOCAL handle) { ReleaseSlot(static_cast<size_t>(SlotOf(handle))); }
-
-LONG lBlockTypeGet(HLOCAL handle) {
-  const TOBlock* b = LiveBlock(reinterpret_cast<ACQBLOCK>(handle));
-  return b != nullptr ? b->Type() : 0;
-}
-
-BlockSlots::BlockSlots() {
-  // The framework's table and the unregistered blocks first, so that they
-  // outlive the module state.
-  (void)LiveBlockCount();
-  (void)Unregistered();
-}
-
-BlockSlots& BlockSlots::operator=(const BlockSlots&) {
-  ReleaseAllBlocks();
-  return *this;
-}
-
-BlockSlots::~BlockSlots() { ReleaseAllBlocks(); }
-
-BlockSlots::Ref BlockSlots::operator[](int slot) const { return Ref(slot, SlotValue(slot)); }
-
-BlockSlots::Iterator BlockSlots::end() const { return Iterator(kBlockSlots); }
-
-BlockSlots::Ref& BlockSlots::Iterator::operator*() const {
-  ref_ = Ref(slot_, SlotValue(slot_));
-  return ref_;
-}
-
-BlockSlots::Ref& BlockSlots::Ref::operator=(const BlockSlot& value) {
-  ReleaseSlot(static_cast<size_t>(slot_));
-  if (value.hRecord != nullptr) BlockTableAdd(value.hRecord, value.lType);
-  static_cast<BlockSlot&>(*this) = SlotValue(slot_);
-  return *this;
-}
-
 }  // namespace dap
 
-const TOBlockPackage& BlockPackage() {
-  static const TOPackageHooks hooks = dap::MakeHooks();
-  static const TOBlockPackage package{dap::kDapFirstType, dap::kDapTypeCount, dap::kTypes.data(), dap::kTypes.size(),
-                                      nullptr,            nullptr,            nullptr,            &hooks};
+TOPackage& BlockPackage() {
+  static dap::TODapPackage package;
   return package;
 }
 
@@ -350,7 +314,6 @@ BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
   _splitpath(path, d.szDrive, d.szDir, d.szName, d.szExt);
   std::string data = std::string(d.szDrive) + d.szDir + "*.dat";
   strncpy_s(d.szDataPath, sizeof d.szDataPath, data.c_str(), _TRUNCATE);
-  for (auto& slot : d.aBlocks) slot = BlockSlot{};
   // The framework's application object keeps the module's instance.
   AfxModuleEntry(hinstDLL, fdwReason);
   return TRUE;

@@ -1,8 +1,8 @@
-// edasdrv: the driver's package on the block framework (its seven types,
-// slot handles, and what the driver answers beyond the common exports: the
-// type texts, the menu, the global parameter block with the list of EDAS
-// units, run control over the units), the information callback and the
-// version text of the information box.
+// edasdrv: the driver's package on the block framework (its seven types
+// with their texts, slot handles, and what the driver answers in its own
+// way: GetInfo items of its own, the menu, the global parameter block with
+// the list of EDAS units, run control over the units), the information
+// callback and the version text of the information box.
 #include <blockfw/package.h>
 #include <host/acqblock.h>
 #include <host/hostbase.h>
@@ -27,23 +27,17 @@ constexpr size_t kSlots = 256;
 // The names blocks refer to, between the global Starten and Stoppen.
 std::unique_ptr<std::vector<std::string>> g_pUsedEdasNames;
 
-struct TTypeTexts {
-  const char* longName;
-  const char* shortName;
-  const char* ports;
-};
-const TTypeTexts kTexts[] = {
-    {"High Speed Analog Input", "EDAS HS ", ";A,"}, {"Analog Output", "EDAS AO ", "E,;"},
-    {"Digital Input", "EDAS DI ", ";A,"},           {"Digital Output", "EDAS DO ", "E,;"},
-    {"Analog Input", "EDAS AI ", ";A,"},            {"Rate Generator", "EDAS RG ", ""},
-    {"Sperren", "EDAS LK ", ""}};
 constexpr int kTypeCount = 7;
 
+// The types with their names and port texts.
 const TOBlockType kTypes[kTypeCount] = {
-    {kTypeHSAI, 0, 0, &::CreateBlock<THSAIBlock>}, {kTypeAO, 0, 0, &::CreateBlock<TAOBlock>},
-    {kTypeDI, 0, 0, &::CreateBlock<TDIBlock>},     {kTypeDO, 0, 0, &::CreateBlock<TDOBlock>},
-    {kTypeAI, 0, 0, &::CreateBlock<TAIBlock>},     {kTypeRG, 0, 0, &::CreateBlock<TRGBlock>},
-    {kTypeLock, 0, 0, &::CreateBlock<TLockBlock>}};
+    {kTypeHSAI, 0, 0, &::CreateBlock<THSAIBlock>, "High Speed Analog Input", "EDAS HS ", ";A,"},
+    {kTypeAO, 0, 0, &::CreateBlock<TAOBlock>, "Analog Output", "EDAS AO ", "E,;"},
+    {kTypeDI, 0, 0, &::CreateBlock<TDIBlock>, "Digital Input", "EDAS DI ", ";A,"},
+    {kTypeDO, 0, 0, &::CreateBlock<TDOBlock>, "Digital Output", "EDAS DO ", "E,;"},
+    {kTypeAI, 0, 0, &::CreateBlock<TAIBlock>, "Analog Input", "EDAS AI ", ";A,"},
+    {kTypeRG, 0, 0, &::CreateBlock<TRGBlock>, "Rate Generator", "EDAS RG ", ""},
+    {kTypeLock, 0, 0, &::CreateBlock<TLockBlock>, "Sperren", "EDAS LK ", ""}};
 
 bool Ours(LONG type) { return type >= kTypeHSAI && type <= kTypeLock; }
 
@@ -63,9 +57,9 @@ void PutLengthText(BYTE* p, int n, const std::string& s) {
 
 }  // namespace
 
-const char* LongName(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].longName : ""; }
-const char* ShortName(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].shortName : ""; }
-const char* PortText(LONG type) { return Ours(type) ? kTexts[type - kTypeHSAI].ports : ""; }
+const char* LongName(LONG type) { return Ours(type) ? kTypes[type - kTypeHSAI].longName : ""; }
+const char* ShortName(LONG type) { return Ours(type) ? kTypes[type - kTypeHSAI].shortName : ""; }
+const char* PortText(LONG type) { return Ours(type) ? kTypes[type - kTypeHSAI].ports : ""; }
 
 TEdasBlock* CreateBlock(LONG type) { return Ours(type) ? Edas(kTypes[type - kTypeHSAI].create()) : nullptr; }
 
@@ -212,157 +206,172 @@ void GlobalStop() {
   ErrorListShow();
 }
 
-// --- what the driver answers beyond the common exports ---
+// --- what the driver answers in its own way ---
 
 namespace {
 
-void SetInitHook(LONG kind, void* p, LONG_PTR a, LONG_PTR b) {
-  TDriverState& d = Driver();
-  switch (static_cast<WORD>(kind)) {
-    case eACQHOSTWINDOW:
-      d.ErrorLog = std::make_unique<std::set<std::string>>();
-      d.EdasList = std::make_unique<TEdasList>();
-      if (static_cast<WORD>(a) < 300) EdasErrorShow(EdasText(5));
-      break;
-    case eACQMENUBASE:
-      MenuInsert(static_cast<HWND>(p), static_cast<WORD>(a), static_cast<WORD>(b));
-      break;
-    case eACQRELEASE:
-      DestroyAllBlocks();
-      d.ErrorLog.reset();
-      d.EdasList.reset();
-      break;
-    default:
-      break;
-  }
-}
+LONG_PTR Answer(const char* text) { return reinterpret_cast<LONG_PTR>(text); }
 
-bool GetInfoHook(const TOInfoQuery& query, LONG_PTR* answer) {
-  const LONG type = query.type;
-  const LONG item = query.item;
-  // One buffer per item and type (and one for a type not of the driver):
-  // a text stays where it is until the next call for the same item and type.
-  static char texts[3][kTypeCount + 1][32];
-  const int t = Ours(type) ? type - kTypeHSAI : kTypeCount;
-  switch (static_cast<WORD>(item)) {
-    case eACQINFOTYPECOUNT: *answer = kTypeCount; break;
-    case eACQINFOLONGNAME:
-    case eACQINFOSHORTNAME:
-    case eACQINFOPORTS: {
-      int i = static_cast<WORD>(item) - eACQINFOLONGNAME;
-      const char* text = i == 0 ? LongName(type) : i == 1 ? ShortName(type) : PortText(type);
-      std::snprintf(texts[i][t], i == 0 ? 32 : 16, "%s", text);
-      *answer = reinterpret_cast<LONG_PTR>(texts[i][t]);
-      break;
+class TOEdasPackage : public TOPackage {
+ public:
+  TOEdasPackage()
+      : TOPackage({.firstType = kTypeHSAI,
+                   .typeCount = kTypeCount,
+                   .types = kTypes,
+                   .handles = TOHandlePolicy::kSlotNumber,
+                   .slots = kSlots,
+                   .remoteControl = TORemotePolicy::kNone}) {}
+
+  LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) override {
+    TOPackage::SetInit(kind, p, a, b);
+    TDriverState& d = Driver();
+    switch (static_cast<WORD>(kind)) {
+      case eACQHOSTWINDOW:
+        d.ErrorLog = std::make_unique<std::set<std::string>>();
+        d.EdasList = std::make_unique<TEdasList>();
+        if (static_cast<WORD>(a) < 300) EdasErrorShow(EdasText(5));
+        break;
+      case eACQMENUBASE:
+        MenuInsert(static_cast<HWND>(p), static_cast<WORD>(a), static_cast<WORD>(b));
+        break;
+      case eACQRELEASE:
+        DestroyAllBlocks();
+        d.ErrorLog.reset();
+        d.EdasList.reset();
+        break;
+      default:
+        break;
     }
-    case eACQINFOVERSION: *answer = 402; break;
-    case 6: *answer = Ours(type) ? 1 : -1; break;
-    case 7: *answer = 0; break;
-    case eACQINFOCOLOR: *answer = 0x6699FF; break;
-    default: *answer = -1; break;
+    return 0;
   }
-  return true;
-}
 
-LONG_PTR CommandHook(HWND, LONG command, LONG_PTR) {
-  WORD id = static_cast<WORD>(command);
-  WORD base = static_cast<WORD>(BlockEnv().MenuBase());
-  if (id == base) {
-    InfoBoxShow(EdasText(6), EdasText(7), EdasText(8) + " " + FloatText(2, 1.3));
-  } else if (id == static_cast<WORD>(base + 1)) {
-    EdasListEdit(hKelMainWindowGet(), "");
+  // The names and port texts of the driver's types come from the table,
+  // whatever block the handle names. A type outside the driver's answers
+  // empty texts of its own, so that the texts the host keeps for the
+  // driver's types stay.
+  LONG_PTR GetInfo(const TOInfoQuery& q) override {
+    static char none[3][1];
+    const bool ours = q.declared != nullptr;
+    // The item is the low word of the call's.
+    TOInfoQuery item = q;
+    item.item = static_cast<WORD>(q.item);
+    item.block = nullptr;
+    switch (item.item) {
+      case eACQINFOTYPECOUNT:
+        return kTypeCount;
+      case eACQINFOLONGNAME:
+      case eACQINFOSHORTNAME:
+      case eACQINFOPORTS:
+        if (ours) return TOPackage::GetInfo(item);
+        none[item.item - eACQINFOLONGNAME][0] = '\0';
+        return Answer(none[item.item - eACQINFOLONGNAME]);
+      case eACQINFOVERSION:
+        return 402;
+      case 6:
+        return ours ? 1 : -1;
+      case 7:
+        return 0;
+      case eACQINFOCOLOR:
+        return 0x6699FF;
+      default:
+        return -1;
+    }
   }
-  return 0;
-}
 
-HGLOBAL GetGlobalParsHook() {
-  if (LiveBlockCount() == 0 || !Driver().EdasList) return nullptr;
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kGlobalParsSize);
-  if (h == nullptr) return nullptr;
-  auto* p = static_cast<BYTE*>(GlobalLock(h));
-  if (p == nullptr) {
-    GlobalFree(h);
-    return nullptr;
+  LONG_PTR Command(HWND, LONG command, LONG_PTR) override {
+    WORD id = static_cast<WORD>(command);
+    WORD base = static_cast<WORD>(BlockEnv().MenuBase());
+    if (id == base) {
+      InfoBoxShow(EdasText(6), EdasText(7), EdasText(8) + " " + FloatText(2, 1.3));
+    } else if (id == static_cast<WORD>(base + 1)) {
+      EdasListEdit(hKelMainWindowGet(), "");
+    }
+    return 0;
   }
-  WriteGlobalPars(p, *Driver().EdasList);
-  GlobalUnlock(h);
-  return h;
-}
 
-LONG_PTR SetGlobalParsHook(HGLOBAL hPars) {
-  // While no block exists the host's block is neither read nor freed.
-  if (LiveBlockCount() == 0) return 1;
-  if (auto* p = static_cast<const BYTE*>(GlobalLock(hPars))) {
-    // Only a block of the full size is read.
-    if (GlobalSize(hPars) >= kGlobalParsSize && Driver().EdasList) ReadGlobalPars(p, *Driver().EdasList);
-    GlobalUnlock(hPars);
+  HGLOBAL GetGlobalPars(LONG, LONG) override {
+    if (LiveBlockCount() == 0 || !Driver().EdasList) return nullptr;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kGlobalParsSize);
+    if (h == nullptr) return nullptr;
+    auto* p = static_cast<BYTE*>(GlobalLock(h));
+    if (p == nullptr) {
+      GlobalFree(h);
+      return nullptr;
+    }
+    WriteGlobalPars(p, *Driver().EdasList);
+    GlobalUnlock(h);
+    return h;
   }
-  GlobalFree(hPars);
-  return 1;
-}
 
-LONG_PTR InitSimHook(const TORunCall&) { return 1; }
-
-// The global start (host block 0) connects the units the blocks name; a
-// block's own start programs its part of the unit.
-LONG_PTR StartenHook(const TORunCall& call) {
-  const HWND hostBlock = call.hostBlock;
-  TOBlock* block = call.block;
-  TDriverState& d = Driver();
-  d.MeasuringFlag = true;
-  if (LiveBlockCount() == 0) return 1;
-  if (hostBlock == nullptr) {
-    // The log of the run begins with the global start; the blocks' own
-    // starts add to it.
-    if (d.ErrorLog) d.ErrorLog->clear();
-    GlobalStart();
-  } else if (block != nullptr) {
-    block->Start();
-  } else {
-    EdasErrorShow(EdasText(12) + IntText(static_cast<long>(call.handle)));
+  LONG_PTR SetGlobalPars(HGLOBAL hPars, LONG, LONG) override {
+    // While no block exists the host's block is neither read nor freed.
+    if (LiveBlockCount() == 0) return 1;
+    if (auto* p = static_cast<const BYTE*>(GlobalLock(hPars))) {
+      // Only a block of the full size is read.
+      if (GlobalSize(hPars) >= kGlobalParsSize && Driver().EdasList) ReadGlobalPars(p, *Driver().EdasList);
+      GlobalUnlock(hPars);
+    }
+    GlobalFree(hPars);
+    return 1;
   }
-  return 1;
-}
 
-LONG_PTR StoppenHook(const TORunCall& call) {
-  Driver().MeasuringFlag = false;
-  if (LiveBlockCount() > 0 && call.hostBlock == nullptr) GlobalStop();
-  return 1;
-}
+  // Run control: the global start (host block 0) connects the units the
+  // blocks name, a block's own start programs its part of the unit; the
+  // global stop lets the units go. InitSim answers 1; Pause is the common
+  // one.
+  LONG_PTR InitSim(const TORunCall&) override { return 1; }
 
-TOPackageHooks MakeHooks() {
-  TOPackageHooks h;
-  h.slots = kSlots;
-  h.tableFull = [] { EdasErrorShow(EdasText(9)); };
-  h.setInit = &SetInitHook;
-  h.getInfo = &GetInfoHook;
-  h.command = &CommandHook;
-  h.getGlobalPars = &GetGlobalParsHook;
-  h.setGlobalPars = &SetGlobalParsHook;
-  h.created = [](TOBlock* block, HWND owner) { Edas(block)->hBlockWnd = owner; };
-  h.editNewBlock = true;
-  h.restored = [](TOBlock* block) { return Edas(block)->RecordUsable(); };
-  // The driver's own run control; Pause and Simulation are the common ones.
-  static const TORunHooks run{&InitSimHook, &StartenHook, nullptr, nullptr, &StoppenHook};
-  h.run = &run;
-  // A frame that cannot be locked counts as ready: the block's cycle runs
-  // (its unit's scheduler goes on) and builds no packet. A block that is
-  // not ready: 0, as for every cycle of the driver.
-  h.processWithoutFrame = true;
-  h.simulationNoFrame = 0;
-  h.simulationNotReady = 0;
-  h.destroyNullHandle = 0;
-  h.refuseRemoteControl = true;
-  return h;
-}
+  LONG_PTR Starten(const TORunCall& call) override {
+    TDriverState& d = Driver();
+    d.MeasuringFlag = true;
+    if (LiveBlockCount() == 0) return 1;
+    if (call.hostBlock == nullptr) {
+      // The log of the run begins with the global start; the blocks' own
+      // starts add to it.
+      if (d.ErrorLog) d.ErrorLog->clear();
+      GlobalStart();
+    } else if (call.block != nullptr) {
+      call.block->Start();
+    } else {
+      EdasErrorShow(EdasText(12) + IntText(static_cast<long>(call.handle)));
+    }
+    return 1;
+  }
+
+  // Every cycle answers 0 unless the block's Process says otherwise. A
+  // frame that cannot be locked counts as ready: the block's cycle runs
+  // (its unit's scheduler goes on) and builds no packet.
+  LONG_PTR Simulation(const TORunCall& c) override {
+    if (c.block == nullptr) return 0;
+    c.block->SetHostBlock(c.hostBlock);
+    if (c.frame == nullptr) return c.block->Process(nullptr);
+    LONG_PTR result = 0;
+    if (c.block->Admit(c.frame, &result)) result = c.block->Process(c.frame);
+    return result;
+  }
+
+  LONG_PTR Stoppen(const TORunCall& call) override {
+    Driver().MeasuringFlag = false;
+    if (LiveBlockCount() > 0 && call.hostBlock == nullptr) GlobalStop();
+    return 1;
+  }
+
+  // DestroyBlock of handle 0 answers 0.
+  LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK handle) override {
+    return handle == 0 ? 0 : TOPackage::DestroyBlock(hostBlock, type, handle);
+  }
+
+  void Created(TOBlock* block, HWND owner) override { Edas(block)->hBlockWnd = owner; }
+  void EditNewBlock(TOBlock* block) override { block->EditParameters(); }
+  bool Restored(TOBlock* block) override { return Edas(block)->RecordUsable(); }
+  void TableFull() override { EdasErrorShow(EdasText(9)); }
+};
 
 }  // namespace
 }  // namespace edas
 
-const TOBlockPackage& BlockPackage() {
-  static const TOPackageHooks hooks = edas::MakeHooks();
-  static const TOBlockPackage package{edas::kTypeHSAI, edas::kTypeCount, edas::kTypes, edas::kTypeCount,
-                                      nullptr,         nullptr,          nullptr,      &hooks};
+TOPackage& BlockPackage() {
+  static edas::TOEdasPackage package;
   return package;
 }
 

@@ -48,7 +48,7 @@ TEST_F(DapDialogs, NewGeneratorCanOnlyBeConfirmedAndNoiseNeedsNoValues) {
   ASSERT_NE(h, nullptr);
   EXPECT_FALSE(cancelEnabled);
   EXPECT_FALSE(frequencyEnabled);
-  EXPECT_EQ(lBlockTypeGet(h), eDapWaveform);
+  EXPECT_EQ(daptest::BlockTypeOf(h), eDapWaveform);
   RecordLock<TDapWaveformPars> r(h);
   EXPECT_EQ(r->nWaveform, 5);
 }
@@ -226,8 +226,8 @@ TEST_F(DapDialogs, ADGainsFollowTheBoardAndTheListIsCheckedBeforeStoring) {
     EXPECT_EQ(text, fourth) << gain;
     EXPECT_EQ(enabled4, fourthEnabled) << gain;
     EXPECT_EQ(enabled3, thirdEnabled) << gain;
+    ReleaseSlot(daptest::SlotOf(h));
     LocalFree(h);
-    BlockTableRemove(h);
   }
   HLOCAL h = NewDefaultRecord(eDapADChannel);
   bool open = false;
@@ -282,8 +282,8 @@ TEST_F(DapDialogs, DigitalPortsStopAtTheExpansionBoards) {
       s.click(IDOK);
     });
     EXPECT_EQ(shown, top) << boards;
+    ReleaseSlot(daptest::SlotOf(h));
     LocalFree(h);
-    BlockTableRemove(h);
   }
   Dap().lDigExpand = 1;
   bool clocked = true;

@@ -4,6 +4,7 @@
 // board and the driver's module state as after loading.
 #pragma once
 
+#include <blockfw/package.h>
 #include <devsim/dapboard.h>
 #include <gtest/gtest.h>
 #include <winplat/clock.h>
@@ -20,6 +21,20 @@
 
 namespace daptest {
 
+// The driver's blocks in the framework's table, by the record handle that
+// is their block handle: the type of the live block (0 for none), and its
+// slot (1 to 499, 0 for none).
+inline LONG BlockTypeOf(HLOCAL record) {
+  const TOBlock* block = LiveBlock(reinterpret_cast<ACQBLOCK>(record));
+  return block != nullptr ? block->Type() : 0;
+}
+inline size_t SlotOf(HLOCAL record) {
+  const TOBlock* block = LiveBlock(reinterpret_cast<ACQBLOCK>(record));
+  for (size_t slot = 1; block != nullptr && slot < dap::kBlockSlots; ++slot) {
+    if (SlotBlock(slot) == block) return slot;
+  }
+  return 0;
+}
 
 class DapTest : public ::testing::Test {
  protected:
@@ -70,8 +85,11 @@ class DapTest : public ::testing::Test {
   }
   void TearDown() override {
     dap::PipesClose();
-    for (auto& slot : dap::Dap().aBlocks)
-      if (slot.hRecord != nullptr && slot.lType != 5041) LocalFree(slot.hRecord);
+    // The records of the blocks a test left go, and the blocks with them.
+    ForEachBlock([](ACQBLOCK record, TOBlock* block) {
+      if (block->Type() != 5041) LocalFree(reinterpret_cast<HLOCAL>(record));
+    });
+    for (size_t slot = 1; slot < dap::kBlockSlots; ++slot) ReleaseSlot(slot);
     if (dap::Dap().hCommandLog) GlobalFree(dap::Dap().hCommandLog);
     dap::Dap().hCommandLog = nullptr;
     winplat::DestroyHostWindow(window_);

@@ -1,6 +1,7 @@
 #include <host/kelplugin.h>
 
 #include <cstring>
+#include <vector>
 
 #include "fixture.h"
 #include "records.h"
@@ -13,6 +14,7 @@ LONG_PTR WINAPI GetInfo(HWND, LONG nType, LONG nItem, ACQBLOCK hBlock, LONG a, L
 LONG_PTR WINAPI DestroyBlock(HWND, LONG nType, ACQBLOCK hBlock);
 LONG_PTR WINAPI lRemoteControl(HWND, ACQBLOCK hBlock, HGLOBAL hValue, WORD nCode, HGLOBAL hRequest);
 ACQBLOCK WINAPI GetParameters(HWND, LONG nType, ACQBLOCK hBlock, LONG_PTR);
+ACQBLOCK WINAPI RestoreParameters(HWND, LONG nType, LONG_PTR, HFILE hFile);
 }
 
 using daptest::DapTest;
@@ -41,46 +43,53 @@ TEST_F(DapTest, DllInformationNamesTheDriverWithNoItems) {
 }
 
 TEST_F(DapTest, BlockTableHolds499BlocksAndReusesAFreedSlot) {
-  for (int i = 1; i <= 499; ++i) dap::BlockTableAdd(reinterpret_cast<HLOCAL>(0x10000 + i), 5000 + i % 42);
-  dap::BlockTableAdd(reinterpret_cast<HLOCAL>(0x20000), 5002);
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(0x20000)), 0);  // the table was full
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(0x10000 + 43)), 5001);
-  dap::BlockTableRemove(reinterpret_cast<HLOCAL>(0x10000 + 43));
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(0x10000 + 43)), 0);
-  dap::BlockTableAdd(reinterpret_cast<HLOCAL>(0x20000), 5002);
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(0x20000)), 5002);
-  EXPECT_EQ(dap::Dap().aBlocks[43].hRecord, reinterpret_cast<HLOCAL>(0x20000));
-  // Handles that are no positive 32-bit numbers are not registered.
-  for (auto& slot : dap::Dap().aBlocks) slot = dap::BlockSlot{};
-  dap::BlockTableAdd(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x80000000u)), 5000);
-  EXPECT_EQ(dap::Dap().aBlocks[1].hRecord, nullptr);
+  std::vector<HLOCAL> blocks;
+  for (int i = 1; i <= 499; ++i) blocks.push_back(reinterpret_cast<HLOCAL>(GetParameters(nullptr, 5006, 0, 0)));
+  for (size_t i = 0; i < blocks.size(); ++i) ASSERT_EQ(daptest::SlotOf(blocks[i]), i + 1);
+  const ACQBLOCK beyond = GetParameters(nullptr, 5002, 0, 0);
+  ASSERT_NE(beyond, 0);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(beyond)), 0);  // the table was full
+  EXPECT_EQ(DestroyBlock(nullptr, 5002, beyond), 1);
+  EXPECT_EQ(daptest::BlockTypeOf(blocks[42]), 5006);
+  EXPECT_EQ(DestroyBlock(nullptr, 5006, reinterpret_cast<ACQBLOCK>(blocks[42])), 1);
+  EXPECT_EQ(daptest::BlockTypeOf(blocks[42]), 0);
+  const HLOCAL next = reinterpret_cast<HLOCAL>(GetParameters(nullptr, 5002, 0, 0));
+  EXPECT_EQ(daptest::BlockTypeOf(next), 5002);
+  EXPECT_EQ(daptest::SlotOf(next), 43u);
 }
 
 TEST_F(DapTest, DestroyFreesTheRecordExceptForVerwerfen) {
   ACQBLOCK h = GetParameters(nullptr, 5002, 0, 0);
   ASSERT_NE(h, 0);
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(h)), 5002);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(h)), 5002);
   EXPECT_EQ(DestroyBlock(nullptr, 5002, h), 1);
   EXPECT_EQ(LocalSize(reinterpret_cast<HLOCAL>(h)), 0u);
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(h)), 0);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(h)), 0);
   EXPECT_EQ(GetParameters(nullptr, 5041, 0, 0), 0);
   EXPECT_EQ(GetParameters(nullptr, 5039, 0, 0), 0);
-  dap::BlockTableAdd(reinterpret_cast<HLOCAL>(1), 5041);
+  // A Verwerfen block has no record: its handle is 1.
+  WriteFile("discard.bin", std::string("\xff\xff\xce\x00\x00\x00", 6));
+  HFILE file = _lopen((dir_ + "/discard.bin").c_str(), OF_READ);
+  EXPECT_EQ(RestoreParameters(nullptr, 5041, 0, file), 1);
+  _lclose(file);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(1)), 5041);
   EXPECT_EQ(DestroyBlock(nullptr, 5041, 1), 1);
-  EXPECT_EQ(dap::lBlockTypeGet(reinterpret_cast<HLOCAL>(1)), 0);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(1)), 0);
 }
 
 TEST_F(DapTest, UnregisteredHandleReachesNoHandler) {
-  ACQBLOCK h = GetParameters(nullptr, 5000, 0, 0);
+  const HLOCAL h = reinterpret_cast<HLOCAL>(GetParameters(nullptr, 5000, 0, 0));
   HGLOBAL request = GlobalAlloc(GHND, sizeof(TAcqRemoteRequest));
   static_cast<TAcqRemoteRequest*>(GlobalLock(request))->nParams = 77;
   GlobalUnlock(request);
-  dap::BlockTableRemove(reinterpret_cast<HLOCAL>(h));
-  EXPECT_EQ(lRemoteControl(nullptr, h, nullptr, eACQPARAMCOUNT, request), 0);
+  // The block lets go of its record, which stays.
+  ReleaseSlot(daptest::SlotOf(h));
+  EXPECT_EQ(lRemoteControl(nullptr, reinterpret_cast<ACQBLOCK>(h), nullptr, eACQPARAMCOUNT, request), 0);
   EXPECT_EQ(static_cast<TAcqRemoteRequest*>(GlobalLock(request))->nParams, 77u);
   GlobalUnlock(request);
-  dap::BlockTableAdd(reinterpret_cast<HLOCAL>(h), 5000);
-  EXPECT_EQ(lRemoteControl(nullptr, h, nullptr, eACQPARAMCOUNT, request), 0);
+  LocalFree(h);
+  const ACQBLOCK registered = GetParameters(nullptr, 5000, 0, 0);
+  EXPECT_EQ(lRemoteControl(nullptr, registered, nullptr, eACQPARAMCOUNT, request), 0);
   EXPECT_EQ(static_cast<TAcqRemoteRequest*>(GlobalLock(request))->nParams, 5u);
   GlobalUnlock(request);
   GlobalFree(request);

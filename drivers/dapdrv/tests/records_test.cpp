@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fixture.h"
 #include "recordfile.h"
@@ -63,7 +64,7 @@ TEST_F(DapRecords, EveryTypeSavesItsLengthAndRestoresByteForByte) {
     ACQBLOCK back = Restore(type, bytes, &end);
     ASSERT_NE(back, 0) << type;
     EXPECT_EQ(end, 6 + length) << type;
-    EXPECT_EQ(lBlockTypeGet(reinterpret_cast<HLOCAL>(back)), type);
+    EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(back)), type);
     EXPECT_EQ(Save(type, back), bytes) << type;
   }
 }
@@ -301,7 +302,7 @@ TEST_F(DapRecords, RecordsOutsideTheirRangesAreRefused) {
     EXPECT_EQ(end, 6 + static_cast<LONG>(c.fields.size()));  // the next record still starts where it should
     EXPECT_EQ(boxes_, std::vector<std::string>{c.message});
   }
-  for (const BlockSlot& slot : Dap().aBlocks) EXPECT_EQ(slot.hRecord, nullptr);
+  EXPECT_EQ(LiveBlockCount(), 0u);
   // Within their ranges the same records are blocks.
   boxes_.clear();
   std::string ad = Le16(133) + Le16(1) + Le16(123) + std::string(64, '\0') + std::string(4, '\0');
@@ -320,17 +321,19 @@ TEST_F(DapRecords, AFullTableKeepsTheNextBlocksUnregisteredAndWorking) {
   ASSERT_NE(first, 0);
   const std::string bytes = Save(eDapAverage, first);
   ASSERT_EQ(bytes.size(), 12u);
-  // The other 498 slots hold blocks of records the test names.
-  for (int i = 1; i <= 498; ++i) BlockTableAdd(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8 * i)), eDapAverage);
+  // The other 498 slots hold blocks restored from the same record.
+  std::vector<ACQBLOCK> others;
+  for (int i = 1; i <= 498; ++i) others.push_back(Restore(eDapAverage, bytes));
+  ASSERT_EQ(LiveBlockCount(), 499u);
   const ACQBLOCK made = GetParameters(nullptr, eDapAverage, 0, 0);
   ASSERT_NE(made, 0);
-  EXPECT_EQ(lBlockTypeGet(reinterpret_cast<HLOCAL>(made)), 0);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(made)), 0);
   EXPECT_EQ(Save(eDapAverage, made), bytes);
   LONG end = 0;
   const ACQBLOCK restored = Restore(eDapAverage, bytes, &end);
   ASSERT_NE(restored, 0);
   EXPECT_EQ(end, 12);  // the next block's record starts where it should
-  EXPECT_EQ(lBlockTypeGet(reinterpret_cast<HLOCAL>(restored)), 0);
+  EXPECT_EQ(daptest::BlockTypeOf(reinterpret_cast<HLOCAL>(restored)), 0);
   EXPECT_EQ(Save(eDapAverage, restored), bytes);
   for (ACQBLOCK h : {made, restored}) {
     EXPECT_EQ(DestroyBlock(nullptr, eDapAverage, h), 1);
@@ -338,9 +341,9 @@ TEST_F(DapRecords, AFullTableKeepsTheNextBlocksUnregisteredAndWorking) {
     EXPECT_EQ(DestroyBlock(nullptr, eDapAverage, h), 1);  // a second time touches nothing
   }
   // A freed slot takes the next block.
-  BlockTableRemove(reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x20000 + 8)));
+  EXPECT_EQ(DestroyBlock(nullptr, eDapAverage, others[0]), 1);
   const ACQBLOCK back = Restore(eDapAverage, bytes, &end);
   ASSERT_NE(back, 0);
   EXPECT_EQ(Save(eDapAverage, back), bytes);
-  EXPECT_EQ(Dap().aBlocks[2].hRecord, reinterpret_cast<HLOCAL>(back));  // slot 1 holds the first block
+  EXPECT_EQ(daptest::SlotOf(reinterpret_cast<HLOCAL>(back)), 2u);  // slot 1 holds the first block
 }

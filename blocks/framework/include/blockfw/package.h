@@ -1,11 +1,13 @@
-// The export layer of a block package: one table of block types, and the
-// fifteen exports answered from it. A package defines its table and names
-// it in TOBLOCK_PACKAGE_EXPORTS, which defines the exports of the module.
+// The export layer of a block package: one package object with its table of
+// block types, and the fifteen exports answered by it. A package defines
+// its object (BlockPackage) and TOBLOCK_PACKAGE_EXPORTS defines the exports
+// of the module.
 #pragma once
 
 #include <afxwin.h>
 #include <blockfw/block.h>
 
+#include <span>
 #include <type_traits>
 
 struct TOBlockType {
@@ -13,6 +15,13 @@ struct TOBlockType {
   UINT longNameId;    // string-table ids of the names
   UINT shortNameId;
   TOBlock* (*create)();  // null: declared and named, but no block of it can be made
+  // Optional texts GetInfo answers for the type (they stay where they are):
+  // the names in place of the string ids, the port text when no block is
+  // given (item 4), the pin counts (item 10).
+  const char* longName = nullptr;
+  const char* shortName = nullptr;
+  const char* ports = nullptr;
+  const char* portCounts = nullptr;
 };
 
 template <class T>
@@ -20,20 +29,21 @@ TOBlock* CreateBlock() {
   return new T();
 }
 
-// A GetInfo call as a package's own answer sees it.
+// A GetInfo call as the package sees it.
 struct TOInfoQuery {
   HWND hostBlock;
   LONG type;
   LONG item;
+  ACQBLOCK handle;
   TOBlock* block;  // the package's live block of the handle; null for none or a handle it does not hold
   LONG a;          // the two further values of the call
   LONG b;
   const TOBlockType* declared;  // the type's row; null for a type the package does not declare
 };
 
-// One run-control call as a package's own run control sees it: the whole
-// call, with the package's live block of the handle (null for none or a
-// handle it does not hold).
+// One run-control call (InitSim, Starten, Pause, Simulation, Stoppen) as the
+// package sees it: the whole call, with the package's live block of the
+// handle (null for none or a handle it does not hold).
 struct TORunCall {
   HWND hostBlock;
   LONG type;
@@ -41,127 +51,141 @@ struct TORunCall {
   TOBlock* block;
   LONG a;  // the further values of the call (Pause: a is the pause flag)
   LONG b;
-  TAcqSimFrame* frame;  // Simulation: the locked frame; otherwise null
+  TAcqSimFrame* frame;  // Simulation: the locked frame, null when it cannot be locked; otherwise null
 };
 
-// Run control of a package whose run is its own rather than its blocks'
-// (a board that runs the whole diagram, a driver that connects its units at
-// the global start): each run-control export with a member here, the global
-// call and the block calls, goes to it; a null member keeps the common one.
-// The frame lock stays the framework's: Simulation locks the frame first and
-// answers simulationNoFrame when it cannot.
-struct TORunHooks {
-  LONG_PTR (*initSim)(const TORunCall& call);
-  LONG_PTR (*starten)(const TORunCall& call);
-  LONG_PTR (*pause)(const TORunCall& call);
-  LONG_PTR (*simulation)(const TORunCall& call);
-  LONG_PTR (*stoppen)(const TORunCall& call);
+// One lRemoteControl call: the type as the remote-control policy found it.
+struct TORemoteCall {
+  HWND hostBlock;
+  LONG type;
+  ACQBLOCK handle;
+  TOBlock* block;
+  HGLOBAL value;
+  WORD code;
+  HGLOBAL request;
 };
 
-// What a package answers differently from the common exports (a driver
-// with a global parameter block, a menu, run control of its own). Every
-// member is optional: a null hook or a default value keeps the common
-// behaviour. The handle table, the frame lock and the block look-up stay
-// the framework's; a hook gets the block of a live handle, or null.
-struct TOPackageHooks {
-  // Block handles: 0, a block's address; n, slot numbers 1 to n, a new
-  // block taking the first free slot. tableFull is called when every slot
-  // holds a block (no block is made then).
-  size_t slots = 0;
-  void (*tableFull)() = nullptr;
-  // With slots, in place of tableFull: a block made while every slot is
-  // taken (a new block after its dialog, a restored one after its record)
-  // that the package keeps outside the table; its handle (the framework
-  // then lets the block object go without ReleaseHeld, what it held is the
-  // package's), or 0 to refuse it (destroyed, the call answers 0). The
-  // package answers for such handles through saveWithoutBlock,
-  // destroyWithoutBlock and the run hooks' handle.
-  ACQBLOCK (*beyondTable)(TOBlock* block) = nullptr;
-  // With slots: the handle the host sees for a block is what the package
-  // says (the memory handle of the block's record, say), and a handle names
-  // the first block in slot order that answers it. It is asked again after
-  // a new block's dialog and after a restored block's record, and a block
-  // that answers 0 then is let go (GetParameters, RestoreParameters
-  // answer 0). A restored block reads its record before it takes a slot, so
-  // a full table still leaves the host's file at the next record.
-  ACQBLOCK (*handleOf)(const TOBlock* block) = nullptr;
-  // After the environment object kept what SetInit hands over.
-  void (*setInit)(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = nullptr;
-  // GetInfo items of the package's own: true with *answer set; false lets
-  // the common table answer.
-  bool (*getInfo)(const TOInfoQuery& query, LONG_PTR* answer) = nullptr;
-  LONG_PTR (*command)(HWND wnd, LONG command, LONG_PTR value) = nullptr;
-  // The package's global parameter block: GetGlobalPars hands one to the
-  // host, SetGlobalPars takes one from it.
-  HGLOBAL (*getGlobalPars)() = nullptr;
-  LONG_PTR (*setGlobalPars)(HGLOBAL pars) = nullptr;
-  // A block just made by GetParameters (handle 0) or RestoreParameters,
-  // with the window the host passed.
-  void (*created)(TOBlock* block, HWND owner) = nullptr;
-  // GetParameters with handle 0 opens the new block's dialog at once.
-  bool editNewBlock = false;
-  // GetParameters with a handle other than 0, in place of the block's
-  // EditParameters: the dialog for the live block of the handle, or for a
-  // handle the package holds no block for (a package whose dialogs edit
-  // its plain records, whoever made them); the handle the host keeps.
-  ACQBLOCK (*edit)(HWND owner, LONG type, ACQBLOCK handle, TOBlock* block) = nullptr;
-  // SaveParameters for a handle without a live block (0, stale, foreign):
-  // what the package writes then, so that the host's file keeps one record
-  // a block; null writes nothing.
-  void (*saveWithoutBlock)(LONG type, ACQBLOCK handle, HFILE file) = nullptr;
-  // DestroyBlock for a handle other than 0 without a live block: what the
-  // package frees for it (a block it keeps outside the table).
-  void (*destroyWithoutBlock)(LONG type, ACQBLOCK handle) = nullptr;
-  // A block's InitSim checks its pins with ACQM_PINCONNECTION (a package
-  // whose blocks look at the pin states of each cycle does without).
-  bool checkConnections = true;
-  // After LoadRecord: false refuses the restored block (it is deleted,
-  // RestoreParameters answers 0).
-  bool (*restored)(TOBlock* block) = nullptr;
-  // Simulation's answers for a frame that cannot be locked and for a block
-  // that is not ready.
-  LONG_PTR simulationNoFrame = ACQR_ERROR;
-  LONG_PTR simulationNotReady = ACQR_NODATA;
-  // A frame that cannot be locked still runs the live block's cycle: its
-  // Process with a null frame (it builds no packet then, but its device
-  // work goes on), and Process's result is the answer.
-  bool processWithoutFrame = false;
-  // DestroyBlock's answer for handle 0.
-  LONG_PTR destroyNullHandle = 1;
-  // The package has no named parameters: lRemoteControl answers 0 and asks
-  // the host nothing.
-  bool refuseRemoteControl = false;
-  // lRemoteControl takes the type from the live block of the handle instead
-  // of asking the host (ACQM_BLOCKTYPE) and answers the block's
-  // RemoteControl; a handle without a live block answers 0.
-  bool remoteTypeOfBlock = false;
-  // The package's own run control; null, or a null member: the common one.
-  const TORunHooks* run = nullptr;
-  // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block: shows the
-  // block's last error.
-  void (*errorShow)(TOBlock* block) = nullptr;
-  // The keyword control text (TOBLOCK_CONTROL_EXPORT) for the package's
-  // live block of the handle, or null; null hook: -1.
-  LONG_PTR (*control)(LONG type, HGLOBAL text, TOBlock* block) = nullptr;
+// What the host sees as a block's handle.
+enum class TOHandlePolicy {
+  kAddress,     // the block's address
+  kSlotNumber,  // slot numbers 1 to slots, a new block taking the first free slot
+  // The package's HandleOf (the memory handle of the block's record, say),
+  // the blocks held in slots 1 to slots; a handle names the first block in
+  // slot order that answers it.
+  kPackageHandle,
 };
 
-struct TOBlockPackage {
-  LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1
+// How lRemoteControl finds a block's type and what it answers.
+enum class TORemotePolicy {
+  kHostType,   // asks the host (ACQM_BLOCKTYPE); answers 0
+  kBlockType,  // the live block's type; answers the block's RemoteControl, 0 without a live block
+  kNone,       // the package has no named parameters: answers 0 and asks the host nothing
+};
+
+// What a package is made of: its type numbers, its table and how its
+// handles and named parameters are reached.
+struct TOPackageTable {
+  LONG firstType;  // the type numbers firstType .. firstType + typeCount - 1 (GetInfo item 1)
   LONG typeCount;
-  const TOBlockType* types;  // the declared numbers; the others carry no block
-  size_t blockTypes;
-  // The global run-control calls (block handle 0); null: the neutral
-  // results 0 (InitSim, Starten) and 1 (Stoppen).
-  LONG_PTR (*globalInitSim)();
-  LONG_PTR (*globalStoppen)();
-  // The global Starten; null: the neutral result 0.
-  LONG_PTR (*globalStarten)() = nullptr;
-  // What the package answers beyond the common exports; null: nothing.
-  const TOPackageHooks* hooks = nullptr;
+  std::span<const TOBlockType> types;  // the declared numbers; the others carry no block
+  TOHandlePolicy handles = TOHandlePolicy::kAddress;
+  size_t slots = 0;  // kSlotNumber, kPackageHandle: the size of the table
+  TORemotePolicy remoteControl = TORemotePolicy::kHostType;
 };
 
-// The package's table, defined by the package.
-const TOBlockPackage& BlockPackage();
+// A block package. Its virtual members are the exports, with the common
+// path as their defaults, and the few steps inside that path a package may
+// answer in its own way; a package derives from it and overrides what it
+// answers differently, calling the base for the rest. The handle table, the
+// frame lock and the block look-up stay the framework's: every export finds
+// the live block of its handle before it calls a member, and Simulation
+// locks the frame around its call.
+class TOPackage {
+ public:
+  explicit TOPackage(const TOPackageTable& table);
+  virtual ~TOPackage() = default;
+  TOPackage(const TOPackage&) = delete;
+  TOPackage& operator=(const TOPackage&) = delete;
+
+  const TOPackageTable& Table() const { return m_table; }
+  // The row of a declared type, else null.
+  const TOBlockType* Declared(LONG type) const;
+
+  // --- the exports ---
+  // The environment object keeps what the host hands over; 0.
+  virtual LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b);
+  // The common table: the type count, the names, the port text of the
+  // block (without one: the type's port text, else the buffer as it is),
+  // the interface version, items 6 (declared: 1, else 0), 7 (1) and 8 (an
+  // empty text), the type's pin counts; -1 for any other item.
+  virtual LONG_PTR GetInfo(const TOInfoQuery& query);
+  virtual LONG_PTR Command(HWND wnd, LONG command, LONG_PTR value);
+  // Handle 0: a new block of the type in the table (Created, EditNewBlock;
+  // a full table refuses it with TableFull, or with kPackageHandle asks
+  // BeyondTable); any other: the live block's EditParameters, 0 without one.
+  virtual ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK handle, LONG_PTR value);
+  // The live block's record; nothing without one; 1.
+  virtual LONG_PTR SaveParameters(HWND hostBlock, LONG type, ACQBLOCK handle, HFILE file);
+  // A new block that reads its record (Created, Restored; with
+  // kPackageHandle the record is read before the block takes its slot).
+  virtual ACQBLOCK RestoreParameters(HWND owner, LONG type, LONG_PTR value, HFILE file);
+  virtual HGLOBAL GetGlobalPars(LONG a, LONG b);
+  virtual LONG_PTR SetGlobalPars(HGLOBAL pars, LONG a, LONG b);
+  // Run control; handle 0 is the global call (0, 0, 1), tested first. A
+  // block's InitSim settles its pins, runs InitRun and checks its pins with
+  // ACQM_PINCONNECTION; Starten answers ACQR_ERROR for a block with an
+  // error code, else Start; Stoppen Stop; a handle without a live block 0,
+  // 0, 1.
+  virtual LONG_PTR InitSim(const TORunCall& call);
+  virtual LONG_PTR Starten(const TORunCall& call);
+  virtual LONG_PTR Pause(const TORunCall& call);  // 1
+  // ACQR_ERROR for a frame that cannot be locked; 0 without a live block;
+  // ACQR_NODATA when the block does not admit the cycle (Admit), else
+  // Process's result.
+  virtual LONG_PTR Simulation(const TORunCall& call);
+  virtual LONG_PTR Stoppen(const TORunCall& call);
+  // Deletes the live block (ReleaseHeld first); 1, for handle 0 too.
+  virtual LONG_PTR DestroyBlock(HWND hostBlock, LONG type, ACQBLOCK handle);
+  // The live block's RemoteControl; the answer as the remote-control policy
+  // says.
+  virtual LONG_PTR RemoteControl(const TORemoteCall& call);
+  // lErrorShow (TOBLOCK_ERRORSHOW_EXPORT) for a live block; nothing.
+  virtual void ErrorShow(TOBlock* block);
+  // The keyword control text (TOBLOCK_CONTROL_EXPORT) for the live block of
+  // the handle, or null; -1.
+  virtual LONG_PTR Control(LONG type, HGLOBAL text, TOBlock* block);
+
+  // --- steps of the common path ---
+  // A block just made by GetParameters (handle 0) or RestoreParameters,
+  // with the window the host passed; nothing.
+  virtual void Created(TOBlock* block, HWND owner);
+  // GetParameters with handle 0, once the new block is made (and in the
+  // table): nothing, the host opens the dialog with a call of its own; a
+  // package whose new block opens its dialog at once calls EditParameters.
+  virtual void EditNewBlock(TOBlock* block);
+  // After LoadRecord: false refuses the restored block (it is deleted,
+  // RestoreParameters answers 0); true.
+  virtual bool Restored(TOBlock* block);
+  // Every slot holds a block: the new or restored block is refused;
+  // nothing.
+  virtual void TableFull();
+  // kPackageHandle, every slot taken: a block made (a new block after its
+  // dialog, a restored one after its record) that the package may keep
+  // outside the table: its handle (the framework then lets the block object
+  // go without ReleaseHeld, what it held is the package's), or 0 to refuse
+  // it (it is destroyed, the call answers 0). TableFull, 0.
+  virtual ACQBLOCK BeyondTable(TOBlock* block);
+  // kPackageHandle: the handle of a block, asked again after a new block's
+  // dialog and a restored block's record; a block that answers 0 then is
+  // let go (GetParameters, RestoreParameters answer 0). 0.
+  virtual ACQBLOCK HandleOf(const TOBlock* block) const;
+
+ private:
+  TOPackageTable m_table;
+};
+
+// The package object, defined by the package.
+TOPackage& BlockPackage();
 
 // Blocks alive in the package; the exports refuse any other handle with
 // their neutral result.
@@ -189,30 +213,8 @@ TOBlock* SlotBlock(size_t slot);
 // stays the package's; the slot is free again.
 void ReleaseSlot(size_t slot);
 
-// Block types a package drives through entry functions of its own instead
-// of TOBlock (the network blocks, whose handles are small ids): every
-// export for a type the object owns goes to it, before the global-call rule
-// of handle 0. lRemoteControl asks the host for the type first.
-class TOForeignBlocks {
- public:
-  virtual ~TOForeignBlocks() = default;
-  virtual bool Owns(LONG type) const = 0;
-  virtual void SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b) = 0;
-  virtual LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK block) = 0;
-  virtual ACQBLOCK GetParameters(HWND owner, LONG type, ACQBLOCK block) = 0;
-  virtual LONG_PTR SaveParameters(LONG type, ACQBLOCK block, HFILE file) = 0;
-  virtual ACQBLOCK RestoreParameters(LONG type, HFILE file) = 0;
-  virtual LONG_PTR InitSim(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
-  virtual LONG_PTR Starten(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
-  virtual LONG_PTR Simulation(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL frame) = 0;
-  virtual LONG_PTR Stoppen(HWND hostBlock, LONG type, ACQBLOCK block) = 0;
-  virtual LONG_PTR DestroyBlock(LONG type, ACQBLOCK block) = 0;
-  virtual LONG_PTR RemoteControl(HWND hostBlock, LONG type, ACQBLOCK block, HGLOBAL value, WORD code,
-                                 HGLOBAL request) = 0;
-};
-// Set once by the package when its module loads; null: none.
-void SetForeignBlocks(TOForeignBlocks* foreign);
-
+// The exports as TOBLOCK_PACKAGE_EXPORTS defines them: each finds the live
+// block of its handle (Simulation locks the frame) and calls the package.
 namespace blockfw {
 LONG_PTR SetInit(LONG kind, void* p, LONG_PTR a, LONG_PTR b);
 LONG_PTR GetInfo(HWND hostBlock, LONG type, LONG item, ACQBLOCK block, LONG a, LONG b);
@@ -292,13 +294,13 @@ class TOBlock_DevExpl : public CWinApp {
 // The export list of a framework plug-in, for kel_plugin(... EXPORTS ...),
 // is BLOCKFW_EXPORTS of blocks/framework/CMakeLists.txt.
 
-// lErrorShow, for a package whose description has errorShow: the block's
-// last error shown for a live block; 0.
+// lErrorShow, for a package that overrides ErrorShow: the block's last
+// error shown for a live block; 0.
 #define TOBLOCK_ERRORSHOW_EXPORT()                                                                    \
   extern "C" DLLEXPORT LONG_PTR WINAPI lErrorShow(HWND h, ACQBLOCK bl) { return blockfw::ErrorShow(h, bl); }
 
-// Defines the export Control (keyword control text) of a package whose
-// description has the control hook; kel_plugin's EXPORTS then names it too.
+// Defines the export Control (keyword control text) of a package that
+// overrides Control; kel_plugin's EXPORTS then names it too.
 #define TOBLOCK_CONTROL_EXPORT()                                                  \
   extern "C" DLLEXPORT LONG_PTR WINAPI Control(LONG_PTR v, LONG t, HGLOBAL x, ACQBLOCK bl) { \
     return blockfw::Control(v, t, x, bl);                                         \
