@@ -41,6 +41,27 @@ class NetBlocks : public NetDiagram {
     r = diagram_->Begin();
     return CycleUntil(r, [&] { return server.Accept(); });
   }
+  // A source into a server block (node in *server) and a client block of it
+  // into a sink, both at a free port of the server's address (in
+  // *address), the server in blocking mode; both keep their event log or
+  // neither does.
+  void SourceToServerToClient(const hostsim::SourceSpec& spec, bool log, int* server, std::string* address) {
+    int src = diagram_->AddSource("src", spec);
+    int s = Block(5005, "s");
+    int c = Block(5006, "c");
+    int out = Sink("out");
+    Connect(src, 0, s, 0);
+    Connect(c, 0, out, 0);
+    diagram_->Settings().socketWaitMs = 0;
+    *server = s;
+    *address = AddressOf(s);
+    Peer probe;
+    int offset = probe.Listen(*address);
+    ASSERT_GE(offset, 0);
+    probe.Close();
+    SetServer(s, offset, 1, log);
+    SetClient(c, offset, *address, log);
+  }
   // The bytes SaveParameters writes for the handle (count word and record).
   LONG SavedBytes(ACQBLOCK handle) {
     testutil::TempDir dir;
@@ -218,20 +239,9 @@ TEST_F(NetBlocks, UnresolvableAddressIsLogged) {
 }
 
 TEST_F(NetBlocks, TenThousandPacketsBetweenTwoBlocksNothingLostOrReordered) {
-  int src = diagram_->AddSource("src", hostsim::SourceSpec{2, 16, 1000.0});
-  int s = Block(5005, "s");
-  int c = Block(5006, "c");
-  int out = Sink("out");
-  Connect(src, 0, s, 0);
-  Connect(c, 0, out, 0);
-  diagram_->Settings().socketWaitMs = 0;
-  std::string address = AddressOf(s);
-  Peer probe;
-  int offset = probe.Listen(address);
-  ASSERT_GE(offset, 0);
-  probe.Close();
-  SetServer(s, offset, 1, true);
-  SetClient(c, offset, address, true);
+  int s = 0;
+  std::string address;
+  ASSERT_NO_FATAL_FAILURE(SourceToServerToClient(hostsim::SourceSpec{2, 16, 1000.0}, true, &s, &address));
   hostsim::RunResult r = diagram_->Begin();
   const auto& sink = diagram_->Sinks()[0];
   ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets >= 10000; }, 40000)) << sink.packets;
@@ -254,20 +264,10 @@ TEST_F(NetBlocks, TenThousandPacketsBetweenTwoBlocksNothingLostOrReordered) {
 // changes with them): each arrives whole, in order, with its own size.
 TEST_F(NetBlocks, PacketsLargerThanOneCallArriveWholeWhateverTheirSize) {
   const std::vector<LONG> sizes = {700000, 1, 300000, 700000};
-  int src = diagram_->AddSource("src", hostsim::SourceSpec{2, 0, 1000.0, hostsim::Wave::Ramp, 1.0, 10.0, {}, sizes});
-  int s = Block(5005, "s");
-  int c = Block(5006, "c");
-  int out = Sink("out");
-  Connect(src, 0, s, 0);
-  Connect(c, 0, out, 0);
-  diagram_->Settings().socketWaitMs = 0;
-  std::string address = AddressOf(s);
-  Peer probe;
-  int offset = probe.Listen(address);
-  ASSERT_GE(offset, 0);
-  probe.Close();
-  SetServer(s, offset, 1, false);
-  SetClient(c, offset, address, false);
+  int s = 0;
+  std::string address;
+  ASSERT_NO_FATAL_FAILURE(SourceToServerToClient(
+      hostsim::SourceSpec{2, 0, 1000.0, hostsim::Wave::Ramp, 1.0, 10.0, {}, sizes}, false, &s, &address));
   hostsim::RunResult r = diagram_->Begin();
   const auto& sink = diagram_->Sinks()[0];
   ASSERT_TRUE(CycleUntil(r, [&] { return sink.packets >= 6; }, 200000)) << sink.packets;
