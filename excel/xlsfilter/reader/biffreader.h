@@ -144,11 +144,13 @@ class ToBIFFReader {
   int32_t StreamCopy(const std::string& path);
   bool Map();
   bool BofSeek(bool first);
-  bool RecordFind(uint16_t id, bool fromStart);
   void RecordSkip();
   bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const;
-  void XfListRead();
-  void FormatListRead();
+  // The XF and FORMAT lists and the places of the SST and WRITEACCESS
+  // records; true when the workbook is encrypted (FILEPASS).
+  bool GlobalsScan();
+  void XfRead();
+  void FormatRead();
   void SstRead();
   void SheetListRead();
   // The records after the BOF the cursor stands on, up to the EOF that
@@ -179,6 +181,9 @@ class ToBIFFReader {
   HANDLE mapping_ = nullptr;
   const uint8_t* image_ = nullptr;
   uint32_t bofPosition_ = 0;
+  // The length fields of the first SST and WRITEACCESS records; 0 for none.
+  uint32_t sstAt_ = 0;
+  uint32_t writeAccessAt_ = 0;
   uint32_t cursor_ = 0;
   uint32_t size_ = 0;
   double dayOffset_ = 0.0;
