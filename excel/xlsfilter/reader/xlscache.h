@@ -128,6 +128,9 @@ class ToCashDB : public ToEntity {
   ToInstDa* selectedSheet_ = nullptr;
   int32_t columnCount_ = 0;
   std::vector<std::vector<int32_t>> rows_;  // per column of the selected sheet, its cells' rows
+  // Per column, the list index of the cell found last: the import reads a
+  // column's cells row after row, so the next one is found without a search.
+  mutable std::vector<size_t> hints_;
   std::vector<int32_t> sources_;            // per sheet, the sheet holding its cells (1-based)
   std::vector<ToSheetDamage> damages_;      // per sheet
   std::vector<ToChaRefDa*> typeFormats_;
