@@ -141,6 +141,7 @@ void ToBIFFReader::Close() {
   sst_.clear();
   texts_.clear();
   xfFormats_.clear();
+  xfDates_.clear();
   formatTexts_.clear();
   formatIds_.clear();
   formatDates_.clear();

@@ -163,6 +163,8 @@ class ToBIFFReader {
   // the sheet ends there.
   bool CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
   void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
+  // A date or time format: of the FORMAT list, or a built-in one.
+  bool DateFormatIs(uint32_t formatIndex) const;
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
   bool FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
@@ -193,6 +195,7 @@ class ToBIFFReader {
   std::vector<std::string> texts_;
   const std::string noText_;
   std::vector<uint32_t> xfFormats_;
+  std::vector<uint8_t> xfDates_;  // per XF: 1 when its format is a date or time format
   std::vector<std::string> formatTexts_;
   std::vector<uint32_t> formatIds_;
   std::vector<uint16_t> formatDates_;

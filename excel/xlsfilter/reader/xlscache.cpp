@@ -3,6 +3,7 @@
 
 #include "biffreader.h"
 
+#include <datacache/channels.h>
 #include <datacache/charef.h>
 #include <datacache/database.h>
 #include <datacache/entity.h>
@@ -118,6 +119,7 @@ void ToCashDB::Disconnect() {
 
 void ToCashDB::AccessorsDrop() {
   rows_.clear();
+  dense_.clear();
   hints_.clear();
   typeFormats_.clear();
   strings_.clear();
@@ -319,6 +321,26 @@ int32_t ToCashDB::SheetCountGet() {
   return file_->ChannelLengthGet(u"Sheets");
 }
 
+namespace {
+
+template <class T>
+ToCellList<T> ListOf(const ToChaRefDa* accessor) {
+  if (accessor == nullptr || !accessor->HasChannel() || accessor->ElementTypeGet() != TcCodeOf<T>()) return {};
+  const ToChaAbsDa<T>* any = accessor->Typed<T>();
+  return {any, dynamic_cast<const ToChaVecDa<T>*>(any)};
+}
+
+}  // namespace
+
+template <class T>
+void ToCellList<T>::Get(int32_t at, T* value) const {
+  if (contiguous != nullptr) {
+    contiguous->GetVal(at, value);
+  } else if (any != nullptr) {
+    any->GetVal(at, value);
+  }
+}
+
 void ToCashDB::SheetSelect(int32_t n) {
   if (n == selected_) return;
   selected_ = n;
@@ -331,25 +353,35 @@ void ToCashDB::SheetSelect(int32_t n) {
   ToInstDa* holder = source == n ? selectedSheet_ : AttrListInstGet(file_, "Sheets", source);
   ToChaRefDa* colList = holder != nullptr ? holder->ChannelGet(colList_) : nullptr;
   if (colList == nullptr) NullInstance();
-  typeFormats_.assign(static_cast<size_t>(columns), nullptr);
+  typeFormats_.assign(static_cast<size_t>(columns), {});
   strings_.assign(typeFormats_.size(), nullptr);
-  binaries_.assign(typeFormats_.size(), nullptr);
+  binaries_.assign(typeFormats_.size(), {});
   rows_.assign(typeFormats_.size(), {});
+  dense_.assign(typeFormats_.size(), 0);
   hints_.assign(typeFormats_.size(), 0);
   for (int32_t c = 1; c <= columns; ++c) {
     ToInstDa* column = nullptr;
     if (colList->GetVal(c, &column) != 0 || column == nullptr) continue;
     const ToChaRefDa* rows = column->ChannelGet(cellRow_);
     if (rows == nullptr) continue;
-    std::vector<int32_t>& r = rows_[c - 1];
-    r.resize(static_cast<size_t>(std::max(rows->LengthGet(), 0)));
-    if (!r.empty() && rows->GetVals(1, static_cast<int32_t>(r.size()), r.data()) != 0) {
-      r.clear();
-      continue;
+    // The rows of a column rise: from row 1 to the row of the count, every
+    // row has its cell, and no copy of them is needed.
+    const int32_t count = std::max(rows->LengthGet(), 0);
+    int32_t first = 0, last = 0;
+    if (count > 0 && rows->GetVal(1, &first) == 0 && rows->GetVal(count, &last) == 0 && first == 1 &&
+        last == count) {
+      dense_[c - 1] = count;
+    } else {
+      std::vector<int32_t>& r = rows_[c - 1];
+      r.resize(static_cast<size_t>(count));
+      if (!r.empty() && rows->GetVals(1, static_cast<int32_t>(r.size()), r.data()) != 0) {
+        r.clear();
+        continue;
+      }
     }
-    binaries_[c - 1] = column->ChannelGet(cellBinary_);
+    binaries_[c - 1] = ListOf<double>(column->ChannelGet(cellBinary_));
     strings_[c - 1] = column->ChannelGet(cellString_);
-    typeFormats_[c - 1] = column->ChannelGet(cellTypeFormat_);
+    typeFormats_[c - 1] = ListOf<int32_t>(column->ChannelGet(cellTypeFormat_));
   }
   columnCount_ = columns;
 }
@@ -363,6 +395,9 @@ ToSheetDamage ToCashDB::SheetDamageGet() const {
 
 int32_t ToCashDB::Position(int32_t row, int32_t column) const {
   if (column < 1 || column > columnCount_ || static_cast<size_t>(column) > rows_.size()) return 0;
+  if (const int32_t dense = dense_[static_cast<size_t>(column) - 1]; dense > 0) {
+    return row >= 1 && row <= dense ? row : 0;
+  }
   const std::vector<int32_t>& rows = rows_[static_cast<size_t>(column) - 1];
   size_t& hint = hints_[static_cast<size_t>(column) - 1];
   // The rows of a column rise: the cell found last, or the one after it,
@@ -405,10 +440,16 @@ const ToChaRefDa* ToCashDB::Accessor(const std::vector<ToChaRefDa*>& list, int32
   return list[static_cast<size_t>(column) - 1];
 }
 
+template <class T>
+const ToCellList<T>* ToCashDB::List(const std::vector<ToCellList<T>>& lists, int32_t column) const {
+  if (column < 1 || column > columnCount_ || static_cast<size_t>(column) > lists.size()) return nullptr;
+  return &lists[static_cast<size_t>(column) - 1];
+}
+
 uint32_t ToCashDB::CellTypeFormatGet(int32_t row, int32_t column) const {
   int32_t value = static_cast<int32_t>(eCellEmpty << 24);
   const int32_t at = Position(row, column);
-  if (const ToChaRefDa* a = Accessor(typeFormats_, column); a != nullptr && at != 0) a->GetVal(at, &value);
+  if (const ToCellList<int32_t>* l = List(typeFormats_, column); l != nullptr && at != 0) l->Get(at, &value);
   return static_cast<uint32_t>(value);
 }
 
@@ -417,7 +458,7 @@ uint32_t ToCashDB::CellTypeGet(int32_t row, int32_t column) const { return CellT
 double ToCashDB::CellNumberGet(int32_t row, int32_t column) const {
   double value = 0.0;
   const int32_t at = Position(row, column);
-  if (const ToChaRefDa* a = Accessor(binaries_, column); a != nullptr && at != 0) a->GetVal(at, &value);
+  if (const ToCellList<double>* l = List(binaries_, column); l != nullptr && at != 0) l->Get(at, &value);
   return value;
 }
 
