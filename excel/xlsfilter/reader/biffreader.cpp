@@ -152,13 +152,6 @@ void ToBIFFReader::Close() {
 uint16_t ToBIFFReader::U16(uint32_t at) const { return Le16(image_ + at); }
 uint32_t ToBIFFReader::U32(uint32_t at) const { return Le32(image_ + at); }
 
-bool ToBIFFReader::RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const {
-  if (static_cast<uint64_t>(at) + 4 > size_) return false;
-  *id = U16(at);
-  *length = U16(at + 2);
-  return static_cast<uint64_t>(at) + 4 + *length <= size_;
-}
-
 bool ToBIFFReader::BofSeek(bool first) {
   if (!first) {
     cursor_ = bofPosition_;

@@ -28,9 +28,9 @@ struct ToBIFFCell {
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t text = 0;         // of a text cell: its position in the reader's texts
-  uint32_t formatIndex = 0;  // of the cell's XF (0 for text cells)
   double value = 0.0;        // dates already in the 1900 date system
-  uint32_t type = 0;         // TcBIFFCellType
+  uint16_t formatIndex = 0;  // of the cell's XF (0 for text cells)
+  uint8_t type = 0;          // TcBIFFCellType
 };
 
 enum TcBIFFCellType : uint32_t { eBiffNumber = 0, eBiffDate = 1, eBiffText = 2, eBiffEmpty = 3 };
@@ -145,7 +145,13 @@ class ToBIFFReader {
   bool Map();
   bool BofSeek(bool first);
   void RecordSkip();
-  bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const;
+  // The header of the record at a position whose body lies in the stream.
+  bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const {
+    if (static_cast<uint64_t>(at) + 4 > size_) return false;
+    *id = static_cast<uint16_t>(image_[at] | image_[at + 1] << 8);
+    *length = static_cast<uint32_t>(image_[at + 2] | image_[at + 3] << 8);
+    return static_cast<uint64_t>(at) + 4 + *length <= size_;
+  }
   // The XF and FORMAT lists and the places of the SST and WRITEACCESS
   // records; true when the workbook is encrypted (FILEPASS).
   bool GlobalsScan();

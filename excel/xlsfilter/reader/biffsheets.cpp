@@ -146,9 +146,9 @@ void ToBIFFReader::NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t colu
   ToBIFFCell cell;
   cell.row = row;
   cell.column = column;
-  cell.formatIndex = xf < xfFormats_.size() ? xfFormats_[xf] : 0;
+  cell.formatIndex = static_cast<uint16_t>(xf < xfFormats_.size() ? xfFormats_[xf] : 0);
   const bool date = xf < xfDates_.size() ? xfDates_[xf] != 0 : DateFormatIs(cell.formatIndex);
-  cell.type = date ? eBiffDate : eBiffNumber;
+  cell.type = static_cast<uint8_t>(date ? eBiffDate : eBiffNumber);
   cell.value = date ? value + dayOffset_ : value;
   sheet.CellAdd(std::move(cell));
 }
@@ -159,7 +159,7 @@ void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column
   cell.row = row;
   cell.column = column;
   cell.text = text;
-  cell.type = eBiffText;
+  cell.type = static_cast<uint8_t>(eBiffText);
   sheet.CellAdd(std::move(cell));
 }
 
