@@ -165,10 +165,6 @@ uint32_t StoredType(const ToBIFFCell& cell) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The lists of one column of the cache, written in runs: the cells of a
 // column come row after row, so their rows, types and values go into the
 // lists a run at a time instead of a call per cell.
