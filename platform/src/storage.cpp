@@ -331,7 +331,14 @@ extern "C" HRESULT WINAPI StgOpenStorage(const OLECHAR* pwcsName, IStorage*, DWO
     FILE* file = fopen(path.c_str(), writable ? "r+b" : "rb");
     if (file == nullptr) return ErrorFromOpen(errno);
     // The image is read as far as the file reaches, whatever its header says.
+    // Its size sets the image aside at once; a file that grows meanwhile
+    // is read on in pieces.
     std::vector<uint8_t> image;
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      image.resize(static_cast<size_t>(st.st_size));
+      image.resize(fread(image.data(), 1, image.size(), file));
+    }
     uint8_t buffer[65536];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) image.insert(image.end(), buffer, buffer + got);

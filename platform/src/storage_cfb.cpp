@@ -360,6 +360,7 @@ bool ReadChain(const Image& image, const std::vector<uint32_t>& fat, uint32_t fi
   std::vector<uint32_t> sectors;
   if (!Chain(fat, first, image.Sectors(), sectors)) return false;
   out.clear();
+  out.reserve(sectors.size() * image.SectorSize());  // the chain's bytes, in one allocation
   for (uint32_t s : sectors) image.AppendSector(s, out);
   return true;
 }

@@ -106,9 +106,13 @@ int32_t ToBIFFReader::Open(const std::string& path) {
   if (size_ < 8) return 0;
   if (!BofSeek(true)) return 0;
   if (U16(cursor_) != 16) return -2;
-  if (RecordFind(kFilePass, true)) return -3;
-  XfListRead();
-  FormatListRead();
+  if (GlobalsScan()) {
+    xfFormats_.clear();
+    formatTexts_.clear();
+    formatIds_.clear();
+    formatDates_.clear();
+    return -3;
+  }
   path_ = path;
   return 1;
 }
@@ -130,12 +134,14 @@ void ToBIFFReader::Close() {
   size_ = 0;
   cursor_ = 0;
   bofPosition_ = 0;
+  sstAt_ = writeAccessAt_ = 0;
   // A reader used again must not keep the date system of its last workbook.
   dayOffset_ = 0.0;
   path_.clear();
   sst_.clear();
   texts_.clear();
   xfFormats_.clear();
+  xfDates_.clear();
   formatTexts_.clear();
   formatIds_.clear();
   formatDates_.clear();
@@ -145,13 +151,6 @@ void ToBIFFReader::Close() {
 
 uint16_t ToBIFFReader::U16(uint32_t at) const { return Le16(image_ + at); }
 uint32_t ToBIFFReader::U32(uint32_t at) const { return Le32(image_ + at); }
-
-bool ToBIFFReader::RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const {
-  if (static_cast<uint64_t>(at) + 4 > size_) return false;
-  *id = U16(at);
-  *length = U16(at + 2);
-  return static_cast<uint64_t>(at) + 4 + *length <= size_;
-}
 
 bool ToBIFFReader::BofSeek(bool first) {
   if (!first) {
@@ -178,46 +177,56 @@ void ToBIFFReader::RecordSkip() {
   cursor_ = next > size_ ? size_ : static_cast<uint32_t>(next);
 }
 
-bool ToBIFFReader::RecordFind(uint16_t id, bool fromStart) {
-  if (fromStart) BofSeek(false);
+bool ToBIFFReader::GlobalsScan() {
+  // One walk over the records from the first BOF, on through every EOF
+  // that a BOF follows, for every record kind the globals need: the XF
+  // and FORMAT lists in their order, the first SST and WRITEACCESS, and
+  // whether the workbook is encrypted.
+  bool encrypted = false;
+  sstAt_ = writeAccessAt_ = 0;
+  BofSeek(false);
   for (;;) {
-    uint16_t rid = 0;
+    uint16_t id = 0;
     uint32_t length = 0;
-    if (!RecordHeader(cursor_, &rid, &length)) return false;
-    if (rid == kEof) {
+    if (!RecordHeader(cursor_, &id, &length)) break;
+    if (id == kEof) {
       const uint32_t next = cursor_ + 4 + length;
       uint16_t nid = 0;
       uint32_t nlength = 0;
-      if (!RecordHeader(next, &nid, &nlength) || nid != kBof) return false;
+      if (!RecordHeader(next, &nid, &nlength) || nid != kBof) break;
       cursor_ = next;
       continue;
     }
-    cursor_ += 2;
-    if (rid == id) return true;
-    RecordSkip();
-  }
-}
-
-void ToBIFFReader::XfListRead() {
-  BofSeek(false);
-  while (RecordFind(kXf, false)) {
-    if (U16(cursor_) >= 4) xfFormats_.push_back(U16(cursor_ + 4));
-    RecordSkip();
-  }
-}
-
-void ToBIFFReader::FormatListRead() {
-  BofSeek(false);
-  while (RecordFind(kFormat, false)) {
-    const uint32_t length = U16(cursor_);
-    const uint8_t* body = image_ + cursor_ + 2;
-    std::string text;
-    if (length >= 2 && BodyStringRead(body + 2, body + length, true, text)) {
-      formatIds_.push_back(Le16(body));
-      formatDates_.push_back(IsDateFormatText(text) ? 1 : 0);
-      formatTexts_.push_back(std::move(text));
+    cursor_ += 2;  // on the length field
+    switch (id) {
+      case kFilePass: encrypted = true; break;
+      case kXf: XfRead(); break;
+      case kFormat: FormatRead(); break;
+      case kSst:
+        if (sstAt_ == 0) sstAt_ = cursor_;
+        break;
+      case kWriteAccess:
+        if (writeAccessAt_ == 0) writeAccessAt_ = cursor_;
+        break;
+      default: break;
     }
     RecordSkip();
+  }
+  return encrypted;
+}
+
+void ToBIFFReader::XfRead() {
+  if (U16(cursor_) >= 4) xfFormats_.push_back(U16(cursor_ + 4));
+}
+
+void ToBIFFReader::FormatRead() {
+  const uint32_t length = U16(cursor_);
+  const uint8_t* body = image_ + cursor_ + 2;
+  std::string text;
+  if (length >= 2 && BodyStringRead(body + 2, body + length, true, text)) {
+    formatIds_.push_back(Le16(body));
+    formatDates_.push_back(IsDateFormatText(text) ? 1 : 0);
+    formatTexts_.push_back(std::move(text));
   }
 }
 
@@ -262,15 +271,10 @@ void ToBIFFReader::FileTitleGet(std::string& out) const {
 }
 
 void ToBIFFReader::AuthorGet(std::string& out) const {
-  if (image_ == nullptr) return;
-  auto* self = const_cast<ToBIFFReader*>(this);
-  const uint32_t keep = cursor_;
-  if (self->RecordFind(kWriteAccess, true)) {
-    const uint8_t* body = image_ + cursor_ + 2;
-    std::string name;
-    if (BodyStringRead(body, body + U16(cursor_), true, name)) out = std::move(name);
-  }
-  self->cursor_ = keep;
+  if (image_ == nullptr || writeAccessAt_ == 0) return;
+  const uint8_t* body = image_ + writeAccessAt_ + 2;
+  std::string name;
+  if (BodyStringRead(body, body + U16(writeAccessAt_), true, name)) out = std::move(name);
 }
 
 void ToBIFFReader::FileDateGet(std::string& out) const {

@@ -28,9 +28,9 @@ struct ToBIFFCell {
   uint32_t column = 0;
   uint32_t row = 0;
   uint32_t text = 0;         // of a text cell: its position in the reader's texts
-  uint32_t formatIndex = 0;  // of the cell's XF (0 for text cells)
   double value = 0.0;        // dates already in the 1900 date system
-  uint32_t type = 0;         // TcBIFFCellType
+  uint16_t formatIndex = 0;  // of the cell's XF (0 for text cells)
+  uint8_t type = 0;          // TcBIFFCellType
 };
 
 enum TcBIFFCellType : uint32_t { eBiffNumber = 0, eBiffDate = 1, eBiffText = 2, eBiffEmpty = 3 };
@@ -144,11 +144,19 @@ class ToBIFFReader {
   int32_t StreamCopy(const std::string& path);
   bool Map();
   bool BofSeek(bool first);
-  bool RecordFind(uint16_t id, bool fromStart);
   void RecordSkip();
-  bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const;
-  void XfListRead();
-  void FormatListRead();
+  // The header of the record at a position whose body lies in the stream.
+  bool RecordHeader(uint32_t at, uint16_t* id, uint32_t* length) const {
+    if (static_cast<uint64_t>(at) + 4 > size_) return false;
+    *id = static_cast<uint16_t>(image_[at] | image_[at + 1] << 8);
+    *length = static_cast<uint32_t>(image_[at + 2] | image_[at + 3] << 8);
+    return static_cast<uint64_t>(at) + 4 + *length <= size_;
+  }
+  // The XF and FORMAT lists and the places of the SST and WRITEACCESS
+  // records; true when the workbook is encrypted (FILEPASS).
+  bool GlobalsScan();
+  void XfRead();
+  void FormatRead();
   void SstRead();
   void SheetListRead();
   // The records after the BOF the cursor stands on, up to the EOF that
@@ -161,6 +169,8 @@ class ToBIFFReader {
   // the sheet ends there.
   bool CellRecordRead(ToBIFFSheet& sheet, uint16_t id, uint32_t body, uint32_t length);
   void NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t xf, double value);
+  // A date or time format: of the FORMAT list, or a built-in one.
+  bool DateFormatIs(uint32_t formatIndex) const;
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, uint32_t text);
   void TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column, std::string&& text);
   bool FormulaRead(ToBIFFSheet& sheet, uint32_t body, uint32_t length);
@@ -179,6 +189,9 @@ class ToBIFFReader {
   HANDLE mapping_ = nullptr;
   const uint8_t* image_ = nullptr;
   uint32_t bofPosition_ = 0;
+  // The length fields of the first SST and WRITEACCESS records; 0 for none.
+  uint32_t sstAt_ = 0;
+  uint32_t writeAccessAt_ = 0;
   uint32_t cursor_ = 0;
   uint32_t size_ = 0;
   double dayOffset_ = 0.0;
@@ -188,6 +201,7 @@ class ToBIFFReader {
   std::vector<std::string> texts_;
   const std::string noText_;
   std::vector<uint32_t> xfFormats_;
+  std::vector<uint8_t> xfDates_;  // per XF: 1 when its format is a date or time format
   std::vector<std::string> formatTexts_;
   std::vector<uint32_t> formatIds_;
   std::vector<uint16_t> formatDates_;

@@ -26,8 +26,17 @@ void ToBIFFSheet::CellAdd(ToBIFFCell&& cell) {
   cells_.push_back(std::move(cell));
 }
 
+bool ToBIFFReader::DateFormatIs(uint32_t formatIndex) const {
+  const int32_t p = FormatPositionFind(formatIndex);
+  return p >= 0 ? formatDates_[static_cast<size_t>(p)] == 1 : IsBuiltinDateFormat(formatIndex);
+}
+
 void ToBIFFReader::Load() {
   if (image_ == nullptr) return;
+  // Whether an XF's number format is a date or time format, once per XF
+  // rather than once per cell.
+  xfDates_.clear();
+  for (uint32_t formatIndex : xfFormats_) xfDates_.push_back(DateFormatIs(formatIndex) ? 1 : 0);
   SstRead();
   SheetListRead();
   std::unordered_map<uint32_t, int32_t> firstAt;  // substream position -> the sheet listing it first
@@ -137,10 +146,9 @@ void ToBIFFReader::NumberCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t colu
   ToBIFFCell cell;
   cell.row = row;
   cell.column = column;
-  cell.formatIndex = xf < xfFormats_.size() ? xfFormats_[xf] : 0;
-  const int32_t p = FormatPositionFind(cell.formatIndex);
-  const bool date = p >= 0 ? formatDates_[static_cast<size_t>(p)] == 1 : IsBuiltinDateFormat(cell.formatIndex);
-  cell.type = date ? eBiffDate : eBiffNumber;
+  cell.formatIndex = static_cast<uint16_t>(xf < xfFormats_.size() ? xfFormats_[xf] : 0);
+  const bool date = xf < xfDates_.size() ? xfDates_[xf] != 0 : DateFormatIs(cell.formatIndex);
+  cell.type = static_cast<uint8_t>(date ? eBiffDate : eBiffNumber);
   cell.value = date ? value + dayOffset_ : value;
   sheet.CellAdd(std::move(cell));
 }
@@ -151,7 +159,7 @@ void ToBIFFReader::TextCellAdd(ToBIFFSheet& sheet, uint32_t row, uint32_t column
   cell.row = row;
   cell.column = column;
   cell.text = text;
-  cell.type = eBiffText;
+  cell.type = static_cast<uint8_t>(eBiffText);
   sheet.CellAdd(std::move(cell));
 }
 
@@ -308,29 +316,34 @@ bool ToBIFFReader::SheetSelect(int32_t n) {
   const ToBIFFSheet& sheet = *Source(n);
   try {
     const std::vector<ToBIFFCell>& cells = sheet.Cells();
-    layout_.reserve(cells.size());
-    for (const ToBIFFCell& c : cells) layout_.push_back(&c);
     // Sorted by position; of several records for one position the last
-    // read stays. Cells mostly come in order already.
+    // read stays. Cells mostly come in order already, which the pass that
+    // lays them out finds.
     const auto before = [](const ToBIFFCell* a, const ToBIFFCell* b) {
       return a->row != b->row ? a->row < b->row : a->column != b->column ? a->column < b->column : a < b;
     };
-    if (!std::is_sorted(layout_.begin(), layout_.end(), before)) std::sort(layout_.begin(), layout_.end(), before);
+    layout_.reserve(cells.size());
+    bool sorted = true;
+    for (const ToBIFFCell& c : cells) {
+      if (sorted && !layout_.empty() && before(&c, layout_.back())) sorted = false;
+      layout_.push_back(&c);
+    }
+    if (!sorted) std::sort(layout_.begin(), layout_.end(), before);
+    // One pass keeps the last cell of each position and notes where each
+    // row's cells begin (the first cell of a row at or after it).
+    rowStart_.assign(static_cast<size_t>(sheet.RowCountGet()) + 1, 0);
     size_t kept = 0;
+    uint32_t nextRow = 0;
     for (size_t i = 0; i < layout_.size(); ++i) {
       if (kept > 0 && layout_[kept - 1]->row == layout_[i]->row && layout_[kept - 1]->column == layout_[i]->column) {
         layout_[kept - 1] = layout_[i];
-      } else {
-        layout_[kept++] = layout_[i];
+        continue;
       }
+      while (nextRow <= layout_[i]->row) rowStart_[nextRow++] = static_cast<uint32_t>(kept);
+      layout_[kept++] = layout_[i];
     }
+    while (nextRow <= sheet.RowCountGet()) rowStart_[nextRow++] = static_cast<uint32_t>(kept);
     layout_.resize(kept);
-    rowStart_.assign(static_cast<size_t>(sheet.RowCountGet()) + 1, 0);
-    size_t at = 0;
-    for (uint32_t r = 0; r <= sheet.RowCountGet(); ++r) {
-      while (at < layout_.size() && layout_[at]->row < r) ++at;
-      rowStart_[r] = static_cast<uint32_t>(at);
-    }
   } catch (const std::bad_alloc&) {
     layout_.clear();
     layout_.shrink_to_fit();

@@ -131,7 +131,8 @@ class ContinuedBody {
 using namespace biffread;
 
 void ToBIFFReader::SstRead() {
-  if (!RecordFind(kSst, true)) return;
+  if (sstAt_ == 0) return;
+  cursor_ = sstAt_;
   uint16_t id = 0;
   uint32_t length = 0;
   if (!RecordHeader(cursor_ - 2, &id, &length)) return;

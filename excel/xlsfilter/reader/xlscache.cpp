@@ -3,6 +3,7 @@
 
 #include "biffreader.h"
 
+#include <datacache/channels.h>
 #include <datacache/charef.h>
 #include <datacache/database.h>
 #include <datacache/entity.h>
@@ -118,6 +119,8 @@ void ToCashDB::Disconnect() {
 
 void ToCashDB::AccessorsDrop() {
   rows_.clear();
+  dense_.clear();
+  hints_.clear();
   typeFormats_.clear();
   strings_.clear();
   binaries_.clear();
@@ -162,46 +165,113 @@ uint32_t StoredType(const ToBIFFCell& cell) {
   }
 }
 
+// The lists of one column of the cache, written in runs: the cells of a
+// column come row after row, so their rows, types and values go into the
+// lists a run at a time instead of a call per cell.
+class ToColumnWriter {
+ public:
+  static constexpr size_t kRun = 4096;
+
+  // The lists get their length, and their storage at once: the last
+  // position is written first (the cells write it again). The values list
+  // only when the last cell has a value, as a position of a text cell
+  // holds no value.
+  void Open(ToChaRefDa* rows, ToChaRefDa* types, ToChaRefDa* texts, ToChaRefDa* values, int32_t count,
+            bool lastHasValue) {
+    rows_ = rows;
+    types_ = types;
+    texts_ = texts;
+    values_ = values;
+    for (ToChaRefDa* a : {rows_, types_, texts_, values_}) {
+      if (a == nullptr) NullInstance();
+      Check(a->SetLength(count), true);
+    }
+    Check(rows_->SetVal(count, int32_t{0}), true);
+    Check(types_->SetVal(count, int32_t{0}), true);
+    if (lastHasValue) Check(values_->SetVal(count, 0.0), true);
+    rowRun_.reserve(std::min<size_t>(kRun, static_cast<size_t>(count)));
+    typeRun_.reserve(rowRun_.capacity());
+  }
+  void TextAdd(int32_t row, const DcText& text) {
+    ValuesFlush();  // the text's position holds no value
+    Check(texts_->SetVal(next_, text), true);
+    CellAdd(row, static_cast<int32_t>(eCellText << 24));
+  }
+  void NumberAdd(int32_t row, int32_t typeFormat, double value) {
+    if (valueRun_.empty()) {
+      valueStart_ = next_;
+      valueRun_.reserve(rowRun_.capacity());
+    }
+    valueRun_.push_back(value);
+    CellAdd(row, typeFormat);
+    if (valueRun_.size() >= kRun) ValuesFlush();
+  }
+  void Flush() {
+    if (!rowRun_.empty()) {
+      const auto n = static_cast<int32_t>(rowRun_.size());
+      Check(rows_->SetVals(0, runStart_, n, rowRun_.data()), true);
+      Check(types_->SetVals(0, runStart_, n, typeRun_.data()), true);
+      rowRun_.clear();
+      typeRun_.clear();
+      runStart_ = next_;
+    }
+    ValuesFlush();
+  }
+
+ private:
+  void CellAdd(int32_t row, int32_t typeFormat) {
+    rowRun_.push_back(row);
+    typeRun_.push_back(typeFormat);
+    ++next_;
+    if (rowRun_.size() >= kRun) Flush();
+  }
+  void ValuesFlush() {
+    if (valueRun_.empty()) return;
+    Check(values_->SetVals(0, valueStart_, static_cast<int32_t>(valueRun_.size()), valueRun_.data()), true);
+    valueRun_.clear();
+  }
+
+  ToChaRefDa *rows_ = nullptr, *types_ = nullptr, *texts_ = nullptr, *values_ = nullptr;
+  int32_t next_ = 1;      // the position of the next cell
+  int32_t runStart_ = 1;  // the position of the first cell in the runs
+  int32_t valueStart_ = 1;
+  std::vector<int32_t> rowRun_, typeRun_;
+  std::vector<double> valueRun_;
+};
+
 }  // namespace
 
 void ToCashDB::SheetCellsStore(ToBIFFReader& reader, ToChaRefDa* colList, int32_t columns) {
   if (colList == nullptr) NullInstance();
   const std::vector<const ToBIFFCell*>& cells = reader.LaidOutCells();
   std::vector<int32_t> counts(static_cast<size_t>(columns), 0);
+  std::vector<bool> lastHasValue(counts.size(), false);
   for (const ToBIFFCell* cell : cells) {
-    if (StoredType(*cell) != 0) ++counts[cell->column];
+    const uint32_t type = StoredType(*cell);
+    if (type == 0) continue;
+    ++counts[cell->column];
+    lastHasValue[cell->column] = type != eCellText;
   }
-  struct ColumnLists {
-    ToChaRefDa *rows = nullptr, *types = nullptr, *texts = nullptr, *values = nullptr;
-    int32_t next = 1;
-  };
-  std::vector<ColumnLists> lists(counts.size());
+  std::vector<ToColumnWriter> writers(counts.size());
   for (int32_t c = 0; c < columns; ++c) {
     if (counts[c] == 0) continue;  // a column without cells reads as empty
     ToInstDa* column = ColumnAdd(colList, c + 1);
-    ColumnLists& l = lists[c];
-    l = {column->ChannelGet(cellRow_), column->ChannelGet(cellTypeFormat_), column->ChannelGet(cellString_),
-         column->ChannelGet(cellBinary_), 1};
-    for (ToChaRefDa* a : {l.rows, l.types, l.texts, l.values}) {
-      if (a == nullptr) NullInstance();
-      Check(a->SetLength(counts[c]), true);
-    }
+    writers[c].Open(column->ChannelGet(cellRow_), column->ChannelGet(cellTypeFormat_), column->ChannelGet(cellString_),
+                    column->ChannelGet(cellBinary_), counts[c], lastHasValue[c]);
   }
   std::feclearexcept(FE_ALL_EXCEPT);
   for (const ToBIFFCell* cell : cells) {
     const uint32_t type = StoredType(*cell);
     if (type == 0) continue;
-    ColumnLists& l = lists[cell->column];
-    const int32_t at = l.next++;
-    Check(l.rows->SetVal(at, static_cast<int32_t>(cell->row) + 1), true);
+    ToColumnWriter& w = writers[cell->column];
+    const int32_t row = static_cast<int32_t>(cell->row) + 1;
     if (type == eCellText) {
-      Check(l.types->SetVal(at, static_cast<int32_t>(eCellText << 24)), true);
-      Check(l.texts->SetVal(at, DcWiden(reader.TextGet(*cell))), true);
+      w.TextAdd(row, DcWiden(reader.TextGet(*cell)));
     } else {
-      Check(l.types->SetVal(at, static_cast<int32_t>((type << 24) + (cell->formatIndex & 0xFFFFFF))), true);
-      Check(l.values->SetVal(at, cell->value), true);
+      w.NumberAdd(row, static_cast<int32_t>((type << 24) + (cell->formatIndex & 0xFFFFFF)), cell->value);
     }
   }
+  for (ToColumnWriter& w : writers) w.Flush();
 }
 
 bool ToCashDB::Fill(ToBIFFReader& reader) {
@@ -247,6 +317,26 @@ int32_t ToCashDB::SheetCountGet() {
   return file_->ChannelLengthGet(u"Sheets");
 }
 
+namespace {
+
+template <class T>
+ToCellList<T> ListOf(const ToChaRefDa* accessor) {
+  if (accessor == nullptr || !accessor->HasChannel() || accessor->ElementTypeGet() != TcCodeOf<T>()) return {};
+  const ToChaAbsDa<T>* any = accessor->Typed<T>();
+  return {any, dynamic_cast<const ToChaVecDa<T>*>(any)};
+}
+
+}  // namespace
+
+template <class T>
+void ToCellList<T>::Get(int32_t at, T* value) const {
+  if (contiguous != nullptr) {
+    contiguous->GetVal(at, value);
+  } else if (any != nullptr) {
+    any->GetVal(at, value);
+  }
+}
+
 void ToCashDB::SheetSelect(int32_t n) {
   if (n == selected_) return;
   selected_ = n;
@@ -259,24 +349,35 @@ void ToCashDB::SheetSelect(int32_t n) {
   ToInstDa* holder = source == n ? selectedSheet_ : AttrListInstGet(file_, "Sheets", source);
   ToChaRefDa* colList = holder != nullptr ? holder->ChannelGet(colList_) : nullptr;
   if (colList == nullptr) NullInstance();
-  typeFormats_.assign(static_cast<size_t>(columns), nullptr);
+  typeFormats_.assign(static_cast<size_t>(columns), {});
   strings_.assign(typeFormats_.size(), nullptr);
-  binaries_.assign(typeFormats_.size(), nullptr);
+  binaries_.assign(typeFormats_.size(), {});
   rows_.assign(typeFormats_.size(), {});
+  dense_.assign(typeFormats_.size(), 0);
+  hints_.assign(typeFormats_.size(), 0);
   for (int32_t c = 1; c <= columns; ++c) {
     ToInstDa* column = nullptr;
     if (colList->GetVal(c, &column) != 0 || column == nullptr) continue;
     const ToChaRefDa* rows = column->ChannelGet(cellRow_);
     if (rows == nullptr) continue;
-    std::vector<int32_t>& r = rows_[c - 1];
-    r.resize(static_cast<size_t>(std::max(rows->LengthGet(), 0)));
-    if (!r.empty() && rows->GetVals(1, static_cast<int32_t>(r.size()), r.data()) != 0) {
-      r.clear();
-      continue;
+    // The rows of a column rise: from row 1 to the row of the count, every
+    // row has its cell, and no copy of them is needed.
+    const int32_t count = std::max(rows->LengthGet(), 0);
+    int32_t first = 0, last = 0;
+    if (count > 0 && rows->GetVal(1, &first) == 0 && rows->GetVal(count, &last) == 0 && first == 1 &&
+        last == count) {
+      dense_[c - 1] = count;
+    } else {
+      std::vector<int32_t>& r = rows_[c - 1];
+      r.resize(static_cast<size_t>(count));
+      if (!r.empty() && rows->GetVals(1, static_cast<int32_t>(r.size()), r.data()) != 0) {
+        r.clear();
+        continue;
+      }
     }
-    binaries_[c - 1] = column->ChannelGet(cellBinary_);
+    binaries_[c - 1] = ListOf<double>(column->ChannelGet(cellBinary_));
     strings_[c - 1] = column->ChannelGet(cellString_);
-    typeFormats_[c - 1] = column->ChannelGet(cellTypeFormat_);
+    typeFormats_[c - 1] = ListOf<int32_t>(column->ChannelGet(cellTypeFormat_));
   }
   columnCount_ = columns;
 }
@@ -290,9 +391,22 @@ ToSheetDamage ToCashDB::SheetDamageGet() const {
 
 int32_t ToCashDB::Position(int32_t row, int32_t column) const {
   if (column < 1 || column > columnCount_ || static_cast<size_t>(column) > rows_.size()) return 0;
+  if (const int32_t dense = dense_[static_cast<size_t>(column) - 1]; dense > 0) {
+    return row >= 1 && row <= dense ? row : 0;
+  }
   const std::vector<int32_t>& rows = rows_[static_cast<size_t>(column) - 1];
+  size_t& hint = hints_[static_cast<size_t>(column) - 1];
+  // The rows of a column rise: the cell found last, or the one after it,
+  // is the one asked for when the column is read in order.
+  if (hint < rows.size() && rows[hint] <= row) {
+    if (rows[hint] == row) return static_cast<int32_t>(hint) + 1;
+    if (hint + 1 == rows.size() || rows[hint + 1] > row) return 0;
+    if (rows[hint + 1] == row) return static_cast<int32_t>(++hint) + 1;
+  }
   const auto it = std::lower_bound(rows.begin(), rows.end(), row);
-  return it != rows.end() && *it == row ? static_cast<int32_t>(it - rows.begin()) + 1 : 0;
+  if (it == rows.end() || *it != row) return 0;
+  hint = static_cast<size_t>(it - rows.begin());
+  return static_cast<int32_t>(hint) + 1;
 }
 
 bool ToCashDB::SheetSelectByName(const std::string& name) {
@@ -322,10 +436,16 @@ const ToChaRefDa* ToCashDB::Accessor(const std::vector<ToChaRefDa*>& list, int32
   return list[static_cast<size_t>(column) - 1];
 }
 
+template <class T>
+const ToCellList<T>* ToCashDB::List(const std::vector<ToCellList<T>>& lists, int32_t column) const {
+  if (column < 1 || column > columnCount_ || static_cast<size_t>(column) > lists.size()) return nullptr;
+  return &lists[static_cast<size_t>(column) - 1];
+}
+
 uint32_t ToCashDB::CellTypeFormatGet(int32_t row, int32_t column) const {
   int32_t value = static_cast<int32_t>(eCellEmpty << 24);
   const int32_t at = Position(row, column);
-  if (const ToChaRefDa* a = Accessor(typeFormats_, column); a != nullptr && at != 0) a->GetVal(at, &value);
+  if (const ToCellList<int32_t>* l = List(typeFormats_, column); l != nullptr && at != 0) l->Get(at, &value);
   return static_cast<uint32_t>(value);
 }
 
@@ -334,7 +454,7 @@ uint32_t ToCashDB::CellTypeGet(int32_t row, int32_t column) const { return CellT
 double ToCashDB::CellNumberGet(int32_t row, int32_t column) const {
   double value = 0.0;
   const int32_t at = Position(row, column);
-  if (const ToChaRefDa* a = Accessor(binaries_, column); a != nullptr && at != 0) a->GetVal(at, &value);
+  if (const ToCellList<double>* l = List(binaries_, column); l != nullptr && at != 0) l->Get(at, &value);
   return value;
 }
 

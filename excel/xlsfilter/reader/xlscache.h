@@ -23,6 +23,10 @@ class ToDataBaseDa;
 class ToEntityDa;
 class ToInstDa;
 class ToChaRefDa;
+template <class T>
+class ToChaAbsDa;
+template <class T>
+class ToChaVecDa;
 
 namespace xls {
 
@@ -64,6 +68,17 @@ class ToEntity {
   int32_t cellRow_ = 0;
   int32_t formatNumber_ = 0;
   int32_t formatString_ = 0;
+};
+
+// The values of one list of a column (types, numbers), read without the
+// accessor's checks per cell: its element type is checked once, and a
+// contiguous list is read in place.
+template <class T>
+struct ToCellList {
+  const ToChaAbsDa<T>* any = nullptr;  // null: no list of this element type
+  const ToChaVecDa<T>* contiguous = nullptr;
+  // The value at a position that holds one; value unchanged otherwise.
+  void Get(int32_t at, T* value) const;
 };
 
 class ToCashDB : public ToEntity {
@@ -121,18 +136,27 @@ class ToCashDB : public ToEntity {
   // The 1-based position of the cell in its column's lists, 0 for none.
   int32_t Position(int32_t row, int32_t column) const;
   const ToChaRefDa* Accessor(const std::vector<ToChaRefDa*>& list, int32_t column) const;
+  template <class T>
+  const ToCellList<T>* List(const std::vector<ToCellList<T>>& lists, int32_t column) const;
 
   ToInstDa* file_ = nullptr;
   ToInstDa* lastSheet_ = nullptr;
   ToInstDa* lastColumn_ = nullptr;
   ToInstDa* selectedSheet_ = nullptr;
   int32_t columnCount_ = 0;
-  std::vector<std::vector<int32_t>> rows_;  // per column of the selected sheet, its cells' rows
+  // Per column of the selected sheet, its cells' rows; empty for a column
+  // whose cells fill rows 1 to dense_ without a gap (a cell's position in
+  // the lists is then its row).
+  std::vector<std::vector<int32_t>> rows_;
+  std::vector<int32_t> dense_;
+  // Per column, the list index of the cell found last: the import reads a
+  // column's cells row after row, so the next one is found without a search.
+  mutable std::vector<size_t> hints_;
   std::vector<int32_t> sources_;            // per sheet, the sheet holding its cells (1-based)
   std::vector<ToSheetDamage> damages_;      // per sheet
-  std::vector<ToChaRefDa*> typeFormats_;
+  std::vector<ToCellList<int32_t>> typeFormats_;
   std::vector<ToChaRefDa*> strings_;
-  std::vector<ToChaRefDa*> binaries_;
+  std::vector<ToCellList<double>> binaries_;
   int32_t selected_ = -1;  // none
   int32_t connected_ = 0;
   std::vector<std::string> formatTexts_;

@@ -109,6 +109,44 @@ TEST_F(Cache, FillClosesTheReader) {
   EXPECT_EQ(reader.SheetCountGet(), 0);
 }
 
+// A long column mixing numbers, texts and empty rows (more cells than the
+// cache writes at a time), one with a cell every third row and one with a
+// cell in every row: each cell reads back with its own type, value and
+// text whatever the order of the reads.
+TEST_F(Cache, LongMixedColumnsReadBackInAnyOrder) {
+  constexpr uint16_t kRows = 9000;
+  const auto kind = [](uint16_t r) { return r % 11 == 5 ? 0 : r % 7 == 3 ? 2 : 1; };  // 0 empty, 1 number, 2 text
+  Bytes cells;
+  const auto add = [&](const Bytes& record) { cells.insert(cells.end(), record.begin(), record.end()); };
+  for (uint16_t r = 0; r < kRows; ++r) {
+    if (kind(r) == 1) add(Number(r, 0, 0, r * 0.5));
+    if (kind(r) == 2) add(LabelSst(r, 0, r % 2));
+    if (r % 3 == 0) add(Number(r, 1, 0, -1.0 * r));
+    add(Number(r, 2, 0, r + 0.25));
+  }
+  add(LabelSst(kRows, 0, kRows % 2));  // the long column ends in a text
+  ToCashDB& cache = Filled(Workbook(Cat({Xf(0), SstOf({"even", "odd"})}), {{"S", cells}}));
+  cache.SheetSelect(1);
+  const auto check = [&](int32_t row) {
+    const int32_t r = row - 1;
+    const bool cells = r >= 0 && r < kRows;  // rows of cells in every column
+    const int k = r == kRows ? 2 : cells ? kind(static_cast<uint16_t>(r)) : 0;
+    const uint32_t types[] = {xls::eCellEmpty, xls::eCellNumber, xls::eCellText};
+    EXPECT_EQ(cache.CellTypeGet(row, 1), types[k]) << row;
+    EXPECT_EQ(cache.CellNumberGet(row, 1), k == 1 ? r * 0.5 : 0.0) << row;
+    std::string text = "kept";
+    cache.CellStringGet(row, 1, text);
+    EXPECT_EQ(text, k == 2 ? (r % 2 ? "odd" : "even") : "kept") << row;
+    EXPECT_EQ(cache.CellTypeGet(row, 2), cells && r % 3 == 0 ? xls::eCellNumber : xls::eCellEmpty) << row;
+    EXPECT_EQ(cache.CellNumberGet(row, 2), cells && r % 3 == 0 ? -1.0 * r : 0.0) << row;
+    EXPECT_EQ(cache.CellTypeGet(row, 3), cells ? xls::eCellNumber : xls::eCellEmpty) << row;
+    EXPECT_EQ(cache.CellNumberGet(row, 3), cells ? r + 0.25 : 0.0) << row;
+  };
+  for (int32_t row = 1; row <= kRows + 1; ++row) check(row);
+  for (int32_t row = kRows + 1; row >= 1; row -= 3) check(row);
+  for (int32_t row : {4097, 1, 8193, 8192, 4096, 4098, 9001, 9002, 0, 2}) check(row);
+}
+
 TEST_F(Cache, SheetsSelectByNameOrNumber) {
   ToCashDB& cache = Filled(Workbook(Xf(0), {{"First", Number(0, 0, 0, 1.0)}, {"Second", Number(0, 0, 0, 2.0)},
                                             {"3rd", Number(0, 0, 0, 3.0)}}));
