@@ -252,10 +252,22 @@ int32_t ToCfgImport::Write(ToInstDa* common) const {
 
 namespace {
 
-using IntGetter = int32_t (ToKelVarShell::*)(int32_t&) const;
-using IntSetter = int32_t (ToKelVarShell::*)(int32_t) const;
-using ElemGetter = int32_t (ToKelVarShell::*)(int32_t, int32_t&) const;
-using ElemSetter = int32_t (ToKelVarShell::*)(int32_t, int32_t) const;
+// The accessors of a key as plain functions over the shell, each bound to
+// its member at compile time (a call through a member pointer read from the
+// table would have to allow for a virtual member the shell does not have).
+using IntGetter = int32_t (*)(const ToKelVarShell&, int32_t&);
+using IntSetter = int32_t (*)(const ToKelVarShell&, int32_t);
+using ElemGetter = int32_t (*)(const ToKelVarShell&, int32_t, int32_t&);
+using ElemSetter = int32_t (*)(const ToKelVarShell&, int32_t, int32_t);
+
+template <int32_t (ToKelVarShell::*F)(int32_t&) const>
+int32_t IntGet(const ToKelVarShell& s, int32_t& v) { return (s.*F)(v); }
+template <int32_t (ToKelVarShell::*F)(int32_t) const>
+int32_t IntSet(const ToKelVarShell& s, int32_t v) { return (s.*F)(v); }
+template <int32_t (ToKelVarShell::*F)(int32_t, int32_t&) const>
+int32_t ElemGet(const ToKelVarShell& s, int32_t i, int32_t& v) { return (s.*F)(i, v); }
+template <int32_t (ToKelVarShell::*F)(int32_t, int32_t) const>
+int32_t ElemSet(const ToKelVarShell& s, int32_t i, int32_t v) { return (s.*F)(i, v); }
 
 struct IntKey {
   const char* key;
@@ -263,20 +275,20 @@ struct IntKey {
   IntSetter set;
 };
 const IntKey kExportInts[] = {
-    {"ExpNames", &ToKelVarShell::ExpNameGet, &ToKelVarShell::ExpNameSet},
-    {"ExpUnits", &ToKelVarShell::ExpUnitGet, &ToKelVarShell::ExpUnitSet},
-    {"ExpComments", &ToKelVarShell::ExpCommentGet, &ToKelVarShell::ExpCommentSet},
-    {"ExpLength", &ToKelVarShell::ExpLengthGet, &ToKelVarShell::ExpLengthSet},
-    {"ExpDataType", &ToKelVarShell::ExpDataTypeGet, &ToKelVarShell::ExpDataTypeSet},
-    {"ExpFormat", &ToKelVarShell::ExpFormatGet, &ToKelVarShell::ExpFormatSet},
-    {"ExpNovKey", &ToKelVarShell::ExpNovKeyGet, &ToKelVarShell::ExpNovKeySet},
-    {"ExpMonKey", &ToKelVarShell::ExpMonKeyGet, &ToKelVarShell::ExpMonKeySet},
-    {"ExpValMin", &ToKelVarShell::ExpValMinGet, &ToKelVarShell::ExpValMinSet},
-    {"ExpValMax", &ToKelVarShell::ExpValMaxGet, &ToKelVarShell::ExpValMaxSet},
-    {"ExpDSTitle", &ToKelVarShell::ExpDSTitleGet, &ToKelVarShell::ExpDSTitleSet},
-    {"ExpDSAuthor", &ToKelVarShell::ExpDSAuthorGet, &ToKelVarShell::ExpDSAuthorSet},
-    {"ExpDSDate", &ToKelVarShell::ExpDSDateGet, &ToKelVarShell::ExpDSDateSet},
-    {"ExpDSTime", &ToKelVarShell::ExpDSTimeGet, &ToKelVarShell::ExpDSTimeSet},
+    {"ExpNames", &IntGet<&ToKelVarShell::ExpNameGet>, &IntSet<&ToKelVarShell::ExpNameSet>},
+    {"ExpUnits", &IntGet<&ToKelVarShell::ExpUnitGet>, &IntSet<&ToKelVarShell::ExpUnitSet>},
+    {"ExpComments", &IntGet<&ToKelVarShell::ExpCommentGet>, &IntSet<&ToKelVarShell::ExpCommentSet>},
+    {"ExpLength", &IntGet<&ToKelVarShell::ExpLengthGet>, &IntSet<&ToKelVarShell::ExpLengthSet>},
+    {"ExpDataType", &IntGet<&ToKelVarShell::ExpDataTypeGet>, &IntSet<&ToKelVarShell::ExpDataTypeSet>},
+    {"ExpFormat", &IntGet<&ToKelVarShell::ExpFormatGet>, &IntSet<&ToKelVarShell::ExpFormatSet>},
+    {"ExpNovKey", &IntGet<&ToKelVarShell::ExpNovKeyGet>, &IntSet<&ToKelVarShell::ExpNovKeySet>},
+    {"ExpMonKey", &IntGet<&ToKelVarShell::ExpMonKeyGet>, &IntSet<&ToKelVarShell::ExpMonKeySet>},
+    {"ExpValMin", &IntGet<&ToKelVarShell::ExpValMinGet>, &IntSet<&ToKelVarShell::ExpValMinSet>},
+    {"ExpValMax", &IntGet<&ToKelVarShell::ExpValMaxGet>, &IntSet<&ToKelVarShell::ExpValMaxSet>},
+    {"ExpDSTitle", &IntGet<&ToKelVarShell::ExpDSTitleGet>, &IntSet<&ToKelVarShell::ExpDSTitleSet>},
+    {"ExpDSAuthor", &IntGet<&ToKelVarShell::ExpDSAuthorGet>, &IntSet<&ToKelVarShell::ExpDSAuthorSet>},
+    {"ExpDSDate", &IntGet<&ToKelVarShell::ExpDSDateGet>, &IntSet<&ToKelVarShell::ExpDSDateSet>},
+    {"ExpDSTime", &IntGet<&ToKelVarShell::ExpDSTimeGet>, &IntSet<&ToKelVarShell::ExpDSTimeSet>},
 };
 
 struct ListKey {
@@ -286,10 +298,10 @@ struct ListKey {
   ElemSetter set;
 };
 const ListKey kExportLists[] = {
-    {"ExpTxt", 2, &ToKelVarShell::ExpTxtGet, &ToKelVarShell::ExpTxtSet},
-    {"ExpVal", 6, &ToKelVarShell::ExpValGet, &ToKelVarShell::ExpValSet},
-    {"ExpInt", 5, &ToKelVarShell::ExpIntGet, &ToKelVarShell::ExpIntSet},
-    {"ExpDSComm", 100, &ToKelVarShell::ExpDSCommGet, &ToKelVarShell::ExpDSCommSet},
+    {"ExpTxt", 2, &ElemGet<&ToKelVarShell::ExpTxtGet>, &ElemSet<&ToKelVarShell::ExpTxtSet>},
+    {"ExpVal", 6, &ElemGet<&ToKelVarShell::ExpValGet>, &ElemSet<&ToKelVarShell::ExpValSet>},
+    {"ExpInt", 5, &ElemGet<&ToKelVarShell::ExpIntGet>, &ElemSet<&ToKelVarShell::ExpIntSet>},
+    {"ExpDSComm", 100, &ElemGet<&ToKelVarShell::ExpDSCommGet>, &ElemSet<&ToKelVarShell::ExpDSCommSet>},
 };
 
 }  // namespace
@@ -304,11 +316,11 @@ int32_t ToCfgExport::Read(ToInstDa* common) const {
   failed |= shell.ExpSheetChnSet(text) != eVarDone;
   CfgTextGet(inst, "ExpSheetDsp", text, 1);
   failed |= shell.ExpSheetDspSet(text) != eVarDone;
-  for (const IntKey& k : kExportInts) failed |= (shell.*k.set)(CfgIntGet(inst, k.key, 1)) != eVarDone;
+  for (const IntKey& k : kExportInts) failed |= k.set(shell, CfgIntGet(inst, k.key, 1)) != eVarDone;
   for (const ListKey& k : kExportLists) {
     int32_t n = CfgLengthGet(inst, k.key);
     if (n > k.length) n = k.length;
-    for (int32_t i = 0; i < n; ++i) failed |= (shell.*k.set)(i, CfgIntGet(inst, k.key, i + 1)) != eVarDone;
+    for (int32_t i = 0; i < n; ++i) failed |= k.set(shell, i, CfgIntGet(inst, k.key, i + 1)) != eVarDone;
   }
   const int32_t n = CfgLengthGet(inst, "ExpChn");
   for (int32_t i = 0; i < n; ++i) {
@@ -335,7 +347,7 @@ int32_t ToCfgExport::Write(ToInstDa* common) const {
   }
   for (const IntKey& k : kExportInts) {
     int32_t v = 0;
-    if ((shell.*k.get)(v) == eVarDone) {
+    if (k.get(shell, v) == eVarDone) {
       CfgIntSet(inst, v, k.key);
     } else {
       failed = true;
@@ -345,7 +357,7 @@ int32_t ToCfgExport::Write(ToInstDa* common) const {
     CfgLengthSet(inst, key, length);
     for (int32_t i = 0; i < length; ++i) {
       int32_t v = 0;
-      if ((shell.*get)(i, v) == eVarDone) {
+      if (get(shell, i, v) == eVarDone) {
         CfgIntSet(inst, v, key, i + 1);
       } else {
         failed = true;
@@ -355,7 +367,7 @@ int32_t ToCfgExport::Write(ToInstDa* common) const {
   for (const ListKey& k : kExportLists) list(k.key, k.length, k.get);
   int32_t count = 0;
   if (shell.ChnCountGet(count) == eVarDone) {
-    list("ExpChn", count, &ToKelVarShell::ExpChnGet);
+    list("ExpChn", count, &ElemGet<&ToKelVarShell::ExpChnGet>);
   } else {
     failed = true;
   }
@@ -366,9 +378,9 @@ void ToCfgExport::Reset() const {
   const ToKelVarShell shell;
   shell.ExpSheetChnSet(u"Vorlan");
   shell.ExpSheetDspSet(u"VorlanProp");
-  for (const IntKey& k : kExportInts) (shell.*k.set)(0);
+  for (const IntKey& k : kExportInts) k.set(shell, 0);
   for (const ListKey& k : kExportLists) {
-    for (int32_t i = 0; i < k.length; ++i) (shell.*k.set)(i, 0);
+    for (int32_t i = 0; i < k.length; ++i) k.set(shell, i, 0);
   }
   shell.ChnCountSet(0);
 }
