@@ -337,14 +337,14 @@ NoSuspendRegion::~NoSuspendRegion() {
 }  // namespace detail
 
 void SetProcessorCount(DWORD count) {
-  std::lock_guard<std::mutex> guard(gCountLock);
+  detail::RegionLock<std::mutex> guard(gCountLock);
   gFixedCount = count > sizeof(DWORD_PTR) * 8 ? sizeof(DWORD_PTR) * 8 : count;
 }
 
 namespace detail {
 
 DWORD FixedProcessorCount() {
-  std::lock_guard<std::mutex> guard(gCountLock);
+  RegionLock<std::mutex> guard(gCountLock);
   return gFixedCount;
 }
 
@@ -375,6 +375,7 @@ std::shared_ptr<MessageQueue> OwnQueue() { return QueueOfThread(GetCurrentThread
 
 extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                                       LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  winplat::detail::NoSuspendRegion region;
   if (lpStartAddress == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -488,6 +489,7 @@ extern "C" BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProc
 }
 
 extern "C" DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask) {
+  winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s) return 0;
   if (Ended(*s)) {
@@ -562,7 +564,7 @@ winplat::ExitProcessHandler gExitHandler;
 
 namespace winplat {
 void SetExitProcessHandler(ExitProcessHandler handler) {
-  std::lock_guard<std::mutex> guard(gExitLock);
+  detail::RegionLock<std::mutex> guard(gExitLock);
   gExitHandler = std::move(handler);
 }
 }  // namespace winplat
@@ -570,7 +572,7 @@ void SetExitProcessHandler(ExitProcessHandler handler) {
 extern "C" void WINAPI ExitProcess(UINT uExitCode) {
   winplat::ExitProcessHandler handler;
   {
-    std::lock_guard<std::mutex> guard(gExitLock);
+    winplat::detail::RegionLock<std::mutex> guard(gExitLock);
     handler = gExitHandler;
   }
   if (handler) handler(uExitCode);
@@ -582,6 +584,7 @@ extern "C" void WINAPI ExitProcess(UINT uExitCode) {
 // Events and waits
 
 extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR) {
+  winplat::detail::NoSuspendRegion region;
   auto e = std::make_shared<EventObject>();
   e->manual = bManualReset != FALSE;
   e->signalled = bInitialState != FALSE;
@@ -650,6 +653,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds
 }
 
 extern "C" HANDLE WINAPI CreateWaitableTimerExW(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD dwFlags, DWORD) {
+  winplat::detail::NoSuspendRegion region;
   auto t = std::make_shared<WaitableTimerObject>();
   t->manual = (dwFlags & CREATE_WAITABLE_TIMER_MANUAL_RESET) != 0;
   return winplat::detail::AddKernelObject(t);
@@ -657,6 +661,7 @@ extern "C" HANDLE WINAPI CreateWaitableTimerExW(LPSECURITY_ATTRIBUTES, LPCWSTR, 
 
 extern "C" BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG lPeriod,
                                         PTIMERAPCROUTINE pfnCompletionRoutine, LPVOID, BOOL) {
+  winplat::detail::NoSuspendRegion region;
   auto t = winplat::detail::FindObject<WaitableTimerObject>(hTimer);
   if (!t || lpDueTime == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "testutil.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -141,6 +143,84 @@ DWORD WINAPI CountBetweenEventCalls(LPVOID) {
 void BusyMicroseconds(int us) {
   auto until = Clock::now() + std::chrono::microseconds(us);
   while (Clock::now() < until) {
+  }
+}
+
+// Threads that work the platform's tables of files and memory handles
+// while another one suspends them and, during each suspension, works the
+// same table: a suspension never lands while its target holds the table,
+// so the suspending thread never waits for a suspended one.
+struct TableWork {
+  const char* name;
+  void (*once)(const std::string& path);
+};
+const TableWork kTableWork[] = {
+    {"CreateFile and CloseHandle",
+     [](const std::string& path) {
+       HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+       if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+     }},
+    {"_lcreat and _lclose",
+     [](const std::string& path) {
+       HFILE f = _lcreat(path.c_str(), 0);
+       if (f != HFILE_ERROR) _lclose(f);
+     }},
+    {"movable global memory",
+     [](const std::string&) {
+       HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 16);
+       if (g != nullptr) GlobalFree(g);
+     }},
+    {"local memory",
+     [](const std::string&) {
+       HLOCAL l = LocalAlloc(LMEM_MOVEABLE, 16);
+       if (l != nullptr) LocalFree(l);
+     }},
+};
+
+struct RepeatedWork {
+  void (*once)(const std::string& path) = nullptr;
+  std::string path;
+  std::atomic<int> loops{0};
+};
+DWORD WINAPI RepeatWork(LPVOID p) {
+  auto* w = static_cast<RepeatedWork*>(p);
+  for (int i = 0; i < 5000; ++i) {
+    w->once(w->path);
+    w->loops.fetch_add(1);
+  }
+  return 0;
+}
+
+TEST(Threads, SuspendingAThreadThatUsesTheFileAndMemoryTablesNeverDeadlocks) {
+  TempDir dir;
+  for (const TableWork& c : kTableWork) {
+    RepeatedWork work;
+    work.once = c.once;
+    work.path = dir / "worker.bin";
+    HANDLE h = CreateThread(nullptr, 0, RepeatWork, &work, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> done{0};
+    std::thread suspender([&] {
+      std::string own = dir / "suspender.bin";
+      while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT)) {
+        SuspendThread(h);
+        c.once(own);
+        ResumeThread(h);
+      }
+      done = 1;
+    });
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (done.load() == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (done.load() == 0) {
+      // The suspending thread waits for a table its suspended target holds;
+      // nothing after this could run.
+      std::fprintf(stderr, "%s: the suspended thread did not finish within 60 s (%d loops)\n", c.name,
+                   work.loops.load());
+      std::_Exit(1);
+    }
+    suspender.join();
+    EXPECT_EQ(work.loops.load(), 5000) << c.name;
+    CloseHandle(h);
   }
 }
 
