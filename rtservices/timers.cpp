@@ -133,8 +133,11 @@ constexpr double kWakeMarginUs = 100;
 constexpr double kLeastSleepUs = 20;
 // The share of the core a rate too fast to sleep between its ticks leaves
 // to other work, in short sleeps: above the 5 % the kernel takes by force.
+// A sleep is short, so that the tick due during it is late by little more
+// than the wake-up; shorter ones lose so much of the share to the switches
+// that the other work falls below those 5 % on a loaded machine.
 constexpr double kShare = 0.09;
-constexpr double kOwedSleepUs = 14;
+constexpr double kOwedSleepUs = 8;
 
 // The run whose ticks go (one thread timer at a time); never read through.
 std::atomic<ThreadTimerRun*> gThreadTimer{nullptr};
