@@ -120,7 +120,11 @@ struct ThreadTimerRun {
   uint64_t leastSleep = 0;
   double ticksPer100ns = 0;
   // Time owed to the core's other work (time-stamp ticks): kShare of all
-  // time spun; slept off when it reaches kOwedSleepUs, due tick or not.
+  // time spun; slept off in one sleep of kOwedSleepUs once it reaches that,
+  // right after a tick that leaves at least half a period: not while late
+  // ticks catch up, which would make the next ones later still, unless a
+  // routine that takes most of each period leaves no such tick (then at
+  // four times that).
   uint64_t owed = 0;
   uint64_t owedSleep = 0;
   uint64_t lastCheck = 0;
@@ -185,8 +189,8 @@ void SleepTowards(ThreadTimerRun* r, uint64_t start) {
   if (slack >= r->margin + r->leastSleep) {
     SleepFor(r, slack - r->margin);
     r->owed = 0;
-  } else if (r->owed >= r->owedSleep) {
-    SleepFor(r, r->owed);
+  } else if (r->owed >= r->owedSleep && (slack * 2 >= r->period || r->owed >= 4 * r->owedSleep)) {
+    SleepFor(r, r->owedSleep);
     r->owed = 0;
   }
   r->lastCheck = ReadTsc();
