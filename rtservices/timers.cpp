@@ -1,6 +1,7 @@
 // The timer service: debug timers (multimedia timer, whole milliseconds)
-// and thread timers (a thread pinned to one processor, busy-waiting on the
-// time-stamp counter), with the divider and the polling variable.
+// and thread timers (a real-time thread pinned to one processor, sleeping
+// most of a long wait and busy-waiting the rest on the time-stamp counter),
+// with the divider and the polling variable.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
