@@ -1,6 +1,8 @@
 // The timer service: debug timers (multimedia timer, whole milliseconds)
-// and thread timers (a thread pinned to one processor, busy-waiting on the
-// time-stamp counter), with the divider and the polling variable.
+// and thread timers (a real-time thread pinned to one processor, sleeping
+// most of a long wait and busy-waiting the rest on the time-stamp counter),
+// with the divider and the polling variable.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -108,7 +110,39 @@ struct ThreadTimerRun {
   HANDLE thread = nullptr;
   DWORD threadId = 0;
   HANDLE starter = nullptr;
+  // The starting thread's affinity before the run and during it (0: left
+  // as it was).
+  DWORD_PTR starterMask = 0;
+  DWORD_PTR starterRunMask = 0;
+  // Slack before a due tick beyond margin + kLeastSleep is slept, all but
+  // the margin (time-stamp ticks); null sleeper: the thread only spins.
+  HANDLE sleeper = nullptr;
+  uint64_t margin = 0;
+  uint64_t leastSleep = 0;
+  double ticksPer100ns = 0;
+  // Time owed to the core's other work (time-stamp ticks): kShare of all
+  // time spun; slept off in one sleep of kOwedSleepUs once it reaches that,
+  // right after a tick that leaves at least half a period: not while late
+  // ticks catch up, which would make the next ones later still, unless a
+  // routine that takes most of each period leaves no such tick (then at
+  // four times that).
+  uint64_t owed = 0;
+  uint64_t owedSleep = 0;
+  uint64_t lastCheck = 0;
 };
+
+// The thread wakes this long before a tick it slept towards (at most half
+// a period), and sleeps no shorter than kLeastSleepUs: the wake-up of a
+// real-time thread on a loaded core stays well inside the margin.
+constexpr double kWakeMarginUs = 100;
+constexpr double kLeastSleepUs = 20;
+// The share of the core a rate too fast to sleep between its ticks leaves
+// to other work, in short sleeps: above the 5 % the kernel takes by force.
+// A sleep is short, so that the tick due during it is late by little more
+// than the wake-up; shorter ones lose so much of the share to the switches
+// that the other work falls below those 5 % on a loaded machine.
+constexpr double kShare = 0.09;
+constexpr double kOwedSleepUs = 8;
 
 // The run whose ticks go (one thread timer at a time); never read through.
 std::atomic<ThreadTimerRun*> gThreadTimer{nullptr};
@@ -119,10 +153,48 @@ void EndTicks(ThreadTimerRun* r) {
   gThreadTimer.compare_exchange_strong(current, nullptr);
 }
 
+// The starting thread gets the timing core back, unless its affinity was
+// changed during the run.
+void GiveBackTimingCore(ThreadTimerRun* r) {
+  if (r->starterMask == 0 || r->starter == nullptr) return;
+  DWORD_PTR during = SetThreadAffinityMask(r->starter, r->starterMask);
+  if (during != 0 && during != r->starterRunMask) SetThreadAffinityMask(r->starter, during);
+}
+
 void ReleaseRun(ThreadTimerRun* r) {
+  GiveBackTimingCore(r);
+  if (r->sleeper) CloseHandle(r->sleeper);
   if (r->thread) CloseHandle(r->thread);
   if (r->starter) CloseHandle(r->starter);
   delete r;
+}
+
+// Most of a long slack before the tick due at start + period is slept:
+// other work on the core runs then, so the kernel never has to take the
+// core from a real-time thread that never blocks (it does, for tens of
+// milliseconds at a time). The rest is spun on the counter.
+void SleepFor(ThreadTimerRun* r, uint64_t ticks) {
+  LARGE_INTEGER due;
+  due.QuadPart = -static_cast<LONGLONG>(static_cast<double>(ticks) / r->ticksPer100ns);
+  if (due.QuadPart < 0 && SetWaitableTimer(r->sleeper, &due, 0, nullptr, nullptr, FALSE)) {
+    WaitForSingleObject(r->sleeper, 1000);
+  }
+}
+
+void SleepTowards(ThreadTimerRun* r, uint64_t start) {
+  if (r->sleeper == nullptr) return;
+  uint64_t now = ReadTsc();
+  r->owed += static_cast<uint64_t>(static_cast<double>(now - r->lastCheck) * kShare);
+  uint64_t elapsed = now - start;
+  uint64_t slack = elapsed < r->period ? r->period - elapsed : 0;
+  if (slack >= r->margin + r->leastSleep) {
+    SleepFor(r, slack - r->margin);
+    r->owed = 0;
+  } else if (r->owed >= r->owedSleep && (slack * 2 >= r->period || r->owed >= 4 * r->owedSleep)) {
+    SleepFor(r, r->owedSleep);
+    r->owed = 0;
+  }
+  r->lastCheck = ReadTsc();
 }
 
 // The ticks on their grid until the timer stops; with SafeMPMode the
@@ -130,7 +202,9 @@ void ReleaseRun(ThreadTimerRun* r) {
 void TickLoop(void* p) {
   auto* r = static_cast<ThreadTimerRun*>(p);
   uint64_t start = ReadTsc();
+  r->lastCheck = start;
   while (r->running.load(std::memory_order_relaxed)) {
+    SleepTowards(r, start);
     while (ReadTsc() - start < r->period) {
       if (!r->running.load(std::memory_order_relaxed)) break;
     }
@@ -168,6 +242,30 @@ DWORD WINAPI ThreadTimerLoop(LPVOID p) {
   return 0;
 }
 
+// The starting thread runs on the other processors while the timer runs.
+// The timer thread leaves its core to other work between ticks, and a
+// thread of the normal class that the system put on that core in such a
+// pause would stay there behind the real-time thread instead of going to
+// an idle processor: it would not run during any tick, with SafeMPMode 0
+// as with 1. A starter whose affinity is the timing core alone keeps it.
+// (Where the host fixed a processor count below the machine's, the
+// starter's affinity ends up inside that count.)
+void KeepStarterOffTimingCore(ThreadTimerRun* r, DWORD_PTR timing, DWORD_PTR process) {
+  DWORD_PTR others = process & ~timing;
+  if (others == 0) return;
+  DWORD_PTR own = SetThreadAffinityMask(GetCurrentThread(), others);
+  if (own == 0) return;
+  own = (own & process) != 0 ? own & process : process;
+  DWORD_PTR during = own & ~timing;
+  if (during == 0) {
+    SetThreadAffinityMask(GetCurrentThread(), own);
+    return;
+  }
+  if (during != others) SetThreadAffinityMask(GetCurrentThread(), during);
+  r->starterMask = own;
+  r->starterRunMask = during;
+}
+
 bool Flag(void* p) { return static_cast<std::atomic<int>*>(p)->load() != 0; }
 
 uint64_t fThreadTimerStart(double frequency, TServiTimerIsr isr) {
@@ -178,6 +276,11 @@ uint64_t fThreadTimerStart(double frequency, TServiTimerIsr isr) {
   if (r == nullptr) return 0;
   r->period = static_cast<uint64_t>(gSysInfo.cpuClock / f);
   if (r->period == 0) r->period = 1;
+  r->ticksPer100ns = gSysInfo.cpuClock / 1e7;
+  r->margin = static_cast<uint64_t>(std::min(kWakeMarginUs * 1e-6 * gSysInfo.cpuClock, r->period / 2.0));
+  r->leastSleep = static_cast<uint64_t>(kLeastSleepUs * 1e-6 * gSysInfo.cpuClock);
+  r->owedSleep = static_cast<uint64_t>(kOwedSleepUs * 1e-6 * gSysInfo.cpuClock);
+  r->sleeper = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
   r->isr = isr;
   r->starter = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetCurrentThreadId());
   TOsalSettings s;
@@ -191,7 +294,9 @@ uint64_t fThreadTimerStart(double frequency, TServiTimerIsr isr) {
   PumpUntil(Flag, &r->started, 5000);
   DWORD_PTR process = 0, system = 0;
   GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
-  SetThreadAffinityMask(r->thread, TimingCoreMask(ucCpuCount, s.TimingCore, process));
+  DWORD_PTR timing = TimingCoreMask(ucCpuCount, s.TimingCore, process);
+  SetThreadAffinityMask(r->thread, timing);
+  KeepStarterOffTimingCore(r, timing, process);
   SetThreadPriority(r->thread, THREAD_PRIORITY_TIME_CRITICAL);
   gThreadTimer = r;
   r->released = 1;

@@ -2,11 +2,12 @@
 # The thread timer at 1, 10 and 100 kHz beside cyclictest with the same
 # intervals (1000, 100 and 10 us), each for 10 s on the timer's core while a
 # busy loop shares that core, the pairs interleaved for RUNS rounds (default
-# 3); then the handle-manager cases. cyclictest runs where the timer thread
-# runs: in the normal class at nice -20 (THREAD_PRIORITY_TIME_CRITICAL);
-# CYCLICTEST_PRIORITY=N runs it in SCHED_FIFO at N instead. Builds the
-# optimised x64-bench preset first; cyclictest comes from the Debian package
-# rt-tests, installed when missing.
+# 3); then the handle-manager cases. cyclictest runs in the class the timer
+# thread gets (THREAD_PRIORITY_TIME_CRITICAL): SCHED_FIFO 80 where the
+# process may (root, or CAP_SYS_NICE), else the normal class at nice -20;
+# CYCLICTEST_PRIORITY=N runs it in SCHED_FIFO at N (0: the normal class)
+# instead. Builds the optimised x64-bench preset first; cyclictest comes from
+# the Debian package rt-tests, installed when missing.
 #
 #   bench/rtservices/run_timer_bench.sh [RUNS]
 set -euo pipefail
@@ -27,7 +28,9 @@ fi
 cpus=$(nproc)
 core=2
 if [ "$cpus" -ge 6 ]; then core=3; fi
-priority="${CYCLICTEST_PRIORITY:-0}"
+default_priority=0
+if chrt -f 1 true 2>/dev/null; then default_priority=80; fi
+priority="${CYCLICTEST_PRIORITY:-$default_priority}"
 
 load_pid=""
 start_load() {

@@ -54,14 +54,14 @@ HANDLE AddFileObject(std::shared_ptr<KernelObject> object) {
     return nullptr;
   }
   ObjectTable& t = Objects();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   t.objects[value] = std::move(object);
   return reinterpret_cast<HANDLE>(value);
 }
 
 std::shared_ptr<KernelObject> FindFileObject(HANDLE h, Kind kind) {
   ObjectTable& t = Objects();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
   if (it == t.objects.end() || it->second->kind != kind) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -74,7 +74,7 @@ std::shared_ptr<KernelObject> TakeFileObject(HANDLE h, bool replacementsOnly) {
   std::shared_ptr<KernelObject> object;
   {
     ObjectTable& t = Objects();
-    std::lock_guard<std::mutex> guard(t.lock);
+    winplat::detail::RegionLock<std::mutex> guard(t.lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(h));
     if (it == t.objects.end() || (replacementsOnly && it->second->replacement == nullptr)) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -164,6 +164,7 @@ bool Seek(HANDLE h, int64_t distance, DWORD method, int64_t& newPosition) {
 extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
                                      LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
                                      DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
+  winplat::detail::NoSuspendRegion region;
   if (lpFileName == nullptr || lpFileName[0] == 0) {
     SetLastError(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -226,6 +227,7 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
 
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                                 LPVOID /*lpOverlapped*/) {
+  winplat::detail::NoSuspendRegion region;
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return FALSE;
@@ -255,6 +257,7 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
 
 extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPVOID /*lpOverlapped*/) {
+  winplat::detail::NoSuspendRegion region;
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return FALSE;
@@ -284,6 +287,7 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 }
 
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
+  winplat::detail::NoSuspendRegion region;
   // A safe write closed without its commit is abandoned: its temporary file
   // goes with the object.
   if (winplat::detail::TakeFileObject(hObject, false) == nullptr) return winplat::detail::CloseKernelObject(hObject);
@@ -291,6 +295,7 @@ extern "C" BOOL WINAPI CloseHandle(HANDLE hObject) {
 }
 
 extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  winplat::detail::NoSuspendRegion region;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return INVALID_FILE_SIZE;
   int64_t size = FileSizeOf(f->fd);
@@ -304,6 +309,7 @@ extern "C" DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 }
 
 extern "C" DWORD WINAPI GetFileType(HANDLE hFile) {
+  winplat::detail::NoSuspendRegion region;
   auto f = Find(hFile, Kind::kFile);
   struct stat st;
   if (!f || fstat(f->fd, &st) != 0) return FILE_TYPE_UNKNOWN;
@@ -315,6 +321,7 @@ extern "C" DWORD WINAPI GetFileType(HANDLE hFile) {
 }
 
 extern "C" BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+  winplat::detail::NoSuspendRegion region;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return FALSE;
   if (lpFileSize == nullptr) {
@@ -332,6 +339,7 @@ extern "C" BOOL WINAPI GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
 
 extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                                        DWORD dwMoveMethod) {
+  winplat::detail::NoSuspendRegion region;
   int64_t distance = lpDistanceToMoveHigh
                          ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh))
                                                  << 32) |
@@ -352,6 +360,7 @@ extern "C" DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG
 
 extern "C" BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
                                         PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
+  winplat::detail::NoSuspendRegion region;
   int64_t position;
   if (!Seek(hFile, liDistanceToMove.QuadPart, dwMoveMethod, position)) return FALSE;
   if (lpNewFilePointer) lpNewFilePointer->QuadPart = position;
@@ -360,6 +369,7 @@ extern "C" BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceTo
 
 extern "C" BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
                                    LPFILETIME lpLastWriteTime) {
+  winplat::detail::NoSuspendRegion region;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return FALSE;
   struct stat st;
@@ -383,6 +393,7 @@ extern "C" BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFI
 }
 
 extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  winplat::detail::NoSuspendRegion region;
   if (lpFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
@@ -399,6 +410,7 @@ extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
 }
 
 extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  winplat::detail::NoSuspendRegion region;
   if (lpFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -422,6 +434,7 @@ extern "C" BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
 }
 
 extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  winplat::detail::NoSuspendRegion region;
   if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -465,6 +478,7 @@ extern "C" BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileNa
 }
 
 extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
+  winplat::detail::NoSuspendRegion region;
   if (lpPathName == nullptr || lpTempFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -521,6 +535,7 @@ extern "C" UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString
 
 extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES /*lpAttributes*/, DWORD flProtect,
                                             DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR /*lpName*/) {
+  winplat::detail::NoSuspendRegion region;
   auto f = Find(hFile, Kind::kFile);
   if (!f) return nullptr;
   if ((flProtect & 0xFF) != PAGE_READONLY) {
@@ -563,6 +578,7 @@ extern "C" HANDLE WINAPI CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES 
 
 extern "C" LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
                                        DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+  winplat::detail::NoSuspendRegion region;
   auto m = Find(hFileMappingObject, Kind::kMapping);
   if (!m) return nullptr;
   constexpr DWORD kWriteAccess = 0x0002 /* FILE_MAP_WRITE */ | 0x000F0000 /* standard rights of ALL_ACCESS */;
@@ -591,16 +607,17 @@ extern "C" LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesire
     return nullptr;
   }
   ObjectTable& t = Objects();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   t.views[reinterpret_cast<uintptr_t>(view)] = mapped;
   return view;
 }
 
 extern "C" BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress) {
+  winplat::detail::NoSuspendRegion region;
   size_t length;
   {
     ObjectTable& t = Objects();
-    std::lock_guard<std::mutex> guard(t.lock);
+    winplat::detail::RegionLock<std::mutex> guard(t.lock);
     auto it = t.views.find(reinterpret_cast<uintptr_t>(lpBaseAddress));
     if (it == t.views.end()) {
       SetLastError(ERROR_INVALID_ADDRESS);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -58,17 +59,33 @@ DWORD FixedProcessorCount();
 DWORD_PTR ProcessMask();
 
 // A stretch of a platform call in which the calling thread holds the
-// platform's own locks (the kernel-object table, a thread's or an event's
-// state, a message queue). A suspension that arrives inside it takes effect
-// when the outermost stretch ends, as Windows suspends a thread on its way
-// out of a system call: the suspending thread never waits for a lock its
-// target holds, and a suspended thread holds none of them.
+// platform's own locks (the tables of kernel objects, files and handles, a
+// thread's or an event's state, a message queue; RegionLock takes each of
+// them inside one) or the allocator's (the calls on files and memory run
+// whole inside one, as they allocate). A suspension that arrives inside it
+// takes effect when the outermost stretch ends, as Windows suspends a thread
+// on its way out of a system call: the suspending thread never waits for a
+// lock its target holds, and a suspended thread holds none of them.
 class NoSuspendRegion {
  public:
   NoSuspendRegion();
   ~NoSuspendRegion();
   NoSuspendRegion(const NoSuspendRegion&) = delete;
   NoSuspendRegion& operator=(const NoSuspendRegion&) = delete;
+};
+
+// A lock of the platform's own, held inside a NoSuspendRegion (entered
+// before the lock is taken, left after it is given back).
+template <class Mutex>
+class RegionLock {
+ public:
+  explicit RegionLock(Mutex& m) : guard_(m) {}
+  RegionLock(const RegionLock&) = delete;
+  RegionLock& operator=(const RegionLock&) = delete;
+
+ private:
+  NoSuspendRegion region_;
+  std::lock_guard<Mutex> guard_;
 };
 
 // CloseHandle of a handle that is no file: TRUE when it was one of these.

@@ -27,7 +27,7 @@ LFileTable& Table() {
 
 bool Lookup(HFILE h, LFile* file) {
   LFileTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.files.find(h);
   if (it == t.files.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -40,7 +40,7 @@ bool Lookup(HFILE h, LFile* file) {
 HFILE Add(HANDLE handle, bool borrowed = false) {
   if (handle == INVALID_HANDLE_VALUE) return HFILE_ERROR;
   LFileTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   while (t.files.count(t.next) != 0 || t.next < 3) t.next = t.next < 3 ? 3 : t.next + 1;
   HFILE h = t.next++;
   t.files[h] = LFile{handle, -1, borrowed};
@@ -54,6 +54,7 @@ LONG Position(HANDLE handle) {
 }  // namespace
 
 extern "C" HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
+  winplat::detail::NoSuspendRegion region;
   DWORD access = GENERIC_READ;
   if ((iReadWrite & 3) == OF_WRITE) access = GENERIC_WRITE;
   if ((iReadWrite & 3) == OF_READWRITE) access = GENERIC_READ | GENERIC_WRITE;
@@ -61,11 +62,13 @@ extern "C" HFILE WINAPI _lopen(LPCSTR lpPathName, int iReadWrite) {
 }
 
 extern "C" HFILE WINAPI _lcreat(LPCSTR lpPathName, int /*iAttribute*/) {
+  winplat::detail::NoSuspendRegion region;
   return Add(CreateFileA(lpPathName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr));
 }
 
 extern "C" UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
+  winplat::detail::NoSuspendRegion region;
   LFile f;
   if (!Lookup(hFile, &f)) return static_cast<UINT>(HFILE_ERROR);
   if (f.limit >= 0) {
@@ -79,6 +82,7 @@ extern "C" UINT WINAPI _lread(HFILE hFile, LPVOID lpBuffer, UINT uBytes) {
 }
 
 extern "C" UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes) {
+  winplat::detail::NoSuspendRegion region;
   LFile f;
   if (!Lookup(hFile, &f)) return static_cast<UINT>(HFILE_ERROR);
   DWORD done = 0;
@@ -87,6 +91,7 @@ extern "C" UINT WINAPI _lwrite(HFILE hFile, LPCSTR lpBuffer, UINT uBytes) {
 }
 
 extern "C" LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
+  winplat::detail::NoSuspendRegion region;
   LFile f;
   if (!Lookup(hFile, &f)) return HFILE_ERROR;
   if (iOrigin == FILE_END && f.limit >= 0) {
@@ -98,11 +103,12 @@ extern "C" LONG WINAPI _llseek(HFILE hFile, LONG lOffset, int iOrigin) {
 }
 
 extern "C" HFILE WINAPI _lclose(HFILE hFile) {
+  winplat::detail::NoSuspendRegion region;
   HANDLE handle;
   bool borrowed;
   {
     LFileTable& t = Table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    winplat::detail::RegionLock<std::mutex> guard(t.lock);
     auto it = t.files.find(hFile);
     if (it == t.files.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -122,7 +128,7 @@ namespace winplat {
 
 void SetLFileReadLimit(HFILE hFile, LONG end) {
   LFileTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.files.find(hFile);
   if (it != t.files.end()) it->second.limit = end < 0 ? -1 : end;
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "internal.h"
+
 namespace {
 
 // Handles are 0x100 + 8 * slot: positive, never 1, and below 64 KiB, where
@@ -43,8 +45,9 @@ LocalBlock* Find(LocalHeap& h, HLOCAL mem) {
 }  // namespace
 
 extern "C" HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   for (size_t n = 0; n < kSlots; ++n) {
     size_t slot = (h.next + n) % kSlots;
     if (h.slots[slot].used) continue;
@@ -61,8 +64,9 @@ extern "C" HLOCAL WINAPI LocalAlloc(UINT uFlags, SIZE_T uBytes) {
 }
 
 extern "C" HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   LocalBlock* b = Find(h, hMem);
   if (b == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -80,8 +84,9 @@ extern "C" HLOCAL WINAPI LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
 }
 
 extern "C" LPVOID WINAPI LocalLock(HLOCAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   LocalBlock* b = Find(h, hMem);
   if (b == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -92,8 +97,9 @@ extern "C" LPVOID WINAPI LocalLock(HLOCAL hMem) {
 }
 
 extern "C" BOOL WINAPI LocalUnlock(HLOCAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   LocalBlock* b = Find(h, hMem);
   if (b == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -109,15 +115,17 @@ extern "C" BOOL WINAPI LocalUnlock(HLOCAL hMem) {
 }
 
 extern "C" SIZE_T WINAPI LocalSize(HLOCAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   LocalBlock* b = Find(h, hMem);
   return b ? b->size : 0;
 }
 
 extern "C" HLOCAL WINAPI LocalFree(HLOCAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   LocalHeap& h = Heap();
-  std::lock_guard<std::mutex> guard(h.lock);
+  winplat::detail::RegionLock<std::mutex> guard(h.lock);
   LocalBlock* b = Find(h, hMem);
   if (b == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);

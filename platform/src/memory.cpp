@@ -41,7 +41,7 @@ HandleSpace& Space() {
 
 uintptr_t NewHandleValue() {
   HandleSpace& s = Space();
-  std::lock_guard<std::mutex> guard(s.lock);
+  winplat::detail::RegionLock<std::mutex> guard(s.lock);
   if (s.used.size() >= kHandleCount - 1) return 0;
   for (;;) {
     s.next = (s.next + 1) % kHandleCount;
@@ -53,7 +53,7 @@ uintptr_t NewHandleValue() {
 
 void ReleaseHandleValue(uintptr_t value) {
   HandleSpace& s = Space();
-  std::lock_guard<std::mutex> guard(s.lock);
+  winplat::detail::RegionLock<std::mutex> guard(s.lock);
   s.used.erase(value);
 }
 
@@ -92,6 +92,7 @@ void* AllocateData(SIZE_T bytes, bool zero) {
 }  // namespace
 
 extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+  winplat::detail::NoSuspendRegion region;
   void* data = AllocateData(dwBytes, (uFlags & GMEM_ZEROINIT) != 0);
   if (data == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -111,14 +112,15 @@ extern "C" HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
     }
   }
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   t.blocks[key] = block;
   return reinterpret_cast<HGLOBAL>(key);
 }
 
 extern "C" LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
   if (it == t.blocks.end() || (t.failLock != 0 && t.failLock == Key(hMem))) {
     SetLastError(it == t.blocks.end() ? ERROR_INVALID_HANDLE : ERROR_NOT_ENOUGH_MEMORY);
@@ -129,8 +131,9 @@ extern "C" LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
 }
 
 extern "C" BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
   if (it == t.blocks.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -151,11 +154,12 @@ extern "C" BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
 }
 
 extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   if (hMem == nullptr) return nullptr;
   BlockTable& t = Table();
   Block block;
   {
-    std::lock_guard<std::mutex> guard(t.lock);
+    winplat::detail::RegionLock<std::mutex> guard(t.lock);
     auto it = t.blocks.find(Key(hMem));
     if (it == t.blocks.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -170,8 +174,9 @@ extern "C" HGLOBAL WINAPI GlobalFree(HGLOBAL hMem) {
 }
 
 extern "C" SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
+  winplat::detail::NoSuspendRegion region;
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
   if (it == t.blocks.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -185,8 +190,9 @@ extern "C" SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
 // it is unless GMEM_MOVEABLE allows a new address, which is then also its new
 // handle. New bytes are zeroed with GMEM_ZEROINIT.
 extern "C" HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+  winplat::detail::NoSuspendRegion region;
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
   if (it == t.blocks.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -225,20 +231,20 @@ namespace winplat {
 
 size_t LiveGlobalBlocks() {
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   return t.blocks.size();
 }
 
 long GlobalLockCount(HGLOBAL hMem) {
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   auto it = t.blocks.find(Key(hMem));
   return it == t.blocks.end() ? -1 : static_cast<long>(it->second.lockCount);
 }
 
 void FailGlobalLock(HGLOBAL hMem) {
   BlockTable& t = Table();
-  std::lock_guard<std::mutex> guard(t.lock);
+  winplat::detail::RegionLock<std::mutex> guard(t.lock);
   t.failLock = Key(hMem);
 }
 

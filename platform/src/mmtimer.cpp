@@ -43,11 +43,12 @@ Timers& T() {
 void Run(std::shared_ptr<Timer> timer) {
   auto due = Clock::now() + timer->period;
   {
-    std::lock_guard<std::mutex> guard(timer->lock);
+    winplat::detail::RegionLock<std::mutex> guard(timer->lock);
     timer->thread = std::this_thread::get_id();
   }
   for (;;) {
     {
+      winplat::detail::NoSuspendRegion region;
       std::unique_lock<std::mutex> guard(timer->lock);
       if (timer->killed.wait_until(guard, due, [&] { return timer->stop; })) break;
       // Decided under the lock that the kill takes: a kill either comes
@@ -56,7 +57,7 @@ void Run(std::shared_ptr<Timer> timer) {
     }
     timer->callback(timer->id, 0, timer->user, 0, 0);
     {
-      std::lock_guard<std::mutex> guard(timer->lock);
+      winplat::detail::RegionLock<std::mutex> guard(timer->lock);
       timer->inCallback = false;
     }
     timer->killed.notify_all();
@@ -64,7 +65,7 @@ void Run(std::shared_ptr<Timer> timer) {
     due += timer->period;
     if (Clock::now() - due > std::chrono::seconds(1)) due = Clock::now() + timer->period;
   }
-  std::lock_guard<std::mutex> guard(T().lock);
+  winplat::detail::RegionLock<std::mutex> guard(T().lock);
   auto it = T().running.find(timer->id);
   if (it != T().running.end() && it->second == timer) T().running.erase(it);
 }
@@ -79,7 +80,7 @@ extern "C" MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTime
   timer->callback = lpTimeProc;
   timer->user = dwUser;
   {
-    std::lock_guard<std::mutex> guard(T().lock);
+    winplat::detail::RegionLock<std::mutex> guard(T().lock);
     do {
       timer->id = ++T().nextId;
     } while (timer->id == 0 || T().running.count(timer->id) != 0);
@@ -88,7 +89,7 @@ extern "C" MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTime
   try {
     std::thread(Run, timer).detach();
   } catch (...) {
-    std::lock_guard<std::mutex> guard(T().lock);
+    winplat::detail::RegionLock<std::mutex> guard(T().lock);
     T().running.erase(timer->id);
     return 0;
   }
@@ -98,12 +99,13 @@ extern "C" MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTime
 extern "C" MMRESULT WINAPI timeKillEvent(UINT uTimerID) {
   std::shared_ptr<Timer> timer;
   {
-    std::lock_guard<std::mutex> guard(T().lock);
+    winplat::detail::RegionLock<std::mutex> guard(T().lock);
     auto it = T().running.find(uTimerID);
     if (it == T().running.end()) return MMSYSERR_INVALPARAM;
     timer = it->second;
     T().running.erase(it);
   }
+  winplat::detail::NoSuspendRegion region;
   std::unique_lock<std::mutex> guard(timer->lock);
   timer->stop = true;
   timer->killed.notify_all();
@@ -115,14 +117,14 @@ extern "C" MMRESULT WINAPI timeKillEvent(UINT uTimerID) {
 
 extern "C" MMRESULT WINAPI timeBeginPeriod(UINT uPeriod) {
   if (uPeriod < 1 || uPeriod > 1000000) return TIMERR_NOCANDO;
-  std::lock_guard<std::mutex> guard(T().lock);
+  winplat::detail::RegionLock<std::mutex> guard(T().lock);
   ++T().periodRequests;
   return TIMERR_NOERROR;
 }
 
 extern "C" MMRESULT WINAPI timeEndPeriod(UINT uPeriod) {
   if (uPeriod < 1 || uPeriod > 1000000) return TIMERR_NOCANDO;
-  std::lock_guard<std::mutex> guard(T().lock);
+  winplat::detail::RegionLock<std::mutex> guard(T().lock);
   if (T().periodRequests == 0) return TIMERR_NOCANDO;
   --T().periodRequests;
   return TIMERR_NOERROR;

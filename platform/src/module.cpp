@@ -148,7 +148,7 @@ HMODULE LoadResolved(const std::string& windowsName, const void* caller) {
     folders.push_back("");  // the name as given: the current folder
     folders.push_back(DirectoryOf(winplat::detail::ProgramPath()));
     {
-      std::lock_guard<std::mutex> guard(State().lock);
+      winplat::detail::RegionLock<std::mutex> guard(State().lock);
       for (const std::string& d : State().extraDirectories) folders.push_back(d);
     }
     Dl_info info;
@@ -197,15 +197,18 @@ HMODULE LoadResolved(const std::string& windowsName, const void* caller) {
     return nullptr;
   }
   ModuleState& s = State();
-  std::unique_lock<std::mutex> guard(s.lock);
-  if (s.failedAttach.erase(base) > 0) {
+  bool refused;
+  {
+    winplat::detail::RegionLock<std::mutex> guard(s.lock);
+    refused = s.failedAttach.erase(base) > 0;
+    if (!refused) s.loaded[base].handles.push_back(handle);
+  }
+  if (refused) {
     // Its DllMain refused the attach: unload it again, as Windows does.
-    guard.unlock();
     dlclose(handle);
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
-  s.loaded[base].handles.push_back(handle);
   LastLoadError().clear();
   SetLastError(ERROR_SUCCESS);
   return reinterpret_cast<HMODULE>(base);
@@ -242,7 +245,7 @@ std::string Undecorated(const char* name) {
 extern "C" void WinplatDllAttachResult(HINSTANCE module, BOOL result) {
   if (result) return;
   ModuleState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  winplat::detail::RegionLock<std::mutex> guard(s.lock);
   s.failedAttach.insert(reinterpret_cast<uintptr_t>(module));
 }
 
@@ -266,7 +269,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
   ModuleState& s = State();
   void* handle = nullptr;
   {
-    std::lock_guard<std::mutex> guard(s.lock);
+    winplat::detail::RegionLock<std::mutex> guard(s.lock);
     auto it = s.loaded.find(reinterpret_cast<uintptr_t>(hLibModule));
     if (it == s.loaded.end() || it->second.handles.empty()) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -377,7 +380,7 @@ namespace winplat {
 std::string LastLoadLibraryError() { return LastLoadError(); }
 
 void AddLibraryDirectory(const std::string& directory) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   State().extraDirectories.push_back(directory);
 }
 

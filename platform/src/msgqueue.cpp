@@ -31,7 +31,7 @@ bool Take(winplat::detail::MessageQueue& q, LPMSG out, HWND hWnd, UINT low, UINT
 
 namespace winplat {
 void SetMessageDispatcher(MessageDispatcher dispatcher) {
-  std::lock_guard<std::mutex> guard(gDispatchLock);
+  winplat::detail::RegionLock<std::mutex> guard(gDispatchLock);
   gDispatcher = std::move(dispatcher);
 }
 }  // namespace winplat
@@ -49,7 +49,7 @@ extern "C" BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wPara
   m.lParam = lParam;
   m.time = GetTickCount();
   {
-    std::lock_guard<std::mutex> guard(q->lock);
+    winplat::detail::RegionLock<std::mutex> guard(q->lock);
     q->messages.push_back(m);
   }
   q->posted.notify_all();
@@ -64,7 +64,7 @@ extern "C" BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, 
   winplat::detail::NoSuspendRegion region;
   if (lpMsg == nullptr) return FALSE;
   auto q = winplat::detail::OwnQueue();
-  std::lock_guard<std::mutex> guard(q->lock);
+  winplat::detail::RegionLock<std::mutex> guard(q->lock);
   return Take(*q, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
@@ -87,7 +87,7 @@ extern "C" LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
   if (lpMsg == nullptr || lpMsg->hwnd == nullptr) return 0;
   winplat::MessageDispatcher dispatcher;
   {
-    std::lock_guard<std::mutex> guard(gDispatchLock);
+    winplat::detail::RegionLock<std::mutex> guard(gDispatchLock);
     dispatcher = gDispatcher;
   }
   return dispatcher ? dispatcher(*lpMsg) : 0;

@@ -93,7 +93,7 @@ std::string FindInDirectory(const std::string& dir, const std::string& name) {
 namespace winplat {
 
 void SetDriveRoot(char drive, const std::string& directory) {
-  std::lock_guard<std::mutex> guard(gDriveLock);
+  winplat::detail::RegionLock<std::mutex> guard(gDriveLock);
   char key = static_cast<char>(toupper(static_cast<unsigned char>(drive)));
   if (directory.empty()) {
     DriveRoots().erase(key);
@@ -120,7 +120,7 @@ std::string ResolveUtf8(std::string_view windowsPath) {
     std::string rest = p.substr(2);
     std::string root;
     {
-      std::lock_guard<std::mutex> guard(gDriveLock);
+      winplat::detail::RegionLock<std::mutex> guard(gDriveLock);
       auto it = DriveRoots().find(drive);
       if (it != DriveRoots().end()) root = it->second;
     }

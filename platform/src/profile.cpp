@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
+
 namespace {
 
 std::mutex gProfileLock;
@@ -150,7 +152,7 @@ bool Lookup(const std::vector<std::string>& lines, const char* section, const ch
 
 namespace winplat {
 void SetWindowsDirectory(const char* directory) {
-  std::lock_guard<std::mutex> guard(gProfileLock);
+  winplat::detail::RegionLock<std::mutex> guard(gProfileLock);
   WindowsDirectory() = directory ? directory : "";
 }
 }  // namespace winplat
@@ -158,7 +160,7 @@ void SetWindowsDirectory(const char* directory) {
 extern "C" UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
   std::string dir;
   {
-    std::lock_guard<std::mutex> guard(gProfileLock);
+    winplat::detail::RegionLock<std::mutex> guard(gProfileLock);
     dir = WindowsDirectoryNow();
   }
   if (lpBuffer == nullptr || uSize <= dir.size()) return static_cast<UINT>(dir.size() + 1);
@@ -171,7 +173,7 @@ extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyN
   if (lpReturnedString == nullptr) return 0;
   std::vector<std::string> lines;
   {
-    std::lock_guard<std::mutex> guard(gProfileLock);
+    winplat::detail::RegionLock<std::mutex> guard(gProfileLock);
     lines = ReadLines(FilePath(lpFileName));
   }
   std::string name, k;
@@ -200,7 +202,7 @@ extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName,
   if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
   std::vector<std::string> lines;
   {
-    std::lock_guard<std::mutex> guard(gProfileLock);
+    winplat::detail::RegionLock<std::mutex> guard(gProfileLock);
     lines = ReadLines(FilePath(lpFileName));
   }
   std::string value;
@@ -227,7 +229,7 @@ extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName,
 extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                                   LPCSTR lpFileName) {
   if (lpAppName == nullptr) return FALSE;
-  std::lock_guard<std::mutex> guard(gProfileLock);
+  winplat::detail::RegionLock<std::mutex> guard(gProfileLock);
   std::string path = FilePath(lpFileName);
   std::vector<std::string> lines = ReadLines(path);
   std::string name, k;

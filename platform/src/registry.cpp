@@ -268,20 +268,20 @@ LONG Walk(HKEY hKey, LPCSTR lpSubKey, bool create, bool stored, std::shared_ptr<
 
 namespace winplat {
 void SetRegistryFile(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   H().file = path;
   H().loaded = false;
   H().open.clear();
 }
 std::string RegistryFile() {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   return H().file.empty() ? DefaultFile() : H().file;
 }
 }  // namespace winplat
 
 extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   std::shared_ptr<Key> k;
   LONG rc = Walk(hKey, lpSubKey, false, true, &k, nullptr);
@@ -291,7 +291,7 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM, 
 extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions, REGSAM,
                                        LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   std::shared_ptr<Key> k;
   bool made = false;
@@ -303,7 +303,7 @@ extern "C" LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR,
 }
 
 extern "C" LONG WINAPI RegCloseKey(HKEY hKey) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   uintptr_t v = reinterpret_cast<uintptr_t>(hKey);
   if (v >= 0x80000000u && v <= 0x80000002u) return ERROR_SUCCESS;
   if (H().open.erase(v) == 0) return ERROR_INVALID_HANDLE;
@@ -313,7 +313,7 @@ extern "C" LONG WINAPI RegCloseKey(HKEY hKey) {
 
 extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData,
                                         LPDWORD lpcbData) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   auto k = KeyOf(hKey);
   if (!k) return ERROR_INVALID_HANDLE;
@@ -332,7 +332,7 @@ extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, 
 
 extern "C" LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
                                       DWORD cbData) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   auto k = KeyOf(hKey);
   if (!k) return ERROR_INVALID_HANDLE;
@@ -346,7 +346,7 @@ extern "C" LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWOR
 }
 
 extern "C" LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   auto k = KeyOf(hKey);
   if (!k) return ERROR_INVALID_HANDLE;
@@ -358,7 +358,7 @@ extern "C" LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   std::vector<std::string> parts = Split(lpSubKey);
   if (parts.empty()) return ERROR_BADKEY;
@@ -386,7 +386,7 @@ extern "C" LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 extern "C" LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR,
                                      LPDWORD, LPFILETIME) {
   if (lpName == nullptr || lpcchName == nullptr) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::recursive_mutex> guard(H().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(H().lock);
   Load();
   auto k = KeyOf(hKey);
   if (!k) return ERROR_INVALID_HANDLE;

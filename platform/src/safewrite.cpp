@@ -72,12 +72,12 @@ std::mutex gTargetLock;
 std::set<std::string> gTargets;
 
 bool HoldTarget(const std::string& target) {
-  std::lock_guard<std::mutex> hold(gTargetLock);
+  winplat::detail::RegionLock<std::mutex> hold(gTargetLock);
   return gTargets.insert(target).second;
 }
 
 void ReleaseTarget(const std::string& target) {
-  std::lock_guard<std::mutex> hold(gTargetLock);
+  winplat::detail::RegionLock<std::mutex> hold(gTargetLock);
   gTargets.erase(target);
 }
 

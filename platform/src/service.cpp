@@ -101,7 +101,7 @@ void Fill(LPSERVICE_STATUS status, const Service& s) {
 namespace winplat {
 
 void RegisterKernelDriverImage(const std::string& fileName, std::shared_ptr<KernelDriver> driver) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   if (driver) {
     M().images[Lower(fileName)] = std::move(driver);
   } else {
@@ -110,7 +110,7 @@ void RegisterKernelDriverImage(const std::string& fileName, std::shared_ptr<Kern
 }
 
 void ResetServices() {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   for (auto& [name, s] : M().services) {
     if (s.running) s.running->Stop();
   }
@@ -118,7 +118,7 @@ void ResetServices() {
 }
 
 std::map<std::string, std::string> ServiceBinaries() {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   std::map<std::string, std::string> out;
   for (const auto& [key, s] : M().services) out[s.name] = s.binary;
   return out;
@@ -129,7 +129,7 @@ namespace detail {
 HANDLE OpenDeviceFile(const std::string& name, DWORD access) {
   std::shared_ptr<KernelDevice> device;
   {
-    std::lock_guard<std::recursive_mutex> guard(M().lock);
+    winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
     for (auto& [key, s] : M().services) {
       if (s.running && (device = s.running->OpenDevice(name, access))) break;
     }
@@ -152,14 +152,14 @@ extern "C" SC_HANDLE WINAPI OpenSCManagerA(LPCSTR lpMachineName, LPCSTR, DWORD d
     SetLastError(ERROR_ACCESS_DENIED);  // no other machines here
     return nullptr;
   }
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   return NewHandle(ScHandle{true, dwDesiredAccess, {}});
 }
 
 extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, LPCSTR, DWORD dwDesiredAccess,
                                            DWORD dwServiceType, DWORD, DWORD, LPCSTR lpBinaryPathName, LPCSTR, LPDWORD,
                                            LPCSTR, LPCSTR, LPCSTR) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   ScHandle* m = Find(hSCManager);
   if (m == nullptr) return nullptr;
   if (!m->manager || (m->access & SC_MANAGER_CREATE_SERVICE) == 0) {
@@ -185,7 +185,7 @@ extern "C" SC_HANDLE WINAPI CreateServiceA(SC_HANDLE hSCManager, LPCSTR lpServic
 }
 
 extern "C" SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD dwDesiredAccess) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   ScHandle* m = Find(hSCManager);
   if (m == nullptr) return nullptr;
   if (!m->manager || lpServiceName == nullptr) {
@@ -201,7 +201,7 @@ extern "C" SC_HANDLE WINAPI OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceN
 }
 
 extern "C" BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   Service* s = ServiceOf(hService, SERVICE_START);
   if (s == nullptr) return FALSE;
   if (s->markedForDelete) {
@@ -226,7 +226,7 @@ extern "C" BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD, LPCSTR*) {
 }
 
 extern "C" BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   Service* s = ServiceOf(hService, dwControl == SERVICE_CONTROL_STOP ? SERVICE_STOP : 0);
   if (s == nullptr) return FALSE;
   if (dwControl != SERVICE_CONTROL_STOP) {
@@ -245,7 +245,7 @@ extern "C" BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSER
 }
 
 extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   Service* s = ServiceOf(hService, SERVICE_QUERY_STATUS);
   if (s == nullptr) return FALSE;
   if (lpServiceStatus == nullptr) {
@@ -257,7 +257,7 @@ extern "C" BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS l
 }
 
 extern "C" BOOL WINAPI DeleteService(SC_HANDLE hService) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   Service* s = ServiceOf(hService, DELETE);
   if (s == nullptr) return FALSE;
   if (s->markedForDelete) {
@@ -273,7 +273,7 @@ extern "C" BOOL WINAPI DeleteService(SC_HANDLE hService) {
 }
 
 extern "C" BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject) {
-  std::lock_guard<std::recursive_mutex> guard(M().lock);
+  winplat::detail::RegionLock<std::recursive_mutex> guard(M().lock);
   uintptr_t v = reinterpret_cast<uintptr_t>(hSCObject);
   if (M().handles.erase(v) == 0) {
     SetLastError(ERROR_INVALID_HANDLE);

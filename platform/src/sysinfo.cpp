@@ -35,7 +35,7 @@ ULONGLONG MemInfo(const char* key) {
 
 namespace winplat {
 void SetVersionInfo(const OSVERSIONINFOA* info) {
-  std::lock_guard<std::mutex> guard(gVersionLock);
+  winplat::detail::RegionLock<std::mutex> guard(gVersionLock);
   gVersionFixed = info != nullptr;
   if (info) gVersion = *info;
 }
@@ -93,7 +93,7 @@ extern "C" BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
   DWORD size = lpVersionInformation->dwOSVersionInfoSize;
   OSVERSIONINFOA v{};
   {
-    std::lock_guard<std::mutex> guard(gVersionLock);
+    winplat::detail::RegionLock<std::mutex> guard(gVersionLock);
     if (gVersionFixed) v = gVersion;
   }
   if (v.dwPlatformId == 0) {

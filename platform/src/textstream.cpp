@@ -43,7 +43,7 @@ bool ShareConflict(const struct stat& st, bool reads, bool writes, bool deniesRe
 }
 
 void ShareRelease(const void* owner) {
-  std::lock_guard<std::mutex> hold(gShareLock);
+  winplat::detail::RegionLock<std::mutex> hold(gShareLock);
   for (size_t i = 0; i < gShares.size(); ++i) {
     if (gShares[i].owner == owner) {
       gShares.erase(gShares.begin() + static_cast<std::ptrdiff_t>(i));
@@ -254,7 +254,7 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int shflag) {
   const bool deniesWrite = shflag == _SH_DENYRW || shflag == _SH_DENYWR;
   // The check and the registration hold the lock across the open, so two
   // threads cannot both take a file one of them denies.
-  std::lock_guard<std::mutex> hold(gShareLock);
+  winplat::detail::RegionLock<std::mutex> hold(gShareLock);
   if (stat(path.c_str(), &st) == 0 && ShareConflict(st, reads, writes, deniesRead, deniesWrite)) {
     errno = EACCES;
     return nullptr;

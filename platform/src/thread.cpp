@@ -204,15 +204,53 @@ void* Trampoline(void* arg) {
 std::mutex gCountLock;
 DWORD gFixedCount = 0;
 
+// The processors the process may use: those of its main thread when first
+// asked. A process's mask is its own, as on Windows: a thread bound to
+// fewer processors (the calling one, or later the main thread) neither
+// narrows it nor is kept from getting its processors back.
 DWORD_PTR MachineMask() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  DWORD_PTR mask = 0;
-  for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
-    if (CPU_ISSET(i, &set)) mask |= DWORD_PTR{1} << i;
-  }
+  static const DWORD_PTR mask = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(getpid(), sizeof set, &set) != 0 && sched_getaffinity(0, sizeof set, &set) != 0) {
+      return DWORD_PTR{1};
+    }
+    DWORD_PTR m = 0;
+    for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
+      if (CPU_ISSET(i, &set)) m |= DWORD_PTR{1} << i;
+    }
+    return m;
+  }();
   return mask;
+}
+
+// The first-in-first-out real-time priority of THREAD_PRIORITY_TIME_CRITICAL,
+// where the process may use that class (root, or CAP_SYS_NICE); the same
+// level cyclictest is commonly run at. Children do not inherit the class.
+constexpr int kRealTimePriority = 80;
+std::atomic<bool> gRealTimeRefusalTold{false};
+
+bool RealTimeLevel(int level) { return level == THREAD_PRIORITY_TIME_CRITICAL; }
+
+// The thread into the real-time class; false (said once on the debug
+// output) where the process may not.
+bool EnterRealTime(pid_t tid) {
+  struct sched_param p {};
+  p.sched_priority = kRealTimePriority;
+  if (sched_setscheduler(tid, SCHED_FIFO | SCHED_RESET_ON_FORK, &p) == 0) return true;
+  if (errno == EPERM && !gRealTimeRefusalTold.exchange(true)) {
+    OutputDebugStringA(
+        "THREAD_PRIORITY_TIME_CRITICAL: this process may not use the real-time class (SCHED_FIFO needs root or "
+        "CAP_SYS_NICE); such threads run at nice -20 where allowed\n");
+  }
+  return false;
+}
+
+// Back to the normal class when the thread is in the real-time one.
+void LeaveRealTime(pid_t tid) {
+  if ((sched_getscheduler(tid) & ~SCHED_RESET_ON_FORK) != SCHED_FIFO) return;
+  struct sched_param p {};
+  sched_setscheduler(tid, SCHED_OTHER, &p);
 }
 
 // Windows level to nice value (applied where the process may).
@@ -235,6 +273,44 @@ struct EventObject : KernelObjectBase {
   bool manual = false;
   bool signalled = false;
 };
+
+struct WaitableTimerObject : KernelObjectBase {
+  std::mutex lock;
+  bool manual = false;
+  bool armed = false;
+  std::chrono::steady_clock::time_point due;
+};
+
+// Sleeps to the time point on the monotonic clock (the steady clock's).
+void SleepUntil(std::chrono::steady_clock::time_point until) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(until.time_since_epoch()).count();
+  timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+DWORD WaitForTimer(WaitableTimerObject* t, DWORD ms) {
+  auto now = std::chrono::steady_clock::now();
+  bool armed;
+  std::chrono::steady_clock::time_point due;
+  {
+    std::lock_guard<std::mutex> guard(t->lock);
+    armed = t->armed;
+    due = t->due;
+  }
+  if (!armed && ms == INFINITE) {
+    SetLastError(ERROR_NOT_SUPPORTED);  // would never end
+    return WAIT_FAILED;
+  }
+  if (ms != INFINITE && (!armed || due > now + std::chrono::milliseconds(ms))) {
+    SleepUntil(now + std::chrono::milliseconds(ms));
+    return WAIT_TIMEOUT;
+  }
+  SleepUntil(due);
+  std::lock_guard<std::mutex> guard(t->lock);
+  if (!t->manual) t->armed = false;
+  return WAIT_OBJECT_0;
+}
 
 std::recursive_mutex* LockOf(LPCRITICAL_SECTION cs) { return static_cast<std::recursive_mutex*>(cs->LockSemaphore); }
 
@@ -261,14 +337,14 @@ NoSuspendRegion::~NoSuspendRegion() {
 }  // namespace detail
 
 void SetProcessorCount(DWORD count) {
-  std::lock_guard<std::mutex> guard(gCountLock);
+  detail::RegionLock<std::mutex> guard(gCountLock);
   gFixedCount = count > sizeof(DWORD_PTR) * 8 ? sizeof(DWORD_PTR) * 8 : count;
 }
 
 namespace detail {
 
 DWORD FixedProcessorCount() {
-  std::lock_guard<std::mutex> guard(gCountLock);
+  RegionLock<std::mutex> guard(gCountLock);
   return gFixedCount;
 }
 
@@ -299,6 +375,7 @@ std::shared_ptr<MessageQueue> OwnQueue() { return QueueOfThread(GetCurrentThread
 
 extern "C" HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
                                       LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  winplat::detail::NoSuspendRegion region;
   if (lpStartAddress == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -412,8 +489,14 @@ extern "C" BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProc
 }
 
 extern "C" DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwThreadAffinityMask) {
+  winplat::detail::NoSuspendRegion region;
   auto s = StateOf(hThread);
   if (!s) return 0;
+  if (Ended(*s)) {
+    // Its pthread handle may name another thread by now.
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
   if (dwThreadAffinityMask == 0 || (dwThreadAffinityMask & ~winplat::detail::ProcessMask()) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -450,7 +533,10 @@ extern "C" BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
     return FALSE;
   }
   s->priority.store(nPriority);
-  setpriority(PRIO_PROCESS, static_cast<id_t>(s->tid), nice);  // refused without the right: level only kept
+  pid_t tid = s->tid.load();
+  if (RealTimeLevel(nPriority) && EnterRealTime(tid)) return TRUE;
+  if (!RealTimeLevel(nPriority)) LeaveRealTime(tid);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);  // refused without the right: level only kept
   return TRUE;
 }
 
@@ -478,7 +564,7 @@ winplat::ExitProcessHandler gExitHandler;
 
 namespace winplat {
 void SetExitProcessHandler(ExitProcessHandler handler) {
-  std::lock_guard<std::mutex> guard(gExitLock);
+  detail::RegionLock<std::mutex> guard(gExitLock);
   gExitHandler = std::move(handler);
 }
 }  // namespace winplat
@@ -486,7 +572,7 @@ void SetExitProcessHandler(ExitProcessHandler handler) {
 extern "C" void WINAPI ExitProcess(UINT uExitCode) {
   winplat::ExitProcessHandler handler;
   {
-    std::lock_guard<std::mutex> guard(gExitLock);
+    winplat::detail::RegionLock<std::mutex> guard(gExitLock);
     handler = gExitHandler;
   }
   if (handler) handler(uExitCode);
@@ -498,6 +584,7 @@ extern "C" void WINAPI ExitProcess(UINT uExitCode) {
 // Events and waits
 
 extern "C" HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR) {
+  winplat::detail::NoSuspendRegion region;
   auto e = std::make_shared<EventObject>();
   e->manual = bManualReset != FALSE;
   e->signalled = bInitialState != FALSE;
@@ -537,6 +624,7 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds
   winplat::detail::NoSuspendRegion region;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwMilliseconds);
   auto object = winplat::detail::FindKernelObject(hHandle);
+  if (auto* t = dynamic_cast<WaitableTimerObject*>(object.get())) return WaitForTimer(t, dwMilliseconds);
   if (auto* e = dynamic_cast<EventObject*>(object.get())) {
     std::unique_lock<std::mutex> guard(e->lock);
     auto ready = [e] { return e->signalled; };
@@ -562,6 +650,31 @@ extern "C" DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds
     return WAIT_TIMEOUT;
   }
   return WAIT_OBJECT_0;
+}
+
+extern "C" HANDLE WINAPI CreateWaitableTimerExW(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD dwFlags, DWORD) {
+  winplat::detail::NoSuspendRegion region;
+  auto t = std::make_shared<WaitableTimerObject>();
+  t->manual = (dwFlags & CREATE_WAITABLE_TIMER_MANUAL_RESET) != 0;
+  return winplat::detail::AddKernelObject(t);
+}
+
+extern "C" BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG lPeriod,
+                                        PTIMERAPCROUTINE pfnCompletionRoutine, LPVOID, BOOL) {
+  winplat::detail::NoSuspendRegion region;
+  auto t = winplat::detail::FindObject<WaitableTimerObject>(hTimer);
+  if (!t || lpDueTime == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (lpDueTime->QuadPart > 0 || lPeriod != 0 || pfnCompletionRoutine != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(t->lock);
+  t->due = std::chrono::steady_clock::now() + std::chrono::nanoseconds(-lpDueTime->QuadPart * 100);
+  t->armed = true;
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -73,7 +73,7 @@ extern "C" void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
   if (lpSystemTime == nullptr) return;
   winplat::LocalTimeSource source;
   {
-    std::lock_guard<std::mutex> guard(gClockLock);
+    winplat::detail::RegionLock<std::mutex> guard(gClockLock);
     source = Source();
   }
   if (source) {
@@ -195,7 +195,7 @@ extern "C" void WINAPI Sleep(DWORD dwMilliseconds) {
 namespace winplat {
 
 void SetLocalTimeSource(LocalTimeSource source) {
-  std::lock_guard<std::mutex> guard(gClockLock);
+  winplat::detail::RegionLock<std::mutex> guard(gClockLock);
   Source() = std::move(source);
 }
 

@@ -63,7 +63,7 @@ const char* ButtonName(int id) {
 int ShowMessageBox(HWND owner, std::string text, std::string caption, UINT type) {
   winplat::MessageBoxHandler handler;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
+    winplat::detail::RegionLock<std::mutex> guard(State().lock);
     handler = State().messageBox;
   }
   winplat::MessageBoxRequest request;
@@ -80,7 +80,7 @@ int ShowMessageBox(HWND owner, std::string text, std::string caption, UINT type)
 void WriteDebugOutput(const std::string& text) {
   winplat::DebugOutputHandler handler;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
+    winplat::detail::RegionLock<std::mutex> guard(State().lock);
     handler = State().debugOutput;
   }
   if (handler) {
@@ -121,7 +121,7 @@ extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR lpCursorName) {
 }
 
 extern "C" HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   HCURSOR previous = State().cursor;
   State().cursor = hCursor;
   return previous;
@@ -131,7 +131,7 @@ extern "C" HCURSOR WINAPI SetCursor(HCURSOR hCursor) {
 // Clipboard
 
 extern "C" BOOL WINAPI OpenClipboard(HWND) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   if (State().clipboardOpen) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -141,7 +141,7 @@ extern "C" BOOL WINAPI OpenClipboard(HWND) {
 }
 
 extern "C" BOOL WINAPI CloseClipboard(void) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   if (!State().clipboardOpen) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
@@ -153,7 +153,7 @@ extern "C" BOOL WINAPI CloseClipboard(void) {
 extern "C" BOOL WINAPI EmptyClipboard(void) {
   HGLOBAL old;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
+    winplat::detail::RegionLock<std::mutex> guard(State().lock);
     if (!State().clipboardOpen) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return FALSE;
@@ -172,7 +172,7 @@ extern "C" HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
   }
   HGLOBAL old;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
+    winplat::detail::RegionLock<std::mutex> guard(State().lock);
     if (!State().clipboardOpen) {
       SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
       return nullptr;
@@ -185,7 +185,7 @@ extern "C" HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
 }
 
 extern "C" HANDLE WINAPI GetClipboardData(UINT uFormat) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   if (!State().clipboardOpen) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
@@ -198,26 +198,26 @@ extern "C" HANDLE WINAPI GetClipboardData(UINT uFormat) {
 }
 
 extern "C" BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   return format == CF_TEXT && State().clipboardText != nullptr;
 }
 
 namespace winplat {
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   State().messageBox = std::move(handler);
 }
 
 void SetDebugOutputHandler(DebugOutputHandler handler) {
-  std::lock_guard<std::mutex> guard(State().lock);
+  winplat::detail::RegionLock<std::mutex> guard(State().lock);
   State().debugOutput = std::move(handler);
 }
 
 std::string ClipboardText() {
   HGLOBAL h;
   {
-    std::lock_guard<std::mutex> guard(State().lock);
+    winplat::detail::RegionLock<std::mutex> guard(State().lock);
     h = State().clipboardText;
   }
   if (h == nullptr) return {};

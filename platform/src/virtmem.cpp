@@ -44,13 +44,14 @@ std::map<uintptr_t, size_t>::iterator Holding(uintptr_t begin, uintptr_t end) {
 }  // namespace
 
 extern "C" LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect) {
+  winplat::detail::NoSuspendRegion region;
   int prot = 0;
   if (dwSize == 0 || !Protection(flProtect, &prot) || (flAllocationType & (MEM_RESERVE | MEM_COMMIT)) == 0 ||
       (flAllocationType & ~(MEM_RESERVE | MEM_COMMIT)) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(R().lock);
+  winplat::detail::RegionLock<std::mutex> guard(R().lock);
   if (flAllocationType & MEM_RESERVE) {
     size_t length = (dwSize + kPage - 1) & ~(kPage - 1);
     int initial = (flAllocationType & MEM_COMMIT) ? prot : PROT_NONE;
@@ -76,7 +77,8 @@ extern "C" LPVOID WINAPI VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flA
 }
 
 extern "C" BOOL WINAPI VirtualFree(LPVOID lpAddress, SIZE_T dwSize, DWORD dwFreeType) {
-  std::lock_guard<std::mutex> guard(R().lock);
+  winplat::detail::NoSuspendRegion region;
+  winplat::detail::RegionLock<std::mutex> guard(R().lock);
   uintptr_t address = reinterpret_cast<uintptr_t>(lpAddress);
   if (dwFreeType == MEM_RELEASE) {
     auto it = R().reserved.find(address);

@@ -1,15 +1,25 @@
 // Threads, events, critical sections, message queues and the multimedia
 // timer of the platform layer.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <windows.h>
+#include <winplat/hooks.h>
 #include <winplat/kernelhooks.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "testutil.h"
 
 namespace {
 
@@ -133,6 +143,84 @@ DWORD WINAPI CountBetweenEventCalls(LPVOID) {
 void BusyMicroseconds(int us) {
   auto until = Clock::now() + std::chrono::microseconds(us);
   while (Clock::now() < until) {
+  }
+}
+
+// Threads that work the platform's tables of files and memory handles
+// while another one suspends them and, during each suspension, works the
+// same table: a suspension never lands while its target holds the table,
+// so the suspending thread never waits for a suspended one.
+struct TableWork {
+  const char* name;
+  void (*once)(const std::string& path);
+};
+const TableWork kTableWork[] = {
+    {"CreateFile and CloseHandle",
+     [](const std::string& path) {
+       HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+       if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+     }},
+    {"_lcreat and _lclose",
+     [](const std::string& path) {
+       HFILE f = _lcreat(path.c_str(), 0);
+       if (f != HFILE_ERROR) _lclose(f);
+     }},
+    {"movable global memory",
+     [](const std::string&) {
+       HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 16);
+       if (g != nullptr) GlobalFree(g);
+     }},
+    {"local memory",
+     [](const std::string&) {
+       HLOCAL l = LocalAlloc(LMEM_MOVEABLE, 16);
+       if (l != nullptr) LocalFree(l);
+     }},
+};
+
+struct RepeatedWork {
+  void (*once)(const std::string& path) = nullptr;
+  std::string path;
+  std::atomic<int> loops{0};
+};
+DWORD WINAPI RepeatWork(LPVOID p) {
+  auto* w = static_cast<RepeatedWork*>(p);
+  for (int i = 0; i < 5000; ++i) {
+    w->once(w->path);
+    w->loops.fetch_add(1);
+  }
+  return 0;
+}
+
+TEST(Threads, SuspendingAThreadThatUsesTheFileAndMemoryTablesNeverDeadlocks) {
+  TempDir dir;
+  for (const TableWork& c : kTableWork) {
+    RepeatedWork work;
+    work.once = c.once;
+    work.path = dir / "worker.bin";
+    HANDLE h = CreateThread(nullptr, 0, RepeatWork, &work, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> done{0};
+    std::thread suspender([&] {
+      std::string own = dir / "suspender.bin";
+      while (WaitForSingleObject(h, 0) == static_cast<DWORD>(WAIT_TIMEOUT)) {
+        SuspendThread(h);
+        c.once(own);
+        ResumeThread(h);
+      }
+      done = 1;
+    });
+    auto until = Clock::now() + std::chrono::seconds(60);
+    while (done.load() == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (done.load() == 0) {
+      // The suspending thread waits for a table its suspended target holds;
+      // nothing after this could run.
+      std::fprintf(stderr, "%s: the suspended thread did not finish within 60 s (%d loops)\n", c.name,
+                   work.loops.load());
+      std::_Exit(1);
+    }
+    suspender.join();
+    EXPECT_EQ(work.loops.load(), 5000) << c.name;
+    CloseHandle(h);
   }
 }
 
@@ -269,6 +357,25 @@ TEST(Threads, AffinityStaysInsideTheProcessMask) {
   CloseHandle(h);
 }
 
+// A thread bound to one processor still sees the process's mask and can
+// be given all of it back.
+TEST(Threads, ProcessMaskIsNotTheCallingThreadsAffinity) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  DWORD_PTR lowest = process & (~process + 1);
+  DWORD_PTR seen = 0, back = 0, previous = 0;
+  std::thread([&] {
+    if (!SetThreadAffinityMask(GetCurrentThread(), lowest)) return;
+    DWORD_PTR ignored = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &seen, &ignored);
+    previous = SetThreadAffinityMask(GetCurrentThread(), process);
+    back = SetThreadAffinityMask(GetCurrentThread(), process);
+  }).join();
+  EXPECT_EQ(seen, process);
+  EXPECT_EQ(previous, lowest);
+  EXPECT_EQ(back, process);
+}
+
 TEST(Threads, FixedProcessorCountGivesTheLowBits) {
   winplat::SetProcessorCount(3);
   DWORD_PTR process = 0, system = 0;
@@ -289,6 +396,104 @@ TEST(Threads, PriorityLevelsTheWindowsSetDefines) {
     EXPECT_EQ(SetThreadPriority(GetCurrentThread(), c.level), c.ok) << c.level;
   }
   EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+}
+
+// The calling thread without the right to the real-time class (its own
+// capabilities only; the process keeps them).
+bool DropRealTimeRight() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+DWORD WINAPI WaitForEvent(LPVOID e) { return WaitForSingleObject(static_cast<HANDLE>(e), 10000); }
+
+// THREAD_PRIORITY_TIME_CRITICAL is the first-in-first-out real-time class
+// where the process may use it, and stays the normal class (said once on
+// the debug output) where it may not; other levels leave the real-time
+// class.
+TEST(Threads, TimeCriticalIsRealTimeWhereTheProcessMayUseIt) {
+  std::mutex lock;
+  std::vector<std::string> said;
+  winplat::SetDebugOutputHandler([&](const std::string& text) {
+    std::lock_guard<std::mutex> g(lock);
+    said.push_back(text);
+  });
+  struct rlimit rtprio {};
+  ASSERT_EQ(getrlimit(RLIMIT_RTPRIO, &rtprio), 0);
+  struct rlimit none = rtprio;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_RTPRIO, &none), 0);  // no real-time class without the right
+  int refusedPolicy = -1;
+  BOOL refusedOk[2] = {FALSE, FALSE};
+  std::thread([&] {
+    if (!DropRealTimeRight()) return;
+    refusedOk[0] = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    refusedOk[1] = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    refusedPolicy = sched_getscheduler(0);
+  }).join();
+  EXPECT_TRUE(refusedOk[0] && refusedOk[1]);  // the level is kept
+  EXPECT_EQ(refusedPolicy, SCHED_OTHER);
+  setrlimit(RLIMIT_RTPRIO, &rtprio);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("SCHED_FIFO needs root or CAP_SYS_NICE"), std::string::npos) << said[0];
+  }
+
+  struct sched_param probe {};
+  probe.sched_priority = 1;
+  bool permitted = sched_setscheduler(0, SCHED_FIFO, &probe) == 0;
+  if (permitted) {
+    struct sched_param normal {};
+    sched_setscheduler(0, SCHED_OTHER, &normal);
+  }
+  HANDLE e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, WaitForEvent, e, 0, &id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(SetThreadPriority(h, THREAD_PRIORITY_TIME_CRITICAL));
+  EXPECT_EQ(GetThreadPriority(h), THREAD_PRIORITY_TIME_CRITICAL);
+  struct sched_param p {};
+  EXPECT_EQ(sched_getscheduler(static_cast<pid_t>(id)), permitted ? SCHED_FIFO | SCHED_RESET_ON_FORK : SCHED_OTHER);
+  sched_getparam(static_cast<pid_t>(id), &p);
+  EXPECT_EQ(p.sched_priority, permitted ? 80 : 0);
+  EXPECT_TRUE(SetThreadPriority(h, THREAD_PRIORITY_HIGHEST));
+  EXPECT_EQ(sched_getscheduler(static_cast<pid_t>(id)), SCHED_OTHER);
+  SetEvent(e);
+  WaitForSingleObject(h, 10000);
+  CloseHandle(h);
+  CloseHandle(e);
+  winplat::SetDebugOutputHandler(nullptr);
+  std::lock_guard<std::mutex> g(lock);
+  EXPECT_EQ(said.size(), 1u);  // said once only
+}
+
+TEST(WaitableTimers, WaitEndsAtTheRelativeDueTimeAndResetsTheTimer) {
+  HANDLE t = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), static_cast<DWORD>(WAIT_FAILED));  // never set: would never end
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  LARGE_INTEGER due;
+  due.QuadPart = -2000000;  // 200 ms
+  auto t0 = Clock::now();
+  ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
+  EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(t, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(200));  // never before the due time
+  EXPECT_EQ(WaitForSingleObject(t, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // auto-reset
+  struct {
+    LONGLONG due;
+    LONG period;
+  } unsupported[] = {{1, 0}, {-20000, 5}};
+  for (const auto& c : unsupported) {
+    due.QuadPart = c.due;
+    EXPECT_FALSE(SetWaitableTimer(t, &due, c.period, nullptr, nullptr, FALSE)) << c.due;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  }
+  CloseHandle(t);
 }
 
 TEST(Events, AutoResetWakesOneWaitManualStaysSignalled) {

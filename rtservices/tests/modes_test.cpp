@@ -5,6 +5,7 @@
 // host's routines. Every wait is bounded.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <winplat/kernelhooks.h>
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,56 @@ TEST_F(Modes, SafeMpModeHoldsTheStarterDuringEachTick) {
     } else {
       EXPECT_GT(gRanTicks.load(), 0);
     }
+  }
+}
+
+// The calling thread's affinity as a mask.
+DWORD_PTR OwnAffinity() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  DWORD_PTR mask = 0;
+  for (unsigned i = 0; i < sizeof(DWORD_PTR) * 8; ++i) {
+    if (CPU_ISSET(i, &set)) mask |= DWORD_PTR{1} << i;
+  }
+  return mask;
+}
+
+// While the thread timer runs, the thread that started it runs on the
+// other processors (one left on the timer's core would wait behind the
+// timer thread there); a thread bound to the timing core alone stays on
+// it. At the stop each gets its own affinity back.
+TEST_F(Modes, ThreadTimerKeepsItsStarterOffTheTimingCore) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  DWORD_PTR timing = rts::TimingCoreMask(static_cast<uint32_t>(std::bitset<64>(process).count()), 0, process);
+  DWORD_PTR others = process & ~timing;
+  if (others == 0) GTEST_SKIP() << "one processor only";
+  DWORD_PTR other = others & (~others + 1);  // the lowest of them
+  struct {
+    const char* name;
+    DWORD_PTR own;
+    DWORD_PTR during;
+  } cases[] = {
+      {"every processor", process, others},
+      {"the timing core and one other", timing | other, other},
+      {"the timing core alone", timing, timing},
+      {"another processor alone", other, other},
+  };
+  for (const auto& c : cases) {
+    DWORD_PTR during = 0, after = 0;
+    int ok = 0;
+    std::thread([&] {
+      if (!SetThreadAffinityMask(GetCurrentThread(), c.own)) return;
+      uint64_t t = CountingTimer(4);
+      if (t == 0 || !l.Start(t)) return;
+      during = OwnAffinity();
+      ok = l.Stop(t) && l.Free(t);
+      after = OwnAffinity();
+    }).join();
+    EXPECT_EQ(ok, 1) << c.name;
+    EXPECT_EQ(during, c.during) << c.name;
+    EXPECT_EQ(after, c.own) << c.name;
   }
 }
 

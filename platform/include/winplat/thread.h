@@ -52,9 +52,12 @@ WINPLAT_API DWORD_PTR WINAPI SetThreadAffinityMask(HANDLE hThread, DWORD_PTR dwT
 WINPLAT_API BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProcessAffinityMask,
                                                PDWORD_PTR lpSystemAffinityMask);
 // Levels as on Windows. A level the platform does not define fails with
-// ERROR_INVALID_PARAMETER and the thread keeps its level. Levels above
-// normal ask for real-time scheduling where the process may; otherwise the
-// level is only remembered.
+// ERROR_INVALID_PARAMETER and the thread keeps its level.
+// THREAD_PRIORITY_TIME_CRITICAL is the real-time class (first in, first
+// out) where the process may use it (root, or CAP_SYS_NICE); otherwise,
+// said once on the debug output, it is nice -20 as the other levels are
+// nice values, where the process may lower them; else the level is only
+// remembered.
 WINPLAT_API BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority);
 WINPLAT_API int WINAPI GetThreadPriority(HANDLE hThread);
 WINPLAT_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
@@ -69,7 +72,22 @@ WINPLAT_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, 
                                        LPCWSTR lpName);
 WINPLAT_API BOOL WINAPI SetEvent(HANDLE hEvent);
 WINPLAT_API BOOL WINAPI ResetEvent(HANDLE hEvent);
-// Events and threads. An auto-reset event is reset by the wait it ends.
+// Waitable timers (unnamed): a relative due time in 100 ns units (negative),
+// no period, no completion routine; anything else fails with
+// ERROR_NOT_SUPPORTED. The wait sleeps to the due time on the monotonic
+// clock.
+#define CREATE_WAITABLE_TIMER_MANUAL_RESET 0x00000001
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#define TIMER_ALL_ACCESS 0x001F0003
+typedef void(CALLBACK* PTIMERAPCROUTINE)(LPVOID lpArgToCompletionRoutine, DWORD dwTimerLowValue,
+                                         DWORD dwTimerHighValue);
+WINPLAT_API HANDLE WINAPI CreateWaitableTimerExW(LPSECURITY_ATTRIBUTES lpTimerAttributes, LPCWSTR lpTimerName,
+                                                 DWORD dwFlags, DWORD dwDesiredAccess);
+WINPLAT_API BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG lPeriod,
+                                         PTIMERAPCROUTINE pfnCompletionRoutine, LPVOID lpArgToCompletionRoutine,
+                                         BOOL fResume);
+// Events, waitable timers and threads. An auto-reset event or timer is
+// reset by the wait it ends.
 WINPLAT_API DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
 // Critical sections: recursive locks owned by a thread. The record has the
