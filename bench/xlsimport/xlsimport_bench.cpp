@@ -21,19 +21,15 @@
 //   (skipped when python3-xlrd is not installed).
 // Run: build/x86-bench/bin/xlsimport_bench
 #include <benchutil.h>
+#include <xlsbench.h>
 
-#include <biff8/writer.h>
 #include <host/hostdata.h>
 #include <hostsim/host.h>
 #include <hostsim/testdirs.h>
 
-#include "biffreader.h"
-#include "xlscache.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,22 +51,6 @@ double Value(uint32_t row, uint32_t column) {
   return static_cast<double>((row * column) % 65536) - 32768;
 }
 
-bool WorkbookMake() {
-  g_book = (g_dir / "bench.xls").string();
-  BIFF::ToSheetDescription sheet;
-  sheet.NameSet("Daten");
-  sheet.FirstRowSet(0);
-  sheet.RowEndSet(kRows);
-  BIFF::ToExcelWriter w(g_book.c_str(), {sheet});
-  for (uint32_t r = 0; r < kRows; ++r) {
-    for (uint32_t c = 0; c < kColumns; ++c) {
-      const double v = Value(r, c);
-      w.NumberWrite(0, r, c, &v);
-    }
-  }
-  w.Finish();
-  return std::filesystem::exists(g_book);
-}
 
 bool ImportComplete() {
   if (hostsim::ChannelCount() != static_cast<LONG>(kColumns)) return false;
@@ -88,11 +68,7 @@ void BM_PluginImport(benchmark::State& state) {
 void BM_ReaderAlone(benchmark::State& state) {
   for (auto _ : state) {
     xls::ToBIFFReader reader;
-    if (reader.Open(g_book) != 1) {
-      state.SkipWithError("the workbook does not open");
-      break;
-    }
-    reader.Load();
+    if (!xlsbench::ReaderLoad(state, reader, g_book)) break;
     if (!reader.SheetSelect(0) || reader.LaidOutCells().size() != static_cast<size_t>(kRows) * kColumns) {
       state.SkipWithError("the sheet is not laid out whole");
       break;
@@ -103,49 +79,15 @@ void BM_ReaderAlone(benchmark::State& state) {
 
 void BM_ReaderIntoCache(benchmark::State& state) {
   for (auto _ : state) {
-    xls::ToCashDBSingleton::Initialize();
-    xls::ToBIFFReader reader;
-    if (reader.Open(g_book) != 1) {
-      state.SkipWithError("the workbook does not open");
-      break;
-    }
-    reader.Load();
-    xls::ToCashDB& cache = xls::ToCashDBSingleton::CashDBGet();
-    if (!cache.Fill(reader)) {
-      state.SkipWithError("the cache cannot be filled");
-      break;
-    }
-    cache.SheetSelect(1);
-    if (cache.CellNumberGet(kRows, 1) != kRows) {
+    xls::ToCashDB* cache = xlsbench::CacheFill(state, g_book);
+    if (cache == nullptr) break;
+    if (cache->CellNumberGet(kRows, 1) != kRows) {
       state.SkipWithError("the cache lacks the last row");
       break;
     }
   }
   xls::ToCashDBSingleton::Initialize();
   state.counters["cells"] = static_cast<double>(kRows) * kColumns;
-}
-
-// The "Workbook" stream of the compound file, whole, in memory.
-bool StreamRead(std::vector<uint8_t>& bytes) {
-  const std::u16string path(g_book.begin(), g_book.end());
-  IStorage* storage = nullptr;
-  IStream* stream = nullptr;
-  if (FAILED(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage))) {
-    return false;
-  }
-  if (FAILED(storage->OpenStream(u"Workbook", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) {
-    storage->Release();
-    return false;
-  }
-  STATSTG stat{};
-  stream->Stat(&stat, STATFLAG_NONAME);
-  bytes.resize(stat.cbSize.LowPart);
-  ULONG got = 0;
-  const bool read = SUCCEEDED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got)) &&
-                    got == bytes.size();
-  stream->Release();
-  storage->Release();
-  return read;
 }
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -199,7 +141,7 @@ size_t CellsDecode(const std::vector<uint8_t>& bytes, Put&& put) {
 void BM_PlainDecode(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<uint8_t> bytes;
-    if (!StreamRead(bytes)) {
+    if (!xlsbench::WorkbookStreamRead(g_book, bytes)) {
       state.SkipWithError("the workbook does not open");
       break;
     }
@@ -223,7 +165,7 @@ void BM_PlainDecodeWithHostCalls(benchmark::State& state) {
     hostsim::Reset();
     state.ResumeTiming();
     std::vector<uint8_t> bytes;
-    if (!StreamRead(bytes)) {
+    if (!xlsbench::WorkbookStreamRead(g_book, bytes)) {
       state.SkipWithError("the workbook does not open");
       break;
     }
@@ -289,15 +231,8 @@ int main(int argc, char** argv) {
     // lies beside the benchmark.
     hostsim::SetDirectory(3, dir.string());
     hostsim::SetDirectory(0, hostsim::testdirs::ProgramDir());
-    g_xlrdScript = (dir / "xlrd_read.py").string();
-    std::ofstream(g_xlrdScript) << "import sys, xlrd\n"
-                                   "book = xlrd.open_workbook(sys.argv[1])\n"
-                                   "s = book.sheet_by_index(0)\n"
-                                   "total = 0.0\n"
-                                   "for c in range(s.ncols):\n"
-                                   "    total += sum(s.col_values(c))\n"
-                                   "if s.nrows != "
-                                << kRows << " or s.ncols != " << kColumns << ": sys.exit(1)\n";
-    return WorkbookMake();
+    g_xlrdScript = xlsbench::XlrdScriptWrite(dir, kRows, kColumns);
+    g_book = (dir / "bench.xls").string();
+    return xlsbench::NumbersWorkbookWrite(g_book, "Daten", kRows, kColumns, Value);
   });
 }

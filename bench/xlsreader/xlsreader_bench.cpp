@@ -5,15 +5,13 @@
 // reading the same file and every value of it (when it is installed).
 // The batch import of the same workbook into 20 channels runs beside them.
 // Run: build/x86-bench/bin/xlsreader_bench
-#include <biff8/writer.h>
 #include <benchmark/benchmark.h>
 
 #include <benchutil.h>
+#include <xlsbench.h>
 #include <hostsim/host.h>
 #include <hostsim/testdirs.h>
 
-#include "biffreader.h"
-#include "xlscache.h"
 #include "xlscommands.h"
 #include "xlsvars.h"
 
@@ -33,40 +31,14 @@ constexpr uint32_t kColumns = 20;
 std::filesystem::path g_dir;
 std::string g_book;
 
-bool WorkbookMake() {
-  g_book = (g_dir / "bench.xls").string();
-  BIFF::ToSheetDescription sheet;
-  sheet.NameSet("Data");
-  sheet.FirstRowSet(0);
-  sheet.RowEndSet(kRows);
-  BIFF::ToExcelWriter w(g_book.c_str(), {sheet});
-  for (uint32_t r = 0; r < kRows; ++r) {
-    for (uint32_t c = 0; c < kColumns; ++c) {
-      const double v = r * 0.25 + c * 1000.0 + 0.125;
-      w.NumberWrite(0, r, c, &v);
-    }
-  }
-  w.Finish();
-  return std::filesystem::exists(g_book);
-}
+double Value(uint32_t row, uint32_t column) { return row * 0.25 + column * 1000.0 + 0.125; }
 
 // Open, Load and Fill: the workbook in the cache, every cell readable.
 void BM_ReaderIntoCache(benchmark::State& state) {
   for (auto _ : state) {
-    xls::ToCashDBSingleton::Initialize();
-    xls::ToBIFFReader reader;
-    if (reader.Open(g_book) != 1) {
-      state.SkipWithError("the workbook does not open");
-      break;
-    }
-    reader.Load();
-    xls::ToCashDB& cache = xls::ToCashDBSingleton::CashDBGet();
-    if (!cache.Fill(reader)) {
-      state.SkipWithError("the cache cannot be filled");
-      break;
-    }
-    cache.SheetSelect(1);
-    benchmark::DoNotOptimize(cache.CellNumberGet(kRows, kColumns));
+    xls::ToCashDB* cache = xlsbench::CacheFill(state, g_book);
+    if (cache == nullptr) break;
+    benchmark::DoNotOptimize(cache->CellNumberGet(kRows, kColumns));
   }
   state.counters["cells"] = static_cast<double>(kRows) * kColumns;
 }
@@ -98,11 +70,7 @@ void BM_ImportIntoChannels(benchmark::State& state) {
 void BM_ReaderAlone(benchmark::State& state) {
   for (auto _ : state) {
     xls::ToBIFFReader reader;
-    if (reader.Open(g_book) != 1) {
-      state.SkipWithError("the workbook does not open");
-      break;
-    }
-    reader.Load();
+    if (!xlsbench::ReaderLoad(state, reader, g_book)) break;
     if (!reader.SheetSelect(0)) {
       state.SkipWithError("the sheet cannot be laid out");
       break;
@@ -116,22 +84,13 @@ void BM_ReaderAlone(benchmark::State& state) {
 // The floor: the stream read from the compound file and its NUMBER
 // records walked into columns of doubles.
 void BM_PlainRecordWalk(benchmark::State& state) {
-  std::u16string path(g_book.begin(), g_book.end());
   for (auto _ : state) {
-    IStorage* storage = nullptr;
-    IStream* stream = nullptr;
-    if (FAILED(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &storage)) ||
-        FAILED(storage->OpenStream(u"Workbook", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stream))) {
+    std::vector<uint8_t> bytes;
+    if (!xlsbench::WorkbookStreamRead(g_book, bytes)) {
       state.SkipWithError("the workbook does not open");
       break;
     }
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    std::vector<uint8_t> bytes(stat.cbSize.LowPart);
-    ULONG got = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    stream->Release();
-    storage->Release();
+    const size_t got = bytes.size();
     benchutil::Columns columns(kColumns, kRows);
     size_t cells = 0;
     for (size_t at = 0; at + 4 <= got;) {
@@ -154,17 +113,7 @@ void BM_PlainRecordWalk(benchmark::State& state) {
 
 // The peer: python3-xlrd opening the file and taking every value.
 void BM_PythonXlrd(benchmark::State& state) {
-  const std::string script = (g_dir / "xlrd_read.py").string();
-  {
-    std::ofstream py(script);
-    py << "import sys, xlrd\n"
-          "book = xlrd.open_workbook(sys.argv[1])\n"
-          "s = book.sheet_by_index(0)\n"
-          "total = 0.0\n"
-          "for c in range(s.ncols):\n    total += sum(v for v in s.col_values(c))\n"
-          "if s.nrows != "
-       << kRows << " or s.ncols != " << kColumns << ": sys.exit(1)\n";
-  }
+  const std::string script = xlsbench::XlrdScriptWrite(g_dir, kRows, kColumns);
   if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) {
     state.SkipWithError("python3-xlrd is not installed (scripts/setup-xls-world)");
     for (auto _ : state) {
@@ -197,6 +146,7 @@ int main(int argc, char** argv) {
     // lies beside the benchmark.
     hostsim::SetDirectory(3, dir.string());
     hostsim::SetDirectory(0, hostsim::testdirs::ProgramDir());
-    return WorkbookMake();
+    g_book = (dir / "bench.xls").string();
+    return xlsbench::NumbersWorkbookWrite(g_book, "Data", kRows, kColumns, Value);
   });
 }
