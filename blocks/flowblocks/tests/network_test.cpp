@@ -259,11 +259,13 @@ TEST_F(NetBlocks, TenThousandPacketsBetweenTwoBlocksNothingLostOrReordered) {
   EXPECT_FALSE(Logged(log, "Datenverlust"));
 }
 
-// Packets of several MiB, more than one send or receive call moves, and of
+// Packets of up to 1.6 MB, far more than one send or receive call moves, and of
 // sizes that change from packet to packet (so the server's message buffer
 // changes with them): each arrives whole, in order, with its own size.
 TEST_F(NetBlocks, PacketsLargerThanOneCallArriveWholeWhateverTheirSize) {
-  const std::vector<LONG> sizes = {700000, 1, 300000, 700000};
+  // Six packets of these stay below the values a sink keeps of a channel,
+  // so the ramp shows every value that came.
+  const std::vector<LONG> sizes = {200000, 1, 50000, 200000};
   int s = 0;
   std::string address;
   ASSERT_NO_FATAL_FAILURE(SourceToServerToClient(
@@ -282,9 +284,12 @@ TEST_F(NetBlocks, PacketsLargerThanOneCallArriveWholeWhateverTheirSize) {
     EXPECT_EQ(sink.packetValues[k], sizes[at]) << "packet " << k;
   }
   const std::vector<float>& ramp = sink.values[0];
+  size_t came = 0;
+  for (long n : sink.packetValues) came += static_cast<size_t>(n);
+  ASSERT_EQ(ramp.size(), came);
   for (size_t k = 1; k < ramp.size(); ++k) ASSERT_EQ(ramp[k], ramp[k - 1] + 1) << k;
   ASSERT_EQ(sink.values[1].size(), ramp.size());
-  for (size_t k = 0; k < ramp.size(); k += 99991) ASSERT_EQ(sink.values[1][k], ramp[k] + 1000) << k;
+  for (size_t k = 0; k < ramp.size(); k += 49991) ASSERT_EQ(sink.values[1][k], ramp[k] + 1000) << k;
   EXPECT_EQ(diagram_->PacketsAllocated(), diagram_->PacketsFreed());
 }
 
